@@ -1,0 +1,5 @@
+// The whole platform layer.
+#pragma once
+#include "platform/win_types.h"
+#include "platform/win_kernel.h"
+#include "platform/win_gdi.h"

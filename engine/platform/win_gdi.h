@@ -1,0 +1,214 @@
+// GDI and USER services of the platform layer: device contexts, bitmaps,
+// objects, device capabilities, colours and modes, printing documents.
+// Drawing primitives, fonts and metafiles extend this header in their own files.
+#pragma once
+
+#include "platform/win_types.h"
+
+namespace win {
+
+// ---- device contexts ----
+HDC CreateCompatibleDC(HDC dc);          // null: compatible with the screen
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void *devMode);
+BOOL DeleteDC(HDC dc);
+HDC GetDC(HWND window);                  // null window: the screen (96 dpi)
+int ReleaseDC(HWND window, HDC dc);
+HWND GetDesktopWindow();
+BOOL IsWindow(HWND window);
+int SaveDC(HDC dc);
+BOOL RestoreDC(HDC dc, int saved);
+
+// GetDeviceCaps indexes
+constexpr int DRIVERVERSION = 0;
+constexpr int TECHNOLOGY = 2;
+constexpr int HORZSIZE = 4;
+constexpr int VERTSIZE = 6;
+constexpr int HORZRES = 8;
+constexpr int VERTRES = 10;
+constexpr int BITSPIXEL = 12;
+constexpr int PLANES = 14;
+constexpr int NUMCOLORS = 24;
+constexpr int RASTERCAPS = 38;
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
+constexpr int PHYSICALWIDTH = 110;
+constexpr int PHYSICALHEIGHT = 111;
+constexpr int PHYSICALOFFSETX = 112;
+constexpr int PHYSICALOFFSETY = 113;
+constexpr int DT_PLOTTER = 0;
+constexpr int DT_RASDISPLAY = 1;
+constexpr int DT_RASPRINTER = 2;
+constexpr int DT_METAFILE = 5;
+int GetDeviceCaps(HDC dc, int index);
+
+// ---- objects ----
+constexpr int WHITE_BRUSH = 0;
+constexpr int LTGRAY_BRUSH = 1;
+constexpr int GRAY_BRUSH = 2;
+constexpr int DKGRAY_BRUSH = 3;
+constexpr int BLACK_BRUSH = 4;
+constexpr int NULL_BRUSH = 5;
+constexpr int HOLLOW_BRUSH = NULL_BRUSH;
+constexpr int WHITE_PEN = 6;
+constexpr int BLACK_PEN = 7;
+constexpr int NULL_PEN = 8;
+constexpr int SYSTEM_FONT = 13;
+constexpr int DEFAULT_GUI_FONT = 17;
+HGDIOBJ GetStockObject(int index);
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj); // the replaced object, null on failure
+BOOL DeleteObject(HGDIOBJ obj);
+HGDIOBJ GetCurrentObject(HDC dc, UINT type);
+constexpr UINT OBJ_PEN = 1;
+constexpr UINT OBJ_BRUSH = 2;
+constexpr UINT OBJ_DC = 3;
+constexpr UINT OBJ_FONT = 6;
+constexpr UINT OBJ_BITMAP = 7;
+constexpr UINT OBJ_REGION = 8;
+constexpr UINT OBJ_MEMDC = 10;
+constexpr UINT OBJ_ENHMETADC = 12;
+constexpr UINT OBJ_ENHMETAFILE = 13;
+DWORD GetObjectType(HGDIOBJ obj);
+BOOL UnrealizeObject(HGDIOBJ obj);
+
+constexpr UINT BS_SOLID = 0;
+constexpr UINT BS_NULL = 1;
+constexpr UINT BS_HOLLOW = BS_NULL;
+constexpr UINT BS_HATCHED = 2;
+constexpr UINT BS_PATTERN = 3;
+constexpr UINT BS_DIBPATTERN = 5;
+constexpr UINT BS_DIBPATTERNPT = 6;
+struct LOGBRUSH { UINT lbStyle; COLORREF lbColor; uintptr_t lbHatch; };
+constexpr int HS_HORIZONTAL = 0;
+constexpr int HS_VERTICAL = 1;
+constexpr int HS_FDIAGONAL = 2;
+constexpr int HS_BDIAGONAL = 3;
+constexpr int HS_CROSS = 4;
+constexpr int HS_DIAGCROSS = 5;
+HBRUSH CreateSolidBrush(COLORREF colour);
+HBRUSH CreateHatchBrush(int hatch, COLORREF colour);
+HBRUSH CreatePatternBrush(HBITMAP bitmap);
+HBRUSH CreateBrushIndirect(const LOGBRUSH *brush);
+HBRUSH CreateDIBPatternBrushPt(const void *packedDib, UINT usage);
+
+constexpr int PS_SOLID = 0;
+constexpr int PS_DASH = 1;
+constexpr int PS_DOT = 2;
+constexpr int PS_DASHDOT = 3;
+constexpr int PS_DASHDOTDOT = 4;
+constexpr int PS_NULL = 5;
+constexpr int PS_INSIDEFRAME = 6;
+constexpr int PS_STYLE_MASK = 0x0F;
+constexpr int PS_ENDCAP_ROUND = 0x000;
+constexpr int PS_ENDCAP_SQUARE = 0x100;
+constexpr int PS_ENDCAP_FLAT = 0x200;
+constexpr int PS_ENDCAP_MASK = 0xF00;
+constexpr int PS_JOIN_ROUND = 0x0000;
+constexpr int PS_JOIN_BEVEL = 0x1000;
+constexpr int PS_JOIN_MITER = 0x2000;
+constexpr int PS_JOIN_MASK = 0xF000;
+constexpr int PS_COSMETIC = 0x00000;
+constexpr int PS_GEOMETRIC = 0x10000;
+constexpr int PS_TYPE_MASK = 0xF0000;
+HPEN CreatePen(int style, int width, COLORREF colour);
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH *brush, DWORD styleCount,
+                  const DWORD *styles);
+
+// ---- bitmaps ----
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+struct RGBQUAD { BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved; };
+struct BITMAPINFO { BITMAPINFOHEADER bmiHeader; RGBQUAD bmiColors[1]; };
+#pragma pack(push, 2)
+struct BITMAPFILEHEADER { WORD bfType; DWORD bfSize; WORD bfReserved1; WORD bfReserved2; DWORD bfOffBits; };
+#pragma pack(pop)
+static_assert(sizeof(BITMAPFILEHEADER) == 14);
+struct BITMAP {
+    LONG bmType, bmWidth, bmHeight, bmWidthBytes;
+    WORD bmPlanes, bmBitsPixel;
+    LPVOID bmBits;
+};
+constexpr DWORD BI_RGB = 0;
+constexpr DWORD BI_RLE8 = 1;
+constexpr DWORD BI_RLE4 = 2;
+constexpr DWORD BI_BITFIELDS = 3;
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr UINT DIB_PAL_COLORS = 1;
+
+// A fresh memory DC holds a 1x1 monochrome bitmap, so a bitmap compatible
+// with it is monochrome (1 bit per pixel); others are 32 bits BGRX.
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void *bits);
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO *info, UINT usage, void **bits,
+                         HANDLE section, DWORD offset);
+int GetObjectA(HGDIOBJ obj, int size, void *out);
+// Rows of a bitmap into a DIB layout (the engine reads 24-bit rows); with a
+// null bits pointer and biBitCount 0 it fills in the header.
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void *bits, BITMAPINFO *info,
+              UINT usage);
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void *bits,
+              const BITMAPINFO *info, UINT usage);
+COLORREF GetPixel(HDC dc, int x, int y);
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
+
+// ---- colours, modes and mapping ----
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+COLORREF SetTextColor(HDC dc, COLORREF colour); // previous, CLR_INVALID on failure
+COLORREF GetTextColor(HDC dc);
+COLORREF SetBkColor(HDC dc, COLORREF colour);
+COLORREF GetBkColor(HDC dc);
+int SetBkMode(HDC dc, int mode);                // previous, 0 on failure
+int GetBkMode(HDC dc);
+constexpr int R2_COPYPEN = 13;
+int SetROP2(HDC dc, int mode);
+int GetROP2(HDC dc);
+constexpr int MM_TEXT = 1;
+int SetMapMode(HDC dc, int mode);
+int GetMapMode(HDC dc);
+BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT *previous);
+constexpr int BLACKONWHITE = 1;
+constexpr int WHITEONBLACK = 2;
+constexpr int COLORONCOLOR = 3;
+constexpr int HALFTONE = 4;
+int SetStretchBltMode(HDC dc, int mode);
+int GetStretchBltMode(HDC dc);
+int FillRect(HDC dc, const RECT *rect, HBRUSH brush);
+
+// ---- printing documents ----
+struct DOCINFOA {
+    int cbSize;
+    LPCSTR lpszDocName;
+    LPCSTR lpszOutput;
+    LPCSTR lpszDatatype;
+    DWORD fwType;
+};
+int StartDocA(HDC dc, const DOCINFOA *info); // job id (>0) or <= 0
+int StartPage(HDC dc);
+int EndPage(HDC dc);
+int EndDoc(HDC dc);
+int AbortDoc(HDC dc);
+constexpr int SP_ERROR = -1;
+constexpr int SP_OUTOFDISK = -4;
+constexpr int SP_OUTOFMEMORY = -5;
+HDC ResetDCA(HDC dc, const void *devMode);
+
+// The built-in virtual printer, always listed.
+inline constexpr const char *VIRTUAL_PRINTER_NAME = "Microsoft XPS Document Writer";
+
+// Turns the system's user-defined characters on or off; here there are none.
+BOOL EnableEUDC(BOOL enable);
+
+} // namespace win

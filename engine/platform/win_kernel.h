@@ -1,0 +1,209 @@
+// Kernel services of the platform layer: errors, memory, files, time, code
+// pages, mutexes, file mappings, WIN.INI and the registry, modules, messages.
+#pragma once
+
+#include "platform/win_types.h"
+
+namespace win {
+
+// ---- errors (thread-local, the platform's usual codes) ----
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_INVALID_FUNCTION = 1;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_OUTOFMEMORY = 14;
+constexpr DWORD ERROR_WRITE_FAULT = 29;
+constexpr DWORD ERROR_READ_FAULT = 30;
+constexpr DWORD ERROR_HANDLE_EOF = 38;
+constexpr DWORD ERROR_NOT_SUPPORTED = 50;
+constexpr DWORD ERROR_FILE_EXISTS = 80;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_DISK_FULL = 112;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_INVALID_NAME = 123;
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr DWORD ERROR_MORE_DATA = 234;
+constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
+constexpr DWORD ERROR_INVALID_PRINTER_NAME = 1801;
+constexpr DWORD ERROR_INVALID_PRINTER_COMMAND = 1803;
+constexpr DWORD ERROR_PRINTER_NOT_FOUND = 3012;
+constexpr DWORD ERROR_TIMEOUT = 1460;
+constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
+
+DWORD GetLastError();
+void SetLastError(DWORD code);
+
+// ---- heap and movable global memory ----
+HANDLE GetProcessHeap();
+constexpr DWORD HEAP_NO_SERIALIZE = 0x00000001;
+constexpr DWORD HEAP_ZERO_MEMORY = 0x00000008;
+LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
+LPVOID HeapReAlloc(HANDLE heap, DWORD flags, LPVOID mem, SIZE_T bytes);
+BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID mem);
+SIZE_T HeapSize(HANDLE heap, DWORD flags, LPCVOID mem);
+
+constexpr UINT GMEM_FIXED = 0x0000;
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+constexpr UINT GPTR = GMEM_FIXED | GMEM_ZEROINIT;
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags);
+LPVOID GlobalLock(HGLOBAL mem);
+BOOL GlobalUnlock(HGLOBAL mem);
+SIZE_T GlobalSize(HGLOBAL mem);
+HGLOBAL GlobalFree(HGLOBAL mem); // null on success
+
+// ---- files ----
+constexpr DWORD GENERIC_READ = 0x80000000u;
+constexpr DWORD GENERIC_WRITE = 0x40000000u;
+constexpr DWORD FILE_SHARE_READ = 1;
+constexpr DWORD FILE_SHARE_WRITE = 2;
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
+constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+constexpr DWORD MAX_PATH = 260;
+
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPVOID security,
+                   DWORD disposition, DWORD flags, HANDLE templateFile);
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID overlapped);
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPVOID overlapped);
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG *distanceHigh, DWORD method);
+DWORD GetFileSize(HANDLE file, LPDWORD high);
+BOOL CloseHandle(HANDLE h);
+BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
+BOOL DeleteFileA(LPCSTR name);
+DWORD GetFileAttributesA(LPCSTR name);
+DWORD GetTempPathA(DWORD size, LPSTR buffer);
+UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR out);
+// Stored names may use backslashes; the platform reads them as separators.
+// Returns the Linux form of a path (backslashes turned into slashes).
+void toNativePath(LPCSTR in, char *out, size_t outSize);
+
+// The old 16-bit file calls still used by parts of the engine.
+using HFILE = int;
+constexpr HFILE HFILE_ERROR = -1;
+constexpr int OF_READ = 0;
+constexpr int OF_WRITE = 1;
+constexpr int OF_READWRITE = 2;
+HFILE _lopen(LPCSTR name, int mode);
+HFILE _lcreat(LPCSTR name, int attributes);
+UINT _lread(HFILE file, LPVOID buffer, UINT bytes);
+UINT _lwrite(HFILE file, LPCSTR buffer, UINT bytes);
+LONG _llseek(HFILE file, LONG offset, int origin);
+HFILE _lclose(HFILE file);
+
+// ---- time ----
+struct FILETIME { DWORD dwLowDateTime; DWORD dwHighDateTime; };
+struct SYSTEMTIME {
+    WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
+};
+DWORD GetTickCount();
+void GetLocalTime(SYSTEMTIME *out);
+void GetSystemTime(SYSTEMTIME *out);
+void GetSystemTimeAsFileTime(FILETIME *out);
+BOOL SystemTimeToFileTime(const SYSTEMTIME *in, FILETIME *out);
+BOOL FileTimeToSystemTime(const FILETIME *in, SYSTEMTIME *out);
+BOOL FileTimeToLocalFileTime(const FILETIME *in, FILETIME *out);
+void Sleep(DWORD milliseconds);
+
+struct OSVERSIONINFOA {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    CHAR szCSDVersion[128];
+};
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+BOOL GetVersionExA(OSVERSIONINFOA *info);
+
+constexpr UINT SEM_FAILCRITICALERRORS = 0x0001;
+UINT SetErrorMode(UINT mode);
+
+// ---- code pages (the system code page is always 932) ----
+constexpr UINT CP_ACP = 0;
+constexpr UINT CP_932 = 932;
+constexpr UINT CP_UTF8 = 65001;
+constexpr DWORD MB_PRECOMPOSED = 0x01;
+constexpr DWORD MB_ERR_INVALID_CHARS = 0x08;
+UINT GetACP();
+BOOL IsDBCSLeadByte(BYTE b);
+BOOL IsDBCSLeadByteEx(UINT codePage, BYTE b);
+// Length -1 means NUL-terminated (the NUL is converted and counted). A zero
+// output size asks for the needed size.
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR in, int inLength,
+                        LPWSTR out, int outUnits);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR in, int inUnits,
+                        LPSTR out, int outBytes, LPCSTR defaultChar, BOOL *usedDefault);
+
+// ---- named mutexes and file mappings ----
+constexpr DWORD INFINITE = 0xFFFFFFFFu;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_ABANDONED = 0x80;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+HANDLE CreateMutexA(LPVOID security, BOOL initialOwner, LPCSTR name);
+HANDLE OpenMutexA(DWORD access, BOOL inherit, LPCSTR name);
+DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds);
+BOOL ReleaseMutex(HANDLE h);
+
+constexpr DWORD PAGE_READWRITE = 0x04;
+constexpr DWORD FILE_MAP_ALL_ACCESS = 0x000F001Fu;
+constexpr DWORD FILE_MAP_WRITE = 0x0002;
+constexpr DWORD FILE_MAP_READ = 0x0004;
+HANDLE CreateFileMappingA(HANDLE file, LPVOID security, DWORD protect, DWORD sizeHigh,
+                          DWORD sizeLow, LPCSTR name);
+HANDLE OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR name);
+LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow,
+                     SIZE_T bytes);
+BOOL UnmapViewOfFile(LPCVOID view);
+
+// ---- WIN.INI and the registry ----
+DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size);
+
+using HKEY = HANDLE;
+using LSTATUS = LONG;
+using REGSAM = DWORD;
+inline HKEY const HKEY_CURRENT_USER = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x7F000001));
+inline HKEY const HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x7F000002));
+constexpr REGSAM KEY_READ = 0x20019;
+constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
+constexpr DWORD REG_SZ = 1;
+constexpr DWORD REG_DWORD = 4;
+LSTATUS RegOpenKeyA(HKEY key, LPCSTR subKey, HKEY *out);
+LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, HKEY *out);
+LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                         LPDWORD size);
+LSTATUS RegCloseKey(HKEY key);
+
+// ---- modules (only what the engine looks up at run time) ----
+HMODULE LoadLibraryA(LPCSTR name);
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+BOOL FreeLibrary(HMODULE module);
+
+// ---- messages ----
+constexpr UINT MB_OK = 0;
+constexpr UINT MB_ICONSTOP = 0x10;
+constexpr int IDOK = 1;
+// Never blocks: the text goes to standard error.
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+} // namespace win

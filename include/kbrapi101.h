@@ -1,0 +1,60 @@
+/* kbrapi101: report and forms printing engine, public interface.
+ *
+ * Every function returns a signed 32-bit result: 0 success, a negative error
+ * code, or a positive handle / size where the function says so. Texts are
+ * NUL-terminated byte strings in code page 932 (or UTF-8 when the job's string
+ * mode is 2); functions ending in W take UTF-16 (uint16_t units).
+ */
+#ifndef KBRAPI101_H
+#define KBRAPI101_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(KB_BUILDING_ENGINE)
+#define KB_API __attribute__((visibility("default")))
+#else
+#define KB_API
+#endif
+
+/* Window and device-context handles of the engine's platform layer; 0 is none. */
+typedef uintptr_t KBHWND;
+typedef uintptr_t KBHDC;
+
+/* Output kinds for kbCreate / kbOpen. */
+enum {
+    KB_KIND_WINDOW = 1,
+    KB_KIND_PRINTER = 2,
+    KB_KIND_BMP = 3,
+    KB_KIND_COLLECTION = 4,
+    KB_KIND_RECORDING_KEPT = 5,
+    KB_KIND_RECORDING = 7,
+    KB_KIND_PDF = 9,
+    KB_KIND_JPEG = 10,
+    KB_KIND_TIFF = 11,
+    KB_KIND_PNG = 12,
+    KB_KIND_PRINTER_CAPTURE = 13
+};
+
+/* ---- jobs ---------------------------------------------------------------- */
+KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC windowDc);
+KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc,
+                        int32_t pageWidth, int32_t pageHeight, const char *outputName);
+KB_API int32_t kbCreateBitmap(int32_t handle, int32_t width, int32_t height);
+KB_API int32_t kbClose(int32_t handle);
+KB_API int32_t kbGetOpenError(void);
+
+/* ---- documents and pages ------------------------------------------------- */
+KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, const char *outputName);
+KB_API int32_t kbEndPage(int32_t handle);
+KB_API int32_t kbEndDoc(int32_t handle);
+KB_API int32_t kbAbortDoc(int32_t handle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KBRAPI101_H */

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Installs every Debian package the build, the example and the tests need.
+# Run as root on a Debian 12 machine.
+set -e
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends \
+  build-essential cmake pkg-config git ca-certificates \
+  clang libclang-rt-14-dev \
+  googletest libgtest-dev libgmock-dev libbenchmark-dev \
+  libcairo2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev \
+  libcups2-dev cups cups-client cups-bsd \
+  libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev \
+  fonts-ipafont-mincho fonts-ipafont-gothic fonts-liberation fonts-dejavu-core \
+  qpdf poppler-utils poppler-data ghostscript pngcheck libtiff-tools python3

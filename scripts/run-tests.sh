@@ -1,0 +1,10 @@
+#!/bin/sh
+# Installs the dependencies, builds the engine with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs the whole test suite.
+set -e
+cd "$(dirname "$0")/.."
+if [ "$(id -u)" = 0 ]; then sh scripts/install-deps.sh; fi
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_BUILD_TESTS=ON
+cmake --build build-test -j"$(nproc)"
+cd build-test
+ctest --output-on-failure -j"$(nproc)" --timeout 600

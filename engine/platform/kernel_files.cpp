@@ -98,7 +98,7 @@ bool readAll(int fd, void *buffer, size_t want, size_t &got) {
         ssize_t n = ::read(fd, p + got, want - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : errorFromErrno(errno));
+            SetLastError(errno == EISDIR || errno == EBADF ? ERROR_ACCESS_DENIED : errorFromErrno(errno));
             return false;
         }
         if (n == 0) break;

@@ -111,7 +111,7 @@ HANDLE CreateFileMappingA(HANDLE file, LPVOID, DWORD protect, DWORD sizeHigh, DW
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    bool writable = protect != 0x02; // PAGE_READONLY
+    bool writable = protect != PAGE_READONLY;
     if (file != INVALID_HANDLE_VALUE) {
         // The engine maps only memory; views of files are not provided.
         SetLastError(ERROR_NOT_SUPPORTED);

@@ -187,6 +187,7 @@ HANDLE OpenMutexA(DWORD access, BOOL inherit, LPCSTR name);
 DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds);
 BOOL ReleaseMutex(HANDLE h);
 
+constexpr DWORD PAGE_READONLY = 0x02;
 constexpr DWORD PAGE_READWRITE = 0x04;
 constexpr DWORD FILE_MAP_ALL_ACCESS = 0x000F001Fu;
 constexpr DWORD FILE_MAP_WRITE = 0x0002;

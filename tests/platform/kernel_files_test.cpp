@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -201,6 +202,27 @@ TEST_F(KernelFiles, TempFileNamesAreUniqueAndCreated) {
     SetLastError(0);
     EXPECT_EQ(GetTempFileNameA(path("missing").c_str(), "t", 0, name), 0u);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(KernelFiles, TempFileNamesWalkPastTakenNames) {
+    // Every name but one taken: the walk finds it, then there is none left.
+    char name[MAX_PATH];
+    for (UINT n = 1; n <= 0xFFFF; ++n) {
+        if (n == 0x1234) continue;
+        ASSERT_EQ(GetTempFileNameA(dir.c_str(), "c", n, name), n);
+        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0) << name;
+        if (n == 0x1233) {
+            ASSERT_EQ(::write(fd, "taken", 5), 5);
+        }
+        close(fd);
+    }
+    EXPECT_EQ(GetTempFileNameA(dir.c_str(), "c", 0, name), 0x1234u);
+    EXPECT_EQ(std::string(name), dir + "/c1234.TMP");
+    SetLastError(0);
+    EXPECT_EQ(GetTempFileNameA(dir.c_str(), "c", 0, name), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    EXPECT_EQ(read(path("c1233.TMP")), "taken");
 }
 
 TEST_F(KernelFiles, CopyFile) {

@@ -277,7 +277,8 @@ int GetObjectA(HGDIOBJ obj, int size, void *out) {
         bm.bmWidth = b->width;
         bm.bmHeight = b->height;
         // Device-dependent rows are word aligned.
-        bm.bmWidthBytes = b->bitsPerPixel == 1 ? (b->width + 15) / 16 * 2 : b->width * 4;
+        bm.bmWidthBytes = b->dibSection ? b->stride
+                          : b->bitsPerPixel == 1 ? (b->width + 15) / 16 * 2 : b->width * 4;
         bm.bmPlanes = 1;
         bm.bmBitsPixel = static_cast<WORD>(b->bitsPerPixel);
         bm.bmBits = b->dibSection ? b->pixels.data() : nullptr;

@@ -69,7 +69,9 @@ std::unique_ptr<Mapping> openShared(const std::string &name, bool create, off_t 
             ::close(fd);
             continue;
         }
-        existed = namedObjectHeldByOthers(fd);
+        // Creators size the object before they mark it held, so an empty
+        // one is new whatever the locks say.
+        existed = st.st_size > 0 && namedObjectHeldByOthers(fd);
         if (!existed) {
             if (!create) {
                 unlockNamedObjectGuard(fd);

@@ -229,8 +229,10 @@ HandleTable<WindowRecord> &windowTable();
 
 DcRecord *findDc(HDC dc);
 BitmapRecord *findBitmap(HGDIOBJ h);
+// A handle's table value; anything beyond 31 bits names no object.
 inline uint32_t value(const void *h) {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
+    uintptr_t v = reinterpret_cast<uintptr_t>(h);
+    return v > 0x7FFFFFFFu ? 0 : static_cast<uint32_t>(v);
 }
 
 // The shared 1x1 monochrome bitmap of fresh memory DCs.

@@ -207,6 +207,13 @@ TEST(GdiObjects, BadHandlesFailEverywhere) {
     EXPECT_EQ(CreatePatternBrush(reinterpret_cast<HBITMAP>(brush)), nullptr);
     EXPECT_EQ(GetDC(fake<HWND>(0x0B7FFFFF)), nullptr);
     EXPECT_EQ(GetDC(reinterpret_cast<HWND>(dc)), nullptr);
+    // A live handle's value with bits above 31 set is someone else's value.
+    if constexpr (sizeof(uintptr_t) > 4) {
+        uintptr_t wide = reinterpret_cast<uintptr_t>(dc) | (uintptr_t{1} << 40);
+        EXPECT_EQ(GetDeviceCaps(fake<HDC>(wide), BITSPIXEL), 0);
+        EXPECT_EQ(SelectObject(fake<HDC>(wide), brush), nullptr);
+        EXPECT_EQ(GetObjectType(fake<HGDIOBJ>(reinterpret_cast<uintptr_t>(brush) | (uintptr_t{1} << 33))), 0u);
+    }
     // The DC still works.
     EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 1);
     DeleteObject(brush);

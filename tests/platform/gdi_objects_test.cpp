@@ -127,6 +127,9 @@ TEST(GdiObjects, StockAndSelectedObjectsOnDelete) {
     EXPECT_TRUE(DeleteObject(pen));
     EXPECT_EQ(GetObjectType(pen), OBJ_PEN);
     EXPECT_FALSE(DeleteObject(pen)); // already deleted
+    HDC other = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(SelectObject(other, pen), nullptr);
+    DeleteDC(other);
     SelectObject(dc, GetStockObject(BLACK_PEN));
     EXPECT_EQ(GetObjectType(pen), 0u);
     DeleteDC(dc);

@@ -31,7 +31,8 @@
 // pen, brush or font is accepted and takes effect once it is deselected;
 // deleting a selected bitmap is refused. Stock objects are never deleted.
 // A saved DC state (SaveDC) names objects by handle; RestoreDC puts back only
-// those that are still alive.
+// those that are still alive. Region records exist for clipping; making and
+// selecting regions comes with the drawing primitives.
 #pragma once
 
 #include <algorithm>

@@ -121,7 +121,7 @@ template <class R> void dropSelection(HandleTable<R> &table, uint32_t h) {
 
 template <class R> uint32_t swapSelection(HandleTable<R> &table, uint32_t &slot, uint32_t h) {
     R *r = table.get(h);
-    if (!r) return 0;
+    if (!r || r->deletePending) return 0; // deleted, only waiting to be deselected
     uint32_t old = slot;
     if (old == h) return old;
     if (!r->stock) ++r->selectCount;
@@ -277,7 +277,8 @@ int GetObjectA(HGDIOBJ obj, int size, void *out) {
         bm.bmWidth = b->width;
         bm.bmHeight = b->height;
         // Device-dependent rows are word aligned.
-        bm.bmWidthBytes = b->bitsPerPixel == 1 ? (b->width + 15) / 16 * 2 : b->width * 4;
+        bm.bmWidthBytes = b->dibSection ? b->stride
+                          : b->bitsPerPixel == 1 ? (b->width + 15) / 16 * 2 : b->width * 4;
         bm.bmPlanes = 1;
         bm.bmBitsPixel = static_cast<WORD>(b->bitsPerPixel);
         bm.bmBits = b->dibSection ? b->pixels.data() : nullptr;

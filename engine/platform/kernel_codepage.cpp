@@ -42,6 +42,17 @@ size_t convertOne(iconv_t cd, const char *in, size_t inLen, char *out, size_t ou
 void buildTables(Cp932Tables &t) {
     t.dbl.assign(0x10000, 0);
     t.reverse.assign(0x10000, 0);
+    // ASCII and the half-width katakana stand even without iconv's tables.
+    for (int b = 0; b < 0x80; ++b) {
+        t.single[b] = static_cast<char16_t>(b);
+        t.singleValid[b] = true;
+        t.reverse[b] = static_cast<uint16_t>(b);
+    }
+    for (int b = 0xA1; b <= 0xDF; ++b) {
+        t.single[b] = static_cast<char16_t>(0xFF61 + b - 0xA1);
+        t.singleValid[b] = true;
+        t.reverse[0xFF61 + b - 0xA1] = static_cast<uint16_t>(b);
+    }
     iconv_t toU = iconv_open("UTF-16LE", "CP932");
     iconv_t fromU = iconv_open("CP932", "UTF-16LE");
     if (toU != reinterpret_cast<iconv_t>(-1)) {

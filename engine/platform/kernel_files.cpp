@@ -17,20 +17,20 @@ namespace win {
 
 namespace {
 
-struct OpenFile {
+struct FileObject {
     int fd = -1;
-    ~OpenFile() {
+    ~FileObject() {
         if (fd >= 0) ::close(fd);
     }
 };
 
-HandleTable<OpenFile> &files() {
-    static HandleTable<OpenFile> table(HandleFamily::File);
+HandleTable<FileObject> &files() {
+    static HandleTable<FileObject> table(HandleFamily::File);
     return table;
 }
 
-OpenFile *findFile(HANDLE h) {
-    OpenFile *f = files().get(handleValue(h));
+FileObject *findFile(HANDLE h) {
+    FileObject *f = files().get(handleValue(h));
     if (!f) SetLastError(ERROR_INVALID_HANDLE);
     return f;
 }
@@ -76,7 +76,7 @@ int openRetry(const char *path, int flags, mode_t mode) {
 }
 
 HANDLE issueFile(int fd) {
-    auto f = std::make_unique<OpenFile>();
+    auto f = std::make_unique<FileObject>();
     f->fd = fd;
     uint32_t h = files().add(std::move(f));
     if (!h) {
@@ -98,7 +98,7 @@ bool readAll(int fd, void *buffer, size_t want, size_t &got) {
         ssize_t n = ::read(fd, p + got, want - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : errorFromErrno(errno));
+            SetLastError(errno == EISDIR || errno == EBADF ? ERROR_ACCESS_DENIED : errorFromErrno(errno));
             return false;
         }
         if (n == 0) break;
@@ -181,7 +181,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPVOID, DWORD disposition, 
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID) {
     if (read) *read = 0;
-    OpenFile *f = findFile(file);
+    FileObject *f = findFile(file);
     if (!f) return FALSE;
     if (!buffer && toRead) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -195,7 +195,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID) {
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPVOID) {
     if (written) *written = 0;
-    OpenFile *f = findFile(file);
+    FileObject *f = findFile(file);
     if (!f) return FALSE;
     if (!buffer && toWrite) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -208,7 +208,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPVO
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG *distanceHigh, DWORD method) {
-    OpenFile *f = findFile(file);
+    FileObject *f = findFile(file);
     if (!f) return INVALID_SET_FILE_POINTER;
     int whence;
     switch (method) {
@@ -251,7 +251,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG *distanceHigh, DWORD metho
 }
 
 DWORD GetFileSize(HANDLE file, LPDWORD high) {
-    OpenFile *f = findFile(file);
+    FileObject *f = findFile(file);
     if (!f) return INVALID_FILE_SIZE;
     struct stat st;
     if (::fstat(f->fd, &st) != 0) {

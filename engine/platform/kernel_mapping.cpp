@@ -69,7 +69,9 @@ std::unique_ptr<Mapping> openShared(const std::string &name, bool create, off_t 
             ::close(fd);
             continue;
         }
-        existed = namedObjectHeldByOthers(fd);
+        // Creators size the object before they mark it held, so an empty
+        // one is new whatever the locks say.
+        existed = st.st_size > 0 && namedObjectHeldByOthers(fd);
         if (!existed) {
             if (!create) {
                 unlockNamedObjectGuard(fd);
@@ -111,7 +113,7 @@ HANDLE CreateFileMappingA(HANDLE file, LPVOID, DWORD protect, DWORD sizeHigh, DW
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    bool writable = protect != 0x02; // PAGE_READONLY
+    bool writable = protect != PAGE_READONLY;
     if (file != INVALID_HANDLE_VALUE) {
         // The engine maps only memory; views of files are not provided.
         SetLastError(ERROR_NOT_SUPPORTED);

@@ -26,7 +26,9 @@ int lockByte(int fd, int cmd, short type, off_t at) {
     do {
         r = ::fcntl(fd, cmd, &fl);
     } while (r != 0 && errno == EINTR);
-    if (cmd == F_OFD_GETLK) return r == 0 && fl.l_type != F_UNLCK ? 1 : 0;
+    // A lock that cannot be tested counts as held: better keep an object
+    // than remove one that is in use.
+    if (cmd == F_OFD_GETLK) return r != 0 || fl.l_type != F_UNLCK ? 1 : 0;
     return r;
 }
 

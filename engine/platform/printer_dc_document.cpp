@@ -4,6 +4,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -50,6 +54,27 @@ cairo_status_t writeToFile(void *closure, const unsigned char *data, unsigned in
         return CAIRO_STATUS_WRITE_ERROR;
     }
     return CAIRO_STATUS_SUCCESS;
+}
+
+// Only a regular file we were writing is removed, never a device or a link.
+void removeOutput(const std::string &path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+}
+
+// Opens the output without blocking on a FIFO that nobody reads.
+FILE *openOutput(const char *path) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE *f = fdopen(fd, "wb");
+    if (!f) {
+        int e = errno;
+        close(fd);
+        errno = e;
+    }
+    return f;
 }
 
 double points(int dots, int dpi) { return dots * 72.0 / dpi; }
@@ -99,7 +124,7 @@ void discardDocument(PrinterJob &job) {
     job.surface = nullptr;
     if (f) {
         std::fclose(f);
-        std::remove(job.outputPath.c_str());
+        removeOutput(job.outputPath);
     }
     job.doc = DocState::None;
     job.writeFailed = false;
@@ -121,8 +146,9 @@ int StartDocA(HDC dc, const DOCINFOA *info) {
     // The virtual printer has nowhere to put a document without a file name.
     if (!hasOutput) return fail(ERROR_INVALID_PARAMETER);
     char path[4096];
+    if (std::strlen(info->lpszOutput) >= sizeof path) return fail(ERROR_FILENAME_EXCED_RANGE);
     toNativePath(info->lpszOutput, path, sizeof path);
-    FILE *f = std::fopen(path, "wb");
+    FILE *f = openOutput(path);
     if (!f) return fail(spoolErrorFromErrno(errno));
     job->outputPath = path;
     job->file = f;
@@ -184,12 +210,13 @@ int EndDoc(HDC dc) {
         job->surface = nullptr;
         FILE *f = job->file;
         job->file = nullptr;
-        const bool flushed = std::fflush(f) == 0;
-        const int e = errno;
-        if (std::fclose(f) != 0 || !flushed) {
-            job->writeErrno = flushed ? errno : e;
+        // Buffered bytes may only fail now; a file cut short is not a document.
+        int e = std::fflush(f) == 0 ? 0 : errno;
+        if (std::fclose(f) != 0 && e == 0) e = errno;
+        if (e != 0) {
+            job->writeErrno = e;
             rc = writeFailure(*job);
-            std::remove(job->outputPath.c_str());
+            removeOutput(job->outputPath);
         }
         job->doc = DocState::None;
         return rc;

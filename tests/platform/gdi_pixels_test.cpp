@@ -239,6 +239,18 @@ TEST(GdiPixels, DibHeaderQueryAndPartialRows) {
     EXPECT_EQ(bits[stride(5, 24)], 2);      // scan 2 = row 1
     EXPECT_EQ(GetDIBits(s.dc, s.bmp, 4, 2, bits.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS), 0);
     EXPECT_EQ(GetDIBits(s.dc, s.bmp, 3, 100, bits.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS), 1);
+
+    // 32-bit rows, top-down.
+    info.h = header(5, -4, 32);
+    std::vector<uint32_t> words(5 * 4, 0xFFFFFFFFu);
+    EXPECT_EQ(GetDIBits(s.dc, s.bmp, 0, 4, words.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS), 4);
+    EXPECT_EQ(words[5 * 2] & 0x00FFFFFFu, 0x000003u);
+    EXPECT_EQ(words[1] & 0x00FFFFFFu, 0u);
+    // Formats not offered are refused rather than half written.
+    info.h = header(5, -0x7FFFFFFF - 1, 24);
+    EXPECT_EQ(GetDIBits(s.dc, s.bmp, 0, 4, words.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS), 0);
+    info.h = header(5, 4, 16);
+    EXPECT_EQ(GetDIBits(s.dc, s.bmp, 0, 4, words.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS), 0);
 }
 
 TEST(GdiPixels, CreateBitmapRowsAreWordAligned) {

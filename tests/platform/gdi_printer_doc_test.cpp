@@ -139,7 +139,8 @@ TEST(GdiPrinterDoc, TwoPagesOfA4) {
 TEST(GdiPrinterDoc, StartDocWithoutOutputIsRefused) {
     HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
     ASSERT_NE(dc, nullptr);
-    DOCINFOA di = docInfo("");
+    const std::string none;
+    DOCINFOA di = docInfo(none);
     SetLastError(0);
     EXPECT_EQ(StartDocA(dc, &di), SP_ERROR);
     EXPECT_NE(GetLastError(), 0u);
@@ -151,14 +152,15 @@ TEST(GdiPrinterDoc, StartDocWithoutOutputIsRefused) {
     EXPECT_EQ(EndDoc(dc), SP_ERROR);
     EXPECT_EQ(AbortDoc(dc), SP_ERROR);
     // An output file that cannot be created.
-    std::string bad = "/nonexistent-dir-kb/x.pdf";
+    const std::string bad = "/nonexistent-dir-kb/x.pdf";
     di = docInfo(bad);
     SetLastError(0);
     EXPECT_EQ(StartDocA(dc, &di), SP_ERROR);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     // Other DC kinds have no documents.
     HDC mem = CreateCompatibleDC(nullptr);
-    di = docInfo(tempPdf("mem"));
+    const std::string memPdf = tempPdf("mem");
+    di = docInfo(memPdf);
     EXPECT_EQ(StartDocA(mem, &di), SP_ERROR);
     DeleteDC(mem);
     DeleteDC(dc);
@@ -225,4 +227,40 @@ TEST(GdiPrinterDoc, ResetDcBetweenPagesChangesThePaper) {
     expectPageSize(info, 1, 595, 842);
     expectPageSize(info, 2, 595, 420); // A5 landscape
     std::remove(pdf.c_str());
+}
+
+TEST(GdiPrinterDoc, WriteFailuresAreReported) {
+    // Every write to /dev/full fails with "no space left".
+    struct stat dev{};
+    if (stat("/dev/full", &dev) != 0 || !S_ISCHR(dev.st_mode)) GTEST_SKIP() << "no /dev/full";
+    HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
+    const std::string full = "/dev/full";
+    DOCINFOA di = docInfo(full);
+    ASSERT_GT(StartDocA(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    RECT r{0, 0, 500, 500};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    int page = EndPage(dc);
+    SetLastError(0);
+    int doc = EndDoc(dc);
+    EXPECT_TRUE(page == SP_OUTOFDISK || doc == SP_OUTOFDISK) << page << " " << doc;
+    EXPECT_LE(doc, 0);
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    // The device is not "cleaned up" like a partial file.
+    struct stat st{};
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    // A FIFO nobody reads fails at once instead of blocking.
+    std::string fifo = tempPdf("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    di = docInfo(fifo);
+    EXPECT_EQ(StartDocA(dc, &di), SP_ERROR);
+    std::remove(fifo.c_str());
+    // Names longer than any path are refused, not cut short.
+    std::string longName = "/tmp/" + std::string(5000, 'a');
+    di = docInfo(longName);
+    EXPECT_EQ(StartDocA(dc, &di), SP_ERROR);
+    EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+    DeleteDC(dc);
 }

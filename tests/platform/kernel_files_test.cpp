@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -203,6 +204,27 @@ TEST_F(KernelFiles, TempFileNamesAreUniqueAndCreated) {
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+TEST_F(KernelFiles, TempFileNamesWalkPastTakenNames) {
+    // Every name but one taken: the walk finds it, then there is none left.
+    char name[MAX_PATH];
+    for (UINT n = 1; n <= 0xFFFF; ++n) {
+        if (n == 0x1234) continue;
+        ASSERT_EQ(GetTempFileNameA(dir.c_str(), "c", n, name), n);
+        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0) << name;
+        if (n == 0x1233) {
+            ASSERT_EQ(::write(fd, "taken", 5), 5);
+        }
+        close(fd);
+    }
+    EXPECT_EQ(GetTempFileNameA(dir.c_str(), "c", 0, name), 0x1234u);
+    EXPECT_EQ(std::string(name), dir + "/c1234.TMP");
+    SetLastError(0);
+    EXPECT_EQ(GetTempFileNameA(dir.c_str(), "c", 0, name), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    EXPECT_EQ(read(path("c1233.TMP")), "taken");
+}
+
 TEST_F(KernelFiles, CopyFile) {
     write(path("src"), "source");
     const struct { const char *what; bool dstBefore; BOOL failIfExists; BOOL ok; DWORD error; const char *dst; } cases[] = {
@@ -247,4 +269,39 @@ TEST_F(KernelFiles, AttributesAndDelete) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(DeleteFileA(dir.c_str()));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(KernelFiles, OpenFileStyles) {
+    OFSTRUCT of{};
+    std::string p = path("of.txt");
+    HFILE f = OpenFile(p.c_str(), &of, OF_CREATE | OF_WRITE);
+    ASSERT_NE(f, HFILE_ERROR);
+    EXPECT_EQ(_hwrite(f, "abc", 3), 3);
+    EXPECT_EQ(_lclose(f), 0);
+    EXPECT_EQ(std::string(of.szPathName), p);
+    EXPECT_EQ(of.nErrCode, 0);
+
+    EXPECT_NE(OpenFile(p.c_str(), &of, OF_EXIST), HFILE_ERROR);
+    f = OpenFile(nullptr, &of, OF_REOPEN | OF_READ);
+    ASSERT_NE(f, HFILE_ERROR);
+    char buf[8];
+    EXPECT_EQ(_hread(f, buf, 8), 3);
+    _lclose(f);
+
+    // A bare name is found along the search path ($PATH here).
+    const char *oldPath = getenv("PATH");
+    std::string saved = oldPath ? oldPath : "";
+    setenv("PATH", ("/nonexistent:" + dir).c_str(), 1);
+    f = OpenFile("of.txt", &of, OF_READ);
+    setenv("PATH", saved.c_str(), 1);
+    ASSERT_NE(f, HFILE_ERROR);
+    EXPECT_EQ(std::string(of.szPathName), p);
+    _lclose(f);
+
+    EXPECT_NE(OpenFile(p.c_str(), &of, OF_DELETE), HFILE_ERROR);
+    EXPECT_FALSE(exists(p));
+    EXPECT_EQ(OpenFile(p.c_str(), &of, OF_EXIST), HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(OpenFile(path("missing/x").c_str(), &of, OF_READ), HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, ERROR_PATH_NOT_FOUND);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 using namespace win;
 
@@ -70,4 +71,17 @@ TEST(KernelMemory, GlobalMemoryThroughHandles) {
     EXPECT_EQ(GlobalFree(g), g);
     EXPECT_EQ(GlobalLock(handleFromValue<HGLOBAL>(0x04FFFFFF)), nullptr);
     EXPECT_EQ(GlobalFree(nullptr), nullptr);
+}
+
+TEST(KernelErrors, LastErrorBelongsToEachThread) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    DWORD seen = 1, after = 0;
+    std::thread([&] {
+        seen = GetLastError();
+        SetLastError(ERROR_ACCESS_DENIED);
+        after = GetLastError();
+    }).join();
+    EXPECT_EQ(seen, ERROR_SUCCESS);
+    EXPECT_EQ(after, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }

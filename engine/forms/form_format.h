@@ -217,7 +217,25 @@ constexpr int POLYGON_POINTS_PER_RECORD = 7;
 constexpr int ITEM_EFFECTS_SIZE = 56;
 constexpr int FX_SHADOW_ON = 3;
 constexpr int FX_FRAME_ON = 4;
+constexpr int FX_BEVEL_STRENGTH = 10;
 constexpr int FX_BEVEL_KIND = 11;
-constexpr int FX_BEVEL_DEPTH = 12;
+constexpr int FX_BEVEL_DEPTH = 12;     // i16
+constexpr int FX_BEVEL_BAND = 14;      // i16
+constexpr int FX_SHADOW_KIND = 24;
+constexpr int FX_SHADOW_SCALE = 25;
+constexpr int FX_SHADOW_SLANT = 26;
+constexpr int FX_SHADOW_FADE = 27;
+constexpr int FX_SHADOW_COLOUR = 28;   // i32
+constexpr int FX_SHADOW_X = 32;        // i16
+constexpr int FX_SHADOW_Y = 34;        // i16
+constexpr int FX_SHADOW_SOFTNESS = 36; // i16
+constexpr int FX_FRAME_KIND = 38;
+constexpr int FX_FRAME_SINGLE_COLOUR = 39;
+constexpr int FX_FRAME_X = 40;         // i16
+constexpr int FX_FRAME_Y = 42;         // i16
+constexpr int FX_FRAME_COLOUR = 44;    // i32
+constexpr int FX_FRAME_END_COLOUR = 48; // i32
+constexpr int FX_FRAME_WIDTH = 52;     // i16
+constexpr int FRAME_KIND_SHADED = 25;
 
 } // namespace form

@@ -67,11 +67,22 @@ void setOpenError(int err, const std::string &path) {
     SetLastError(errorFromErrno(err));
 }
 
+// Opens without waiting: a FIFO would block the open until someone opened
+// its other end. Only regular files and devices are kept (directories are
+// refused by the callers); a FIFO or socket is refused as access denied.
 int openRetry(const char *path, int flags, mode_t mode) {
     int fd;
     do {
-        fd = ::open(path, flags | O_CLOEXEC, mode);
+        fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, mode);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fd;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

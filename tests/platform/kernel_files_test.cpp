@@ -305,3 +305,16 @@ TEST_F(KernelFiles, OpenFileStyles) {
     EXPECT_EQ(OpenFile(path("missing/x").c_str(), &of, OF_READ), HFILE_ERROR);
     EXPECT_EQ(of.nErrCode, ERROR_PATH_NOT_FOUND);
 }
+
+TEST_F(KernelFiles, FifosAreRefusedWithoutWaiting) {
+    std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    SetLastError(0);
+    EXPECT_EQ(CreateFileA(fifo.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(_lopen(fifo.c_str(), OF_READ), HFILE_ERROR);
+    write(path("src"), "x");
+    EXPECT_FALSE(CopyFileA(fifo.c_str(), path("dst").c_str(), FALSE));
+    EXPECT_FALSE(exists(path("dst")));
+    EXPECT_FALSE(CopyFileA(path("src").c_str(), fifo.c_str(), FALSE));
+}

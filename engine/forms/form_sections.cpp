@@ -366,7 +366,8 @@ int32_t findFormSection(int32_t handle, const char *fileName, const char *sectio
     // The count is not checked by signature or version here; a table the
     // file cannot hold is short.
     const int32_t count = readI32(header, HDR_SECTION_COUNT);
-    if (count < 1 || int64_t{count} * SECTION_ENTRY_SIZE > reader.size - reader.position) return -43;
+    if (count < 1) return -21;
+    if (int64_t{count} * SECTION_ENTRY_SIZE > reader.size - reader.position) return -43;
     std::unique_ptr<uint8_t[]> table(new (std::nothrow) uint8_t[static_cast<size_t>(count) * SECTION_ENTRY_SIZE]);
     if (!table) return -4;
     if (formRead(reader, table.get(), static_cast<uint32_t>(count * SECTION_ENTRY_SIZE)) !=

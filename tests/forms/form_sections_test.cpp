@@ -244,3 +244,26 @@ TEST_F(FormJobTest, LabelSheetStartsAtTheFirstCell) {
     EXPECT_EQ(sectionInfoValue(l, SI_LABEL_WIDTH) + sectionInfoValue(l, SI_LABEL_GAP_X), 5100);
     EXPECT_EQ(sectionInfoValue(l, SI_LABEL_HEIGHT) + sectionInfoValue(l, SI_LABEL_GAP_Y), 2850);
 }
+
+TEST_F(FormJobTest, FindSectionOnDamagedFiles) {
+    const int32_t h = open(DEVICE_PDF);
+    fb::Form f = plainForm(901);
+    f.sections[0].name = "A";
+    const auto good = fb::buildForm(f);
+    auto cut = good;
+    cut.resize(600);
+    auto huge = good;
+    writeI32(huge.data(), HDR_SECTION_COUNT, 0x7FFFFFFF);
+    auto none = good;
+    writeI32(none.data(), HDR_SECTION_COUNT, 0);
+    auto far = good;
+    writeI32(far.data(), FORM_HEADER_STORED_901 + SEC_BODY_OFFSET, 0x7FFFFF00);
+    struct Case {
+        const char *what;
+        const std::vector<uint8_t> &bytes;
+        int32_t expected;
+    } cases[] = {{"good", good, 254}, {"header cut", cut, -2},
+                 {"table beyond the file", huge, -43}, {"no sections", none, -21}, {"body beyond", far, -21}};
+    for (const Case &c : cases)
+        EXPECT_EQ(findFormSection(h, writeBytes(c.bytes, "f.frm").c_str(), "A"), c.expected) << c.what;
+}

@@ -267,3 +267,15 @@ TEST_F(FormJobTest, FindSectionOnDamagedFiles) {
     for (const Case &c : cases)
         EXPECT_EQ(findFormSection(h, writeBytes(c.bytes, "f.frm").c_str(), "A"), c.expected) << c.what;
 }
+
+TEST_F(FormJobTest, SectionNamesInUtf8Mode) {
+    fb::Form f = plainForm();
+    f.sections[0].name = "\x92\xA0\x95\x5B"; // the name in code page 932
+    const std::string form = write(f);
+    const int32_t h = open(DEVICE_PDF);
+    const char *utf8 = "\xE5\xB8\xB3\xE7\xA5\xA8";
+    EXPECT_EQ(kbSetForm(h, form.c_str(), 0, utf8, 100, 0, 0), -22);
+    job(h).stringMode = 2;
+    EXPECT_EQ(kbSetForm(h, form.c_str(), 0, utf8, 100, 0, 0), 0);
+    EXPECT_STREQ(job(h).formSelection.sectionName, "\x92\xA0\x95\x5B");
+}

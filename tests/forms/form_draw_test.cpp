@@ -179,3 +179,50 @@ TEST_F(FormJobTest, FormPointsToDeviceDots) {
     EXPECT_EQ(formToDeviceY(j, -500), ((-500 - 40) * 150 / 100 - 20 + 1000) * 600 / 1440);
     EXPECT_EQ(formToDeviceY(j, -2000), ((-2000 - 40) * 150 / 100 - 20 + 1000) * 600 / 1440); // truncates toward 0
 }
+
+TEST_F(FormJobTest, ItemPens) {
+    const int32_t h = open(DEVICE_JPEG);
+    JobContext &j = job(h);
+    ASSERT_EQ(j.osPlatformId, 2);
+    setColorOutput(j, 1);
+    struct Case {
+        int32_t platform, width, style, cap, join, colour;
+        bool extended;
+        int32_t expectedWidth;
+        uint32_t styleBits;
+    } cases[] = {
+        {2, 3, 0, 2, 2, 0x123456, true, 3, win::PS_GEOMETRIC | win::PS_ENDCAP_FLAT | win::PS_JOIN_BEVEL},
+        {2, 4, 1, 1, 1, 0x123456, true, 4, win::PS_GEOMETRIC | 1 | win::PS_ENDCAP_SQUARE | win::PS_JOIN_MITER},
+        {2, 5, 0, 0, 7, 0x123456, true, 5, win::PS_GEOMETRIC | win::PS_ENDCAP_ROUND | win::PS_JOIN_ROUND},
+        {2, 1, 2, 0, 0, 0x123456, false, 1, 2},
+        {1, 3, 1, 0, 0, 0x123456, false, 1, 1},   // styled cosmetic pens are one dot wide
+        {1, 3, 0, 0, 0, 0x123456, false, 3, 0},
+    };
+    for (const Case &c : cases) {
+        j.osPlatformId = c.platform;
+        win::HPEN pen = createItemPen(h, c.width, c.style, c.colour, c.cap, c.join);
+        ASSERT_NE(pen, nullptr);
+        if (c.extended) {
+            ASSERT_EQ(win::GetObjectType(pen), win::OBJ_EXTPEN);
+            win::EXTLOGPEN lp{};
+            ASSERT_GT(win::GetObjectA(pen, sizeof lp, &lp), 0);
+            EXPECT_EQ(lp.elpPenStyle, c.styleBits) << c.width;
+            EXPECT_EQ(static_cast<int32_t>(lp.elpWidth), c.expectedWidth);
+            EXPECT_EQ(lp.elpColor, static_cast<uint32_t>(c.colour));
+        } else {
+            ASSERT_EQ(win::GetObjectType(pen), win::OBJ_PEN);
+            win::LOGPEN lp{};
+            ASSERT_GT(win::GetObjectA(pen, sizeof lp, &lp), 0);
+            EXPECT_EQ(lp.lopnStyle, c.styleBits);
+            EXPECT_EQ(lp.lopnWidth.x, c.expectedWidth);
+        }
+        win::DeleteObject(pen);
+    }
+    // Monochrome output draws black.
+    setColorOutput(j, 0);
+    win::HPEN pen = createItemPen(h, 1, 0, 0x0000FF, 0, 0);
+    win::LOGPEN lp{};
+    ASSERT_GT(win::GetObjectA(pen, sizeof lp, &lp), 0);
+    EXPECT_EQ(lp.lopnColor, 0u);
+    win::DeleteObject(pen);
+}

@@ -278,9 +278,6 @@ TEST_F(LifecycleTest, SetPrintableOffsetOnImageJobBeforeAnyForm) {
     EXPECT_EQ(kbClose(h), 0);
 }
 
-} // namespace
-
-namespace {
 
 TEST_F(LifecycleTest, PrinterPageFailuresAreReported) {
     const int32_t h = kbCreate(KB_KIND_PRINTER, 0, asApi(printerDc), 0, 0, 0, nullptr);
@@ -307,9 +304,6 @@ TEST_F(LifecycleTest, PrinterPageFailuresAreReported) {
     EXPECT_EQ(kbClose(h), 0);
 }
 
-} // namespace
-
-namespace {
 
 TEST_F(LifecycleTest, AbortThenAFreshDocument) {
     const std::string out = path("fresh.pdf");
@@ -331,6 +325,32 @@ TEST_F(LifecycleTest, AbortThenAFreshDocument) {
     EXPECT_EQ(runCommand("qpdf --check '" + out + "'"), 0);
     EXPECT_EQ(pdfPageCount(out), 1);
     EXPECT_NE(commandOutput("pdfinfo '" + out + "'").find("second"), std::string::npos);
+}
+
+
+TEST_F(LifecycleTest, OutputFilesThatCannotBeWritten) {
+    const std::string unwritable = path("missing-folder/out.pdf");
+    // The PDF is laid out at kbClose; a file that cannot be made is -44,
+    // and the job is released all the same.
+    const int32_t pdf = kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, unwritable.c_str());
+    ASSERT_GT(pdf, 0);
+    ASSERT_EQ(kbStartDoc(pdf, "doc", nullptr), 0);
+    ASSERT_EQ(kbEndPage(pdf), 0);
+    ASSERT_EQ(kbEndDoc(pdf), 0);
+    EXPECT_EQ(kbClose(pdf), -44);
+    EXPECT_EQ(lookupJobContext(pdf), nullptr);
+
+    // A captured job prints into its capture file and cannot copy it.
+    const int32_t cap = kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, 0, 0, 0, unwritable.c_str());
+    ASSERT_GT(cap, 0);
+    std::snprintf(lookupJobContext(cap)->captureFolder, PATH_FIELD_SIZE, "%s", dir.c_str());
+    ASSERT_EQ(kbStartDoc(cap, "doc", nullptr), 0);
+    const std::string capture = lookupJobContext(cap)->captureFileName;
+    ASSERT_EQ(kbEndPage(cap), 0);
+    EXPECT_EQ(kbEndDoc(cap), -44);
+    EXPECT_EQ(kbClose(cap), 0);
+    EXPECT_FALSE(exists(capture));
+    EXPECT_FALSE(exists(unwritable));
 }
 
 } // namespace

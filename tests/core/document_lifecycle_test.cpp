@@ -278,4 +278,79 @@ TEST_F(LifecycleTest, SetPrintableOffsetOnImageJobBeforeAnyForm) {
     EXPECT_EQ(kbClose(h), 0);
 }
 
+
+TEST_F(LifecycleTest, PrinterPageFailuresAreReported) {
+    const int32_t h = kbCreate(KB_KIND_PRINTER, 0, asApi(printerDc), 0, 0, 0, nullptr);
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(kbStartDoc(h, "doc", path("fail.pdf").c_str()), 0);
+    JobContext *job = lookupJobContext(h);
+    // The device's page is ended behind the job's back: EndPage then fails.
+    ASSERT_GT(win::EndPage(job->outputDc), 0);
+    EXPECT_EQ(kbEndPage(h), -35);
+    EXPECT_EQ(job->lastWinError, static_cast<int32_t>(win::ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(job->pageOpen, 0);
+
+    // With the device's document gone, StartPage fails: -23, and the page
+    // stays closed so the next call tries again.
+    ASSERT_GT(win::AbortDoc(job->outputDc), 0);
+    win::SetLastError(0);
+    EXPECT_EQ(beginPageIfNeeded(h), -23);
+    EXPECT_NE(kbGetOpenError(), 0);
+    EXPECT_EQ(job->pageOpen, 0);
+    EXPECT_EQ(beginPageIfNeeded(h), -23);
+    EXPECT_EQ(kbEndDoc(h), -15);
+    EXPECT_NE(job->lastWinError, 0);
+    EXPECT_EQ(job->documentStarted, 0);
+    EXPECT_EQ(kbClose(h), 0);
+}
+
+
+TEST_F(LifecycleTest, AbortThenAFreshDocument) {
+    const std::string out = path("fresh.pdf");
+    const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, out.c_str());
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(kbStartDoc(h, "first", nullptr), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(beginPageIfNeeded(h), 0);
+    ASSERT_EQ(kbAbortDoc(h), 0);
+    // The next document opens a fresh first page and forgets the aborted one.
+    ASSERT_EQ(kbStartDoc(h, "second", nullptr), 0);
+    JobContext *job = lookupJobContext(h);
+    EXPECT_EQ(job->pageOpen, 1);
+    EXPECT_EQ(job->pageCount, 0);
+    EXPECT_EQ(job->documentAborted, 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    EXPECT_EQ(kbClose(h), 0);
+    EXPECT_EQ(runCommand("qpdf --check '" + out + "'"), 0);
+    EXPECT_EQ(pdfPageCount(out), 1);
+    EXPECT_NE(commandOutput("pdfinfo '" + out + "'").find("second"), std::string::npos);
+}
+
+
+TEST_F(LifecycleTest, OutputFilesThatCannotBeWritten) {
+    const std::string unwritable = path("missing-folder/out.pdf");
+    // The PDF is laid out at kbClose; a file that cannot be made is -44,
+    // and the job is released all the same.
+    const int32_t pdf = kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, unwritable.c_str());
+    ASSERT_GT(pdf, 0);
+    ASSERT_EQ(kbStartDoc(pdf, "doc", nullptr), 0);
+    ASSERT_EQ(kbEndPage(pdf), 0);
+    ASSERT_EQ(kbEndDoc(pdf), 0);
+    EXPECT_EQ(kbClose(pdf), -44);
+    EXPECT_EQ(lookupJobContext(pdf), nullptr);
+
+    // A captured job prints into its capture file and cannot copy it.
+    const int32_t cap = kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, 0, 0, 0, unwritable.c_str());
+    ASSERT_GT(cap, 0);
+    std::snprintf(lookupJobContext(cap)->captureFolder, PATH_FIELD_SIZE, "%s", dir.c_str());
+    ASSERT_EQ(kbStartDoc(cap, "doc", nullptr), 0);
+    const std::string capture = lookupJobContext(cap)->captureFileName;
+    ASSERT_EQ(kbEndPage(cap), 0);
+    EXPECT_EQ(kbEndDoc(cap), -44);
+    EXPECT_EQ(kbClose(cap), 0);
+    EXPECT_FALSE(exists(capture));
+    EXPECT_FALSE(exists(unwritable));
+}
+
 } // namespace

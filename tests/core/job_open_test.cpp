@@ -17,6 +17,7 @@ struct OpenCase {
     bool windowDc;     // the screen DC
     bool foreignPrinter;
     int32_t openError; // 0: the open succeeds
+    bool foreignWindow() const { return openError == -102; }
 };
 
 TEST_F(OpenTest, KindsAndOpenErrorsOfKbCreate) {
@@ -35,6 +36,8 @@ TEST_F(OpenTest, KindsAndOpenErrorsOfKbCreate) {
         {"window on a window DC", 1, false, true, true, false, 0},
         {"window on a window", 1, true, true, false, false, 0},
         {"window, printer without resolution", 1, false, false, true, true, -106},
+        {"window whose DC cannot be had", 1, false, false, false, false, -102},
+        {"PDF on a window whose DC cannot be had", 9, false, false, false, false, -102},
         {"printer without DC", 2, false, false, false, false, 0},
         {"printer on DC", 2, false, true, false, false, 0},
         {"captured printer", 13, false, false, false, false, 0},
@@ -51,8 +54,9 @@ TEST_F(OpenTest, KindsAndOpenErrorsOfKbCreate) {
     const KBHWND desktop = asApi(win::GetDesktopWindow());
     for (const OpenCase &c : cases) {
         const KBHDC printer = c.foreignPrinter ? foreignDc() : c.printer ? asApi(printerDc) : 0;
-        const int32_t h = kbCreate(c.kind, c.window ? desktop : 0, printer,
-                                   c.windowDc ? asApi(screenDc) : 0, 21000, 29700, nullptr);
+        const KBHWND window = c.foreignWindow() ? static_cast<KBHWND>(0x00ABCDEF) : c.window ? desktop : 0;
+        const int32_t h = kbCreate(c.kind, window, printer, c.windowDc ? asApi(screenDc) : 0,
+                                   21000, 29700, nullptr);
         EXPECT_EQ(kbGetOpenError(), c.openError) << c.what;
         if (c.openError) {
             EXPECT_EQ(h, -1) << c.what;

@@ -260,6 +260,10 @@ TEST(PrintableOffset, RulesAtTheEdges) {
         {0, 200, 300, 0, 340, -260},
         {5, 100, 0, 0, 0, 0},
         {12, 100, 0, 100, 0, -100},
+        // Margins and offsets from a form file can be extreme: no overflow.
+        {10, 100, INT32_MAX, INT32_MAX, 0, INT32_MIN},
+        {0, 100, INT32_MAX, INT32_MAX, 0, INT32_MIN},
+        {10, 100, INT32_MIN, INT32_MIN, 0, 0},
     };
     for (const OffsetCase &c : cases)
         EXPECT_EQ(printerOriginOffset(c.offset, c.margin, c.printer, c.rule, c.zoom), c.expected)

@@ -69,13 +69,28 @@ void PdfDocument::formatDeviceY1000(int32_t y, char *out) const {
     formatNumber4(pageHeight_ - y / 2000.0, out);
 }
 
+namespace {
+// Copies format into out with its two "%s" replaced by first and second.
+void appendFormatted(std::string &out, const char *format, const char *first, const char *second) {
+    const char *values[2] = {first, second};
+    int next = 0;
+    for (const char *p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's' && next < 2) {
+            out.append(values[next++]);
+            ++p;
+        } else {
+            out.push_back(*p);
+        }
+    }
+}
+} // namespace
+
 // format holds two "%s" for the converted x and y.
 void PdfDocument::appendPoint(const char *format, int32_t x, int32_t y) {
-    char xs[kNumber3Size], ys[kNumber3Size], text[64];
+    char xs[kNumber3Size], ys[kNumber3Size];
     formatDeviceX(x, xs);
     formatDeviceY(y, ys);
-    std::snprintf(text, sizeof text, format, xs, ys);
-    path_.append(text);
+    appendFormatted(path_, format, xs, ys);
 }
 
 // A point of real device coordinates, rounded to a whole unit first.
@@ -196,7 +211,7 @@ int32_t PdfDocument::strokePath() {
 int32_t PdfDocument::rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    char x[kNumber3Size], y[kNumber3Size], w[kNumber3Size], h[kNumber3Size], text[64];
+    char x[kNumber3Size], y[kNumber3Size], w[kNumber3Size], h[kNumber3Size], text[96];
     formatDeviceX(left, x);
     formatDeviceY(top, y);
     formatNumber3((static_cast<double>(right) - left) * 0.5, w);
@@ -210,7 +225,7 @@ int32_t PdfDocument::rectangle(int32_t left, int32_t top, int32_t right, int32_t
 int32_t PdfDocument::rectangle100(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    char x[kNumber3Size], y[kNumber3Size], w[kNumber3Size], h[kNumber3Size], text[64];
+    char x[kNumber3Size], y[kNumber3Size], w[kNumber3Size], h[kNumber3Size], text[96];
     formatDeviceX100(left, x);
     formatDeviceY100(top, y);
     formatNumber3((static_cast<double>(right) - left) / 200.0, w);
@@ -224,7 +239,7 @@ int32_t PdfDocument::rectangle100(int32_t left, int32_t top, int32_t right, int3
 int32_t PdfDocument::rectangle1000(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    char x[kNumber4Size], y[kNumber4Size], w[kNumber4Size], h[kNumber4Size], text[64];
+    char x[kNumber4Size], y[kNumber4Size], w[kNumber4Size], h[kNumber4Size], text[96];
     formatDeviceX1000(left, x);
     formatDeviceY1000(top, y);
     formatNumber4((static_cast<double>(right) - left - 14) / 2000.0, w);

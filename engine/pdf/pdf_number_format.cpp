@@ -1,6 +1,7 @@
 #include "pdf/pdf_number_format.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace pdf {
@@ -12,12 +13,33 @@ namespace {
 void formatFixed(double value, int decimals, int limit, const char *clamp, char *out) {
     if (value == 0.0) { std::strcpy(out, "0"); return; }
     if (value == 1.0) { std::strcpy(out, "1"); return; }
+    // Whole and half units, most coordinates, print exactly without the
+    // general conversion.
+    const double twice = value * 2;
+    if (std::fabs(twice) < 2e9 && twice == std::trunc(twice)) {
+        const auto halves = static_cast<int64_t>(twice);
+        const int64_t magnitude = halves < 0 ? -halves : halves;
+        char digits[24];
+        auto done = std::to_chars(digits, digits + sizeof digits, magnitude / 2);
+        char *p = out;
+        if (halves < 0) *p++ = '-';
+        const auto length = static_cast<size_t>(done.ptr - digits);
+        std::memcpy(p, digits, length);
+        p += length;
+        if (magnitude % 2) { *p++ = '.'; *p++ = '5'; }
+        *p = 0;
+        if (p - out <= limit) return;
+        out[0] = 0;
+        if (value < 0) std::strcpy(out, "-");
+        std::strcat(out, clamp);
+        return;
+    }
     char text[400];
     auto result = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed,
                                 decimals);
     char *end = result.ec == std::errc() ? result.ptr : text + sizeof text;
     if (end < text + sizeof text) *end = 0;
-    if (std::memchr(text, '.', static_cast<size_t>(end - text))) {
+    if (decimals > 0) {
         while (end > text && end[-1] == '0') *--end = 0;
         if (end > text && end[-1] == '.') *--end = 0;
     }

@@ -95,7 +95,10 @@ void PdfDocument::appendPoint(const char *format, int32_t x, int32_t y) {
 
 // A point of real device coordinates, rounded to a whole unit first.
 void PdfDocument::appendPathPoint(const char *format, double x, double y) {
-    appendPoint(format, static_cast<int32_t>(x + 0.5), static_cast<int32_t>(y + 0.5));
+    auto unit = [](double v) {
+        return static_cast<int32_t>(std::clamp(v + 0.5, -2147483648.0, 2147483647.0));
+    };
+    appendPoint(format, unit(x), unit(y));
 }
 
 // ---- content buffer ----
@@ -253,20 +256,21 @@ int32_t PdfDocument::rectangle1000(int32_t left, int32_t top, int32_t right, int
 int32_t PdfDocument::ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    const int32_t l = left, t = top, r = right, b = bottom;
-    const int32_t cx = l + (r - l) / 2, ex = ((r - l) / 2) * 33 / 60;
-    const int32_t cy = t + (b - t) / 2, ey = ((b - t) / 2) * 33 / 60;
+    // 64-bit so that no box overflows; the halves truncate as 32-bit ones would.
+    const int64_t l = left, t = top, r = right, b = bottom;
+    const int64_t cx = l + (r - l) / 2, ex = ((r - l) / 2) * 33 / 60;
+    const int64_t cy = t + (b - t) / 2, ey = ((b - t) / 2) * 33 / 60;
     clearPath();
-    appendPoint("%s %s m\r\n", cx, t);
-    const int32_t curves[4][6] = {{cx + ex, t, r, cy - ey, r, cy},
+    appendPoint("%s %s m\r\n", static_cast<int32_t>(cx), static_cast<int32_t>(t));
+    const int64_t curves[4][6] = {{cx + ex, t, r, cy - ey, r, cy},
                                   {r, cy + ey, cx + ex, b, cx, b},
                                   {cx - ex, b, l, cy + ey, l, cy},
                                   {l, cy - ey, cx - ex, t, cx, t}};
     for (const auto &c : curves) {
         char n[6][kNumber3Size], text[128];
         for (int i = 0; i < 3; ++i) {
-            formatDeviceX(c[2 * i], n[2 * i]);
-            formatDeviceY(c[2 * i + 1], n[2 * i + 1]);
+            formatNumber3(static_cast<double>(c[2 * i]) * 0.5, n[2 * i]);
+            formatNumber3(pageHeight_ - static_cast<double>(c[2 * i + 1]) * 0.5, n[2 * i + 1]);
         }
         std::snprintf(text, sizeof text, "%s %s %s %s %s %s c\r\n", n[0], n[1], n[2], n[3], n[4], n[5]);
         appendPath(text);
@@ -319,7 +323,7 @@ int32_t PdfDocument::polygon(const int32_t *points, int32_t count) {
     if (!points || count < 1) return 1;
     clearPath();
     appendPoint(" %s %s m ", points[0], points[1]);
-    for (int32_t i = 1; i < count; ++i) appendPoint(" %s %s l ", points[2 * i], points[2 * i + 1]);
+    for (size_t i = 1; i < static_cast<size_t>(count); ++i) appendPoint(" %s %s l ", points[2 * i], points[2 * i + 1]);
     appendPoint(" %s %s l ", points[0], points[1]);
     paintPath();
     return 1;
@@ -329,7 +333,7 @@ int32_t PdfDocument::polyline(const int32_t *points, int32_t count) {
     if (!points || count < 1) return 1;
     clearPath();
     appendPoint(" %s %s m ", points[0], points[1]);
-    for (int32_t i = 1; i < count; ++i) appendPoint(" %s %s l ", points[2 * i], points[2 * i + 1]);
+    for (size_t i = 1; i < static_cast<size_t>(count); ++i) appendPoint(" %s %s l ", points[2 * i], points[2 * i + 1]);
     strokePath();
     return 1;
 }
@@ -337,7 +341,7 @@ int32_t PdfDocument::polyline(const int32_t *points, int32_t count) {
 int32_t PdfDocument::polyBezier(const int32_t *points, int32_t count) {
     if (!points || count < 1) return 1;
     appendPoint(" %s %s m ", points[0], points[1]);
-    for (int32_t i = 1; i < count; ++i) {
+    for (size_t i = 1; i < static_cast<size_t>(count); ++i) {
         appendPoint(" %s %s ", points[2 * i], points[2 * i + 1]);
         if (i % 3 == 0) appendPath("c\r\n");
     }
@@ -346,7 +350,7 @@ int32_t PdfDocument::polyBezier(const int32_t *points, int32_t count) {
 
 int32_t PdfDocument::polyBezierTo(const int32_t *points, int32_t count) {
     if (!points || count < 1) return 1;
-    for (int32_t i = 0; i < count; ++i) appendPoint(" %s %s ", points[2 * i], points[2 * i + 1]);
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) appendPoint(" %s %s ", points[2 * i], points[2 * i + 1]);
     appendPath("c\r\n");
     return 1;
 }

@@ -1,5 +1,6 @@
 // Document layout: objects, cross-reference table, Info, outlines, pages.
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <string>
@@ -203,10 +204,12 @@ TEST(PdfDocumentLayout, DocumentWithoutPagesStaysReadable) {
     pdfFinishDocument(d);
     std::string bytes = pdftest::fileBytes(d);
     destroyPdfDocument(d);
+    // Ghostscript rightly says there is nothing to render; qpdf finds no fault.
     const std::string path = pdftest::tempPath("no-pages.pdf");
     pdftest::writeBytes(path, bytes);
     auto check = run("qpdf --check '" + path + "'");
     EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
 }
 
 TEST(PdfDocumentLayout, NullDocumentAndEmptyPointListsAreHarmless) {
@@ -226,6 +229,32 @@ TEST(PdfDocumentLayout, NullDocumentAndEmptyPointListsAreHarmless) {
     checkedFile(bytes, "harmless");
 }
 
+// Coordinates at the ends of their range give clamped numbers, never an
+// overflow, and the file stays well formed.
+TEST(PdfDocumentLayout, ExtremeCoordinatesStayWellFormed) {
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    std::string bytes = buildDocument(100, 100, {[&](PdfDocument *d) {
+        pdfSetLineWidth(d, hi);
+        pdfSetDashStyle(d, 4);
+        pdfSetFillKind(d, 1);
+        pdfRectangle(d, lo, lo, hi, hi);
+        pdfRectangle100(d, lo, hi, hi, lo);
+        pdfRectangle1000(d, lo, lo, hi, hi);
+        pdfEllipse(d, lo, lo, hi, hi);
+        for (int kind = 1; kind <= 3; ++kind) pdfArc(d, kind, 0, lo, lo, hi, hi, lo, 0, hi, hi);
+        pdfArc(d, 2, 0, 5, 5, 5, 5, 5, 5, 5, 5);  // empty box
+        const int32_t p[] = {lo, lo, hi, hi, lo, hi, hi, lo};
+        pdfPolygon(d, p, 4);
+        pdfPolyline(d, p, 4);
+        pdfBeginPath(d);
+        pdfPolyBezier(d, p, 4);
+        pdfPolyBezierTo(d, p, 3);
+        pdfStrokePath(d);
+    }});
+    checkedFile(bytes, "extremes");
+    EXPECT_NE(bytes.find("/Length"), std::string::npos);
+}
+
 // Buffers grow geometrically: a large page costs time in proportion to its
 // size, where growing by exactly each append would copy the page once per
 // operator (hundreds of gigabytes here).
@@ -241,6 +270,7 @@ TEST(PdfDocumentLayout, WritingStaysLinearInTheDocumentSize) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_LT(seconds, 30.0);
     EXPECT_GT(bytes.size(), 1000000u);
+    checkedFile(bytes, "large-page");
 }
 
 } // namespace

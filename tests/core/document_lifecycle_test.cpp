@@ -328,7 +328,10 @@ TEST_F(LifecycleTest, AbortThenAFreshDocument) {
     EXPECT_EQ(kbClose(h), 0);
     EXPECT_EQ(runCommand("qpdf --check '" + out + "'"), 0);
     EXPECT_EQ(pdfPageCount(out), 1);
-    EXPECT_NE(commandOutput("pdfinfo '" + out + "'").find("second"), std::string::npos);
+    // The document name titles the document bookmark (UTF-16 hex string).
+    EXPECT_NE(commandOutput("qpdf --qdf --object-streams=disable '" + out + "' -")
+                  .find("feff007300650063006f006e0064"),
+              std::string::npos);
 }
 
 

@@ -62,8 +62,8 @@ void eraOfDate(const JobContext *job, int64_t date, int64_t year, EraName &era, 
 
 int32_t storeEraDefinition(JobContext &job, const char *text) {
     if (text == nullptr) return -2;
-    const size_t length = strnlen(text, ERA_DEFINITION_BYTES + 1);
-    if (length != ERA_DEFINITION_BYTES) return -2;
+    // Full-width colons count as one byte each, as the definition is stored.
+    const size_t length = strnlen(text, 3 * ERA_DEFINITION_BYTES);
     std::string definition;
     for (size_t i = 0; i < length; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -79,6 +79,7 @@ int32_t storeEraDefinition(JobContext &job, const char *text) {
         }
         definition.push_back(text[i]);
     }
+    if (definition.size() != ERA_DEFINITION_BYTES) return -2;
     for (char *slot : job.eraDefinitions) {
         if (slot[0] != 0) continue;
         std::memcpy(slot, definition.data(), definition.size());

@@ -45,7 +45,7 @@ bool parseEraDefinition(std::string_view definition, EraName &era);
 // 1868-10-23) `era` is left empty and `eraYear` is the year itself.
 void eraOfDate(const JobContext *job, int64_t date, int64_t year, EraName &era, int64_t &eraYear);
 
-// String setting 54: a definition of exactly 18 bytes, full-width colons
-// read as ':', kept in the first free slot. -2 for another length; 0 (and
+// String setting 54: a definition, full-width colons read as ':', of exactly
+// 18 bytes then, kept in the first free slot. -2 for another length; 0 (and
 // nothing kept) when all slots are taken.
 int32_t storeEraDefinition(JobContext &job, const char *text);

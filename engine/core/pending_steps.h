@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "forms/form_sections.h"
+#include "forms/form_sections.h"  // freeFormData, resetPageOffset, paper and margins
 #include "platform/win_types.h"
 
 // Device layer: the page on the device and the effect resolution.

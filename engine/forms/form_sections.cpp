@@ -23,12 +23,19 @@ using namespace form;
 
 namespace {
 
-// a * b / c in 64 bits, kept in 32 bits: offsets and margins come from files.
-int32_t mulDiv(int64_t a, int64_t b, int64_t c) {
-    const int64_t v = a * b / c;
+// Offsets, margins and heights come from files and callers: they are worked
+// in 64 bits and kept in 32.
+int32_t clamp32(int64_t v) {
     if (v > INT32_MAX) return INT32_MAX;
     if (v < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(v);
+}
+
+int32_t mulDiv(int64_t a, int64_t b, int64_t c) { return clamp32(a * b / c); }
+
+// The origin: the negative of the offset in twips and of the zoomed margin.
+int32_t originFrom(int32_t offsetTwips, int32_t margin, int32_t zoom) {
+    return clamp32(-int64_t{offsetTwips} - int64_t{margin} * zoom / 100);
 }
 
 uint32_t readFile(void *source, void *buffer, uint32_t bytes) {
@@ -202,11 +209,11 @@ int32_t readSectionBody(int32_t handle, int32_t slot, int64_t fileOffset, FormRe
         (kind == DEVICE_PRINTER || isPageImageKind(kind))) {
         setPrintableOffset(handle, offsetX, offsetY);
     } else if (kind == DEVICE_PDF) {
-        job->originOffsetX = -hundredthMmToTwips(mulDiv(offsetX, job->zoom, 100)) - mulDiv(marginLeft, job->zoom, 100);
-        job->originOffsetY = -hundredthMmToTwips(mulDiv(offsetY, job->zoom, 100)) - mulDiv(marginTop, job->zoom, 100);
+        job->originOffsetX = originFrom(hundredthMmToTwips(mulDiv(offsetX, job->zoom, 100)), marginLeft, job->zoom);
+        job->originOffsetY = originFrom(hundredthMmToTwips(mulDiv(offsetY, job->zoom, 100)), marginTop, job->zoom);
     } else {
-        job->originOffsetX = -hundredthMmToTwips(offsetX) - mulDiv(marginLeft, job->zoom, 100);
-        job->originOffsetY = -hundredthMmToTwips(offsetY) - mulDiv(marginTop, job->zoom, 100);
+        job->originOffsetX = originFrom(hundredthMmToTwips(offsetX), marginLeft, job->zoom);
+        job->originOffsetY = originFrom(hundredthMmToTwips(offsetY), marginTop, job->zoom);
     }
     resetPageOffset(handle);
     copyTextContextPlacement(*job);
@@ -419,8 +426,9 @@ extern "C" KB_API int32_t kbDrawSection(int32_t handle, int32_t mode) {
     const int32_t room = roomTenthMm(*job);
     if (int64_t{s} + job->sectionPosition > room) return -127;
     int32_t r = kbDrawForm(handle, mode);
-    job->sectionPosition += s;
-    job->sectionOffsetTwips += sectionInfoValue(job->formLayouts[0], SI_LABEL_HEIGHT);
+    job->sectionPosition = clamp32(int64_t{job->sectionPosition} + s);
+    job->sectionOffsetTwips =
+        clamp32(int64_t{job->sectionOffsetTwips} + sectionInfoValue(job->formLayouts[0], SI_LABEL_HEIGHT));
     job->sectionOffsetY = mulDiv(job->sectionOffsetTwips, job->zoom, 100);
     job->textContext.pageOffsetY = job->sectionOffsetY;
     clearFieldOverrides(handle);

@@ -279,3 +279,28 @@ TEST_F(FormJobTest, SectionNamesInUtf8Mode) {
     EXPECT_EQ(kbSetForm(h, form.c_str(), 0, utf8, 100, 0, 0), 0);
     EXPECT_STREQ(job(h).formSelection.sectionName, "\x92\xA0\x95\x5B");
 }
+
+// Margins, offsets and heights at the ends of their range load and stack
+// without wrapping (the build checks signed overflow).
+TEST_F(FormJobTest, ExtremeGeometryDoesNotWrap) {
+    fb::Form f = plainForm(701); // below 801: the origin is the loader's, not the printable offset's
+    f.sections[0].marginLeft = INT32_MAX;
+    f.sections[0].marginTop = INT32_MIN;
+    const int32_t image = open(DEVICE_JPEG);
+    const int32_t pdf = open(DEVICE_PDF);
+    const std::string form = write(f);
+    for (int32_t h : {image, pdf}) {
+        ASSERT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 1000, INT32_MAX, INT32_MIN), 0);
+        EXPECT_LE(job(h).originOffsetX, 0);
+        EXPECT_GE(job(h).originOffsetY, 0);
+    }
+    fb::Form g = plainForm(901);
+    g.page.areaHeight = INT32_MAX;
+    g.sections[0].height = -2000000000;     // a negative height moves up
+    const int32_t h = open(DEVICE_PDF);
+    ASSERT_EQ(kbSetForm(h, write(g, "g.frm").c_str(), 1, nullptr, 100, 0, 0), 0);
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(kbDrawSection(h, 1), 0);
+    EXPECT_EQ(job(h).sectionOffsetTwips, INT32_MIN);
+    kbAbortDoc(h);
+}

@@ -301,3 +301,22 @@ TEST_F(FieldTest, ValuesEndWithThePage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FieldTest, PageImageJobsStoreValues) {
+    for (int32_t kindOfJob : {DEVICE_BMP, DEVICE_PNG}) {
+        fb::Form f = plainForm();
+        f.sections[0].items.push_back(data2("F\t@@@"));
+        const int32_t h = open(kindOfJob);
+        ASSERT_GT(h, 0);
+        ASSERT_EQ(kbSetForm(h, write(f).c_str(), 1, nullptr, 100, 0, 0), 0);
+        EXPECT_EQ(kbSetFieldText(h, "F", "1"), -32) << kindOfJob;
+        ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+        EXPECT_EQ(kbSetFieldText(h, "F", "1"), 0) << kindOfJob;
+        EXPECT_EQ(value(h, "F"), "  1") << kindOfJob;
+        EXPECT_EQ(kbSetFieldText(h, "G", "1"), -70) << kindOfJob;
+    }
+}
+
+} // namespace

@@ -35,7 +35,6 @@ int32_t restoreDcAttributes(int32_t) { return 0; }
 int32_t createPatternBitmaps(int32_t) { return 0; }
 int32_t deletePatternBitmaps(int32_t) { return 0; }
 
-
 int32_t writePageImage(int32_t) { return 0; }
 
 int32_t startCollection(int32_t, int32_t, int32_t, const char *) { return 0; }

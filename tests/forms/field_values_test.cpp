@@ -320,3 +320,21 @@ TEST_F(FieldTest, PageImageJobsStoreValues) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FieldTest, TextLengthsBeyondTheRecordsStayInside) {
+    // The last record claims a text of 2000 bytes: only its own record is
+    // read, and values stay within its one slot.
+    const int32_t h = start({"A\t&&&", "LAST\tYYYY/MM/DD YYYY/MM/DD"});
+    const int32_t last = record(h, "LAST");
+    ASSERT_EQ(last + 1, job(h).formLayouts[0].counts[KIND_DATA2]);
+    uint8_t *r = job(h).formLayouts[0].items[KIND_DATA2] + static_cast<size_t>(last) * 184;
+    writeI16(r, TEXT_LENGTH, 2000);
+    EXPECT_EQ(kbSetFieldText(h, "LAST", "2024/5/1"), 0);
+    EXPECT_EQ(value(h, "LAST"), "2024/05/01 2024/05/01");
+    EXPECT_EQ(kbSetFieldText(h, "LAST", "20240501/123456789/123456789"), -72);
+    EXPECT_EQ(value(h, "LAST"), "2024/05/01 2024/05/01");
+}
+
+} // namespace

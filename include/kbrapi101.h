@@ -60,6 +60,10 @@ KB_API int32_t kbSetSection(int32_t handle, const char *sectionName);
 KB_API int32_t kbDrawSection(int32_t handle, int32_t mode);
 KB_API int32_t kbDrawForm(int32_t handle, int32_t mode);
 
+/* ---- field values --------------------------------------------------------- */
+KB_API int32_t kbSetFieldText(int32_t handle, const char *name, const char *value);
+KB_API int32_t kbSetFieldTextW(int32_t handle, const uint16_t *name, const uint16_t *value);
+
 #ifdef __cplusplus
 }
 #endif

@@ -47,6 +47,10 @@ constexpr size_t FORM_HEADER_COLOR_OUTPUT = 608;
 
 constexpr int32_t ANGLE_TABLE_SIZE = 361;
 
+// Configured eras of the date picture: three slots of 18 bytes and a NUL.
+constexpr int ERA_SLOT_COUNT = 3;
+constexpr int ERA_SLOT_SIZE = 19;
+
 struct JobContext {
     // 1. Devices and resolutions.
     PdfDocument *pdfDocument = nullptr;
@@ -173,6 +177,11 @@ struct JobContext {
     win::HGDIOBJ memoryDcOldFont = nullptr; // what that font replaced
     char docInfoDatatype[PATH_FIELD_SIZE] = {};
     int32_t stringMode = 0;                // 2: strings cross in UTF-8
+
+    // Field values: long setting 9, string settings 3 and 54.
+    int32_t truncateValues = 0;            // 1: a value longer than its fill mask is cut
+    char maskOptionChar = 0;               // fills a number picture the value overflows
+    char eraDefinitions[ERA_SLOT_COUNT][ERA_SLOT_SIZE] = {}; // "YYYYMMDD:L:CC:CCCC"
 };
 
 inline int32_t formHeaderI32(const JobContext &job, size_t offset) {

@@ -35,8 +35,6 @@ int32_t restoreDcAttributes(int32_t) { return 0; }
 int32_t createPatternBitmaps(int32_t) { return 0; }
 int32_t deletePatternBitmaps(int32_t) { return 0; }
 
-int32_t freeFieldValues(int32_t) { return 0; }
-
 int32_t writePageImage(int32_t) { return 0; }
 
 int32_t startCollection(int32_t, int32_t, int32_t, const char *) { return 0; }
@@ -47,6 +45,8 @@ void freeCollectionPages(int32_t) {}
 
 int32_t startRecording(int32_t, int32_t, int32_t, const char *) { return 0; }
 int32_t recordStartDoc(int32_t, const char *) { return 0; }
+int32_t recordSetFieldText(int32_t, const char *, const char *) { return 0; }
+int32_t recordSetFieldTextW(int32_t, const char16_t *, const char16_t *) { return 0; }
 int32_t recordEndPage(int32_t) { return 0; }
 int32_t recordEndDoc(int32_t) { return 0; }
 int32_t recordAbortDoc(int32_t) { return 0; }

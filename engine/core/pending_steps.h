@@ -21,8 +21,8 @@ int32_t restoreDcAttributes(int32_t handle);
 int32_t createPatternBitmaps(int32_t handle);
 int32_t deletePatternBitmaps(int32_t handle);
 
-// Forms and fields.
-int32_t freeFieldValues(int32_t handle);
+// Forms and fields: freeFieldValues.
+#include "forms/field_values.h"
 
 // Page images.
 int32_t writePageImage(int32_t handle);
@@ -36,6 +36,8 @@ int32_t writeCollectionFile(int32_t handle);
 void freeCollectionPages(int32_t handle);
 
 // Command recordings.
+int32_t recordSetFieldText(int32_t handle, const char *fieldName, const char *text);
+int32_t recordSetFieldTextW(int32_t handle, const char16_t *fieldName, const char16_t *text);
 int32_t startRecording(int32_t handle, int32_t pageWidth, int32_t pageHeight, const char *name);
 int32_t recordStartDoc(int32_t handle, const char *documentName);
 int32_t recordEndPage(int32_t handle);

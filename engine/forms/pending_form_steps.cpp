@@ -17,7 +17,6 @@ void deleteDevicePageBitmap(int32_t) {}
 void renewPrinterPageBitmap(int32_t, int32_t, int32_t) {}
 void clearItemBrushCache(int32_t) {}
 
-void releaseValueSlotTexts(int32_t, uint8_t *, int32_t) {}
 int32_t clearFieldOverrides(int32_t) { return 0; }
 int32_t computeDataFields(int32_t) { return 0; }
 int32_t computeData2Fields(int32_t) { return 0; }

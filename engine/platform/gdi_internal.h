@@ -204,14 +204,28 @@ struct DcState {
     int rop2 = R2_COPYPEN;
     int mapMode = MM_TEXT;
     int stretchMode = BLACKONWHITE;
+    int arcDirection = AD_COUNTERCLOCKWISE;
     POINT brushOrigin{0, 0};
     POINT position{0, 0};
     bool clipped = false;       // false: the whole surface
     std::vector<RECT> clip;     // device rectangles when clipped
 };
 
+// A path being recorded between BeginPath and EndPath (gdi_path.cpp), in
+// device coordinates of pixel centres.
+struct PathPoint {
+    enum Kind : uint8_t { Move, Line, Curve, Close } kind = Move;
+    double x = 0, y = 0;
+};
+struct PathRecord {
+    bool recording = false;   // between BeginPath and EndPath
+    bool closed = false;      // EndPath was called; ready to be painted
+    std::vector<PathPoint> points;
+};
+
 struct DcRecord {
     DcKind kind = DcKind::Memory;
+    PathRecord path;
     DeviceCaps device;          // the device (memory DCs: the one they copy)
     uint32_t window = 0;        // Window kind: the window it belongs to
     DcState state;

@@ -208,6 +208,49 @@ HDC ResetDCA(HDC dc, const void *devMode);
 // The built-in virtual printer, always listed.
 inline constexpr const char *VIRTUAL_PRINTER_NAME = "Microsoft XPS Document Writer";
 
+// ---- further object, device and mode definitions ----
+constexpr int OEM_FIXED_FONT = 10;
+constexpr int ANSI_FIXED_FONT = 11;
+constexpr int ANSI_VAR_FONT = 12;
+constexpr int DEVICE_DEFAULT_FONT = 14;
+constexpr int SYSTEM_FIXED_FONT = 16;
+constexpr UINT OBJ_PAL = 5;
+constexpr UINT OBJ_EXTPEN = 11;
+constexpr int PS_USERSTYLE = 7;
+constexpr int PS_ALTERNATE = 8;
+
+struct LOGPEN { UINT lopnStyle; POINT lopnWidth; COLORREF lopnColor; };
+struct EXTLOGPEN {
+    DWORD elpPenStyle;
+    DWORD elpWidth;
+    UINT elpBrushStyle;
+    COLORREF elpColor;
+    uintptr_t elpHatch;
+    DWORD elpNumEntries;
+    DWORD elpStyleEntry[1];
+};
+
+constexpr int RC_BITBLT = 0x0001;
+constexpr int RC_BANDING = 0x0002;
+constexpr int RC_SCALING = 0x0004;
+constexpr int RC_BITMAP64 = 0x0008;
+constexpr int RC_DI_BITMAP = 0x0080;
+constexpr int RC_DIBTODEV = 0x0200;
+constexpr int RC_STRETCHBLT = 0x0800;
+constexpr int RC_STRETCHDIB = 0x2000;
+
+constexpr int R2_BLACK = 1;
+constexpr int R2_NOT = 6;
+constexpr int R2_XORPEN = 7;
+constexpr int R2_NOP = 11;
+constexpr int R2_MASKPEN = 9;
+constexpr int R2_MERGEPEN = 15;
+constexpr int R2_WHITE = 16;
+
+BOOL MoveToEx(HDC dc, int x, int y, POINT *previous);
+BOOL GetCurrentPositionEx(HDC dc, POINT *out);
+BOOL GetBrushOrgEx(HDC dc, POINT *out);
+
 // Turns the system's user-defined characters on or off; here there are none.
 BOOL EnableEUDC(BOOL enable);
 

@@ -1,0 +1,114 @@
+// Printer settings as the home system stores them (DEVMODEA). The layout is
+// public and fixed: DEVMODE blocks are written to files and read back, so the
+// offsets below must never change.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/win_types.h"
+
+namespace win {
+
+constexpr int CCHDEVICENAME = 32;
+constexpr int CCHFORMNAME = 32;
+
+struct DEVMODEA {
+    BYTE dmDeviceName[CCHDEVICENAME];
+    WORD dmSpecVersion;
+    WORD dmDriverVersion;
+    WORD dmSize;         // bytes of the public part
+    WORD dmDriverExtra;  // private bytes following the public part
+    DWORD dmFields;      // DM_* bits: which members are meaningful
+    // The printer view of the home system's union.
+    SHORT dmOrientation;
+    SHORT dmPaperSize;
+    SHORT dmPaperLength;  // 0.1 mm
+    SHORT dmPaperWidth;   // 0.1 mm
+    SHORT dmScale;
+    SHORT dmCopies;
+    SHORT dmDefaultSource;
+    SHORT dmPrintQuality;
+    SHORT dmColor;
+    SHORT dmDuplex;
+    SHORT dmYResolution;
+    SHORT dmTTOption;
+    SHORT dmCollate;
+    BYTE dmFormName[CCHFORMNAME];
+    WORD dmLogPixels;
+    DWORD dmBitsPerPel;
+    DWORD dmPelsWidth;
+    DWORD dmPelsHeight;
+    DWORD dmNup;
+    DWORD dmDisplayFrequency;
+    DWORD dmICMMethod;
+    DWORD dmICMIntent;
+    DWORD dmMediaType;
+    DWORD dmDitherType;
+    DWORD dmReserved1;
+    DWORD dmReserved2;
+    DWORD dmPanningWidth;
+    DWORD dmPanningHeight;
+};
+static_assert(sizeof(DEVMODEA) == 156);
+static_assert(offsetof(DEVMODEA, dmSize) == 36);
+static_assert(offsetof(DEVMODEA, dmFields) == 40);
+static_assert(offsetof(DEVMODEA, dmOrientation) == 44);
+static_assert(offsetof(DEVMODEA, dmPrintQuality) == 58);
+static_assert(offsetof(DEVMODEA, dmColor) == 60);
+static_assert(offsetof(DEVMODEA, dmFormName) == 70);
+static_assert(offsetof(DEVMODEA, dmLogPixels) == 102);
+static_assert(offsetof(DEVMODEA, dmBitsPerPel) == 104);
+static_assert(offsetof(DEVMODEA, dmNup) == 116);
+static_assert(offsetof(DEVMODEA, dmPanningHeight) == 152);
+
+constexpr WORD DM_SPECVERSION = 0x0401;
+
+// dmFields bits
+constexpr DWORD DM_ORIENTATION = 0x00000001;
+constexpr DWORD DM_PAPERSIZE = 0x00000002;
+constexpr DWORD DM_PAPERLENGTH = 0x00000004;
+constexpr DWORD DM_PAPERWIDTH = 0x00000008;
+constexpr DWORD DM_SCALE = 0x00000010;
+constexpr DWORD DM_NUP = 0x00000040;
+constexpr DWORD DM_COPIES = 0x00000100;
+constexpr DWORD DM_DEFAULTSOURCE = 0x00000200;
+constexpr DWORD DM_PRINTQUALITY = 0x00000400;
+constexpr DWORD DM_COLOR = 0x00000800;
+constexpr DWORD DM_DUPLEX = 0x00001000;
+constexpr DWORD DM_YRESOLUTION = 0x00002000;
+constexpr DWORD DM_TTOPTION = 0x00004000;
+constexpr DWORD DM_COLLATE = 0x00008000;
+constexpr DWORD DM_FORMNAME = 0x00010000;
+constexpr DWORD DM_LOGPIXELS = 0x00020000;
+constexpr DWORD DM_BITSPERPEL = 0x00040000;
+constexpr DWORD DM_PELSWIDTH = 0x00080000;
+constexpr DWORD DM_PELSHEIGHT = 0x00100000;
+constexpr DWORD DM_DISPLAYFREQUENCY = 0x00400000;
+constexpr DWORD DM_ICMMETHOD = 0x00800000;
+constexpr DWORD DM_ICMINTENT = 0x01000000;
+constexpr DWORD DM_MEDIATYPE = 0x02000000;
+constexpr DWORD DM_DITHERTYPE = 0x04000000;
+
+constexpr SHORT DMORIENT_PORTRAIT = 1;
+constexpr SHORT DMORIENT_LANDSCAPE = 2;
+
+constexpr SHORT DMPAPER_LETTER = 1;
+constexpr SHORT DMPAPER_LEGAL = 5;
+constexpr SHORT DMPAPER_A3 = 8;
+constexpr SHORT DMPAPER_A4 = 9;
+constexpr SHORT DMPAPER_A5 = 11;
+constexpr SHORT DMPAPER_B4 = 12;  // JIS B4
+constexpr SHORT DMPAPER_B5 = 13;  // JIS B5
+constexpr SHORT DMPAPER_USER = 256;
+
+constexpr SHORT DMCOLOR_MONOCHROME = 1;
+constexpr SHORT DMCOLOR_COLOR = 2;
+
+constexpr SHORT DMDUP_SIMPLEX = 1;
+constexpr SHORT DMDUP_VERTICAL = 2;
+constexpr SHORT DMDUP_HORIZONTAL = 3;
+
+constexpr SHORT DMCOLLATE_FALSE = 0;
+constexpr SHORT DMCOLLATE_TRUE = 1;
+
+} // namespace win

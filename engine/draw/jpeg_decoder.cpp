@@ -8,6 +8,8 @@
 #include "draw/jpeg_adapter.h"
 #include "draw/jpeg_glue.h"
 
+#include <jerror.h>
+
 using namespace win;
 
 namespace {

@@ -7,9 +7,10 @@
 
 namespace win::gdi {
 
-namespace {
-
+// Larger DIBs than any page the engine makes are refused, not guessed at.
 constexpr int MAX_DIB_SIDE = 1 << 18;
+
+namespace {
 
 DWORD readDword(const uint8_t *p) {
     DWORD v;
@@ -154,7 +155,8 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void *bits, BITMAP
     }
     const int outBits = h.biBitCount;
     if ((outBits != 1 && outBits != 24 && outBits != 32) || h.biCompression != BI_RGB ||
-        h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1) {
+        h.biWidth <= 0 || h.biWidth > MAX_DIB_SIDE || h.biHeight == 0 ||
+        h.biHeight > MAX_DIB_SIDE || h.biHeight < -MAX_DIB_SIDE || h.biPlanes != 1) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

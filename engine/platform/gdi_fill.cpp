@@ -114,7 +114,8 @@ void paintPage(cairo_t *cr, const DcState &s, const Tile &t, RECT r) {
         cairo_set_source(cr, pat);
         cairo_pattern_destroy(pat);
     }
-    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_rectangle(cr, r.left, r.top, static_cast<double>(r.right) - r.left,
+                    static_cast<double>(r.bottom) - r.top);
     cairo_fill(cr);
     cairo_restore(cr);
     if (img) cairo_surface_destroy(img);

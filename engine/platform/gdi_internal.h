@@ -31,7 +31,8 @@
 // pen, brush or font is accepted and takes effect once it is deselected;
 // deleting a selected bitmap is refused. Stock objects are never deleted.
 // A saved DC state (SaveDC) names objects by handle; RestoreDC puts back only
-// those that are still alive.
+// those that are still alive. Region records exist for clipping; making and
+// selecting regions comes with the drawing primitives.
 #pragma once
 
 #include <algorithm>
@@ -229,8 +230,10 @@ HandleTable<WindowRecord> &windowTable();
 
 DcRecord *findDc(HDC dc);
 BitmapRecord *findBitmap(HGDIOBJ h);
+// A handle's table value; anything beyond 31 bits names no object.
 inline uint32_t value(const void *h) {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
+    uintptr_t v = reinterpret_cast<uintptr_t>(h);
+    return v > 0x7FFFFFFFu ? 0 : static_cast<uint32_t>(v);
 }
 
 // The shared 1x1 monochrome bitmap of fresh memory DCs.

@@ -121,7 +121,7 @@ template <class R> void dropSelection(HandleTable<R> &table, uint32_t h) {
 
 template <class R> uint32_t swapSelection(HandleTable<R> &table, uint32_t &slot, uint32_t h) {
     R *r = table.get(h);
-    if (!r) return 0;
+    if (!r || r->deletePending) return 0; // deleted, only waiting to be deselected
     uint32_t old = slot;
     if (old == h) return old;
     if (!r->stock) ++r->selectCount;

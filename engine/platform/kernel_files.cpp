@@ -17,20 +17,20 @@ namespace win {
 
 namespace {
 
-struct OpenFile {
+struct FileObject {
     int fd = -1;
-    ~OpenFile() {
+    ~FileObject() {
         if (fd >= 0) ::close(fd);
     }
 };
 
-HandleTable<OpenFile> &files() {
-    static HandleTable<OpenFile> table(HandleFamily::File);
+HandleTable<FileObject> &files() {
+    static HandleTable<FileObject> table(HandleFamily::File);
     return table;
 }
 
-OpenFile *findFile(HANDLE h) {
-    OpenFile *f = files().get(handleValue(h));
+FileObject *findFile(HANDLE h) {
+    FileObject *f = files().get(handleValue(h));
     if (!f) SetLastError(ERROR_INVALID_HANDLE);
     return f;
 }
@@ -67,16 +67,27 @@ void setOpenError(int err, const std::string &path) {
     SetLastError(errorFromErrno(err));
 }
 
+// Opens without waiting: a FIFO would block the open until someone opened
+// its other end. Only regular files and devices are kept (directories are
+// refused by the callers); a FIFO or socket is refused as access denied.
 int openRetry(const char *path, int flags, mode_t mode) {
     int fd;
     do {
-        fd = ::open(path, flags | O_CLOEXEC, mode);
+        fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, mode);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fd;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
 HANDLE issueFile(int fd) {
-    auto f = std::make_unique<OpenFile>();
+    auto f = std::make_unique<FileObject>();
     f->fd = fd;
     uint32_t h = files().add(std::move(f));
     if (!h) {
@@ -181,7 +192,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPVOID, DWORD disposition, 
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID) {
     if (read) *read = 0;
-    OpenFile *f = findFile(file);
+    FileObject *f = findFile(file);
     if (!f) return FALSE;
     if (!buffer && toRead) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -195,7 +206,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID) {
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPVOID) {
     if (written) *written = 0;
-    OpenFile *f = findFile(file);
+    FileObject *f = findFile(file);
     if (!f) return FALSE;
     if (!buffer && toWrite) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -208,7 +219,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPVO
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG *distanceHigh, DWORD method) {
-    OpenFile *f = findFile(file);
+    FileObject *f = findFile(file);
     if (!f) return INVALID_SET_FILE_POINTER;
     int whence;
     switch (method) {
@@ -251,7 +262,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG *distanceHigh, DWORD metho
 }
 
 DWORD GetFileSize(HANDLE file, LPDWORD high) {
-    OpenFile *f = findFile(file);
+    FileObject *f = findFile(file);
     if (!f) return INVALID_FILE_SIZE;
     struct stat st;
     if (::fstat(f->fd, &st) != 0) {

@@ -118,19 +118,22 @@ DWORD waitFor(NamedMutex &m, DWORD milliseconds) {
         m.acquiring = true;
         guard.unlock();
         bool got;
+        int err = 0;
         if (forever) {
             got = flockRetry(m.fd, LOCK_EX) == 0;
+            if (!got) err = errno;
         } else {
             // Other processes are only visible by polling.
             for (;;) {
                 got = flockRetry(m.fd, LOCK_EX | LOCK_NB) == 0;
-                if (got || errno != EWOULDBLOCK) break;
+                if (got) break;
+                err = errno;
+                if (err != EWOULDBLOCK) break;
                 Clock::time_point now = Clock::now();
                 if (now >= deadline) break;
                 std::this_thread::sleep_for(std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(2)));
             }
         }
-        int err = errno;
         guard.lock();
         m.acquiring = false;
         if (!got) {

@@ -120,6 +120,29 @@ UINT _lread(HFILE file, LPVOID buffer, UINT bytes);
 UINT _lwrite(HFILE file, LPCSTR buffer, UINT bytes);
 LONG _llseek(HFILE file, LONG offset, int origin);
 HFILE _lclose(HFILE file);
+LONG _hread(HFILE file, LPVOID buffer, LONG bytes);
+LONG _hwrite(HFILE file, LPCSTR buffer, LONG bytes);
+
+// OpenFile: a bare name missing from the current folder is looked for in the
+// program's folder, then in the folders of $PATH.
+constexpr int OF_SHARE_EXCLUSIVE = 0x10;
+constexpr int OF_SHARE_DENY_WRITE = 0x20;
+constexpr int OF_SHARE_DENY_NONE = 0x40;
+constexpr int OF_PARSE = 0x100;
+constexpr int OF_DELETE = 0x200;
+constexpr int OF_CREATE = 0x1000;
+constexpr int OF_EXIST = 0x4000;
+constexpr int OF_REOPEN = 0x8000;
+constexpr int OFS_MAXPATHNAME = 128;
+struct OFSTRUCT {
+    BYTE cBytes;
+    BYTE fFixedDisk;
+    WORD nErrCode;
+    WORD Reserved1;
+    WORD Reserved2;
+    CHAR szPathName[OFS_MAXPATHNAME];
+};
+HFILE OpenFile(LPCSTR name, OFSTRUCT *info, UINT style);
 
 // ---- time ----
 struct FILETIME { DWORD dwLowDateTime; DWORD dwHighDateTime; };

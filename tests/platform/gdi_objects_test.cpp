@@ -127,6 +127,9 @@ TEST(GdiObjects, StockAndSelectedObjectsOnDelete) {
     EXPECT_TRUE(DeleteObject(pen));
     EXPECT_EQ(GetObjectType(pen), OBJ_PEN);
     EXPECT_FALSE(DeleteObject(pen)); // already deleted
+    HDC other = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(SelectObject(other, pen), nullptr);
+    DeleteDC(other);
     SelectObject(dc, GetStockObject(BLACK_PEN));
     EXPECT_EQ(GetObjectType(pen), 0u);
     DeleteDC(dc);
@@ -207,6 +210,13 @@ TEST(GdiObjects, BadHandlesFailEverywhere) {
     EXPECT_EQ(CreatePatternBrush(reinterpret_cast<HBITMAP>(brush)), nullptr);
     EXPECT_EQ(GetDC(fake<HWND>(0x0B7FFFFF)), nullptr);
     EXPECT_EQ(GetDC(reinterpret_cast<HWND>(dc)), nullptr);
+    // A live handle's value with bits above 31 set is someone else's value.
+    if constexpr (sizeof(uintptr_t) > 4) {
+        uintptr_t wide = reinterpret_cast<uintptr_t>(dc) | (uintptr_t{1} << 40);
+        EXPECT_EQ(GetDeviceCaps(fake<HDC>(wide), BITSPIXEL), 0);
+        EXPECT_EQ(SelectObject(fake<HDC>(wide), brush), nullptr);
+        EXPECT_EQ(GetObjectType(fake<HGDIOBJ>(reinterpret_cast<uintptr_t>(brush) | (uintptr_t{1} << 33))), 0u);
+    }
     // The DC still works.
     EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 1);
     DeleteObject(brush);

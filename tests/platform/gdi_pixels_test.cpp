@@ -247,6 +247,8 @@ TEST(GdiPixels, DibHeaderQueryAndPartialRows) {
     EXPECT_EQ(words[5 * 2] & 0x00FFFFFFu, 0x000003u);
     EXPECT_EQ(words[1] & 0x00FFFFFFu, 0u);
     // Formats not offered are refused rather than half written.
+    info.h = header(5, -0x7FFFFFFF - 1, 24);
+    EXPECT_EQ(GetDIBits(s.dc, s.bmp, 0, 4, words.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS), 0);
     info.h = header(5, 4, 16);
     EXPECT_EQ(GetDIBits(s.dc, s.bmp, 0, 4, words.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS), 0);
 }

@@ -231,6 +231,8 @@ TEST(GdiPrinterDoc, ResetDcBetweenPagesChangesThePaper) {
 
 TEST(GdiPrinterDoc, WriteFailuresAreReported) {
     // Every write to /dev/full fails with "no space left".
+    struct stat dev{};
+    if (stat("/dev/full", &dev) != 0 || !S_ISCHR(dev.st_mode)) GTEST_SKIP() << "no /dev/full";
     HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
     const std::string full = "/dev/full";
     DOCINFOA di = docInfo(full);

@@ -140,6 +140,25 @@ TEST_F(KernelRegistry, KeysAndChanges) {
     EXPECT_EQ(RegCloseKey(soft), 0);
 }
 
+TEST_F(KernelRegistry, DamagedFileGivesNotFound) {
+    std::string junk = "[HKEY_LOCAL_MACHINE\\Software\\Maker\\Store\nMemSize=1\n";
+    for (int i = 0; i < 4096; ++i) junk += static_cast<char>((i * 7919) % 256);
+    junk += "\n=\n[]\n[\n==x\nFlags=dword:\nOther=dword:123456789\n";
+    write(junk);
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Maker\\Store", 0, KEY_READ, &key);
+    if (status == 0) {
+        BYTE data[16];
+        for (const char *name : {"MemSize", "Flags", "Other"}) {
+            DWORD size = sizeof data;
+            EXPECT_EQ(RegQueryValueExA(key, name, nullptr, nullptr, data, &size), static_cast<LONG>(ERROR_FILE_NOT_FOUND)) << name;
+        }
+        RegCloseKey(key);
+    } else {
+        EXPECT_EQ(status, static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    }
+}
+
 TEST(KernelRegistryPath, DefaultsFollowXdg) {
     unsetenv("KBRAPI101_CONFIG");
     setenv("XDG_CONFIG_HOME", "/x/config", 1);

@@ -270,3 +270,51 @@ TEST_F(KernelFiles, AttributesAndDelete) {
     EXPECT_FALSE(DeleteFileA(dir.c_str()));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
+
+TEST_F(KernelFiles, OpenFileStyles) {
+    OFSTRUCT of{};
+    std::string p = path("of.txt");
+    HFILE f = OpenFile(p.c_str(), &of, OF_CREATE | OF_WRITE);
+    ASSERT_NE(f, HFILE_ERROR);
+    EXPECT_EQ(_hwrite(f, "abc", 3), 3);
+    EXPECT_EQ(_lclose(f), 0);
+    EXPECT_EQ(std::string(of.szPathName), p);
+    EXPECT_EQ(of.nErrCode, 0);
+
+    EXPECT_NE(OpenFile(p.c_str(), &of, OF_EXIST), HFILE_ERROR);
+    f = OpenFile(nullptr, &of, OF_REOPEN | OF_READ);
+    ASSERT_NE(f, HFILE_ERROR);
+    char buf[8];
+    EXPECT_EQ(_hread(f, buf, 8), 3);
+    _lclose(f);
+
+    // A bare name is found along the search path ($PATH here).
+    const char *oldPath = getenv("PATH");
+    std::string saved = oldPath ? oldPath : "";
+    setenv("PATH", ("/nonexistent:" + dir).c_str(), 1);
+    f = OpenFile("of.txt", &of, OF_READ);
+    setenv("PATH", saved.c_str(), 1);
+    ASSERT_NE(f, HFILE_ERROR);
+    EXPECT_EQ(std::string(of.szPathName), p);
+    _lclose(f);
+
+    EXPECT_NE(OpenFile(p.c_str(), &of, OF_DELETE), HFILE_ERROR);
+    EXPECT_FALSE(exists(p));
+    EXPECT_EQ(OpenFile(p.c_str(), &of, OF_EXIST), HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(OpenFile(path("missing/x").c_str(), &of, OF_READ), HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(KernelFiles, FifosAreRefusedWithoutWaiting) {
+    std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    SetLastError(0);
+    EXPECT_EQ(CreateFileA(fifo.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(_lopen(fifo.c_str(), OF_READ), HFILE_ERROR);
+    write(path("src"), "x");
+    EXPECT_FALSE(CopyFileA(fifo.c_str(), path("dst").c_str(), FALSE));
+    EXPECT_FALSE(exists(path("dst")));
+    EXPECT_FALSE(CopyFileA(path("src").c_str(), fifo.c_str(), FALSE));
+}

@@ -105,6 +105,10 @@ TEST_F(KernelSync, MutexOwnershipIsPerThreadAndCounted) {
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     HANDLE b = OpenMutexA(0, FALSE, n.c_str());
     ASSERT_NE(b, nullptr);
+    HANDLE same = CreateMutexA(nullptr, TRUE, n.c_str()); // exists here: no ownership taken
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(CloseHandle(same));
     EXPECT_EQ(WaitForSingleObject(b, INFINITE), WAIT_OBJECT_0); // same thread, other handle
     DWORD otherThread = 0;
     std::thread([&] { otherThread = WaitForSingleObject(a, 20); }).join();

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 using namespace win;
 
@@ -60,6 +62,21 @@ TEST(KernelTime, ClocksAgreeWithTheSystem) {
     DWORD b = GetTickCount();
     EXPECT_GE(b - a, 25u);
     EXPECT_LT(b - a, 2000u);
+}
+
+TEST(KernelTime, LocalFileTimeUsesTheZoneOffset) {
+    const char *old = getenv("TZ");
+    std::string saved = old ? old : "";
+    setenv("TZ", "JST-9", 1);
+    tzset();
+    FILETIME utc{0, 0x01000000}, local{};
+    ASSERT_TRUE(FileTimeToLocalFileTime(&utc, &local));
+    uint64_t a = (static_cast<uint64_t>(utc.dwHighDateTime) << 32) | utc.dwLowDateTime;
+    uint64_t b = (static_cast<uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
+    EXPECT_EQ(b - a, 9ull * 3600 * 10000000);
+    if (old) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 TEST(KernelTime, VersionAndErrorMode) {

@@ -1,0 +1,50 @@
+// Steps of the job and page lifecycle that belong to subsystems not built
+// yet. Each has the least body that lets the lifecycle run; the subsystem
+// that owns a step removes it from here when it provides the real one.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win_types.h"
+
+// Device layer: the page on the device and the effect resolution.
+int32_t beginPageBitmap(int32_t handle);             // printers: StartPage; -1 on failure
+int32_t endPageBitmap(int32_t handle, int32_t flags); // printers: EndPage's result
+int32_t discardPageBitmap(int32_t handle);
+int32_t effectDpi(int32_t handle);
+int32_t effectZoom(int32_t handle);
+
+// Drawing state carried over pages.
+int32_t saveDcAttributes(int32_t handle);
+int32_t restoreDcAttributes(int32_t handle);
+int32_t createPatternBitmaps(int32_t handle);
+int32_t deletePatternBitmaps(int32_t handle);
+
+// Forms and fields.
+int32_t freeFieldValues(int32_t handle);
+int32_t resetPageOffset(int32_t handle);
+int32_t freeFormData(int32_t handle);
+// The loaded form's paper size and left/top margins in twips; 0 without a form.
+void currentPaperTwips(int32_t handle, int32_t *width, int32_t *height);
+void currentMarginTwips(int32_t handle, int32_t *left, int32_t *top);
+
+// Page images.
+int32_t writePageImage(int32_t handle);
+
+// Metafile collections.
+int32_t startCollection(int32_t handle, int32_t pageWidth, int32_t pageHeight, const char *name);
+win::HDC beginCollectionPage(int32_t handle);
+// Closes the page's metafile (the file stays) and appends it to the collection.
+int32_t endCollectionPage(int32_t handle);
+int32_t writeCollectionFile(int32_t handle);
+void freeCollectionPages(int32_t handle);
+
+// Command recordings.
+int32_t startRecording(int32_t handle, int32_t pageWidth, int32_t pageHeight, const char *name);
+int32_t recordStartDoc(int32_t handle, const char *documentName);
+int32_t recordEndPage(int32_t handle);
+int32_t recordEndDoc(int32_t handle);
+int32_t recordAbortDoc(int32_t handle);
+int32_t packRecording(int32_t handle);
+int32_t freeRecording(int32_t handle);
+void freeGlyphRecords(int32_t handle);

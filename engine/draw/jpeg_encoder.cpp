@@ -55,10 +55,11 @@ int32_t jpegEncodeDib(void **encoder, int32_t width, int32_t height, const uint8
     // The DIB's last row is the picture's top.
     while (e->cinfo.next_scanline < e->cinfo.image_height) {
         const uint8_t *src = rows + (static_cast<size_t>(height) - 1 - e->cinfo.next_scanline) * stride;
-        for (int32_t x = 0; x < width; ++x) {
-            e->row[x * 3] = src[x * 3 + 2];
-            e->row[x * 3 + 1] = src[x * 3 + 1];
-            e->row[x * 3 + 2] = src[x * 3];
+        JSAMPLE *out = e->row;
+        for (int32_t x = 0; x < width; ++x, src += 3, out += 3) {
+            out[0] = src[2];
+            out[1] = src[1];
+            out[2] = src[0];
         }
         JSAMPROW r = e->row;
         jpeg_write_scanlines(&e->cinfo, &r, 1);

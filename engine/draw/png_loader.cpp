@@ -132,7 +132,7 @@ uint8_t *pngLoadImage(double displayExponent, size_t *rowBytes, int *channels) {
     double gamma = 0;
     if (png_get_valid(png, info, PNG_INFO_gAMA) && png_get_gAMA(png, info, &gamma) && gamma > 0)
         png_set_gamma(png, displayExponent, gamma);
-    // png_read_image wants interlace handling set before the update.
+    // Interlaced images are read whole; set before the update, as libpng asks.
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     size_t rb = png_get_rowbytes(png, info);

@@ -133,14 +133,14 @@ void convertRow(const TiffLayout &l, const uint8_t *src, uint8_t *dest) {
         break;
     case RowKind::Narrow16: {
         // libtiff hands 16-bit samples over in host order.
-        uint32_t n = w * l.samples;
-        for (uint32_t i = 0; i < n; ++i) {
+        size_t n = static_cast<size_t>(w) * l.samples;
+        for (size_t i = 0; i < n; ++i) {
             uint16_t v;
             std::memcpy(&v, src + i * 2, 2);
             dest[i] = static_cast<uint8_t>(v >> 8);
         }
         if (l.samples >= 3) {
-            for (uint32_t x = 0; x < w; ++x) {
+            for (size_t x = 0; x < w; ++x) {
                 uint8_t *p = dest + x * l.samples;
                 uint8_t t = p[0];
                 p[0] = p[2];

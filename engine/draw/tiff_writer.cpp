@@ -36,13 +36,14 @@ int tiffWritePage(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height,
     // Top row first: the bottom-up DIB's last row.
     for (int32_t y = 0; ok && y < height; ++y) {
         const uint8_t *src = rows + (static_cast<size_t>(height) - 1 - y) * stride;
+        uint8_t *out = line;
         for (int32_t x = 0; x < width; ++x, src += 3) {
             if (colour) {
-                line[x * 3] = src[2];
-                line[x * 3 + 1] = src[1];
-                line[x * 3 + 2] = src[0];
+                *out++ = src[2];
+                *out++ = src[1];
+                *out++ = src[0];
             } else {
-                line[x] = static_cast<uint8_t>((src[2] * 299 + src[1] * 587 + src[0] * 114) / 1000);
+                *out++ = static_cast<uint8_t>((src[2] * 299 + src[1] * 587 + src[0] * 114) / 1000);
             }
         }
         ok = TIFFWriteScanline(tif, line, static_cast<uint32_t>(y), 0) == 1;

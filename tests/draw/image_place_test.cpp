@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
+#include <string>
 
 #include "draw/image_place.h"
 
@@ -41,6 +43,12 @@ TEST_P(PlaceImageRect, GivesTheDrawnRectangle) {
     EXPECT_EQ(p.height, c.want.height) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Boxes, PlaceImageRect, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Boxes, PlaceImageRect, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<PlaceCase> &info) {
+                             std::string name;
+                             for (const char *c = info.param.what; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
 
 } // namespace

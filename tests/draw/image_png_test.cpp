@@ -184,6 +184,35 @@ TEST(PngDecoder, TransparencyMixesWithTheBackground) {
     freeDibRows(rows);
 }
 
+TEST(PngDecoder, InterlacedImagesDecodeWhole) {
+    const int w = 9, h = 7;
+    std::vector<std::vector<uint8_t>> rgb(h, std::vector<uint8_t>(w * 3));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) imgtest::pixelAt(x, y, &rgb[y][x * 3], &rgb[y][x * 3 + 1], &rgb[y][x * 3 + 2]);
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
+    png_set_write_fn(png, &out, [](png_structp p, png_bytep d, size_t n) {
+        auto *v = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(p));
+        v->insert(v->end(), d, d + n);
+    }, nullptr);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_bytep> table;
+    for (auto &r : rgb) table.push_back(r.data());
+    png_write_image(png, table.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+
+    DibHeaderStorage hd{};
+    uint8_t *rows = nullptr;
+    ASSERT_EQ(pngMemoryToDib(out.data(), out.size(), 100, 600, 0, 1, 1, 1, nullptr, nullptr, &hd, &rows), 0);
+    expectPicture(hd, rows, w, h);
+    freeDibRows(rows);
+}
+
 void setChunkCrc(std::vector<uint8_t> &png, size_t chunkStart, size_t dataLength) {
     uLong crc = crc32(0, png.data() + chunkStart + 4, static_cast<uInt>(dataLength + 4));
     size_t at = chunkStart + 8 + dataLength;

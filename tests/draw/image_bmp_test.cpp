@@ -179,6 +179,31 @@ TEST(BmpReader, DamagedInputsGiveTheirResult) {
     }
 }
 
+TEST(BmpReader, DamagedFilesGiveTheirResult) {
+    std::string dir = imgtest::tempDir();
+    std::vector<uint8_t> good = makeBmp(5, 3, 24, BI_RGB, 0, imgtest::makeDibRows(5, 3));
+    struct {
+        const char *name;
+        size_t keep;
+        uint32_t offset;
+        int result;
+    } cases[] = {
+        {"header.bmp", 12, 0, -3},
+        {"info.bmp", 40, 0, -4},
+        {"pixels.bmp", good.size() - 1, 0, -5},
+        {"offset.bmp", good.size(), 100000, -11},
+    };
+    for (const auto &c : cases) {
+        std::vector<uint8_t> bytes(good.begin(), good.begin() + c.keep);
+        if (c.offset) put32(bytes, 10, c.offset);
+        imgtest::writeFile(dir + "/" + c.name, bytes);
+        BmpImage img;
+        EXPECT_EQ(bmpReadFile((dir + "/" + c.name).c_str(), &img), c.result) << c.name;
+        EXPECT_EQ(img.pixels, nullptr) << c.name;
+    }
+    imgtest::run("rm -rf " + dir);
+}
+
 TEST(BmpReader, ColoursUsedNeverExceedsTheTable) {
     BmpImage img;
     std::vector<uint8_t> px(4 * 2, 0);

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "draw/png_adapter.h"
+#include "draw/png_loader.h"
 #include "image_fixtures.h"
 
 namespace {
@@ -66,6 +67,31 @@ TEST(PngEncoder, RoundTripsThroughLibpngAndPasses_pngcheck) {
     EXPECT_NE(out.find("sBIT"), std::string::npos) << out;
     EXPECT_NE(out.find("RGB"), std::string::npos) << out;
     EXPECT_NE(out.find("No errors"), std::string::npos) << out;
+    imgtest::run("rm -rf " + dir);
+}
+
+TEST(PngLoader, ReadsThroughAFileHandle) {
+    std::vector<uint8_t> png = encodePng(6, 2, imgtest::makeDibRows(6, 2));
+    std::string dir = imgtest::tempDir();
+    imgtest::writeFile(dir + "/h.png", png);
+    win::HANDLE f = win::CreateFileA((dir + "/h.png").c_str(), win::GENERIC_READ, win::FILE_SHARE_READ,
+                                     nullptr, win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, win::INVALID_HANDLE_VALUE);
+    uint32_t w = 0, h = 0;
+    ASSERT_EQ(pngLoadOpen(nullptr, f, nullptr, 0, &w, &h), 0);
+    EXPECT_EQ(w, 6u);
+    EXPECT_EQ(h, 2u);
+    size_t rowBytes = 0;
+    int channels = 0;
+    uint8_t *px = pngLoadImage(PNG_DISPLAY_EXPONENT, &rowBytes, &channels);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(channels, 3);
+    uint8_t r, g, b;
+    imgtest::pixelAt(5, 1, &r, &g, &b);
+    EXPECT_EQ(px[rowBytes + 15], r);
+    EXPECT_EQ(px[rowBytes + 17], b);
+    pngLoadClose(1);
+    win::CloseHandle(f);
     imgtest::run("rm -rf " + dir);
 }
 

@@ -70,6 +70,20 @@ bool readLayout(TIFF *tif, TiffLayout *l) {
     } else if (bps == 8 && contiguous && spp == 4 && photo == PHOTOMETRIC_RGB) {
         l->kind = RowKind::SwapRgba;
     }
+    // Conversions read whole pixels; a scanline packed otherwise (subsampled
+    // YCbCr, say) is copied as it stands.
+    uint64_t expected = 0;
+    switch (l->kind) {
+    case RowKind::Narrow16: expected = uint64_t{w} * spp * 2; break;
+    case RowKind::Widen2: expected = (uint64_t{w} * 2 + 7) / 8; break;
+    case RowKind::SwapRgb: expected = uint64_t{w} * 3; break;
+    case RowKind::SwapRgba: expected = uint64_t{w} * 4; break;
+    case RowKind::Copy: expected = l->scanline; break;
+    }
+    if (expected != l->scanline) {
+        l->kind = RowKind::Copy;
+        l->dibBits = bits > 32 ? 33 : static_cast<int>(bits);
+    }
     return true;
 }
 

@@ -373,6 +373,37 @@ TEST(TiffDecoder, DamagedAndHostileInputsGiveNull) {
               nullptr);
 }
 
+TEST(TiffDecoder, SubsampledYCbCrIsNeverReadPastItsScanlines) {
+    const uint32_t w = 16, h = 16;
+    std::string dir = imgtest::tempDir();
+    std::string path = dir + "/ycc.tif";
+    TIFF *tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+    std::vector<uint8_t> line(w * 3, 0x80);
+    for (uint32_t y = 0; y < h; ++y) ASSERT_EQ(TIFFWriteScanline(tif, line.data(), y, 0), 1);
+    TIFFClose(tif);
+    std::vector<uint8_t> bytes = imgtest::readFile(path);
+    imgtest::run("rm -rf " + dir);
+    ASSERT_FALSE(bytes.empty());
+    // Whatever it gives (the raw YCbCr bytes, or nothing), AddressSanitizer
+    // sees no read beyond the strip.
+    Decoded d;
+    decode(bytes, &d);
+    if (d.dib) {
+        EXPECT_EQ(d.header->biWidth, 16);
+    }
+}
+
 TEST(TiffDecoder, LayoutsWithoutADibFormAreRefused) {
     // Five 8-bit samples a pixel: no DIB holds 40 bits.
     std::vector<uint8_t> px(5 * 4, 9);

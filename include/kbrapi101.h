@@ -53,6 +53,13 @@ KB_API int32_t kbEndPage(int32_t handle);
 KB_API int32_t kbEndDoc(int32_t handle);
 KB_API int32_t kbAbortDoc(int32_t handle);
 
+/* ---- forms ---------------------------------------------------------------- */
+KB_API int32_t kbSetForm(int32_t handle, const char *fileName, int32_t sectionNumber,
+                         const char *sectionName, int32_t zoom, int32_t offsetX, int32_t offsetY);
+KB_API int32_t kbSetSection(int32_t handle, const char *sectionName);
+KB_API int32_t kbDrawSection(int32_t handle, int32_t mode);
+KB_API int32_t kbDrawForm(int32_t handle, int32_t mode);
+
 #ifdef __cplusplus
 }
 #endif

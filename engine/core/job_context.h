@@ -9,6 +9,8 @@
 
 #include "pdf/pdf_facade.h"
 #include "platform/win_types.h"
+#include "forms/form_job_state.h"
+#include "forms/form_layout.h"
 #include "text/text_context.h"
 
 // Output kinds as stored in the record. The API also accepts 5 (kept
@@ -64,7 +66,6 @@ struct JobContext {
     int32_t effectUnitsPerDot = 0;
     int32_t zoom = 0;
     int32_t layoutSlot = 0;
-    // Later: the loaded form's section table.
 
     // 2. Placement on the page, twips.
     int32_t originOffsetX = 0;
@@ -72,8 +73,32 @@ struct JobContext {
     int32_t sectionOffsetX = 0;
     int32_t sectionOffsetY = 0;
 
-    // 3. Later: work state of the form and item drawers, the form layouts,
-    //    the pattern bitmaps, the font table and the drawers' font cache.
+    // 3. Loaded form and item drawing state (forms subsystem).
+    ItemDrawState itemDrawState;
+    FormLayout formLayouts[2] = {};
+    uint8_t *sectionTable = nullptr;     // FormSectionEntry array as read
+    int32_t sectionTableCount = 0;
+    uint8_t *fontTable = nullptr;        // FormFontEntry table re-placed by index
+    int32_t fontTableEntries = 0;
+    FormKinsoku kinsoku;                 // the form's kinsoku lists for text layout
+    int32_t barcodeWholeDots = 0;
+    int32_t multibyteFontMode = 0;
+    int32_t formOffsetX = 0;             // 0.01 mm, as given to kbSetForm
+    int32_t formOffsetY = 0;
+    FormSelection formSelection;
+    int32_t formResendPending = 0;
+    int32_t labelStartCell = 0;
+    int32_t labelCellX = 0;              // twips
+    int32_t labelCellY = 0;
+    int32_t drawMode = 0;
+    int32_t drawOnBoth = 0;
+    int32_t colorFixedByCaller = 0;      // long setting 6 given
+    int32_t callerColorOutput = 0;       // its colour flag
+    int32_t pdfTextFailure = 0;
+    uint16_t pdfFailedChar = 0;
+    int32_t pdfFontWarning = 0;
+    char pdfFontWarningFace[PDF_WARNING_FACE_SIZE] = {};
+    char sectionName[FORM_SECTION_NAME_SIZE] = {};
 
     // 4. The text context.
     TextContext textContext;

@@ -36,18 +36,6 @@ int32_t createPatternBitmaps(int32_t) { return 0; }
 int32_t deletePatternBitmaps(int32_t) { return 0; }
 
 int32_t freeFieldValues(int32_t) { return 0; }
-int32_t resetPageOffset(int32_t) { return 0; }
-int32_t freeFormData(int32_t) { return 0; }
-
-void currentPaperTwips(int32_t, int32_t *width, int32_t *height) {
-    *width = 0;
-    *height = 0;
-}
-
-void currentMarginTwips(int32_t, int32_t *left, int32_t *top) {
-    *left = 0;
-    *top = 0;
-}
 
 int32_t writePageImage(int32_t) { return 0; }
 

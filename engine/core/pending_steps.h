@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "forms/form_sections.h"  // freeFormData, resetPageOffset, paper and margins
 #include "platform/win_types.h"
 
 // Device layer: the page on the device and the effect resolution.
@@ -22,11 +23,6 @@ int32_t deletePatternBitmaps(int32_t handle);
 
 // Forms and fields.
 int32_t freeFieldValues(int32_t handle);
-int32_t resetPageOffset(int32_t handle);
-int32_t freeFormData(int32_t handle);
-// The loaded form's paper size and left/top margins in twips; 0 without a form.
-void currentPaperTwips(int32_t handle, int32_t *width, int32_t *height);
-void currentMarginTwips(int32_t handle, int32_t *left, int32_t *top);
 
 // Page images.
 int32_t writePageImage(int32_t handle);

@@ -28,3 +28,40 @@ int32_t pdfEndPage(PdfDocument *document);
 int32_t pdfFinishDocument(PdfDocument *document);
 // Null buffer: the size of the laid-out file including one trailing NUL byte.
 int32_t pdfWriteFile(PdfDocument *document, uint8_t *buffer);
+
+// ---- shapes and paths (painted shapes use the current fill kind) ----
+int32_t pdfRectangle(PdfDocument *document, int32_t left, int32_t top, int32_t right, int32_t bottom);
+int32_t pdfRectangle100(PdfDocument *document, int32_t left, int32_t top, int32_t right,
+                        int32_t bottom);
+int32_t pdfRectangle1000(PdfDocument *document, int32_t left, int32_t top, int32_t right,
+                         int32_t bottom);
+int32_t pdfEllipse(PdfDocument *document, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// kind 1 arc, 2 pie, 3 chord; continueFlag 1 joins the current path unpainted.
+int32_t pdfArc(PdfDocument *document, int32_t kind, int32_t continueFlag, int32_t left, int32_t top,
+               int32_t right, int32_t bottom, int32_t startX, int32_t startY, int32_t endX,
+               int32_t endY);
+// points: count pairs of x, y.
+int32_t pdfPolygon(PdfDocument *document, const int32_t *points, int32_t count);
+int32_t pdfPolyline(PdfDocument *document, const int32_t *points, int32_t count);
+int32_t pdfPolyBezier(PdfDocument *document, const int32_t *points, int32_t count);
+int32_t pdfPolyBezierTo(PdfDocument *document, const int32_t *points, int32_t count);
+int32_t pdfBeginPath(PdfDocument *document);
+int32_t pdfMoveTo(PdfDocument *document, int32_t x, int32_t y);
+int32_t pdfLineTo(PdfDocument *document, int32_t x, int32_t y);
+int32_t pdfFillPath(PdfDocument *document);
+int32_t pdfStrokePath(PdfDocument *document);
+
+// ---- drawing state ----
+int32_t pdfSetLineWidth(PdfDocument *document, int32_t width);  // 1/200 point
+int32_t pdfSetDashStyle(PdfDocument *document, int32_t style);  // pen style 0-5
+int32_t pdfSetLineCap(PdfDocument *document, int32_t cap);      // 0 round, 1 square, 2 flat
+int32_t pdfSetLineJoin(PdfDocument *document, int32_t join);    // 0 round, 1 miter, 2 bevel
+int32_t pdfSetPenColor(PdfDocument *document, uint32_t colour);
+int32_t pdfSetStrokeColor(PdfDocument *document, uint32_t colour);
+int32_t pdfSetFillColor(PdfDocument *document, uint32_t colour);
+int32_t pdfSetTextColor(PdfDocument *document, uint32_t colour);
+int32_t pdfSetBackgroundColor(PdfDocument *document, uint32_t colour);
+int32_t pdfSetBackgroundMode(PdfDocument *document, int32_t mode);  // 1 transparent, 2 opaque
+int32_t pdfSetFillKind(PdfDocument *document, int32_t fillCode);
+int32_t pdfGetFillKind(PdfDocument *document);
+int32_t pdfSetArcDirection(PdfDocument *document, int32_t direction);  // 1 ccw, 2 cw

@@ -260,6 +260,10 @@ TEST(PrintableOffset, RulesAtTheEdges) {
         {0, 200, 300, 0, 340, -260},
         {5, 100, 0, 0, 0, 0},
         {12, 100, 0, 100, 0, -100},
+        // Margins and offsets from a form file can be extreme: no overflow.
+        {10, 100, INT32_MAX, INT32_MAX, 0, INT32_MIN},
+        {0, 100, INT32_MAX, INT32_MAX, 0, INT32_MIN},
+        {10, 100, INT32_MIN, INT32_MIN, 0, 0},
     };
     for (const OffsetCase &c : cases)
         EXPECT_EQ(printerOriginOffset(c.offset, c.margin, c.printer, c.rule, c.zoom), c.expected)
@@ -324,7 +328,10 @@ TEST_F(LifecycleTest, AbortThenAFreshDocument) {
     EXPECT_EQ(kbClose(h), 0);
     EXPECT_EQ(runCommand("qpdf --check '" + out + "'"), 0);
     EXPECT_EQ(pdfPageCount(out), 1);
-    EXPECT_NE(commandOutput("pdfinfo '" + out + "'").find("second"), std::string::npos);
+    // The document name titles the document bookmark (UTF-16 hex string).
+    EXPECT_NE(commandOutput("qpdf --qdf --object-streams=disable '" + out + "' -")
+                  .find("feff007300650063006f006e0064"),
+              std::string::npos);
 }
 
 

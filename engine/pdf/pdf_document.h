@@ -1,0 +1,201 @@
+// The PDF file under construction: numbered objects, pages, page tree,
+// document settings and the drawing state of the current page. Reached from
+// the rest of the engine only through pdf_facade.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/pdf_format.h"
+
+namespace pdf {
+
+// One numbered object: its text (and stream data), from "N 0 obj" to "endobj".
+struct PdfObject {
+    std::string bytes;
+
+    void append(std::string_view text) { bytes.append(text); }
+    void close() { bytes.append("endobj\r\n\r\n"); }
+};
+
+// Adding to a list reports -1 when memory runs out, 0 otherwise.
+struct PdfPage {
+    std::string dictionary;
+    int32_t width = 0, height = 0;
+    int32_t further[4] = {0, 0, 0, 0};
+    std::u16string title;
+    std::vector<int32_t> contents;
+    std::vector<int32_t> fonts;
+    std::vector<int32_t> images;
+    std::vector<int32_t> patternKinds;
+    std::vector<int32_t> patternNumbers;
+
+    int32_t addContent(int32_t number);
+    int32_t addFont(int32_t number);
+    int32_t addImage(int32_t number);
+    int32_t addPattern(int32_t kind, int32_t number);
+    void setTitle(std::u16string_view text);
+    void buildDictionary();
+};
+
+struct PdfPageTree {
+    std::string text;
+    std::vector<int32_t> kids;
+
+    int32_t addKid(int32_t number);
+    void buildText();
+};
+
+struct PdfColor {
+    int32_t r = -1, g = -1, b = -1;
+};
+
+class PdfDocument {
+public:
+    PdfDocument();
+    ~PdfDocument();
+    PdfDocument(const PdfDocument &) = delete;
+    PdfDocument &operator=(const PdfDocument &) = delete;
+
+    // ---- document, objects and file layout ----
+    int32_t setProperty(int32_t code, const char *text);
+    int32_t setPageGeometry(int32_t width, int32_t height, int32_t marginLeft, int32_t marginTop,
+                            int32_t areaWidth, int32_t areaHeight);
+    int32_t setPageTitle(const char16_t *title);
+    int32_t startDocument(const char *title);
+    int32_t newPage();
+    int32_t endPage();
+    int32_t finishDocument();
+    int32_t writeFile(uint8_t *buffer) const;
+    void clearDocument();
+    int32_t newObject();
+    void setResolution(int32_t dpi) { resolution_ = dpi; }
+    void setFontSizeMode(int32_t mode) { fontSizeMode_ = mode; }
+
+    // ---- page content, paths and graphics state ----
+    int32_t beginPageContent();
+    int32_t endPageContent();
+    void appendContent(std::string_view text);
+    void appendContentBytes(const uint8_t *bytes, int32_t count);
+    void appendPath(std::string_view text) { path_.append(text); }
+    void clearPath() { path_.clear(); }
+    int32_t moveTo(int32_t x, int32_t y);
+    int32_t lineTo(int32_t x, int32_t y);
+    int32_t rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    int32_t rectangle100(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    int32_t rectangle1000(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    int32_t ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    int32_t arc(int32_t kind, int32_t continueFlag, int32_t left, int32_t top, int32_t right,
+                int32_t bottom, int32_t startX, int32_t startY, int32_t endX, int32_t endY);
+    int32_t polygon(const int32_t *points, int32_t count);
+    int32_t polyline(const int32_t *points, int32_t count);
+    int32_t polyBezier(const int32_t *points, int32_t count);
+    int32_t polyBezierTo(const int32_t *points, int32_t count);
+    int32_t paintPath();
+    int32_t strokePath();
+    int32_t setLineWidth(int32_t width);
+    int32_t setDashStyle(int32_t style);
+    int32_t setLineCap(int32_t cap);
+    int32_t setLineJoin(int32_t join);
+    int32_t setPenColor(uint32_t colour);
+    int32_t setStrokeColor(uint32_t colour);
+    int32_t setFillColor(uint32_t colour);
+    int32_t setTextColor(uint32_t colour);
+    int32_t setBackgroundColor(uint32_t colour);
+    int32_t setBackgroundMode(int32_t mode);
+    int32_t setArcDirection(int32_t direction);
+    int32_t setFillKind(int32_t fillCode);
+    int32_t getFillKind() const { return fillKind_; }
+    void writeFillColor(int32_t r, int32_t g, int32_t b, bool useCache);
+    void writeStrokeColor(int32_t r, int32_t g, int32_t b);
+    std::string writeDash() const;
+    void usePattern(int32_t kind);
+    int32_t makeHatchPattern(int32_t kind);
+    void resetGraphicsCache();
+
+    void formatDeviceY(int32_t y, char *out) const;
+    void formatDeviceY100(int32_t y, char *out) const;
+    void formatDeviceY1000(int32_t y, char *out) const;
+
+    // Read-only views for the tests and the later writers.
+    int32_t objectCount() const { return static_cast<int32_t>(objects_.size()); }
+    const PdfObject &object(int32_t number) const { return objects_[number - 1]; }
+    int32_t pageCount() const { return static_cast<int32_t>(pages_.size()); }
+    const PdfPage &page(int32_t index) const { return pages_[index]; }
+    std::string_view content() const { return content_; }
+    std::string_view path() const { return path_; }
+    bool started() const { return started_ != 0; }
+    bool contentOpen() const { return !content_.empty(); }
+
+private:
+    PdfObject *objectAt(int32_t number);
+    std::string textString(std::u16string_view units, int32_t objectNumber, bool lowercase) const;
+    void appendPoint(const char *format, int32_t x, int32_t y);
+    void appendPathPoint(const char *format, double x, double y);
+    void prepareEncryption();
+    void encryptBytes(int32_t objectNumber, std::string &bytes) const;
+    void registerPendingFaces();
+    void writeEmbeddedFonts();
+
+    // Page geometry in points; y coordinates are measured from the height.
+    // The engine sets it from the form; A4 portrait until then.
+    int32_t pageWidth_ = 595, pageHeight_ = 842;
+    int32_t pageFurther_[4] = {0, 0, 0, 0};
+
+    char ownerPassword_[kPasswordFieldSize] = {};
+    char userPassword_[kPasswordFieldSize] = {};
+    char author_[kInfoFieldSize] = {};
+    char creator_[kInfoFieldSize] = {};
+    char producer_[kInfoFieldSize] = {};
+    char title_[kInfoFieldSize] = {};
+    char subject_[kInfoFieldSize] = {};
+    char keywords_[kInfoFieldSize] = {};
+    char trapped_[kInfoFieldSize] = {};
+
+    int32_t permissions_ = 0;
+    int32_t securityRevision_ = 3;
+    int32_t allowPrint_ = 1, allowModify_ = 1, allowCopy_ = 1, allowAnnotations_ = 1;
+    int32_t fontDc_ = 0;
+    int32_t encryptionOn_ = 0;
+    int32_t encryptObject_ = 0;
+
+    // Graphics state and its caches.
+    int32_t lineWidthCache_ = 1;
+    int32_t penStyleCache_ = 0;
+    int32_t capCache_ = -1, joinCache_ = -1;
+    int32_t fillKind_ = 0;
+    PdfColor pen_;
+    PdfColor background_{255, 255, 255};
+    PdfColor fillCache_;
+    PdfColor strokeCache_;
+    PdfColor text_{0, 0, 0};
+    PdfColor stroke_;
+    int32_t backgroundMode_ = 2;
+
+    // Font selection values.
+    int32_t fontSize_ = 100, fontItalic_ = 0, fontBold_ = 0, fontWidth_ = 100, fontAngle_ = 0;
+
+    std::vector<PdfObject> objects_;
+    int32_t currentContent_ = 0;
+    int32_t currentPage_ = 0;
+    std::vector<PdfPage> pages_;
+    PdfPageTree pageTree_;
+
+    std::string content_;
+    std::string path_;
+    std::string documentTitle_;
+    bool hasDocumentTitle_ = false;
+    int32_t arcDirection_ = 1;
+    int32_t textOutline_ = 0;
+    std::vector<int32_t> hatchKinds_;
+    std::vector<int32_t> hatchNumbers_;
+    int32_t resolution_ = 0;
+    int32_t started_ = 0;
+    bool embedEveryFace_ = false;
+    int32_t boldStrokeRule_ = 0;
+    int32_t fontSizeMode_ = 0;
+};
+
+} // namespace pdf

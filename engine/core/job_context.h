@@ -106,6 +106,15 @@ struct JobContext {
 
     // 4. The text context.
     TextContext textContext;
+    // Text rendering: the last item font made, and the faces the PDF font
+    // map has registered with the PDF writer.
+    int32_t verticalFaceFlag = 0;          // the item face begins with '@'
+    int32_t barcodeFaceFlag = 0;           // the item face is the barcode face
+    uint8_t lastLogFont[60] = {};          // LOGFONTA of the last version-2 item font
+    int32_t rotatedGlyphHeight = 0;        // sideways glyph fonts of Unicode mode
+    int32_t rotatedGlyphWidth = 0;
+    int32_t mappedPdfFaceCount = 0;
+    char mappedPdfFaces[100][32] = {};
 
     // 5. Copy of the loaded form's header (its colour flag is the job's).
     uint8_t formHeader[FORM_HEADER_SIZE] = {};

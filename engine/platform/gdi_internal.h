@@ -46,6 +46,7 @@
 #include "platform/win_kernel.h"
 #include "platform/win_spool.h"
 #include "platform/printer_dc.h"
+#include "platform/gdi_font_record.h"
 
 namespace win::gdi {
 
@@ -151,15 +152,7 @@ struct BrushRecord {
     int selectCount = 0;
 };
 
-// Fonts are placeholders until the font machinery arrives.
-struct FontRecord {
-    std::string face;
-    int height = 0;
-    int weight = 400;
-    bool stock = false;
-    bool deletePending = false;
-    int selectCount = 0;
-};
+// FontRecord: see gdi_font_record.h.
 
 struct RegionRecord {
     std::vector<RECT> rects; // disjoint rectangles, right/bottom exclusive

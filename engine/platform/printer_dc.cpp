@@ -4,6 +4,7 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/printer_dc.h"
+#include "platform/spool_ipp.h"
 
 namespace win::gdi {
 
@@ -68,12 +69,31 @@ bool paperSizeTenthsMm(int paper, int *width, int *height) {
 }
 
 bool describePrinter(std::string_view name, const DEVMODEA *dm, PrinterDescription *out) {
-    if (!sameName(name, VIRTUAL_PRINTER_NAME)) return false;
     PrinterDescription d;
-    d.dpiX = d.dpiY = VIRTUAL_PRINTER_DPI;
+    int w = 2100, h = 2970; // A4 unless the printer or the DEVMODE says otherwise
+    bool landscape = false;
+    if (sameName(name, VIRTUAL_PRINTER_NAME)) {
+        d.dpiX = d.dpiY = VIRTUAL_PRINTER_DPI;
+        d.writesFileOnly = true;
+    } else {
+        // A CUPS queue: its defaults first, the DEVMODE over them.
+        spool::Queue q;
+        DWORD error = 0;
+        if (name.size() > MAX_PRINTER_NAME || !spool::findQueue(name, &q, &error)) return false;
+        d.queue = q.name;
+        d.dpiX = q.xdpi > 0 ? q.xdpi : VIRTUAL_PRINTER_DPI;
+        d.dpiY = q.ydpi > 0 ? q.ydpi : d.dpiX;
+        spool::mediaSizeTenthsMm(q.media, &w, &h);
+        landscape = q.orientation == 4 || q.orientation == 5;
+        if (hasField(dm, DM_PRINTQUALITY, offsetof(DEVMODEA, dmPrintQuality), sizeof(SHORT)) &&
+            dm->dmPrintQuality > 0) {
+            d.dpiX = d.dpiY = dm->dmPrintQuality;
+            if (hasField(dm, DM_YRESOLUTION, offsetof(DEVMODEA, dmYResolution), sizeof(SHORT)) &&
+                dm->dmYResolution > 0)
+                d.dpiY = dm->dmYResolution;
+        }
+    }
     d.bitsPerPixel = 24;
-    d.writesFileOnly = true;
-    int w = 2100, h = 2970; // A4
     if (hasField(dm, DM_PAPERSIZE, offsetof(DEVMODEA, dmPaperSize), sizeof(SHORT)))
         paperSizeTenthsMm(dm->dmPaperSize, &w, &h);
     // An explicit width or length overrides the paper code.
@@ -83,9 +103,9 @@ bool describePrinter(std::string_view name, const DEVMODEA *dm, PrinterDescripti
     if (hasField(dm, DM_PAPERLENGTH, offsetof(DEVMODEA, dmPaperLength), sizeof(SHORT)) &&
         dm->dmPaperLength > 0)
         h = dm->dmPaperLength;
-    if (hasField(dm, DM_ORIENTATION, offsetof(DEVMODEA, dmOrientation), sizeof(SHORT)) &&
-        dm->dmOrientation == DMORIENT_LANDSCAPE)
-        std::swap(w, h);
+    if (hasField(dm, DM_ORIENTATION, offsetof(DEVMODEA, dmOrientation), sizeof(SHORT)))
+        landscape = dm->dmOrientation == DMORIENT_LANDSCAPE;
+    if (landscape) std::swap(w, h);
     d.paperWidth = d.printableWidth = dotsFromTenthsMm(w, d.dpiX);
     d.paperHeight = d.printableHeight = dotsFromTenthsMm(h, d.dpiY);
     d.offsetX = d.offsetY = 0;

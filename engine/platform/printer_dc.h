@@ -26,6 +26,7 @@ struct PrinterDescription {
     int offsetY = 0;
     int bitsPerPixel = 24;
     bool writesFileOnly = false; // refuses documents without an output file
+    std::string queue;           // the CUPS queue printed to, empty for the virtual printer
 };
 
 // Looks a printer up by name (case-insensitive) and applies the DEVMODE's
@@ -51,10 +52,12 @@ struct PrinterJob {
     int writeErrno = 0;
     cairo_surface_t *surface = nullptr;
     cairo_t *cr = nullptr;     // valid while a page is open
+    int spoolJobId = 0;        // CUPS job waiting for this document, 0 when none
     ~PrinterJob();
 };
 
-// Drops a document in progress: no more output, the partial file removed.
+// Drops a document in progress: no more output, the partial file removed,
+// the waiting CUPS job cancelled.
 void discardDocument(PrinterJob &job);
 
 } // namespace win::gdi

@@ -1,6 +1,8 @@
-// Documents on printer DCs. The virtual printer writes each document as PDF
-// to the file the document names: a cairo PDF surface in device units, one
-// page per StartPage/EndPage, sized as the paper at that moment.
+// Documents on printer DCs: a cairo PDF surface in device units, one page per
+// StartPage/EndPage, sized as the paper at that moment. A document with an
+// output file is written there and spooled nowhere (the virtual printer
+// needs one); otherwise StartDocA creates the CUPS job, the PDF collects in
+// an unnamed spool file, and EndDoc sends it as the job's document.
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +16,8 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/printer_dc.h"
+#include "platform/spool_internal.h"
+#include "platform/spool_ipp.h"
 
 namespace win::gdi {
 
@@ -113,6 +117,11 @@ int endPage(PrinterJob &job) {
 } // namespace
 
 void discardDocument(PrinterJob &job) {
+    if (job.spoolJobId > 0) {
+        DWORD ignored = 0;
+        spool::controlJob(job.desc.queue, job.spoolJobId, JOB_CONTROL_CANCEL, &ignored);
+        job.spoolJobId = 0;
+    }
     FILE *f = job.file;
     job.file = nullptr; // cairo's last writes go nowhere
     if (job.cr) cairo_destroy(job.cr);
@@ -144,13 +153,35 @@ int StartDocA(HDC dc, const DOCINFOA *info) {
     if (job->doc != DocState::None) return fail(ERROR_INVALID_PARAMETER);
     const bool hasOutput = info->lpszOutput && info->lpszOutput[0] != '\0';
     // The virtual printer has nowhere to put a document without a file name.
-    if (!hasOutput) return fail(ERROR_INVALID_PARAMETER);
-    char path[4096];
-    if (std::strlen(info->lpszOutput) >= sizeof path) return fail(ERROR_FILENAME_EXCED_RANGE);
-    toNativePath(info->lpszOutput, path, sizeof path);
-    FILE *f = openOutput(path);
-    if (!f) return fail(spoolErrorFromErrno(errno));
-    job->outputPath = path;
+    if (!hasOutput && job->desc.writesFileOnly) return fail(ERROR_INVALID_PARAMETER);
+    FILE *f = nullptr;
+    if (hasOutput) {
+        char path[4096];
+        if (std::strlen(info->lpszOutput) >= sizeof path) return fail(ERROR_FILENAME_EXCED_RANGE);
+        toNativePath(info->lpszOutput, path, sizeof path);
+        f = openOutput(path);
+        if (!f) return fail(spoolErrorFromErrno(errno));
+        job->outputPath = path;
+    } else {
+        const int fd = spool::openSpoolFile();
+        f = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
+        if (!f) {
+            const int e = errno;
+            if (fd >= 0) close(fd);
+            return fail(spoolErrorFromErrno(e));
+        }
+        DWORD error = 0;
+        const std::string title = info->lpszDocName ? info->lpszDocName : "";
+        const int id = spool::createJob(job->desc.queue, title,
+                                        spool::optionsFromDevMode(job->devMode.empty() ? nullptr : job->devMode.data()),
+                                        &error);
+        if (id <= 0) {
+            std::fclose(f);
+            return fail(error);
+        }
+        job->outputPath.clear(); // nothing with a name to remove
+        job->spoolJobId = id;
+    }
     job->file = f;
     job->writeFailed = false;
     job->writeErrno = 0;
@@ -162,7 +193,7 @@ int StartDocA(HDC dc, const DOCINFOA *info) {
         return fail(ERROR_NOT_ENOUGH_MEMORY);
     }
     job->doc = DocState::Started;
-    job->jobId = nextJobId();
+    job->jobId = job->spoolJobId > 0 ? job->spoolJobId : nextJobId();
     return job->jobId;
 }
 
@@ -212,12 +243,28 @@ int EndDoc(HDC dc) {
         job->file = nullptr;
         // Buffered bytes may only fail now; a file cut short is not a document.
         int e = std::fflush(f) == 0 ? 0 : errno;
+        DWORD sendError = 0;
+        if (e == 0 && job->spoolJobId > 0 &&
+            !spool::sendDocument(job->desc.queue, job->spoolJobId, fileno(f), "application/pdf", &sendError) &&
+            sendError == 0)
+            sendError = ERROR_WRITE_FAULT;
         if (std::fclose(f) != 0 && e == 0) e = errno;
         if (e != 0) {
             job->writeErrno = e;
             rc = writeFailure(*job);
             removeOutput(job->outputPath);
+        } else if (sendError != 0) {
+            SetLastError(sendError);
+            rc = SP_ERROR;
         }
+        // A job whose document did not arrive is cancelled, not left waiting.
+        if (rc <= 0 && job->spoolJobId > 0) {
+            const DWORD error = GetLastError();
+            DWORD ignored = 0;
+            spool::controlJob(job->desc.queue, job->spoolJobId, JOB_CONTROL_CANCEL, &ignored);
+            SetLastError(error);
+        }
+        job->spoolJobId = 0;
         job->doc = DocState::None;
         return rc;
     }

@@ -17,11 +17,11 @@ void setTextExtentFunctions(TextExtentFnA a, TextExtentFnW w) {
 bool textExtentA(win::HDC dc, const char *text, int32_t length, win::SIZE *size) {
     *size = {};
     if (extentA) return extentA(dc, text, length, size);
-    return false;
+    return win::GetTextExtentPoint32A(dc, text, length, size) != 0;
 }
 
 bool textExtentW(win::HDC dc, const char16_t *text, int32_t length, win::SIZE *size) {
     *size = {};
     if (extentW) return extentW(dc, text, length, size);
-    return false;
+    return win::GetTextExtentPoint32W(dc, text, length, size) != 0;
 }

@@ -12,6 +12,7 @@
 #include "kbrapi101.h"
 #include "platform/win.h"
 #include "text/item_font.h"
+#include "text/line_break.h"
 #include "text/text_pens.h"
 #include "text_test_support.h"
 
@@ -240,6 +241,125 @@ TEST_F(ItemFontTest, BarcodeFaceAndLongFaceNames) {
     // An index the table does not hold gives an empty face, not a read past it.
     EXPECT_EQ(itemFontEntry(*job, 5).faceLength, 0);
     EXPECT_EQ(itemFontEntry(*job, -1).faceLength, 0);
+}
+
+struct PenSeen {
+    bool extended = false;
+    uint32_t style = 0;
+    int32_t width = 0;
+    uint32_t colour = 0;
+};
+
+PenSeen readPen(win::HPEN pen) {
+    PenSeen seen;
+    win::LOGPEN lp{};
+    if (win::GetObjectType(pen) == win::OBJ_EXTPEN) {
+        uint8_t bytes[64] = {};
+        EXPECT_GT(win::GetObjectA(pen, sizeof bytes, bytes), 0);
+        win::EXTLOGPEN ext;
+        std::memcpy(&ext, bytes, sizeof ext);
+        return {true, ext.elpPenStyle, static_cast<int32_t>(ext.elpWidth), ext.elpColor};
+    }
+    EXPECT_EQ(win::GetObjectA(pen, sizeof lp, &lp), static_cast<int>(sizeof lp));
+    return {false, lp.lopnStyle, lp.lopnWidth.x, lp.lopnColor};
+}
+
+TEST_F(ItemFontTest, OutlinePenOfVersion2Text) {
+    setColorOutput(*job, 1);
+    job->osPlatformId = 2;
+    TextAttributes2 r{};
+    r.base.textColor = 0x00112233;
+    r.outlineColor = 0x000000FF;
+    r.outlineStyle = 0;
+    r.outlineCap = 2;
+    r.outlineJoin = 1;
+    struct Case {
+        uint8_t outline;
+        int16_t width;
+        int32_t variant;
+        bool extended;
+        uint32_t style;
+        int32_t dots;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        // 1 mm at 600 dpi is 23 dots: a geometric pen with cap and join.
+        {1, 100, 0, true, win::PS_GEOMETRIC | win::PS_SOLID | win::PS_ENDCAP_FLAT | win::PS_JOIN_MITER,
+         23, 0x000000FF},
+        {1, 100, 1, true, win::PS_GEOMETRIC | win::PS_SOLID | win::PS_ENDCAP_FLAT | win::PS_JOIN_MITER,
+         23, 0},
+        // Without a width of its own the outline takes the text colour.
+        {1, 0, 0, false, win::PS_SOLID, 0, 0x00112233},
+        // Text that is not outlined gets a null pen.
+        {0, 0, 0, false, win::PS_NULL, 0, 0x00112233},
+    };
+    for (const Case &c : cases) {
+        r.base.outline = c.outline;
+        r.outlineWidth = c.width;
+        win::HPEN pen = createTextOutlinePen(handle, r, c.variant, 600, 100);
+        ASSERT_NE(pen, nullptr);
+        const PenSeen seen = readPen(pen);
+        EXPECT_EQ(seen.extended, c.extended);
+        EXPECT_EQ(seen.style, c.style);
+        EXPECT_EQ(seen.width, c.dots);
+        EXPECT_EQ(seen.colour, c.colour);
+        win::DeleteObject(pen);
+    }
+    // At 50 % the pen is half as wide.
+    r.base.outline = 1;
+    r.outlineWidth = 100;
+    win::HPEN pen = createTextOutlinePen(handle, r, 0, 600, 50);
+    EXPECT_EQ(readPen(pen).width, 11);
+    win::DeleteObject(pen);
+}
+
+TEST_F(ItemFontTest, TextHeightUnderAFont) {
+    win::HFONT font = win::CreateFontA(-100, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 0, 0,
+                                       sjis(u"ＭＳ 明朝").c_str());
+    win::HFONT before = win::CreateFontA(10, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0, "Arial");
+    win::SelectObject(probeDc, before);
+    const std::string text = sjis(u"あA");
+    const int32_t h = fontTextHeightA(probeDc, font, text.c_str(), static_cast<int32_t>(text.size()));
+    EXPECT_EQ(h, metrics(font).tmHeight);
+    EXPECT_GE(h, 100);
+    EXPECT_EQ(fontTextHeightW(probeDc, font, u"あA", 2), h);
+    EXPECT_EQ(fontTextHeightA(probeDc, nullptr, "A", 1), 0);
+    // The font that was selected is selected again.
+    win::TEXTMETRICA tm{};
+    win::GetTextMetricsA(probeDc, &tm);
+    EXPECT_EQ(tm.tmHeight, 10);
+    win::SelectObject(probeDc, win::GetStockObject(win::SYSTEM_FONT));
+    win::DeleteObject(before);
+    win::DeleteObject(font);
+}
+
+// The measuring font of a 10 pt item measures a full-width character at 3200
+// sixteenths of a twip (100 x 32): a box of 5 such characters at 600 dpi
+// takes 5 per line.
+TEST_F(ItemFontTest, LinesBrokenWithTheMeasuringFont) {
+    TextAttributes a = horizontalAttributes();
+    a.fontIndex = MINCHO;
+    ASSERT_EQ(makeItemFontSet(handle, a, false), 0);
+    TextContext &tc = job->textContext;
+    win::HGDIOBJ old = win::SelectObject(probeDc, tc.measureFont);
+    int32_t w = 0, h = 0;
+    const std::string one = sjis(u"あ");
+    measureTextA(probeDc, one.c_str(), 2, &w, &h, 1, a);
+    EXPECT_EQ(w, 3200);
+    const std::string text = sjis(u"あいうえおかきくけこさ");
+    std::vector<int32_t> lines(MAX_TEXT_LINES);
+    tc.deviceKind = DEVICE_BMP;  // measure on the second DC
+    EXPECT_EQ(splitLinesA(nullptr, probeDc, tc, 5 * 3200000, 0, 0, 0, a, 0, 0, 1, text.c_str(),
+                          lines.data()),
+              3);
+    EXPECT_EQ(lines[0], 10);
+    EXPECT_EQ(lines[2], 2);
+    EXPECT_EQ(splitLinesW(handle, nullptr, probeDc, tc, 5 * 3200000, 0, 0, 0, a, 0, 0, 1,
+                          u"あいうえおかきくけこさ", lines.data()),
+              3);
+    EXPECT_EQ(lines[1], 5);
+    tc.deviceKind = DEVICE_PDF;
+    win::SelectObject(probeDc, old);
 }
 
 TEST(TextPens, RuledLineStyles) {

@@ -1,0 +1,23 @@
+// The PDF font map (string setting 55): pairs of a face and the face the
+// PDF writer shows in its place, "*" standing for any face.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t FONT_MAP_FIELD_SIZE = 32;       // a face of the map, terminator included
+constexpr int32_t MAX_MAPPED_PDF_FACES = 100;
+constexpr int32_t PDF_SETTING_FONT_DC = 30;       // the DC whose fonts a face is taken from
+constexpr int32_t PDF_SETTING_REGISTER_FACE = 29;
+
+// The substitute the map gives for currentFace: the pair naming the face
+// itself wins, else the first "*" pair. 1 and the face in out, or 0.
+int32_t chooseMappedFace(const char *map, int32_t mapLength, const char *currentFace,
+                         char out[FONT_MAP_FIELD_SIZE]);
+
+// The font-map step of the line renderers on PDF jobs, up to the face to
+// select: chooses the substitute for currentFace, registers it with the
+// job's PDF writer the first time (remembering at most 100 faces), and
+// gives the face to select in out ("@" first while the job's item face is
+// vertical). 0, or -1 when the map gives no substitute (or there is no map).
+int32_t mapPdfFontFace(int32_t handle, const char *map, int32_t mapLength,
+                       const char *currentFace, char out[FONT_MAP_FIELD_SIZE + 1]);

@@ -60,6 +60,16 @@ KB_API int32_t kbSetSection(int32_t handle, const char *sectionName);
 KB_API int32_t kbDrawSection(int32_t handle, int32_t mode);
 KB_API int32_t kbDrawForm(int32_t handle, int32_t mode);
 
+/* ---- settings by key ------------------------------------------------------ */
+KB_API int32_t kbSetLong(int32_t handle, int32_t key, int32_t value);
+KB_API int32_t kbGetLong(int32_t handle, int32_t key);
+KB_API int32_t kbSetString(int32_t handle, int32_t key, const char *text);
+KB_API int32_t kbSetStringW(int32_t handle, int32_t key, const uint16_t *text); /* UTF-16 */
+
+/* ---- textures -------------------------------------------------------------- */
+/* Packs a picture file and appends it to outputPath as C source text. */
+KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const char *outputPath);
+
 /* ---- field values --------------------------------------------------------- */
 KB_API int32_t kbSetFieldText(int32_t handle, const char *name, const char *value);
 KB_API int32_t kbSetFieldTextW(int32_t handle, const uint16_t *name, const uint16_t *value);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "pdf/pdf_facade.h"
@@ -191,6 +192,37 @@ struct JobContext {
     int32_t truncateValues = 0;            // 1: a value longer than its fill mask is cut
     char maskOptionChar = 0;               // fills a number picture the value overflows
     char eraDefinitions[ERA_SLOT_COUNT][ERA_SLOT_SIZE] = {}; // "YYYYMMDD:L:CC:CCCC"
+
+    // 12. Settings by key and brushes (kbSetLong, kbSetString; fill brushes).
+    int32_t currentPenWidth = 0;           // 0.01 mm
+    int32_t currentPenStyle = 0;
+    int32_t currentLineCap = 0;
+    int32_t currentLineJoin = 0;
+    int32_t brushCode = 0;                 // fill code of the free-drawing brush
+    int32_t fillShapes = 0;
+    int32_t bkMode = 0;                    // 0 until set
+    int32_t textColor = 0;                 // COLORREF
+    int32_t backgroundColor = 0;
+    int32_t dialogDevModeAsDefault = 0;
+    int32_t tiffUncompressed = 0;
+    int32_t qrModuleAdjust = 0;
+    int32_t microQrModuleAdjust = 0;
+    int32_t pdfSetting70 = 0;
+    int32_t scriptGap = 0;
+    int32_t pitchPerByte = 0;
+    int32_t userCharColor = 0;             // colour of user-defined characters
+    char formFolder[PATH_FIELD_SIZE] = {};
+    char imageFolder[PATH_FIELD_SIZE] = {};
+    char headerTexts[5][DOCUMENT_NAME_SIZE] = {};  // string settings 11-15
+    char serviceText16[22] = {};
+    char serviceText17[22] = {};
+    char serviceText18[6] = {};
+    char eudcFilePath[PATH_FIELD_SIZE] = {};
+    std::vector<std::string> embedFaces;   // string setting 29, at most 100
+    std::string fontMapText;               // string setting 55
+    win::HBITMAP patternBitmaps[28] = {};  // fill codes 12-39
+    uint8_t brushCacheKeys[16] = {};       // ItemEffects bytes 0-2, 5-7, 16-23 of the cached call
+    int32_t brushCacheTextColour = -1;     // DC text colour the cached plain brush left
 };
 
 inline int32_t formHeaderI32(const JobContext &job, size_t offset) {

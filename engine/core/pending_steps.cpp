@@ -32,8 +32,6 @@ int32_t effectZoom(int32_t handle) {
 
 int32_t saveDcAttributes(int32_t) { return 0; }
 int32_t restoreDcAttributes(int32_t) { return 0; }
-int32_t createPatternBitmaps(int32_t) { return 0; }
-int32_t deletePatternBitmaps(int32_t) { return 0; }
 
 int32_t writePageImage(int32_t) { return 0; }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "draw/pattern_bitmaps.h"  // createPatternBitmaps, deletePatternBitmaps
 #include "forms/form_sections.h"  // freeFormData, resetPageOffset, paper and margins
 #include "platform/win_types.h"
 
@@ -18,8 +19,6 @@ int32_t effectZoom(int32_t handle);
 // Drawing state carried over pages.
 int32_t saveDcAttributes(int32_t handle);
 int32_t restoreDcAttributes(int32_t handle);
-int32_t createPatternBitmaps(int32_t handle);
-int32_t deletePatternBitmaps(int32_t handle);
 
 // Forms and fields: freeFieldValues.
 #include "forms/field_values.h"

@@ -15,7 +15,6 @@ int32_t clearPageBitmap(int32_t) { return 0; }
 bool hasDevicePageBitmap(int32_t) { return false; }
 void deleteDevicePageBitmap(int32_t) {}
 void renewPrinterPageBitmap(int32_t, int32_t, int32_t) {}
-void clearItemBrushCache(int32_t) {}
 
 int32_t clearFieldOverrides(int32_t) { return 0; }
 int32_t computeDataFields(int32_t) { return 0; }

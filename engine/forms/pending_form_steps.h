@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "draw/brush_item.h"  // clearItemBrushCache
 #include "platform/win_types.h"
 
 // Units and folders.
@@ -30,7 +31,6 @@ bool hasDevicePageBitmap(int32_t handle);
 void deleteDevicePageBitmap(int32_t handle);
 // A printer job's page bitmap made again for the paper of a new form.
 void renewPrinterPageBitmap(int32_t handle, int32_t paperWidth, int32_t paperHeight);
-void clearItemBrushCache(int32_t handle);
 
 // Field values and overrides: frees what the value slots of `kind` point to.
 void releaseValueSlotTexts(int32_t kind, uint8_t *slots, int32_t count);

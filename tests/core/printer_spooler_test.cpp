@@ -188,6 +188,13 @@ TEST_F(SpoolerTest, PrintFileDeliversTheFileUnchanged) {
         << "an over-long name is refused, not replaced by the default printer";
 }
 
+TEST_F(SpoolerTest, PrintFileThatCannotBeReadToItsEndIsReportedAndNotPrinted) {
+    // The process's own memory file opens but fails on its first read.
+    EXPECT_EQ(kbPrintFile("/proc/self/mem", "kbq2"), -6);
+    EXPECT_FALSE(server.listener("kbq2")->waitFor(1, std::chrono::seconds(2)));
+    EXPECT_EQ(server.run("lpstat -o kbq2"), "") << "the partial job was withdrawn";
+}
+
 TEST_F(SpoolerTest, PrintFileNeverPrintsAFileFoundElsewhere) {
     // data.bin exists in the working folder; the folder named does not have it.
     char cwd[4096];
@@ -237,6 +244,34 @@ TEST_F(SpoolerTest, AbortedPrinterJobIsCancelledAndNothingPrinted) {
     EXPECT_EQ(kbClose(h), 0);
     EXPECT_EQ(jobState("kbq", id), "canceled");
     EXPECT_FALSE(server.listener("kbq")->waitFor(1, std::chrono::seconds(2)));
+}
+
+TEST_F(SpoolerTest, RefusedAndUndeliveredDocumentsKeepThePlatformError) {
+    // A queue that takes no jobs refuses the document at StartDoc.
+    int status = 0;
+    server.run("cupsreject -h '" + server.socketPath() + "' kbq2", &status);
+    ASSERT_EQ(status, 0);
+    const int32_t h = kbCreate(KB_KIND_PRINTER, 0, 0, static_cast<KBHDC>(-1), 0, 0, nullptr);
+    ASSERT_GT(h, 0);
+    JobContext *job = lookupJobContext(h);
+    std::snprintf(job->printerName, sizeof job->printerName, "kbq2");
+    EXPECT_EQ(kbStartDoc(h, "refused", nullptr), -14);
+    EXPECT_NE(job->lastWinError, 0);
+    EXPECT_EQ(kbGetOpenError(), job->lastWinError);
+    EXPECT_EQ(kbAbortDoc(h), -16);
+    EXPECT_EQ(kbClose(h), 0);
+
+    // A scheduler gone before the document is sent: EndDoc fails.
+    const int32_t g = kbCreate(KB_KIND_PRINTER, 0, 0, static_cast<KBHDC>(-1), 0, 0, nullptr);
+    ASSERT_GT(g, 0);
+    JobContext *gone = lookupJobContext(g);
+    std::snprintf(gone->printerName, sizeof gone->printerName, "kbq");
+    ASSERT_EQ(kbStartDoc(g, "undelivered", nullptr), 0);
+    EXPECT_EQ(kbEndPage(g), 0);
+    server.stop();
+    EXPECT_EQ(kbEndDoc(g), -15);
+    EXPECT_EQ(gone->lastWinError, static_cast<int32_t>(win::RPC_S_SERVER_UNAVAILABLE));
+    EXPECT_EQ(kbClose(g), 0);
 }
 
 TEST_F(SpoolerTest, CapturedPrinterJobWritesItsFileAndSpoolsNothing) {

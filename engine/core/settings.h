@@ -1,0 +1,13 @@
+// Settings by numeric key: kbSetLong, kbGetLong, kbSetString, kbSetStringW
+// (declared in kbrapi101.h). The keys' values live in the JobContext; the
+// parts that read them take them from there.
+#pragma once
+
+#include <cstdint>
+
+// The paper code of a form as a DMPAPER code (long query 2).
+int32_t formPaperToDmPaper(int32_t paperCode);
+
+// Limits of the kept texts.
+constexpr int32_t MAX_EMBED_FACES = 100;
+constexpr int32_t MAX_FONT_MAP_TEXT = 100000;

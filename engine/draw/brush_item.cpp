@@ -1,0 +1,92 @@
+#include "draw/brush_item.h"
+
+#include <cstring>
+
+#include "core/job_table.h"
+#include "draw/brush_plain.h"
+#include "draw/fill_codes.h"
+#include "draw/texture_brush.h"
+#include "pdf/pdf_facade.h"
+#include "platform/win.h"
+
+namespace {
+
+constexpr win::COLORREF WHITE = 0xFFFFFF;
+
+// The ItemEffects fields that shape a brush: gradient mode, brightness and
+// curve (bytes 0-2), texture hue, lightness and saturation (5-7) and the two
+// gradient colours (16-23).
+void brushKeys(const uint8_t *effects, uint8_t keys[16]) {
+    std::memset(keys, 0, 16);
+    if (!effects) return;
+    std::memcpy(keys, effects, 3);
+    std::memcpy(keys + 3, effects + 5, 3);
+    std::memcpy(keys + 6, effects + 16, 8);
+}
+
+} // namespace
+
+void clearItemBrushCache(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return;
+    job->itemDrawState.fillCode = -1;
+    job->itemDrawState.brushColour1 = -1;
+    job->itemDrawState.backgroundColour = -1;
+    job->brushCacheTextColour = -1;
+    std::memset(job->brushCacheKeys, 0, sizeof job->brushCacheKeys);
+}
+
+win::HBRUSH selectItemBrush(int32_t handle, win::HDC dc, const uint8_t *effects, int32_t fillCode,
+                            win::COLORREF brushColour, win::COLORREF backgroundColour,
+                            int32_t left, int32_t top, int32_t right, int32_t bottom,
+                            int32_t cacheFlag, int32_t dpi, int32_t zoom) {
+    (void)right;
+    (void)bottom;
+    JobContext *job = liveJob(handle);
+    if (!job) return nullptr;
+    if (job->directMode) fillCode = pdfFillCode(fillCode);
+    if (job->deviceKind == DEVICE_PDF && job->pdfDocument) pdfSetFillKind(job->pdfDocument, fillCode);
+    if (!colorOutput(*job)) {
+        brushColour = 0;
+        backgroundColour = WHITE;
+    }
+    if (job->deviceKind == DEVICE_PRINTER) cacheFlag = 0;
+
+    uint8_t keys[16];
+    brushKeys(effects, keys);
+    ItemDrawState &state = job->itemDrawState;
+    const auto brush = static_cast<int32_t>(brushColour);
+    const auto background = static_cast<int32_t>(backgroundColour);
+    const bool hit = cacheFlag == 1 && state.fillCode == fillCode &&
+                     state.backgroundColour == background && state.brushColour1 == brush &&
+                     job->brushCacheTextColour == brush &&
+                     std::memcmp(job->brushCacheKeys, keys, sizeof keys) == 0;
+
+    win::HBRUSH made = nullptr;
+    if (!hit) {
+        if (fillCode <= FILL_PLAIN_LAST) {
+            made = createFillBrush(handle, dc, fillCode, brushColour);
+            win::SetBkColor(dc, backgroundColour);
+            win::SetBrushOrgEx(dc, left, top, nullptr);
+        }
+        // Gradient settings are stored here once gradient brushes exist.
+        if (cacheFlag == 1) {
+            state.fillCode = fillCode;
+            state.backgroundColour = background;
+            state.brushColour1 = brush;
+            // createFillBrush left the DC's text colour at the brush colour.
+            job->brushCacheTextColour = fillCode == FILL_WHITE ? static_cast<int32_t>(WHITE) : brush;
+            std::memcpy(job->brushCacheKeys, keys, sizeof keys);
+        }
+    }
+    if (fillCode <= FILL_PLAIN_LAST) return made;
+    if (isTextureFill(fillCode)) {
+        const bool twoColour = fillCode <= FILL_TEXTURE2_LAST;
+        const int32_t side = textureSide(twoColour ? 32 : 80, dpi, zoom);
+        return makeTextureBrush(handle, dc, fillCode, brushColour, backgroundColour,
+                                effects ? effects[5] : 50, effects ? effects[6] : 50,
+                                effects ? effects[7] : 50, side, left, top);
+    }
+    // Gradients paint nothing until their brushes exist; 249-300 name no fill.
+    return nullptr;
+}

@@ -121,10 +121,22 @@ bool defaultPrinterFromProfile(char *out, size_t size) {
 }
 
 int32_t reapplyDrawingState(int32_t handle) {
-    // Later: long settings 4, 6, 5, 8, 7, 1, 2, 3 and 15 and the free-text
-    // font go back onto the new page's device here (and on recordings the
-    // value settings), once settings by key and fonts exist.
-    return liveJob(handle) ? 0 : ERR_BAD_HANDLE;
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    // Each call is made whatever the last one gave: a bkMode of 0 (never
+    // set) is refused and leaves the device as it is.
+    kbSetLong(handle, 4, job->fillShapes);
+    kbSetLong(handle, 6, colorOutput(*job));
+    kbSetLong(handle, 5, job->bkMode);
+    kbSetLong(handle, 8, job->backgroundColor);
+    kbSetLong(handle, 7, job->textColor);
+    kbSetLong(handle, 1, job->currentPenWidth);
+    kbSetLong(handle, 2, job->currentPenStyle);
+    kbSetLong(handle, 3, job->brushCode);
+    const int32_t rc = kbSetLong(handle, 15, job->currentLineCap);
+    // Later: the free-text font (kbSetFont) and, on recordings, the value
+    // settings 9, 3, 4 and 2.
+    return rc;
 }
 
 int32_t beginPageIfNeeded(int32_t handle) {
@@ -203,8 +215,25 @@ extern "C" KB_API int32_t kbStartDoc(int32_t handle, const char *documentName,
         job->outputDpi = 300;
     else if (job->deviceKind != DEVICE_PDF)
         job->outputDpi = deviceResolution(job->outputDc);
-    // Later: printer jobs put their fill code, colour flag and colours aside,
-    // reset them through the settings by key and put them back here.
+    if (job->deviceKind == DEVICE_PRINTER) {
+        // The printer's first page starts from plain colours; the job's own
+        // values come back into the record without being applied.
+        const int32_t brushCode = job->brushCode;
+        const int32_t colour = colorOutput(*job);
+        const int32_t textColor = job->textColor;
+        const int32_t backgroundColor = job->backgroundColor;
+        kbSetLong(handle, 6, 1);
+        kbSetLong(handle, 8, 0);
+        kbSetLong(handle, 7, 0);
+        kbSetLong(handle, 3, 0);
+        job = liveJob(handle);
+        if (!job) return ERR_BAD_HANDLE;
+        job->brushCode = brushCode;
+        setColorOutput(*job, colour);
+        job->textContext.colorOutput = colour;
+        job->textColor = textColor;
+        job->backgroundColor = backgroundColor;
+    }
     return beginPageIfNeeded(handle);
 }
 

@@ -388,3 +388,65 @@ TEST(TextPens, MatrixProduct) {
 }
 
 } // namespace
+
+namespace {
+
+// Page-image jobs measure on the reference printer and keep the item font
+// set while the keys stay the same.
+TEST(ItemFontSet, KeptForEqualKeysOnPageImageJobs) {
+    win::HDC printerDc = win::CreateDCA("WINSPOOL", win::VIRTUAL_PRINTER_NAME, nullptr, nullptr);
+    ASSERT_NE(printerDc, nullptr);
+    win::HDC screenDc = win::GetDC(nullptr);
+    const int32_t handle = kbCreate(KB_KIND_PNG, 0, reinterpret_cast<KBHDC>(printerDc),
+                                    reinterpret_cast<KBHDC>(screenDc), 0, 0, nullptr);
+    ASSERT_GT(handle, 0);
+    JobContext *job = lookupJobContext(handle);
+    ASSERT_NE(job->referenceDc, nullptr);
+    ASSERT_NE(job->outputDc, nullptr);
+    ASSERT_NE(job->outputDc, job->referenceDc);
+    std::vector<uint8_t> table = fontTable({{u"ＭＳ ゴシック", 128, 0}});
+    job->fontTable = table.data();
+    job->fontTableEntries = 1;
+    job->multibyteFontMode = 1;
+    TextContext &tc = job->textContext;
+    tc.measureDpi = 600;
+    tc.measureUnitsPerDot = 240;
+    tc.outputUnitsPerDot = 240;
+    tc.zoom = 100;
+
+    TextAttributes a = horizontalAttributes();
+    ASSERT_EQ(makeItemFontSet(handle, a, true), 0);
+    const win::HFONT measure = tc.measureFont, output = tc.outputFont;
+    ASSERT_NE(measure, nullptr);
+    EXPECT_EQ(win::GetCurrentObject(job->referenceDc, win::OBJ_FONT), measure);
+    EXPECT_EQ(win::GetCurrentObject(job->outputDc, win::OBJ_FONT), output);
+    ASSERT_EQ(makeItemFontSet(handle, a, true), 0);
+    EXPECT_EQ(tc.measureFont, measure);
+    EXPECT_EQ(tc.outputFont, output);
+    // Another size makes a new set; the old fonts are gone.
+    a.size = 200;
+    ASSERT_EQ(makeItemFontSet(handle, a, true), 0);
+    EXPECT_NE(tc.measureFont, measure);
+    EXPECT_EQ(win::GetObjectType(measure), 0u);
+    win::TEXTMETRICA tm{};
+    ASSERT_TRUE(win::GetTextMetricsA(job->outputDc, &tm));
+    EXPECT_EQ(tm.tmHeight, 166);  // 20 pt at 600 dpi
+    // The section drawer marks the set empty: the same keys rebuild it.
+    const win::HFONT kept = tc.measureFont;
+    job->itemDrawState.fontIndex = -1;
+    ASSERT_EQ(makeItemFontSet(handle, a, true), 0);
+    EXPECT_NE(tc.measureFont, kept);
+
+    win::SelectObject(job->referenceDc, win::GetStockObject(win::SYSTEM_FONT));
+    win::SelectObject(job->outputDc, win::GetStockObject(win::SYSTEM_FONT));
+    win::DeleteObject(tc.measureFont);
+    win::DeleteObject(tc.outputFont);
+    tc.measureFont = tc.outputFont = nullptr;
+    job->fontTable = nullptr;
+    job->fontTableEntries = 0;
+    kbClose(handle);
+    win::ReleaseDC(nullptr, screenDc);
+    win::DeleteDC(printerDc);
+}
+
+} // namespace

@@ -48,6 +48,12 @@ constexpr size_t FORM_HEADER_COLOR_OUTPUT = 608;
 
 constexpr int32_t ANGLE_TABLE_SIZE = 361;
 
+// Box of the item being rasterised, device dots of the page bitmap.
+struct RasterBox {
+    int32_t left, top, width, height;
+};
+constexpr RasterBox RASTER_BOX_EMPTY{100000, 100000, -200000, -200000};
+
 // Configured eras of the date picture: three slots of 18 bytes and a NUL.
 constexpr int ERA_SLOT_COUNT = 3;
 constexpr int ERA_SLOT_SIZE = 19;
@@ -155,6 +161,16 @@ struct JobContext {
     int32_t effectResolution = 0;
     int32_t effectZoomPercent = 0;
     int32_t directMode = 0;
+    // The device layer (draw/device_layer.h): the page bitmap kept beside a
+    // printer or PDF page, the item being rasterised and the PDF images it names.
+    win::HBITMAP pageBitmap = nullptr;
+    win::HGDIOBJ pageBitmapOld = nullptr;
+    int32_t pageBitmapWidth = 0;
+    int32_t pageBitmapHeight = 0;
+    int32_t pageEnded = 0;
+    int32_t pdfCaptureActive = 0;
+    RasterBox rasterBox = RASTER_BOX_EMPTY;
+    int32_t imageNameCounter = 0;
 
     // 10. Per-job bookkeeping.
     int32_t createPageWidth = 0;   // 0.01 mm, as given to kbCreate

@@ -3,33 +3,6 @@
 #include "core/job_table.h"
 #include "platform/win.h"
 
-int32_t beginPageBitmap(int32_t handle) {
-    JobContext *job = liveJob(handle);
-    if (job && job->deviceKind == DEVICE_PRINTER) {
-        const int rc = win::StartPage(job->outputDc);
-        return rc > 0 ? rc : -1;
-    }
-    return 1;
-}
-
-int32_t endPageBitmap(int32_t handle, int32_t) {
-    JobContext *job = liveJob(handle);
-    if (job && job->deviceKind == DEVICE_PRINTER) return win::EndPage(job->outputDc);
-    return 1;
-}
-
-int32_t discardPageBitmap(int32_t) { return 1; }
-
-int32_t effectDpi(int32_t handle) {
-    JobContext *job = liveJob(handle);
-    return job ? job->outputDpi : 0;
-}
-
-int32_t effectZoom(int32_t handle) {
-    JobContext *job = liveJob(handle);
-    return job ? job->zoom : 0;
-}
-
 int32_t saveDcAttributes(int32_t) { return 0; }
 int32_t restoreDcAttributes(int32_t) { return 0; }
 
@@ -51,3 +24,10 @@ int32_t recordAbortDoc(int32_t) { return 0; }
 int32_t packRecording(int32_t) { return 0; }
 int32_t freeRecording(int32_t) { return 0; }
 void freeGlyphRecords(int32_t) {}
+
+// PDF writer: images arrive with the writer's image support.
+int32_t pdfDrawNamedImage(PdfDocument *, const char *, int32_t, int32_t, int32_t, int32_t,
+                          const pdf::DibInfoHeader *, const pdf::DibColour *, int32_t, const void *,
+                          uint32_t) {
+    return 1;
+}

@@ -9,12 +9,8 @@
 #include "forms/form_sections.h"  // freeFormData, resetPageOffset, paper and margins
 #include "platform/win_types.h"
 
-// Device layer: the page on the device and the effect resolution.
-int32_t beginPageBitmap(int32_t handle);             // printers: StartPage; -1 on failure
-int32_t endPageBitmap(int32_t handle, int32_t flags); // printers: EndPage's result
-int32_t discardPageBitmap(int32_t handle);
-int32_t effectDpi(int32_t handle);
-int32_t effectZoom(int32_t handle);
+// Device layer: the page bitmap and the effect resolution.
+#include "draw/device_layer.h"
 
 // Drawing state carried over pages.
 int32_t saveDcAttributes(int32_t handle);

@@ -8,13 +8,7 @@ int32_t twipsToDots(int32_t v, int32_t dpi) {
 int32_t makePathInFolder(int32_t, int32_t, const char *, char *) { return -1; }
 int32_t setDefaultAttributes(int32_t) { return 0; }
 
-int32_t devSetROP2(int32_t, win::HDC, int32_t) { return 0; }
-int32_t devSetMapMode(int32_t, win::HDC, int32_t) { return 0; }
-int32_t devSetArcDirection(int32_t, win::HDC, int32_t) { return 0; }
 int32_t clearPageBitmap(int32_t) { return 0; }
-bool hasDevicePageBitmap(int32_t) { return false; }
-void deleteDevicePageBitmap(int32_t) {}
-void renewPrinterPageBitmap(int32_t, int32_t, int32_t) {}
 
 int32_t clearFieldOverrides(int32_t) { return 0; }
 int32_t computeDataFields(int32_t) { return 0; }

@@ -21,16 +21,8 @@ int32_t makePathInFolder(int32_t handle, int32_t which, const char *name, char *
 int32_t setDefaultAttributes(int32_t handle);
 
 // Device layer.
-int32_t devSetROP2(int32_t handle, win::HDC dc, int32_t mode);
-int32_t devSetMapMode(int32_t handle, win::HDC dc, int32_t mode);
-int32_t devSetArcDirection(int32_t handle, win::HDC dc, int32_t direction);
+#include "draw/device_layer.h"
 int32_t clearPageBitmap(int32_t handle);
-// Whether the device layer holds a page bitmap beside the output DC, and its
-// release when a form asks for direct drawing.
-bool hasDevicePageBitmap(int32_t handle);
-void deleteDevicePageBitmap(int32_t handle);
-// A printer job's page bitmap made again for the paper of a new form.
-void renewPrinterPageBitmap(int32_t handle, int32_t paperWidth, int32_t paperHeight);
 
 // Field values and overrides: frees what the value slots of `kind` point to.
 void releaseValueSlotTexts(int32_t kind, uint8_t *slots, int32_t count);

@@ -155,8 +155,10 @@ TEST_F(OpenTest, ResolutionsAndZoomByKind) {
         EXPECT_EQ(job->zoom, c.zoom) << c.what;
         EXPECT_EQ(job->outputUnitsPerDot, 144000 / c.outputDpi) << c.what;
         EXPECT_EQ(job->referenceUnitsPerDot, 144000 / c.referenceDpi) << c.what;
-        EXPECT_EQ(job->effectResolution, c.outputDpi) << c.what;
-        EXPECT_EQ(job->effectZoomPercent, c.zoom) << c.what;
+        // Printers render effects at 144 dpi; zoom for effects stops at 150
+        // except on PDF jobs.
+        EXPECT_EQ(job->effectResolution, c.kind == 2 ? 144 : c.outputDpi) << c.what;
+        EXPECT_EQ(job->effectZoomPercent, c.kind == 9 ? c.zoom : std::min(c.zoom, 150)) << c.what;
         EXPECT_NE(job->memoryDc, nullptr) << c.what;
         // The text context follows the job; printers and PDF measure on
         // their own output.

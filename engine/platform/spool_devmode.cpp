@@ -169,7 +169,9 @@ std::string devModeForQueue(const Queue &q) {
     word("media-source", q.mediaSource);
     word("print-color-mode", q.colorMode);
     word("sides", q.sides);
-    tail += '\0';
+    // Options that do not fit are the queue's defaults anyway.
+    if (tail.size() >= DEVMODE_OPTIONS_SIZE) tail.clear();
+    tail.resize(DEVMODE_OPTIONS_SIZE, '\0');
     dm.dmDriverExtra = static_cast<WORD>(tail.size());
     std::string out(reinterpret_cast<const char *>(&dm), sizeof dm);
     out += tail;

@@ -4,6 +4,7 @@
 // Only engine/platform includes this.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -79,6 +80,9 @@ bool sendDocument(std::string_view printer, int jobId, int fd, const char *forma
 // IPP options of a DEVMODE: the public members over the options its private
 // tail holds ("name=value" words, as CUPS writes options).
 Options optionsFromDevMode(const void *devMode);
+// Bytes of the private tail of every DEVMODE this platform makes: the
+// options text, NUL-terminated and zero-padded, so the size stays the same.
+constexpr size_t DEVMODE_OPTIONS_SIZE = 1024;
 // The queue's defaults as a DEVMODE: the public part, then its options.
 std::string devModeForQueue(const Queue &queue);
 // Size of a PWG media name in 0.1 mm (portrait); false for unknown names.

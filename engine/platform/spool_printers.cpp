@@ -310,37 +310,46 @@ LONG DocumentPropertiesA(HWND, HANDLE printer, LPCSTR deviceName, DEVMODEA *out,
     std::string dm = devModeForQueue(q);
     if (mode == 0) return static_cast<LONG>(dm.size());
     if ((mode & DM_IN_BUFFER) && in && in->dmSize >= offsetof(DEVMODEA, dmFields) + sizeof(DWORD)) {
-        // Members the caller set replace the defaults; the rest stay.
-        auto *d = reinterpret_cast<DEVMODEA *>(dm.data());
-        const size_t n = std::min<size_t>(in->dmSize, sizeof(DEVMODEA));
-        DEVMODEA merged = *d;
-        DEVMODEA given{};
-        std::memcpy(&given, in, n);
-        const DWORD f = in->dmFields;
-        auto take = [&](DWORD bit, auto member) {
-            if ((f & bit) && n >= offsetof(DEVMODEA, dmFields) + sizeof(DWORD)) merged.*member = given.*member;
+        // Members the caller set (and gave) replace the defaults; the rest stay.
+        struct Member { DWORD bit; size_t offset; };
+        static constexpr Member MEMBERS[] = {
+            {DM_ORIENTATION, offsetof(DEVMODEA, dmOrientation)},
+            {DM_PAPERSIZE, offsetof(DEVMODEA, dmPaperSize)},
+            {DM_PAPERLENGTH, offsetof(DEVMODEA, dmPaperLength)},
+            {DM_PAPERWIDTH, offsetof(DEVMODEA, dmPaperWidth)},
+            {DM_SCALE, offsetof(DEVMODEA, dmScale)},
+            {DM_COPIES, offsetof(DEVMODEA, dmCopies)},
+            {DM_DEFAULTSOURCE, offsetof(DEVMODEA, dmDefaultSource)},
+            {DM_PRINTQUALITY, offsetof(DEVMODEA, dmPrintQuality)},
+            {DM_COLOR, offsetof(DEVMODEA, dmColor)},
+            {DM_DUPLEX, offsetof(DEVMODEA, dmDuplex)},
+            {DM_YRESOLUTION, offsetof(DEVMODEA, dmYResolution)},
+            {DM_COLLATE, offsetof(DEVMODEA, dmCollate)},
         };
-        take(DM_ORIENTATION, &DEVMODEA::dmOrientation);
-        take(DM_PAPERSIZE, &DEVMODEA::dmPaperSize);
-        take(DM_PAPERLENGTH, &DEVMODEA::dmPaperLength);
-        take(DM_PAPERWIDTH, &DEVMODEA::dmPaperWidth);
-        take(DM_SCALE, &DEVMODEA::dmScale);
-        take(DM_COPIES, &DEVMODEA::dmCopies);
-        take(DM_DEFAULTSOURCE, &DEVMODEA::dmDefaultSource);
-        take(DM_PRINTQUALITY, &DEVMODEA::dmPrintQuality);
-        take(DM_COLOR, &DEVMODEA::dmColor);
-        take(DM_DUPLEX, &DEVMODEA::dmDuplex);
-        take(DM_YRESOLUTION, &DEVMODEA::dmYResolution);
-        take(DM_COLLATE, &DEVMODEA::dmCollate);
+        auto *d = reinterpret_cast<DEVMODEA *>(dm.data());
+        const auto *given = reinterpret_cast<const uint8_t *>(in);
+        DWORD taken = 0;
+        for (const Member &m : MEMBERS)
+            if ((in->dmFields & m.bit) && m.offset + sizeof(SHORT) <= in->dmSize) {
+                std::memcpy(reinterpret_cast<uint8_t *>(d) + m.offset, given + m.offset, sizeof(SHORT));
+                taken |= m.bit;
+            }
         // A paper code given alone says nothing of the old width and length.
-        if ((f & DM_PAPERSIZE) && !(f & (DM_PAPERWIDTH | DM_PAPERLENGTH))) {
-            merged.dmFields &= ~(DM_PAPERWIDTH | DM_PAPERLENGTH);
-            merged.dmPaperWidth = merged.dmPaperLength = 0;
+        if ((taken & DM_PAPERSIZE) && !(taken & (DM_PAPERWIDTH | DM_PAPERLENGTH))) {
+            d->dmFields &= ~(DM_PAPERWIDTH | DM_PAPERLENGTH);
+            d->dmPaperWidth = d->dmPaperLength = 0;
         }
-        merged.dmFields |= f & (DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH |
-                                DM_SCALE | DM_COPIES | DM_DEFAULTSOURCE | DM_PRINTQUALITY |
-                                DM_COLOR | DM_DUPLEX | DM_YRESOLUTION | DM_COLLATE);
-        *d = merged;
+        d->dmFields |= taken;
+        // Options the caller's DEVMODE carries replace the queue's.
+        const char *tail = reinterpret_cast<const char *>(in) + in->dmSize;
+        if (in->dmDriverExtra > 0 && std::memchr(tail, '\0', in->dmDriverExtra)) {
+            const size_t n = std::strlen(tail) + 1;
+            // The DEVMODE keeps the size mode 0 announced.
+            if (n <= DEVMODE_OPTIONS_SIZE) {
+                std::memset(dm.data() + sizeof(DEVMODEA), 0, DEVMODE_OPTIONS_SIZE);
+                std::memcpy(dm.data() + sizeof(DEVMODEA), tail, n);
+            }
+        }
     }
     // The provider of this build never prompts: it answers as if OK was pressed.
     if (mode & DM_OUT_BUFFER) {

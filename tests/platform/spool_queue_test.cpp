@@ -207,6 +207,52 @@ TEST_F(SpoolQueueTest, PrinterDocumentFollowsTheDevModePaper) {
     DeleteDC(dc);
 }
 
+TEST_F(SpoolQueueTest, DevModeSettingsBecomeTheJobsOptions) {
+    HANDLE p = nullptr;
+    ASSERT_TRUE(OpenPrinterA("kbq", &p, nullptr));
+    const LONG size = DocumentPropertiesA(nullptr, p, "kbq", nullptr, nullptr, 0);
+    ASSERT_GT(size, 0);
+    std::vector<uint8_t> inBytes(size), outBytes(size);
+    ASSERT_EQ(DocumentPropertiesA(nullptr, p, "kbq", reinterpret_cast<DEVMODEA *>(inBytes.data()), nullptr,
+                                  DM_OUT_BUFFER), IDOK);
+    auto *in = reinterpret_cast<DEVMODEA *>(inBytes.data());
+    // The caller changes a few members and puts its own options in the tail.
+    in->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
+    in->dmOrientation = DMORIENT_LANDSCAPE;
+    in->dmPaperSize = DMPAPER_A4;
+    in->dmCopies = 2;
+    std::snprintf(reinterpret_cast<char *>(inBytes.data()) + in->dmSize, in->dmDriverExtra, "sides=two-sided-long-edge");
+    auto *out = reinterpret_cast<DEVMODEA *>(outBytes.data());
+    ASSERT_EQ(DocumentPropertiesA(nullptr, p, "kbq", out, in, DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
+    EXPECT_EQ(out->dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(out->dmPaperSize, DMPAPER_A4);
+    EXPECT_EQ(out->dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH), 0u) << "the queue's Letter size is not kept";
+    EXPECT_EQ(out->dmPrintQuality, 300) << "members not given stay the queue's";
+    EXPECT_EQ(out->dmSize + out->dmDriverExtra, static_cast<size_t>(size));
+    ClosePrinter(p);
+
+    HDC dc = CreateDCA("WINSPOOL", "kbq", nullptr, out);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 3508);
+    DOCINFOA di{sizeof(DOCINFOA), "options", nullptr, nullptr, 0};
+    const int id = StartDocA(dc, &di);
+    ASSERT_GT(id, 0);
+    const std::string test = server.folder() + "/options.test";
+    std::ofstream(test) << "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
+                           " ATTR charset attributes-charset utf-8\n"
+                           " ATTR naturalLanguage attributes-natural-language en\n"
+                           " ATTR uri printer-uri $uri\n ATTR integer job-id "
+                        << id << "\n ATTR name requesting-user-name root\n STATUS successful-ok\n"
+                                 " DISPLAY media\n DISPLAY orientation-requested\n DISPLAY copies\n DISPLAY sides\n}\n";
+    const std::string attrs = runShell("ipptool -tv '" + server.queueUri("kbq") + "' '" + test + "'");
+    EXPECT_NE(attrs.find("media (keyword) = iso_a4_210x297mm"), std::string::npos) << attrs;
+    EXPECT_NE(attrs.find("orientation-requested (enum) = landscape"), std::string::npos) << attrs;
+    EXPECT_NE(attrs.find("copies (integer) = 2"), std::string::npos) << attrs;
+    EXPECT_NE(attrs.find("sides (keyword) = two-sided-long-edge"), std::string::npos) << attrs;
+    EXPECT_GT(AbortDoc(dc), 0);
+    DeleteDC(dc);
+}
+
 // ---- no scheduler ----
 
 class NoSchedulerTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -178,9 +179,14 @@ bool PrintServer::start() {
         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
         "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
         "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+    // As root the scheduler must drop to an unprivileged user for filters and
+    // backends; otherwise it runs as the caller, whose group administers it.
     const bool root = geteuid() == 0;
+    const group *own = getgrgid(getegid());
+    const std::string account = root ? "User lp\nGroup lp\nSystemGroup root\n"
+                                     : std::string("SystemGroup ") + (own ? own->gr_name : "users") + "\n";
     const std::string files =
-        std::string(root ? "User lp\nGroup lp\nSystemGroup root\n" : "") +
+        account +
         "ServerRoot " + dir_ + "/conf\n"
         "RequestRoot " + dir_ + "/spool\n"
         "CacheDir " + dir_ + "/cache\n"

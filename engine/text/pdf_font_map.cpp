@@ -78,3 +78,11 @@ int32_t mapPdfFontFace(int32_t handle, const char *map, int32_t mapLength,
                   substitute);
     return 0;
 }
+
+int32_t mapPdfFontFace(int32_t handle, const char *currentFace, char out[FONT_MAP_FIELD_SIZE + 1]) {
+    out[0] = 0;
+    const JobContext *job = lookupJobContext(handle);
+    if (!job || job->fontMapText.empty()) return -1;
+    return mapPdfFontFace(handle, job->fontMapText.data(),
+                          static_cast<int32_t>(job->fontMapText.size()), currentFace, out);
+}

@@ -21,3 +21,6 @@ int32_t chooseMappedFace(const char *map, int32_t mapLength, const char *current
 // vertical). 0, or -1 when the map gives no substitute (or there is no map).
 int32_t mapPdfFontFace(int32_t handle, const char *map, int32_t mapLength,
                        const char *currentFace, char out[FONT_MAP_FIELD_SIZE + 1]);
+
+// The same over the job's own font map (string setting 55).
+int32_t mapPdfFontFace(int32_t handle, const char *currentFace, char out[FONT_MAP_FIELD_SIZE + 1]);

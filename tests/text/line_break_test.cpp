@@ -116,6 +116,24 @@ TEST_F(LineBreakTest, WordWrapDoesNotSplitADoubleByteCharacter) {
     EXPECT_EQ(splitA(tc, text, 5 * CELL_LAYOUT, a, 0, 1), (std::vector<int32_t>{4, 2}));
 }
 
+// A lead byte cut off by the end of the text is a character of its own;
+// nothing reads past the terminator.
+TEST_F(LineBreakTest, LoneLeadByteAtTheEnd) {
+    const std::string text = sjis(u"あ") + "\x82";
+    EXPECT_EQ(splitA(tc, text, 0, a, 1, 1), (std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(splitA(tc, text, 10 * CELL_LAYOUT, a, 1, 1), (std::vector<int32_t>{3}));
+    EXPECT_EQ(isLeadByteAt(text.c_str(), 2), 1);
+    char out[REVERSE_LIMIT + 1];
+    reverseCharsA(out, text.c_str(), 3);
+    EXPECT_EQ(std::string(out), "\x82" + sjis(u"あ"));
+    const std::u16string lone = u"a\xD840";
+    std::vector<int32_t> lines(MAX_TEXT_LINES);
+    EXPECT_EQ(splitLinesW(0, nullptr, nullptr, tc, 0, 0, 0, 0, a, 0, 0, 1, lone.c_str(),
+                          lines.data()),
+              2);
+    EXPECT_EQ(lines[1], 1);
+}
+
 TEST_F(LineBreakTest, CharacterPitchIsNotCountedAfterTheLastCharacter) {
     const int32_t pitch = CELL_LAYOUT / 2;
     // Four cells and three pitches make 5.5 cells.

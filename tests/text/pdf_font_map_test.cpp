@@ -70,6 +70,16 @@ TEST_F(PdfFontMapJob, RegistersEachSubstituteOnce) {
     EXPECT_EQ(face, "@Sub");
 }
 
+TEST_F(PdfFontMapJob, TheJobsOwnMapFromStringSetting55) {
+    char face[FONT_MAP_FIELD_SIZE + 1];
+    EXPECT_EQ(mapPdfFontFace(handle, "Mincho", face), -1);
+    ASSERT_EQ(kbSetString(handle, 55, "*,Any,Mincho,Sub"), 0);
+    ASSERT_EQ(mapPdfFontFace(handle, "Mincho", face), 0);
+    EXPECT_STREQ(face, "Sub");
+    ASSERT_EQ(mapPdfFontFace(handle, "Gothic", face), 0);
+    EXPECT_STREQ(face, "Any");
+}
+
 TEST_F(PdfFontMapJob, TheHundredAndFirstFaceIsSelectedButNotRemembered) {
     std::string face;
     for (int i = 0; i <= MAX_MAPPED_PDF_FACES; ++i) {

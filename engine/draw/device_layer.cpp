@@ -422,6 +422,14 @@ BOOL devPolyBezierTo(int32_t handle, HDC dc, const POINT *points, DWORD count) {
         [&](HDC d) { return PolyBezierTo(d, points, count); });
 }
 
+BOOL devTextOutA(int32_t handle, HDC dc, int x, int y, const char *text, int length) {
+    return drawCall(drawPair(liveJob(handle), dc), [&](HDC d) { return TextOutA(d, x, y, text, length); });
+}
+
+BOOL devTextOutW(int32_t handle, HDC dc, int x, int y, const char16_t *text, int length) {
+    return drawCall(drawPair(liveJob(handle), dc), [&](HDC d) { return TextOutW(d, x, y, text, length); });
+}
+
 void devPlgBlt(int32_t handle, HDC dc, const POINT *points, HDC source, int sx, int sy, int width,
                int height, HBITMAP mask, int mx, int my) {
     drawCall(drawPair(liveJob(handle), dc),

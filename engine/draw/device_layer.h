@@ -59,6 +59,9 @@ win::BOOL devPolygon(int32_t handle, win::HDC dc, const win::POINT *points, int 
 win::BOOL devPolyline(int32_t handle, win::HDC dc, const win::POINT *points, int count);
 win::BOOL devPolyBezier(int32_t handle, win::HDC dc, const win::POINT *points, win::DWORD count);
 win::BOOL devPolyBezierTo(int32_t handle, win::HDC dc, const win::POINT *points, win::DWORD count);
+// Text reaches the PDF writer through the text layer, not from here.
+win::BOOL devTextOutA(int32_t handle, win::HDC dc, int x, int y, const char *text, int length);
+win::BOOL devTextOutW(int32_t handle, win::HDC dc, int x, int y, const char16_t *text, int length);
 void devPlgBlt(int32_t handle, win::HDC dc, const win::POINT *points, win::HDC source, int sx,
                int sy, int width, int height, win::HBITMAP mask, int mx, int my);
 win::BOOL devBeginPath(int32_t handle, win::HDC dc);

@@ -186,9 +186,15 @@ TEST_F(DeviceLayerTest, PdfShapesReachTheWriterOnlyLinesAndStateReachBoth) {
     EXPECT_EQ(names(), (std::vector<std::string>{"moveTo", "lineTo", "bkMode", "textColor", "bkColor", "arcDirection",
                                                  "beginPath", "moveTo", "lineTo", "lineTo", "fillPath"}));
     EXPECT_EQ(calls[1].args, (std::vector<int64_t>{25, 5}));
+    // Text is drawn on the page bitmap and mirrors nothing from here.
+    calls.clear();
+    RECT all{0, 0, w, ht};
+    FillRect(page, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    devSetTextColor(h, other, RGB(0, 0, 0));
+    EXPECT_TRUE(devTextOutA(h, other, 2, 2, "HW", 2));
+    EXPECT_GT(inked(page, w, ht), 10);
+    EXPECT_EQ(names(), (std::vector<std::string>{"textColor"}));
     DeleteDC(other);
-    (void)w;
-    (void)ht;
 }
 
 TEST_F(DeviceLayerTest, PdfImagesAndCapturesShareOneCounter) {

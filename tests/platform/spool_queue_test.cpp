@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <sys/socket.h>
@@ -192,6 +193,33 @@ TEST_F(SpoolQueueTest, RawDocumentBytesArriveUnchanged) {
     ASSERT_TRUE(ClosePrinter(p));
     ASSERT_TRUE(server.listener("kbq2")->waitFor(1, ARRIVAL));
     EXPECT_TRUE(server.listener("kbq2")->documents()[0] == bytes);
+}
+
+TEST_F(SpoolQueueTest, RawDocumentsNotEndedAreWithdrawn) {
+    HANDLE p = nullptr;
+    ASSERT_TRUE(OpenPrinterA("kbq2", &p, nullptr));
+    DWORD written = 0;
+    EXPECT_FALSE(WritePrinter(p, "x", 1, &written)) << "no document yet";
+    DOC_INFO_1A di{const_cast<char *>("aborted"), nullptr, const_cast<char *>("RAW")};
+    ASSERT_GT(StartDocPrinterA(p, 1, &di), 0u);
+    ASSERT_TRUE(WritePrinter(p, "partial", 7, &written));
+    EXPECT_TRUE(AbortPrinter(p));
+    ASSERT_GT(StartDocPrinterA(p, 1, &di), 0u);
+    ASSERT_TRUE(WritePrinter(p, "partial", 7, &written));
+    EXPECT_TRUE(ClosePrinter(p)) << "closing with a document open abandons it";
+    EXPECT_FALSE(server.listener("kbq2")->waitFor(1, std::chrono::seconds(2)));
+    EXPECT_EQ(server.run("lpstat -o kbq2"), "");
+    // The virtual printer takes raw documents only into a file.
+    ASSERT_TRUE(OpenPrinterA(VIRTUAL_PRINTER_NAME, &p, nullptr));
+    EXPECT_EQ(StartDocPrinterA(p, 1, &di), 0u);
+    const std::string out = server.folder() + "/raw.bin";
+    DOC_INFO_1A toFile{const_cast<char *>("file"), const_cast<char *>(out.c_str()), nullptr};
+    ASSERT_GT(StartDocPrinterA(p, 1, &toFile), 0u);
+    ASSERT_TRUE(WritePrinter(p, "bytes", 5, &written));
+    ASSERT_TRUE(EndDocPrinter(p));
+    EXPECT_TRUE(ClosePrinter(p));
+    std::ifstream in(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "bytes");
 }
 
 TEST_F(SpoolQueueTest, PrinterDocumentFollowsTheDevModePaper) {

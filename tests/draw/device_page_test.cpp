@@ -1,7 +1,8 @@
 // A printer job's page bitmap and the page it prints carry the same ink: the
 // shapes go through the device layer to the virtual printer (a PDF file) and
 // to the page bitmap, and poppler renders the printed page at the printer's
-// resolution for comparison.
+// resolution for comparison. An item rasterised on the page bitmap alone
+// is copied to the printer as a picture of its box.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -84,6 +85,15 @@ TEST(DevicePage, PageBitmapAndPrintedPageCarryTheSameInk) {
     const uint8_t bits[16] = {0xA0, 0, 0, 0, 0x50, 0, 0, 0, 0xA0, 0, 0, 0, 0x50, 0, 0, 0};
     devStretchDIBits(h, dc, 400, 165, 120, 120, 0, 0, 4, 4, bits, reinterpret_cast<BITMAPINFO *>(&info),
                      DIB_RGB_COLORS, SRCCOPY);
+    // An item rasterised on the page bitmap alone reaches the printer as
+    // one picture of its box.
+    beginRasterItem(h, RASTER_ITEM_CHART, 0, 0, nullptr);
+    ASSERT_EQ(job->drawOnBoth, 0);
+    devReplaceObject(h, dc, CreateHatchBrush(HS_CROSS, RGB(0, 0, 0)));
+    devRectangle(h, dc, 540, 170, 590, 290);
+    growRasterBox(h, 540, 170, 50, 120, 2);
+    endRasterItem(h);
+    job->drawOnBoth = 1;
 
     // The page bitmap's ink, before the page ends.
     std::vector<uint8_t> mine(static_cast<size_t>(W) * H);

@@ -160,11 +160,15 @@ void setSolid(cairo_t *cr, COLORREF c) {
     cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
 }
 
+// cairo keeps coordinates in 24.8 fixed point; far-away points are pulled
+// in well outside any surface instead of wrapping.
+double nearCoord(double v) { return std::clamp(v, -4194304.0, 4194304.0); }
+
 void addFigurePath(cairo_t *cr, const Figure &f, double offset, bool close) {
     if (f.points.empty()) return;
-    cairo_move_to(cr, f.points[0].x + offset, f.points[0].y + offset);
+    cairo_move_to(cr, nearCoord(f.points[0].x + offset), nearCoord(f.points[0].y + offset));
     for (size_t i = 1; i < f.points.size(); ++i)
-        cairo_line_to(cr, f.points[i].x + offset, f.points[i].y + offset);
+        cairo_line_to(cr, nearCoord(f.points[i].x + offset), nearCoord(f.points[i].y + offset));
     if (close) cairo_close_path(cr);
 }
 

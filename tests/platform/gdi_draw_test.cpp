@@ -261,6 +261,39 @@ TEST(GdiDraw, GeometricPensHaveTheirWidthAndCaps) {
     }
 }
 
+TEST(GdiDraw, MonochromePatternBrushTakesTheDcColours) {
+    // An 8x8 pattern: 0 bits take the text colour, 1 bits the background,
+    // anchored at the brush origin.
+    const uint8_t rows8[16] = {0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0};
+    HBITMAP pattern = CreateBitmap(8, 8, 1, 1, rows8);
+    for (int origin : {0, 2}) {
+        Surface s(12, 1);
+        SetTextColor(s.dc, RED);
+        SetBkColor(s.dc, GREY);
+        SetBrushOrgEx(s.dc, origin, 0, nullptr);
+        Use brush(s.dc, CreatePatternBrush(pattern));
+        SelectObject(s.dc, GetStockObject(NULL_PEN));
+        Rectangle(s.dc, 0, 0, 13, 2);
+        EXPECT_EQ(s.art(), origin == 0 ? "rrrrggggrrrr\n" : "ggrrrrggggrr\n");
+    }
+    DeleteObject(pattern);
+}
+
+TEST(GdiDraw, FarCoordinatesStayOnTheSurface) {
+    Surface s(6, 4);
+    Use brush(s.dc, CreateSolidBrush(GREY));
+    SelectObject(s.dc, GetStockObject(NULL_PEN));
+    EXPECT_TRUE(Rectangle(s.dc, -2000000000, -2000000000, 2000000000, 2000000000));
+    EXPECT_EQ(s.art(), rows({"gggggg", "gggggg", "gggggg", "gggggg"}));
+    SelectObject(s.dc, GetStockObject(BLACK_PEN));
+    MoveToEx(s.dc, -2000000000, 1, nullptr);
+    EXPECT_TRUE(LineTo(s.dc, 2000000000, 1));
+    EXPECT_EQ(s.art(), rows({"gggggg", "######", "gggggg", "gggggg"}));
+    EXPECT_TRUE(Ellipse(s.dc, -2000000000, -2000000000, 2000000000, 2000000000));
+    const POINT far[3] = {{-2000000000, -5}, {2000000000, -5}, {0, 2000000000}};
+    EXPECT_TRUE(Polygon(s.dc, far, 3));
+}
+
 TEST(GdiDraw, PolyBezierTakesOnlyThreeNPlusOnePoints) {
     Surface s(20, 20);
     const POINT pts[7] = {{0, 0}, {5, 10}, {10, 10}, {15, 0}, {16, 5}, {17, 10}, {19, 19}};

@@ -2,6 +2,7 @@
 // item, read back from the font layer, and the descriptions the job keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -360,6 +361,50 @@ TEST_F(ItemFontTest, LinesBrokenWithTheMeasuringFont) {
     EXPECT_EQ(lines[1], 5);
     tc.deviceKind = DEVICE_PDF;
     win::SelectObject(probeDc, old);
+}
+
+// Box of the inked pixels of a text drawn with font at (x, y) on a white
+// 600 x 600 canvas.
+win::RECT inkOf(win::HFONT font, const char *text, int x, int y) {
+    win::HDC screen = win::GetDC(nullptr);
+    win::HDC dc = win::CreateCompatibleDC(nullptr);
+    win::HBITMAP bmp = win::CreateCompatibleBitmap(screen, 600, 600);
+    win::ReleaseDC(nullptr, screen);
+    win::HGDIOBJ oldBitmap = win::SelectObject(dc, bmp);
+    const win::RECT all{0, 0, 600, 600};
+    win::FillRect(dc, &all, static_cast<win::HBRUSH>(win::GetStockObject(win::WHITE_BRUSH)));
+    win::HGDIOBJ oldFont = win::SelectObject(dc, font);
+    win::SetBkMode(dc, win::TRANSPARENT);
+    win::TextOutA(dc, x, y, text, static_cast<int>(std::strlen(text)));
+    win::RECT b{600, 600, -1, -1};
+    for (int py = 0; py < 600; ++py)
+        for (int px = 0; px < 600; ++px) {
+            if (win::GetPixel(dc, px, py) == win::RGB(255, 255, 255)) continue;
+            b.left = std::min<win::LONG>(b.left, px);
+            b.top = std::min<win::LONG>(b.top, py);
+            b.right = std::max<win::LONG>(b.right, px + 1);
+            b.bottom = std::max<win::LONG>(b.bottom, py + 1);
+        }
+    win::SelectObject(dc, oldFont);
+    win::SelectObject(dc, oldBitmap);
+    win::DeleteObject(bmp);
+    win::DeleteDC(dc);
+    return b;
+}
+
+// A rotated item turns its output font. Drawn at 10 pt and 600 dpi.
+TEST_F(ItemFontTest, RotatedItemsTurnTheOutputFont) {
+    TextAttributes a = horizontalAttributes();
+    a.fontIndex = MINCHO;
+    a.angle = 90;
+    ASSERT_EQ(makeItemFontSet(handle, a, false), 0);
+    const win::RECT turned = inkOf(job->textContext.outputFont, "HHHHHH", 300, 550);
+    EXPECT_GT(turned.bottom - turned.top, 3 * (turned.right - turned.left));
+    EXPECT_LE(turned.bottom, 551);  // it runs up the page from its origin
+    a.angle = 0;
+    ASSERT_EQ(makeItemFontSet(handle, a, false), 0);
+    const win::RECT level = inkOf(job->textContext.outputFont, "HHHHHH", 20, 300);
+    EXPECT_GT(level.right - level.left, 3 * (level.bottom - level.top));
 }
 
 TEST(TextPens, RuledLineStyles) {

@@ -8,6 +8,7 @@
 #include "core/string_modes.h"
 #include "core/units.h"
 #include "draw/brush_plain.h"
+#include "draw/device_layer.h"
 #include "draw/fill_codes.h"
 #include "draw/texture_brush.h"
 #include "forms/era_table.h"
@@ -31,14 +32,6 @@ bool isRecording(const JobContext &job) { return job.deviceKind == DEVICE_RECORD
 bool isPdf(const JobContext &job) { return job.deviceKind == DEVICE_PDF; }
 bool monochrome(const JobContext &job) { return colorOutput(job) == 0; }
 
-// Selects a new pen or brush into the output DC and frees the one it
-// replaced. Later: through the device layer, which repeats it on the page
-// bitmap.
-void replaceObject(win::HDC dc, win::HGDIOBJ object) {
-    win::HGDIOBJ old = win::SelectObject(dc, object);
-    if (old && old != object) win::DeleteObject(old);
-}
-
 void markItemCachesEmpty(JobContext &job) {
     ItemDrawState &s = job.itemDrawState;
     s.penWidthCode = s.penStyle = s.penCap = s.penJoin = s.penColour = -1;
@@ -56,10 +49,11 @@ int32_t makePen(int32_t handle, JobContext &job, int32_t key, int32_t width, int
         pen = createItemPen(handle, w, style - 10, colour, job.currentLineCap, job.currentLineJoin);
     } else {
         pen = win::CreatePen(style, w, colour);
-        win::SetBkColor(job.outputDc, mono ? WHITE : static_cast<win::COLORREF>(job.backgroundColor));
+        devSetBkColor(handle, job.outputDc,
+                      mono ? WHITE : static_cast<win::COLORREF>(job.backgroundColor));
     }
     if (!pen) return ERR_NO_PEN;
-    replaceObject(job.outputDc, pen);
+    devReplaceObject(handle, job.outputDc, pen);
     return 0;
 }
 
@@ -85,8 +79,8 @@ int32_t makeBrush(int32_t handle, JobContext &job, int32_t value) {
     else if (code >= FILL_TEXTURE2_FIRST && code <= FILL_TEXTURE2_LAST)
         brush = createTextureBrush(handle, code, colour, background);
     if (!brush) return ERR_NO_BRUSH;
-    win::SetBkColor(job.outputDc, background);
-    replaceObject(job.outputDc, brush);
+    devSetBkColor(handle, job.outputDc, background);
+    devReplaceObject(handle, job.outputDc, brush);
     return 0;
 }
 
@@ -202,7 +196,7 @@ int32_t applyLong(int32_t handle, JobContext &job, int32_t key, int32_t value) {
     case 5:
         if (value != 1 && value != 2) return ERR_BAD_ARGUMENT;
         job.bkMode = value;
-        if (!isRecording(job) && job.outputDc) win::SetBkMode(job.outputDc, value);
+        if (!isRecording(job) && job.outputDc) devSetBkMode(handle, job.outputDc, value);
         return 0;
     case 6:
         if (value != 0 && value != 1) return ERR_BAD_ARGUMENT;
@@ -215,12 +209,12 @@ int32_t applyLong(int32_t handle, JobContext &job, int32_t key, int32_t value) {
         job.textColor = monochrome(job) ? 0 : value;
         job.userCharColor = job.textColor;
         if (!isRecording(job) && job.outputDc)
-            win::SetTextColor(job.outputDc, static_cast<win::COLORREF>(job.textColor));
+            devSetTextColor(handle, job.outputDc, static_cast<win::COLORREF>(job.textColor));
         return 0;
     case 8:
         job.backgroundColor = monochrome(job) ? static_cast<int32_t>(WHITE) : value;
         if (!isRecording(job) && job.outputDc)
-            win::SetBkColor(job.outputDc, static_cast<win::COLORREF>(job.backgroundColor));
+            devSetBkColor(handle, job.outputDc, static_cast<win::COLORREF>(job.backgroundColor));
         return 0;
     case 13: {
         const int32_t rc = setLabelStartCell(job, value);

@@ -4,6 +4,7 @@
 
 #include "core/job_table.h"
 #include "draw/brush_plain.h"
+#include "draw/device_layer.h"
 #include "draw/fill_codes.h"
 #include "draw/texture_brush.h"
 #include "pdf/pdf_facade.h"
@@ -67,7 +68,7 @@ win::HBRUSH selectItemBrush(int32_t handle, win::HDC dc, const uint8_t *effects,
         if (fillCode <= FILL_PLAIN_LAST) {
             made = createFillBrush(handle, dc, fillCode, brushColour);
             win::SetBkColor(dc, backgroundColour);
-            win::SetBrushOrgEx(dc, left, top, nullptr);
+            devSetBrushOrgEx(handle, dc, left, top);
         }
         // Gradient settings are stored here once gradient brushes exist.
         if (cacheFlag == 1) {

@@ -1,6 +1,7 @@
 #include "draw/brush_plain.h"
 
 #include "core/job_table.h"
+#include "draw/device_layer.h"
 #include "draw/fill_codes.h"
 #include "platform/win.h"
 
@@ -17,7 +18,7 @@ win::HBRUSH createFillBrush(int32_t handle, win::HDC dc, int32_t fillCode, win::
     JobContext *job = liveJob(handle);
     if (!job || fillCode < FILL_NONE || fillCode > FILL_PATTERN_LAST) return nullptr;
     // Pattern bits of 0 show the text colour, so it carries the brush colour.
-    win::SetTextColor(dc, fillCode == FILL_WHITE ? win::RGB(255, 255, 255) : colour);
+    devSetTextColor(handle, dc, fillCode == FILL_WHITE ? win::RGB(255, 255, 255) : colour);
     switch (fillCode) {
     case FILL_NONE: return stockBrush(win::NULL_BRUSH);
     case FILL_SOLID: return win::CreateSolidBrush(colour);

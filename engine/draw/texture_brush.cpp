@@ -7,6 +7,7 @@
 #include "core/job_table.h"
 #include "draw/builtin_textures.h"
 #include "draw/byte_packing.h"
+#include "draw/device_layer.h"
 #include "draw/fill_codes.h"
 #include "draw/packing_format.h"
 #include "draw/texture_colours.h"
@@ -81,7 +82,10 @@ win::HBRUSH makeTextureBrush(int32_t handle, win::HDC dc, int32_t fillCode, win:
     } else {
         std::memcpy(file.data(), stored, file.size());
     }
-    uint8_t *dib = file.data() + BMP_FILE_HEADER;
+    // The DIB without the file header, in a buffer of its own so that its
+    // header is aligned.
+    std::vector<uint8_t> picture(file.begin() + BMP_FILE_HEADER, file.end());
+    uint8_t *dib = picture.data();
     win::BITMAPINFOHEADER header;
     std::memcpy(&header, dib, sizeof header);
     if (header.biSize != INFO_HEADER || header.biWidth != tile || header.biHeight != tile ||
@@ -108,7 +112,7 @@ win::HBRUSH makeTextureBrush(int32_t handle, win::HDC dc, int32_t fillCode, win:
     win::HBRUSH brush = win::CreateDIBPatternBrushPt(dest.data(), win::DIB_RGB_COLORS);
     if (!brush) return nullptr;
     win::UnrealizeObject(brush);
-    if (dc) win::SetBrushOrgEx(dc, originX, originY, nullptr);
+    if (dc) devSetBrushOrgEx(handle, dc, originX, originY);
     return brush;
 }
 

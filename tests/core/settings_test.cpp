@@ -1,0 +1,347 @@
+// Settings by key: accepted and refused values, the form queries of
+// kbGetLong in 0.1 mm, monochrome colours, page titles and the settings
+// that reach the page's device.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/core_fixture.h"
+#include "draw/pattern_bitmaps.h"
+#include "support/form_builder.h"
+
+namespace {
+
+class SettingsTest : public JobTest {
+protected:
+    void TearDown() override {
+        for (int32_t h : handles) kbClose(h);
+        JobTest::TearDown();
+    }
+    int32_t open(int32_t kind) {
+        const std::string out = path(("out" + std::to_string(handles.size())).c_str());
+        const KBHDC printer = kind == KB_KIND_PDF ? 0 : asApi(printerDc);
+        const int32_t h = kbCreate(kind, 0, printer, 0, 0, 0, out.c_str());
+        EXPECT_GT(h, 0) << "kind " << kind << " open error " << kbGetOpenError();
+        if (h > 0) handles.push_back(h);
+        return h;
+    }
+    JobContext &job(int32_t h) { return *liveJob(h); }
+    int32_t setForm(int32_t h, const fb::Form &f) {
+        const std::string p = path(("form" + std::to_string(forms++) + ".frm").c_str());
+        EXPECT_TRUE(fb::writeForm(f, p));
+        return kbSetForm(h, p.c_str(), 1, nullptr, 100, 0, 0);
+    }
+    static fb::Form form(fb::Section s = {}) {
+        fb::Form f;
+        s.name = "MAIN";
+        s.items = {fb::line(0, 0, 1000, 0)};
+        f.sections = {s};
+        f.page = s;
+        return f;
+    }
+    std::vector<int32_t> handles;
+    int forms = 0;
+};
+
+int32_t tenthMm(int32_t twips) { return (twips * 254 + 253) / 1440; }
+
+struct LongCase {
+    int32_t key, value, result;
+};
+
+// Values inside and just outside each key's range; a refused value leaves
+// the field as it was.
+TEST_F(SettingsTest, LongKeysAcceptTheirRangesOnly) {
+    const int32_t h = open(KB_KIND_BMP);
+    const LongCase cases[] = {
+        {1, 0, 0}, {1, -1, -2}, {2, 4, 0}, {2, 5, -2}, {2, 11, 0}, {2, 14, 0}, {2, 10, -2}, {2, 15, -2},
+        {3, 0, 0}, {3, 39, 0}, {3, 40, -2}, {3, 201, 0}, {3, 248, 0}, {3, 249, -2}, {3, 200, -2},
+        {3, 301, -2}, {3, 1000, 0}, {3, -1, -2},
+        {4, 1, 0}, {4, 2, -2}, {5, 1, 0}, {5, 2, 0}, {5, 0, -2}, {5, 3, -2}, {6, 2, -2},
+        {9, 1, 0}, {9, 2, -2}, {11, 1, 0}, {11, -1, -2}, {12, 0, 0}, {12, 2, -2},
+        {14, 1, 0}, {14, 3, -2}, {14, 0, -2}, {15, 2, 0}, {15, 3, -2}, {16, 2, 0}, {16, -1, -2},
+        {35, 1, 0}, {35, 100, 0}, {35, 0, -2}, {35, 101, -2}, {36, 1, 0}, {36, 2, -2},
+        {37, 1, 0}, {37, 2, -2}, {38, 0, 0}, {38, 9, 0}, {38, 10, -2},
+        {41, 3, 0}, {41, 4, -2}, {42, 1, 0}, {45, 2, -2}, {46, 2, 0}, {46, 3, -2}, {46, 0, 0},
+        {52, -100, 0}, {52, 100, 0}, {52, 101, -2}, {53, -101, -2}, {90, 1, 0}, {90, 2, -2},
+        {91, 1, 0}, {91, -1, -2}, {10, 0, -2}, {17, 0, -2}, {99, 0, -2}};
+    for (const LongCase &c : cases)
+        EXPECT_EQ(kbSetLong(h, c.key, c.value), c.result) << "key " << c.key << " value " << c.value;
+
+    const JobContext &j = job(h);
+    EXPECT_EQ(j.brushCode, 1000);       // kept as given
+    EXPECT_EQ(j.currentPenStyle, 14);
+    EXPECT_EQ(j.jpegQuality, 100);
+    EXPECT_EQ(j.offsetRule, 9);
+    EXPECT_EQ(j.stringMode, 0);
+    EXPECT_EQ(j.qrModuleAdjust, 100);
+    EXPECT_EQ(j.microQrModuleAdjust, 0);
+    EXPECT_EQ(j.currentLineCap, 2);
+    EXPECT_EQ(j.directMode, 0);
+    EXPECT_EQ(j.bkMode, 2);
+    EXPECT_EQ(kbSetLong(0x7fffffff, 1, 0), -3);
+}
+
+// Pen width versus style: a pen wider than one dot is solid; a dashed
+// style sets the width to 0.01 mm so that its dashes stay visible.
+TEST_F(SettingsTest, PenWidthAndStyleDependOnEachOther) {
+    const int32_t h = open(KB_KIND_BMP);
+    JobContext &j = job(h);
+    j.outputDpi = 600;
+    ASSERT_EQ(kbSetLong(h, 2, 3), 0);
+    EXPECT_EQ(j.currentPenWidth, 1);
+    ASSERT_EQ(kbSetLong(h, 1, 8), 0);     // 8 x 1000 / 4233 = 1 dot: style kept
+    EXPECT_EQ(j.currentPenStyle, 3);
+    ASSERT_EQ(kbSetLong(h, 1, 50), 0);    // 11 dots: solid
+    EXPECT_EQ(j.currentPenStyle, 0);
+    EXPECT_EQ(j.currentPenWidth, 50);
+    ASSERT_EQ(kbSetLong(h, 2, 12), 0);    // geometric styles keep the width
+    EXPECT_EQ(j.currentPenWidth, 50);
+}
+
+TEST_F(SettingsTest, MonochromeJobsDrawBlackOnWhite) {
+    const int32_t h = open(KB_KIND_BMP);
+    JobContext &j = job(h);
+    ASSERT_EQ(kbSetLong(h, 6, 0), 0);
+    EXPECT_EQ(j.colorFixedByCaller, 1);
+    EXPECT_EQ(j.textContext.colorOutput, 0);
+    ASSERT_EQ(kbSetLong(h, 7, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, 8, 0x00FF00), 0);
+    EXPECT_EQ(j.textColor, 0);
+    EXPECT_EQ(j.backgroundColor, 0xFFFFFF);
+    ASSERT_EQ(kbSetLong(h, 6, 1), 0);
+    ASSERT_EQ(kbSetLong(h, 7, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, 8, 0x00FF00), 0);
+    EXPECT_EQ(j.textColor, 0x0000FF);
+    EXPECT_EQ(j.backgroundColor, 0x00FF00);
+}
+
+// A brush set before the document is put on every page's device; the
+// pattern of code 37 is a one-pixel checkerboard of text and background.
+TEST_F(SettingsTest, BrushAndColoursReachEveryPage) {
+    const int32_t h = open(KB_KIND_BMP);
+    ASSERT_EQ(setForm(h, form()), 0);
+    ASSERT_EQ(kbSetLong(h, 7, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, 8, 0xFF0000), 0);
+    ASSERT_EQ(kbSetLong(h, 5, 2), 0);
+    ASSERT_EQ(kbSetLong(h, 3, 37), 0);
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page);
+        if (page == 0) ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+        else ASSERT_EQ(kbSetLong(h, 4, 0), 0);   // opens the next page
+        win::HDC dc = job(h).outputDc;
+        win::SelectObject(dc, win::GetStockObject(win::NULL_PEN));
+        ASSERT_TRUE(win::Rectangle(dc, 0, 0, 17, 17));
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const bool background = ((0x55 << (y % 2)) >> (7 - x % 8)) & 1;
+                ASSERT_EQ(win::GetPixel(dc, x, y), background ? 0xFF0000u : 0x0000FFu)
+                    << x << "," << y;
+            }
+        ASSERT_EQ(kbEndPage(h), 0);
+    }
+    EXPECT_EQ(kbEndDoc(h), 0);
+}
+
+// Printer documents start from black on white with no fill, while the
+// job's own values stay in the record.
+TEST_F(SettingsTest, PrinterDocumentKeepsTheJobsValues) {
+    const int32_t h = open(KB_KIND_PRINTER);
+    ASSERT_EQ(kbSetLong(h, 7, 0x123456), 0);
+    ASSERT_EQ(kbSetLong(h, 3, 12), 0);
+    ASSERT_EQ(kbStartDoc(h, "doc", path("printed.pdf").c_str()), 0);
+    const JobContext &j = job(h);
+    EXPECT_EQ(j.textColor, 0x123456);
+    EXPECT_EQ(j.brushCode, 12);
+    EXPECT_EQ(j.colorFixedByCaller, 1);
+    EXPECT_EQ(j.pageOpen, 1);
+    EXPECT_EQ(kbAbortDoc(h), 0);
+}
+
+TEST_F(SettingsTest, PdfSecuritySettingsAreFixedPerDocument) {
+    const int32_t pdf = open(KB_KIND_PDF);
+    const int32_t printer = open(KB_KIND_PRINTER);
+    EXPECT_EQ(kbSetLong(pdf, 41, 3), 0);
+    EXPECT_EQ(kbSetString(pdf, 20, "owner"), 0);
+    EXPECT_EQ(kbSetString(pdf, 21, "123456789012345678901"), -2);
+    ASSERT_EQ(kbStartDoc(pdf, "doc", nullptr), 0);
+    EXPECT_EQ(kbSetLong(pdf, 41, 3), -31);
+    EXPECT_EQ(kbSetLong(pdf, 44, 1), -31);
+    EXPECT_EQ(kbSetString(pdf, 22, "title"), -31);
+    EXPECT_EQ(kbSetLong(pdf, 70, 5), 0);
+    EXPECT_EQ(kbSetLong(printer, 41, 3), 0);
+    EXPECT_EQ(kbSetString(printer, 22, "title"), 0);
+    EXPECT_EQ(kbEndPage(pdf), 0);
+    EXPECT_EQ(kbEndDoc(pdf), 0);
+    EXPECT_EQ(kbSetLong(pdf, 41, 2), 0);   // the next document may change them
+}
+
+TEST_F(SettingsTest, SectionPositionIsKeptAndConverted) {
+    const int32_t h = open(KB_KIND_BMP);
+    ASSERT_EQ(kbSetLong(h, 25, 100), 0);   // 10 mm
+    EXPECT_EQ(kbGetLong(h, 25), 100);
+    EXPECT_EQ(job(h).sectionOffsetTwips, 1000 * 1000 / 1763);
+    EXPECT_EQ(job(h).sectionOffsetY, job(h).sectionOffsetTwips * job(h).zoom / 100);
+}
+
+// The form's paper as DMPAPER codes, and lengths in 0.1 mm.
+TEST_F(SettingsTest, FormQueries) {
+    const int32_t h = open(KB_KIND_BMP);
+    const std::pair<int32_t, int32_t> papers[] = {{3, 8}, {4, 12}, {5, 9}, {6, 13}, {7, 11},
+                                                  {8, 43}, {9, 46}, {10, 45}, {11, 256},
+                                                  {12, 256}, {2, 0}, {13, 0}};
+    for (const auto &[code, dm] : papers) {
+        fb::Section s;
+        s.paperCode = code;
+        s.orientation = 2;
+        ASSERT_EQ(setForm(h, form(s)), 0);
+        EXPECT_EQ(kbGetLong(h, 2), dm) << code;
+        EXPECT_EQ(kbGetLong(h, 1), 2);
+    }
+    fb::Section s;
+    s.paperWidth = 11906;
+    s.paperHeight = 16838;
+    s.areaWidth = 11000;
+    s.areaHeight = 16000;
+    s.marginLeft = 567;
+    s.marginTop = 100;
+    ASSERT_EQ(setForm(h, form(s)), 0);
+    EXPECT_EQ(kbGetLong(h, 3), tenthMm(11906));   // 2100
+    EXPECT_EQ(kbGetLong(h, 3), 2100);
+    EXPECT_EQ(kbGetLong(h, 4), tenthMm(16838));
+    EXPECT_EQ(kbGetLong(h, 8), tenthMm(567));
+    EXPECT_EQ(kbGetLong(h, 9), tenthMm(100));
+    EXPECT_EQ(kbGetLong(h, 12), 0);
+    EXPECT_EQ(kbGetLong(h, 26), tenthMm(11000));
+    EXPECT_EQ(kbGetLong(h, 27), tenthMm(16000));
+    EXPECT_EQ(kbGetLong(h, 6), 1);
+    EXPECT_EQ(kbGetLong(h, 22), 0);   // no page written yet
+    EXPECT_EQ(kbGetLong(h, 28), -2);
+    EXPECT_EQ(kbGetLong(h, 0), -2);
+    EXPECT_EQ(kbGetLong(0x7fffffff, 1), -3);
+    EXPECT_EQ(kbGetLong(open(KB_KIND_PRINTER), 22), -2);
+}
+
+// A 2 x 5 sheet of 86 mm labels with 2 mm gaps and 10 mm margins is
+// 86 x 2 + 2 + 20 mm wide; the start cell moves by label and gap.
+TEST_F(SettingsTest, LabelSheets) {
+    auto twips = [](int32_t mm100) { return mm100 * 1000 / 1763; };
+    const int32_t h = open(KB_KIND_BMP);
+    ASSERT_EQ(setForm(h, form()), 0);
+    EXPECT_EQ(kbSetLong(h, 13, 5), 0);        // not a label sheet: nothing happens
+    EXPECT_EQ(job(h).labelCellX, 0);
+
+    fb::Section s;
+    s.labelSheet = 1;
+    s.labelColumns = 2;
+    s.labelRows = 5;
+    s.labelWidth = twips(8600);
+    s.labelHeight = twips(5000);
+    s.labelGapX = twips(200);
+    s.labelGapY = twips(100);
+    s.marginLeft = twips(1000);
+    s.marginTop = twips(1200);
+    ASSERT_EQ(setForm(h, form(s)), 0);
+    EXPECT_EQ(kbGetLong(h, 12), 1);
+    EXPECT_EQ(kbGetLong(h, 3), tenthMm(2 * s.labelWidth + s.labelGapX + 2 * s.marginLeft));
+    EXPECT_NEAR(kbGetLong(h, 3), 1940, 2);
+    EXPECT_EQ(kbGetLong(h, 4), tenthMm(5 * s.labelHeight + 4 * s.labelGapY + 2 * s.marginTop));
+    EXPECT_EQ(kbGetLong(h, 13), tenthMm(s.labelWidth));
+    EXPECT_EQ(kbGetLong(h, 15), 2);
+    EXPECT_EQ(kbGetLong(h, 16), 5);
+    EXPECT_EQ(kbGetLong(h, 17), tenthMm(s.labelGapX));
+    EXPECT_EQ(kbGetLong(h, 26), tenthMm(s.labelWidth));
+
+    EXPECT_EQ(kbSetLong(h, 13, 11), -2);
+    EXPECT_EQ(kbSetLong(h, 13, 0), -2);
+    ASSERT_EQ(kbSetLong(h, 13, 4), 0);        // second column, second row
+    EXPECT_EQ(job(h).labelStartCell, 4);
+    EXPECT_EQ(job(h).labelCellX, s.labelWidth + s.labelGapX);
+    EXPECT_EQ(job(h).labelCellY, s.labelHeight + s.labelGapY);
+}
+
+TEST_F(SettingsTest, StringKeys) {
+    const int32_t h = open(KB_KIND_BMP);
+    const int32_t printer = open(KB_KIND_PRINTER);
+    const std::string s256(256, 'a'), s257(257, 'a'), s260(260, 'b'), s261(261, 'b');
+    struct Case {
+        int32_t key;
+        const char *text;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {1, s256.c_str(), 0}, {1, s257.c_str(), -2}, {1, "", -2}, {1, nullptr, -2},
+        {2, "/img", 0}, {4, ";x", 0}, {4, "x", -2}, {4, "", -2}, {16, "12345678901234567890", 0},
+        {16, "123456789012345678901", -2}, {18, "NRW", 0}, {18, "NRX", -2}, {18, "NR", -2},
+        {19, "", -2}, {31, s260.c_str(), 0}, {31, s261.c_str(), -2}, {34, "RAW", 0},
+        {51, "/tmp", 0}, {53, "page.bmp", 0}, {55, "a=b", 0}, {56, "x", -2}, {0, "x", -2}};
+    for (const Case &c : cases)
+        EXPECT_EQ(kbSetString(h, c.key, c.text), c.result) << "key " << c.key;
+    const JobContext &j = job(h);
+    EXPECT_EQ(std::string(j.formFolder), s256);
+    EXPECT_EQ(j.fieldSeparator, ';');
+    EXPECT_STREQ(j.serviceText18, "NRW");
+    EXPECT_STREQ(j.outputName, "page.bmp");
+    EXPECT_EQ(j.fontMapText, "a=b");
+
+    EXPECT_EQ(kbSetString(printer, 53, "out.prn"), -2);
+    EXPECT_EQ(kbSetString(h, 3, "#y"), 0);
+    EXPECT_EQ(job(h).maskOptionChar, '#');
+    EXPECT_EQ(kbSetString(h, 3, nullptr), 0);
+    EXPECT_EQ(job(h).maskOptionChar, 0);
+    EXPECT_EQ(kbSetString(0x7fffffff, 1, "x"), -3);
+}
+
+TEST_F(SettingsTest, EraDefinitionsFillThreeSlots) {
+    const int32_t h = open(KB_KIND_BMP);
+    const char *defs[] = {"20300101:A:\x8a\x4a:\x8a\x4a\x8c\xb3", "20400101:B:CC:CCCC",
+                          "20500101\x81\x46" "C:CC:CCCC", "20600101:D:CC:CCCC"};
+    for (const char *d : defs) EXPECT_EQ(kbSetString(h, 54, d), 0);
+    EXPECT_EQ(kbSetString(h, 54, "2030:A"), -2);
+    const JobContext &j = job(h);
+    EXPECT_STREQ(j.eraDefinitions[1], "20400101:B:CC:CCCC");
+    EXPECT_STREQ(j.eraDefinitions[2], "20500101:C:CC:CCCC");   // full-width colon read as ':'
+}
+
+// The page title: code page 932 through key 19, UTF-16 through the W form.
+TEST_F(SettingsTest, PageTitles) {
+    const int32_t h = open(KB_KIND_PDF);
+    ASSERT_EQ(kbSetString(h, 19, "\x93\xfa\x96\x7b A"), 0);   // 日本 A
+    EXPECT_EQ(std::u16string(job(h).pageTitle), u"\u65e5\u672c A");
+    const uint16_t title[] = {0x8acb, 0x6c42, 0x66f8, 0};
+    EXPECT_EQ(kbSetStringW(h, 19, title), 0);
+    EXPECT_EQ(std::u16string(job(h).pageTitle), u"\u8acb\u6c42\u66f8");
+    std::vector<uint16_t> tooLong(102, 'x');
+    tooLong.back() = 0;
+    std::vector<uint16_t> longest(101, 'y');
+    longest.back() = 0;
+    const uint16_t empty[] = {0};
+    EXPECT_EQ(kbSetStringW(h, 19, tooLong.data()), -2);
+    EXPECT_EQ(kbSetStringW(h, 19, empty), -2);
+    EXPECT_EQ(kbSetStringW(h, 19, nullptr), -2);
+    EXPECT_EQ(kbSetStringW(h, 18, title), -2);
+    EXPECT_EQ(kbSetStringW(h, 19, longest.data()), 0);
+    EXPECT_EQ(std::u16string(job(h).pageTitle).size(), 100u);
+    EXPECT_EQ(kbSetStringW(0x7fffffff, 19, title), -3);
+}
+
+// String mode 2 takes texts in UTF-8.
+TEST_F(SettingsTest, Utf8StringMode) {
+    const int32_t h = open(KB_KIND_PDF);
+    ASSERT_EQ(kbSetLong(h, 46, 2), 0);
+    ASSERT_EQ(kbSetString(h, 19, "\xe6\x97\xa5\xe6\x9c\xac"), 0);   // 日本
+    EXPECT_EQ(std::u16string(job(h).pageTitle), u"\u65e5\u672c");
+}
+
+TEST_F(SettingsTest, PatternBitmapsLiveWithTheJob) {
+    const int32_t h = open(KB_KIND_BMP);
+    for (win::HBITMAP b : job(h).patternBitmaps) EXPECT_NE(b, nullptr);
+    deletePatternBitmaps(h);
+    for (win::HBITMAP b : job(h).patternBitmaps) EXPECT_EQ(b, nullptr);
+    createPatternBitmaps(h);
+    EXPECT_NE(job(h).patternBitmaps[27], nullptr);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 // library's own default. Nothing here ever waits longer than the time limit.
 #include "platform/spool_ipp.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -47,11 +48,12 @@ std::string serverHost(int *port) {
     std::string host = env && env[0] ? env : cupsServer();
     *port = ippPort();
     if (!host.empty() && host[0] != '/') {
-        // "host:port", but not the colons of a bare IPv6 address.
+        // "host:port" or "[address]:port", as libcups itself reads the name;
+        // the colons of a bare IPv6 address are not a port.
         const size_t colon = host.rfind(':');
-        const size_t bracket = host.rfind(']');
-        if (colon != std::string::npos && (bracket == std::string::npos || colon > bracket) &&
-            host.find(':') == colon) {
+        const bool bare6 = host[0] != '[' && host.find(':') != colon;
+        if (colon != std::string::npos && !bare6 && host.find(']', colon) == std::string::npos &&
+            colon + 1 < host.size() && std::isdigit(static_cast<unsigned char>(host[colon + 1]))) {
             *port = std::atoi(host.c_str() + colon + 1);
             host.resize(colon);
         }

@@ -337,6 +337,13 @@ TEST_F(NoSchedulerTest, DeadSocketFailsAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
 }
 
+TEST_F(NoSchedulerTest, ClosedNetworkPortFailsAtOnce) {
+    setenv("CUPS_SERVER", "127.0.0.1:1", 1);
+    const auto t0 = std::chrono::steady_clock::now();
+    expectOnlyTheVirtualPrinter();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+}
+
 TEST_F(NoSchedulerTest, SilentServerGivesUpWithinTheTimeLimit) {
     listenSilently();
     const auto t0 = std::chrono::steady_clock::now();

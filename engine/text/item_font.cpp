@@ -62,7 +62,6 @@ FontPlan planItemFont(JobContext &job, const TextAttributes &a, int32_t unit, in
     if (n > win::LF_FACESIZE - 1) n = win::LF_FACESIZE - 1;
     if (n > 0) std::memcpy(lf.lfFaceName, entry.face, static_cast<size_t>(n));
     lf.lfFaceName[n] = 0;
-    n = static_cast<int32_t>(std::strlen(lf.lfFaceName));
 
     job.verticalFaceFlag = lf.lfFaceName[0] == '@' ? 1 : 0;
     if (outVertical) *outVertical = isVerticalItemFace(lf.lfFaceName) ? 1 : 0;

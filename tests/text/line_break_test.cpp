@@ -145,6 +145,13 @@ TEST_F(LineBreakTest, CharacterPitchIsNotCountedAfterTheLastCharacter) {
               (std::vector<int32_t>{3, 1}));
 }
 
+// Pitch products beyond 32 bits still end the line where they pass the box.
+TEST_F(LineBreakTest, HugePitchProductsDoNotWrap) {
+    const int32_t pitch = 1500000000;
+    EXPECT_EQ(splitA(tc, "ABCDEF", 2000000000, a, 0, 0, pitch), (std::vector<int32_t>{2, 2, 2}));
+    EXPECT_EQ(splitW(tc, u"ABCDEF", 2000000000, a, 0, 0, pitch), (std::vector<int32_t>{2, 2, 2}));
+}
+
 TEST_F(LineBreakTest, ScriptGapWidensChangesOfScriptInVerticalLayout) {
     // A, あ (+ a quarter of its width), B (+ half of its width): 5 cells.
     const int32_t width = 9 * CELL_LAYOUT / 2;

@@ -162,58 +162,54 @@ int integer(ipp_attribute_t *a, int fallback) {
 }
 
 void applyQueueAttribute(ipp_attribute_t *a, Queue *q) {
-    {
-        const char *name = ippGetName(a);
-        if (!std::strcmp(name, "printer-name")) q->name = text(a);
-        else if (!std::strcmp(name, "printer-info")) q->info = text(a);
-        else if (!std::strcmp(name, "printer-location")) q->location = text(a);
-        else if (!std::strcmp(name, "printer-make-and-model")) q->makeAndModel = text(a);
-        else if (!std::strcmp(name, "device-uri")) q->deviceUri = text(a);
-        else if (!std::strcmp(name, "media-default")) q->media = text(a);
-        else if (!std::strcmp(name, "print-color-mode-default")) q->colorMode = text(a);
-        else if (!std::strcmp(name, "sides-default")) q->sides = text(a);
-        else if (!std::strcmp(name, "orientation-requested-default")) q->orientation = integer(a, 0);
-        else if (!std::strcmp(name, "copies-default")) q->copies = integer(a, 1);
-        else if (!std::strcmp(name, "printer-state")) q->state = integer(a, 3);
-        else if (!std::strcmp(name, "queued-job-count")) q->queuedJobs = integer(a, 0);
-        else if (!std::strcmp(name, "printer-is-accepting-jobs")) q->accepting = ippGetBoolean(a, 0) != 0;
-        else if (!std::strcmp(name, "printer-resolution-default") &&
-                 ippGetValueTag(a) == IPP_TAG_RESOLUTION) {
-            int y = 0;
-            ipp_res_t units = IPP_RES_PER_INCH;
-            const int x = ippGetResolution(a, 0, &y, &units);
-            q->xdpi = units == IPP_RES_PER_CM ? x * 254 / 100 : x;
-            q->ydpi = units == IPP_RES_PER_CM ? y * 254 / 100 : y;
-        } else if (!std::strcmp(name, "media-col-default") &&
-                   ippGetValueTag(a) == IPP_TAG_BEGIN_COLLECTION) {
-            if (ipp_t *col = ippGetCollection(a, 0))
-                q->mediaSource = text(ippFindAttribute(col, "media-source", IPP_TAG_ZERO));
-        }
+    const char *name = ippGetName(a);
+    if (!std::strcmp(name, "printer-name")) q->name = text(a);
+    else if (!std::strcmp(name, "printer-info")) q->info = text(a);
+    else if (!std::strcmp(name, "printer-location")) q->location = text(a);
+    else if (!std::strcmp(name, "printer-make-and-model")) q->makeAndModel = text(a);
+    else if (!std::strcmp(name, "device-uri")) q->deviceUri = text(a);
+    else if (!std::strcmp(name, "media-default")) q->media = text(a);
+    else if (!std::strcmp(name, "print-color-mode-default")) q->colorMode = text(a);
+    else if (!std::strcmp(name, "sides-default")) q->sides = text(a);
+    else if (!std::strcmp(name, "orientation-requested-default")) q->orientation = integer(a, 0);
+    else if (!std::strcmp(name, "copies-default")) q->copies = integer(a, 1);
+    else if (!std::strcmp(name, "printer-state")) q->state = integer(a, 3);
+    else if (!std::strcmp(name, "queued-job-count")) q->queuedJobs = integer(a, 0);
+    else if (!std::strcmp(name, "printer-is-accepting-jobs")) q->accepting = ippGetBoolean(a, 0) != 0;
+    else if (!std::strcmp(name, "printer-resolution-default") &&
+             ippGetValueTag(a) == IPP_TAG_RESOLUTION) {
+        int y = 0;
+        ipp_res_t units = IPP_RES_PER_INCH;
+        const int x = ippGetResolution(a, 0, &y, &units);
+        q->xdpi = units == IPP_RES_PER_CM ? x * 254 / 100 : x;
+        q->ydpi = units == IPP_RES_PER_CM ? y * 254 / 100 : y;
+    } else if (!std::strcmp(name, "media-col-default") &&
+               ippGetValueTag(a) == IPP_TAG_BEGIN_COLLECTION) {
+        if (ipp_t *col = ippGetCollection(a, 0))
+            q->mediaSource = text(ippFindAttribute(col, "media-source", IPP_TAG_ZERO));
     }
 }
 
 void applyJobAttribute(ipp_attribute_t *a, Job *j) {
-    {
-        const char *name = ippGetName(a);
-        if (!std::strcmp(name, "job-id")) j->id = integer(a, 0);
-        else if (!std::strcmp(name, "job-name")) j->name = text(a);
-        else if (!std::strcmp(name, "job-originating-user-name")) j->user = text(a);
-        else if (!std::strcmp(name, "job-originating-host-name")) j->machine = text(a);
-        else if (!std::strcmp(name, "job-state")) j->state = integer(a, 0);
-        else if (!std::strcmp(name, "job-printer-state-message")) j->stateText = text(a);
-        else if (!std::strcmp(name, "job-priority")) j->priority = integer(a, 50);
-        else if (!std::strcmp(name, "job-impressions")) j->pages = integer(a, 0);
-        else if (!std::strcmp(name, "job-impressions-completed")) j->pagesDone = integer(a, 0);
-        else if (!std::strcmp(name, "time-at-creation")) j->created = integer(a, 0);
-        else if (!std::strcmp(name, "document-format-supplied")) j->format = text(a);
-        else if (!std::strcmp(name, "job-printer-uri")) {
-            const std::string uri = text(a);
-            const size_t slash = uri.rfind('/');
-            j->printer = slash == std::string::npos ? uri : uri.substr(slash + 1);
-        } else if (!std::strcmp(name, "job-state-reasons")) {
-            for (int i = 0; i < ippGetCount(a); ++i)
-                if (const char *r = ippGetString(a, i, nullptr)) j->reasons.emplace_back(r);
-        }
+    const char *name = ippGetName(a);
+    if (!std::strcmp(name, "job-id")) j->id = integer(a, 0);
+    else if (!std::strcmp(name, "job-name")) j->name = text(a);
+    else if (!std::strcmp(name, "job-originating-user-name")) j->user = text(a);
+    else if (!std::strcmp(name, "job-originating-host-name")) j->machine = text(a);
+    else if (!std::strcmp(name, "job-state")) j->state = integer(a, 0);
+    else if (!std::strcmp(name, "job-printer-state-message")) j->stateText = text(a);
+    else if (!std::strcmp(name, "job-priority")) j->priority = integer(a, 50);
+    else if (!std::strcmp(name, "job-impressions")) j->pages = integer(a, 0);
+    else if (!std::strcmp(name, "job-impressions-completed")) j->pagesDone = integer(a, 0);
+    else if (!std::strcmp(name, "time-at-creation")) j->created = integer(a, 0);
+    else if (!std::strcmp(name, "document-format-supplied")) j->format = text(a);
+    else if (!std::strcmp(name, "job-printer-uri")) {
+        const std::string uri = text(a);
+        const size_t slash = uri.rfind('/');
+        j->printer = slash == std::string::npos ? uri : uri.substr(slash + 1);
+    } else if (!std::strcmp(name, "job-state-reasons")) {
+        for (int i = 0; i < ippGetCount(a); ++i)
+            if (const char *r = ippGetString(a, i, nullptr)) j->reasons.emplace_back(r);
     }
 }
 

@@ -200,6 +200,17 @@ TEST_F(LineBreakTest, SurrogatePairsAndCombiningMarksStayWithTheirBase) {
     EXPECT_EQ(countClusters(0, text.c_str(), static_cast<int32_t>(text.size())), 6);
 }
 
+// A CR without LF is one break in clusters, but takes the unit after it
+// with it in version-1 values, as the multibyte family does.
+TEST_F(LineBreakTest, LoneCarriageReturnByFamily) {
+    std::vector<int32_t> lines(MAX_TEXT_LINES);
+    EXPECT_EQ(splitW(tc, u"A\rB", 4 * CELL_LAYOUT, a, 0, 0), (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(splitLinesW1(nullptr, nullptr, tc, 4 * CELL_LAYOUT, 0, 0, 0, a, 0, 0, 1, u"A\rB",
+                           lines.data()),
+              1);
+    EXPECT_EQ(splitA(tc, "A\rB", 4 * CELL_LAYOUT, a, 0, 0), (std::vector<int32_t>{1}));
+}
+
 TEST_F(LineBreakTest, AtMostAThousandLines) {
     const std::string text(1500, 'A');
     std::vector<int32_t> lines(MAX_TEXT_LINES);  // exactly the limit

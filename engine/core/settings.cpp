@@ -66,10 +66,15 @@ void pdfPenState(JobContext &job, int32_t key) {
     else pdfSetDashStyle(job.pdfDocument, job.currentPenStyle);
 }
 
+// 1000 is solid fill, also in direct mode, where the fold would otherwise
+// turn it into a cross hatch like any code above 100.
+int32_t brushCodeUsed(const JobContext &job, int32_t value) {
+    const int32_t code = value == FILL_SOLID_ALIAS ? FILL_SOLID : value;
+    return job.directMode ? pdfFillCode(code) : code;
+}
+
 int32_t makeBrush(int32_t handle, JobContext &job, int32_t value) {
-    int32_t code = value;
-    if (job.directMode) code = pdfFillCode(code);
-    if (code == FILL_SOLID_ALIAS) code = FILL_SOLID;
+    const int32_t code = brushCodeUsed(job, value);
     const bool mono = monochrome(job);
     const win::COLORREF colour = mono ? 0 : static_cast<win::COLORREF>(job.textColor);
     const win::COLORREF background = mono ? WHITE : static_cast<win::COLORREF>(job.backgroundColor);
@@ -184,8 +189,7 @@ int32_t applyLong(int32_t handle, JobContext &job, int32_t key, int32_t value) {
     }
     case 3: {
         if (!validBrushCode(value)) return ERR_BAD_ARGUMENT;
-        int32_t code = job.directMode ? pdfFillCode(value) : value;
-        if (code == FILL_SOLID_ALIAS) code = FILL_SOLID;
+        const int32_t code = brushCodeUsed(job, value);
         if (live) {
             if (int32_t rc = makeBrush(handle, job, value)) return rc;
         }
@@ -324,7 +328,7 @@ int32_t applyString(JobContext &job, int32_t key, const char *text) {
         if (job.pdfDocument) {
             const auto dc = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(job.outputDc));
             pdfSetProperty(job.pdfDocument, 30, std::to_string(dc).c_str());
-            if (pdfSetProperty(job.pdfDocument, 29, text) < 0) return ERR_PDF_FACE;
+            if (pdfSetProperty(job.pdfDocument, 29, text) != 0) return ERR_PDF_FACE;
         }
         if (job.embedFaces.size() < MAX_EMBED_FACES) job.embedFaces.emplace_back(text, length);
         return 0;

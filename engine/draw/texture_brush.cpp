@@ -17,7 +17,7 @@ namespace {
 
 constexpr int32_t BMP_FILE_HEADER = 14;
 constexpr int32_t INFO_HEADER = 40;
-constexpr int32_t MAX_TILE_SIDE = 8192;
+constexpr int32_t MAX_TILE_SIDE = 4096;   // 48 MB of 24-bit tile at most
 
 int32_t rowBytes(int32_t width, int32_t bits) { return ((width * bits + 31) / 32) * 4; }
 

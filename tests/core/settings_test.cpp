@@ -344,4 +344,73 @@ TEST_F(SettingsTest, PatternBitmapsLiveWithTheJob) {
     EXPECT_NE(job(h).patternBitmaps[27], nullptr);
 }
 
+// With a page open the pen is made at once: key 1 in the current style and
+// the text colour, key 2 with the dashed styles' 0.01 mm width.
+TEST_F(SettingsTest, PenReachesTheOpenPage) {
+    const int32_t h = open(KB_KIND_BMP);
+    ASSERT_EQ(setForm(h, form()), 0);
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    JobContext &j = job(h);
+    ASSERT_EQ(kbSetLong(h, 7, 0x0000FF), 0);
+    const int32_t width = 200;   // 2 mm
+    ASSERT_EQ(kbSetLong(h, 1, width), 0);
+    const int dots = static_cast<int>(int64_t{width} * j.outputDpi / 2540 * j.zoom / 100);
+    ASSERT_GT(dots, 4);
+    win::HDC dc = j.outputDc;
+    win::MoveToEx(dc, 10, 40, nullptr);
+    ASSERT_TRUE(win::LineTo(dc, 200, 40));
+    EXPECT_EQ(win::GetPixel(dc, 100, 40), 0x0000FFu);
+    EXPECT_EQ(win::GetPixel(dc, 100, 40 + dots / 2 - 1), 0x0000FFu);
+    EXPECT_EQ(win::GetPixel(dc, 100, 40 + dots + 2), 0xFFFFFFu);
+    ASSERT_EQ(kbSetLong(h, 2, 2), 0);   // dotted, one dot wide
+    win::MoveToEx(dc, 10, 100, nullptr);
+    ASSERT_TRUE(win::LineTo(dc, 200, 100));
+    EXPECT_EQ(win::GetPixel(dc, 100, 102), 0xFFFFFFu);
+    int red = 0;
+    for (int x = 20; x < 180; ++x) red += win::GetPixel(dc, x, 100) == 0x0000FFu;
+    EXPECT_GT(red, 20);
+    EXPECT_LT(red, 150);
+    EXPECT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(kbEndDoc(h), 0);
+}
+
+// Device lengths in 0.1 mm: the virtual printer's A4 page.
+TEST_F(SettingsTest, PrinterPageQueries) {
+    const int32_t h = open(KB_KIND_PRINTER);
+    EXPECT_NEAR(kbGetLong(h, 19), 2100, 2);
+    EXPECT_NEAR(kbGetLong(h, 20), 2970, 2);
+    EXPECT_GE(kbGetLong(h, 10), 0);
+    EXPECT_GE(kbGetLong(h, 11), 0);
+    EXPECT_EQ(kbGetLong(h, 7), static_cast<int32_t>(reinterpret_cast<uintptr_t>(job(h).outputDc)));
+}
+
+// Direct mode draws what a hatching device can: textures become hatches,
+// while 1000 stays solid.
+TEST_F(SettingsTest, DirectModeFoldsTheBrush) {
+    const int32_t h = open(KB_KIND_BMP);
+    ASSERT_EQ(setForm(h, form()), 0);
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    ASSERT_EQ(kbSetLong(h, 14, 2), 0);
+    ASSERT_EQ(kbSetLong(h, 7, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, 8, 0xFF0000), 0);
+    ASSERT_EQ(kbSetLong(h, 5, 2), 0);
+    win::HDC dc = job(h).outputDc;
+    win::SelectObject(dc, win::GetStockObject(win::NULL_PEN));
+    ASSERT_EQ(kbSetLong(h, 3, 1000), 0);
+    EXPECT_EQ(job(h).brushCode, 1000);
+    ASSERT_TRUE(win::Rectangle(dc, 0, 0, 17, 17));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(win::GetPixel(dc, x, y), 0x0000FFu);
+    ASSERT_EQ(kbSetLong(h, 3, 220), 0);   // horizontal lines
+    ASSERT_TRUE(win::Rectangle(dc, 0, 0, 17, 17));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 1; x < 16; ++x) ASSERT_EQ(win::GetPixel(dc, x, y), win::GetPixel(dc, 0, y));
+    int lineRows = 0;
+    for (int y = 0; y < 16; ++y) lineRows += win::GetPixel(dc, 0, y) == 0x0000FFu;
+    EXPECT_GT(lineRows, 0);
+    EXPECT_LT(lineRows, 16);
+    EXPECT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(kbEndDoc(h), 0);
+}
+
 } // namespace

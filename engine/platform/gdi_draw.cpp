@@ -67,12 +67,10 @@ std::vector<DPoint> arcPoints(const DcState &s, const Box &b, int xs, int ys, in
     return pts;
 }
 
-Figure ellipseFigure(const Box &b) {
+Figure ellipseFigure(const Box &b, bool forFill) {
     Figure f;
     f.closed = true;
-    appendArcPoints(f.points, (b.l + b.r) / 2, (b.t + b.b) / 2, (b.r - b.l) / 2, (b.b - b.t) / 2, 0,
-                    -2 * PI);
-    f.points.pop_back();
+    appendEllipsePoints(f.points, (b.l + b.r) / 2, (b.t + b.b) / 2, (b.r - b.l) / 2, (b.b - b.t) / 2, forFill);
     return f;
 }
 
@@ -182,7 +180,11 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
     DcRecord *rec = findDc(dc);
     if (!rec) return FALSE;
-    return drawClosed(*rec, {ellipseFigure(outlineBox(rec->state, left, top, right, bottom))});
+    const Box box = outlineBox(rec->state, left, top, right, bottom);
+    if (rec->path.recording) return drawClosed(*rec, {ellipseFigure(box, false)});
+    fillFigures(*rec, {ellipseFigure(box, true)});
+    strokeFigures(*rec, {ellipseFigure(box, false)});
+    return TRUE;
 }
 
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height) {

@@ -160,6 +160,12 @@ void setSolid(cairo_t *cr, COLORREF c) {
     cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
 }
 
+// cairo samples pixel i at i + 0.5. Filling the figure shifted by just under
+// half a pixel fills pixel i when the point i lies inside, with edges that
+// fall on whole coordinates counting on their left and top sides only: the
+// fill then sits under an outline, which runs through pixel centres.
+constexpr double FILL_OFFSET = 0.5 - 1.0 / 256;
+
 // cairo keeps coordinates in 24.8 fixed point; far-away points are pulled
 // in well outside any surface instead of wrapping.
 double nearCoord(double v) { return std::clamp(v, -4194304.0, 4194304.0); }
@@ -178,9 +184,25 @@ LONG roundCoord(double v) { return static_cast<LONG>(std::floor(std::clamp(v, -1
 // major axis (the pixels Bresenham's algorithm picks), each segment without
 // its end pixel; the style runs on along the figure. Only the part of a
 // segment that can reach the bitmap is walked.
-long long floorDiv(long long a, long long n) {
-    long long q = a / n;
-    return (a % n != 0 && ((a < 0) != (n < 0))) ? q - 1 : q;
+
+// Rounds num / den (den > 0) to the nearest integer, halves toward zero.
+long long roundHalfToZero(long long num, long long den) {
+    const long long q = (2 * std::llabs(num) + den - 1) / (2 * den);
+    return num < 0 ? -q : q;
+}
+
+// The minor-axis offset of step k of a segment of `steps` steps covering
+// `delta`: halfway cases go toward the nearer end, so a segment gives the same
+// pixels walked either way and mirrored, and shapes come out symmetric.
+// At the very middle a tie goes to the right of the direction of travel
+// (tieSign > 0: the larger offset), which mirroring and reversing both keep.
+long long stepOffset(long long k, long long delta, long long steps, long long tieSign) {
+    if (2 * k == steps && delta % 2 != 0) {
+        const long long low = delta >= 0 ? delta / 2 : -((1 - delta) / 2); // floor(delta / 2)
+        return tieSign > 0 ? low + 1 : low;
+    }
+    if (2 * k <= steps) return roundHalfToZero(k * delta, steps);
+    return delta - roundHalfToZero((steps - k) * delta, steps);
 }
 
 void strokeCosmetic(BitmapRecord &b, const DcState &s, const PenSpec &pen,
@@ -229,8 +251,8 @@ void strokeCosmetic(BitmapRecord &b, const DcState &s, const PenSpec &pen,
             const long long first = static_cast<long long>(std::max(0.0, k0));
             const long long last = static_cast<long long>(std::min<double>(k1, static_cast<double>(steps)));
             for (long long k = first; k < last; ++k) {
-                const long long px = x0 + floorDiv(2 * k * dx + steps, 2 * steps);
-                const long long py = y0 + floorDiv(2 * k * dy + steps, 2 * steps);
+                const long long px = x0 + stepOffset(k, dx, steps, -dy);
+                const long long py = y0 + stepOffset(k, dy, steps, dx);
                 const bool draw = isOn(walked + k);
                 if (draw) out.put(static_cast<int>(px), static_cast<int>(py), on);
                 else if (fillGaps) out.put(static_cast<int>(px), static_cast<int>(py), gap);
@@ -393,8 +415,12 @@ void fillFigures(DcRecord &dc, const std::vector<Figure> &figures) {
     BrushRecord *brush = brushOf(dc.state);
     if (!brush || brush->style == BS_NULL) return;
     const BrushTile tile = brushTile(dc.state, *brush);
+    // Without a pen the figure's coordinates are pixel edges, which leaves the
+    // fill one pixel short on the right and bottom as the home system's is;
+    // under a pen the fill is centred below the outline.
+    const double offset = penOf(dc.state).null ? 0 : FILL_OFFSET;
     paint(dc, boundsOf(figures, 1), [&](cairo_t *cr) {
-        for (const Figure &f : figures) addFigurePath(cr, f, 0, true);
+        for (const Figure &f : figures) addFigurePath(cr, f, offset, true);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
         setTileSource(cr, dc.state, tile);
         cairo_fill(cr);
@@ -412,13 +438,36 @@ void strokeFigures(DcRecord &dc, const std::vector<Figure> &figures) {
           [&](cairo_t *cr) { strokeWithCairo(cr, dc.state, pen, figures); });
 }
 
+namespace {
+
+// Segments for a sweep: chords stay within `tolerance` pixels of the curve.
+int arcSegments(double rx, double ry, double sweep, double tolerance = 0.2) {
+    const double r = std::max({std::fabs(rx), std::fabs(ry), 0.5});
+    const double step = 2 * std::acos(std::max(-1.0, 1 - tolerance / r));
+    const int n = static_cast<int>(std::ceil(std::fabs(sweep) / std::max(step, 1e-4)));
+    return std::clamp(n, 4, 20000);
+}
+
+} // namespace
+
+void appendEllipsePoints(std::vector<DPoint> &out, double cx, double cy, double rx, double ry, bool onAxes) {
+    // A multiple of four points mirrors onto itself about both axes. Off the
+    // axes by half a step, no point of an outline sits on a half-pixel centre
+    // line (where rounding would break the symmetry); on the axes, a fill
+    // reaches the box's edges.
+    // Fills follow the curve closely, so no pixel inside it is left between
+    // the fill and its outline.
+    const int n = (arcSegments(rx, ry, 2 * 3.14159265358979323846, onAxes ? 0.02 : 0.2) + 3) / 4 * 4;
+    const double shift = onAxes ? 0 : 0.5;
+    for (int i = 0; i < n; ++i) {
+        const double a = -2 * 3.14159265358979323846 * (i + shift) / n;
+        out.push_back(DPoint{cx + rx * std::cos(a), cy + ry * std::sin(a)});
+    }
+}
+
 void appendArcPoints(std::vector<DPoint> &out, double cx, double cy, double rx, double ry,
                      double a0, double sweep) {
-    const double r = std::max({std::fabs(rx), std::fabs(ry), 0.5});
-    // Chords stay within a fifth of a pixel of the curve.
-    const double step = 2 * std::acos(std::max(-1.0, 1 - 0.2 / r));
-    int n = static_cast<int>(std::ceil(std::fabs(sweep) / std::max(step, 1e-4)));
-    n = std::clamp(n, 4, 20000);
+    const int n = arcSegments(rx, ry, sweep);
     for (int i = 0; i <= n; ++i) {
         const double a = a0 + sweep * i / n;
         out.push_back(DPoint{cx + rx * std::cos(a), cy + ry * std::sin(a)});

@@ -3,11 +3,12 @@
 // bitmap's pixels or on a printer page. Shared by gdi_draw, gdi_path and
 // gdi_blit; nothing outside engine/platform includes this.
 //
-// Coordinates: an integer device coordinate names a pixel. Fills are
-// rasterised at pixel centres from the figure as it stands, so a closed
-// figure through (l,t)..(r,b) fills the pixels l..r-1 and t..b-1 (the left
-// and top edges in, the right and bottom out). Outlines run through the
-// pixel centres, so the same figure outlined covers l..r and t..b.
+// Coordinates: an integer device coordinate names a pixel. A closed figure
+// through (l,t)..(r,b) fills l..r-1 and t..b-1 (edges on the left and top in,
+// on the right and bottom out); outlined it covers l..r and t..b. Without a
+// pen a fill takes the figure's coordinates as pixel edges (curves come out
+// one pixel short on the right and bottom); under a pen it is centred below
+// the outline, which runs through pixel centres.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,10 @@ void strokeFigures(DcRecord &dc, const std::vector<Figure> &figures);
 // (negative: counter-clockwise on the page).
 void appendArcPoints(std::vector<DPoint> &out, double cx, double cy, double rx, double ry,
                      double a0, double sweep);
+
+// Points of a whole ellipse, mirror-symmetric about both axes: for a fill
+// with points on the axes, for an outline with none there.
+void appendEllipsePoints(std::vector<DPoint> &out, double cx, double cy, double rx, double ry, bool onAxes);
 
 // The 4-bit ROP2 and 8-bit ROP3 truth tables applied bitwise to colour words.
 uint32_t applyRop2(int rop2, uint32_t pen, uint32_t dest);

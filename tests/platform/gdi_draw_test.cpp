@@ -126,8 +126,14 @@ TEST(GdiDraw, EllipseBoundsWithAndWithoutPen) {
         EXPECT_EQ(r.top, c.inked.top) << c.box.left << "," << c.pen;
         EXPECT_EQ(r.right, c.inked.right) << c.box.left << "," << c.pen;
         EXPECT_EQ(r.bottom, c.inked.bottom) << c.box.left << "," << c.pen;
-        // The centre is filled.
+        // The centre is filled, and with a pen the shape is the same mirrored
+        // left to right and top to bottom.
         EXPECT_EQ(GetPixel(s.dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2), GREY);
+        for (int y = r.top; c.pen && y <= r.bottom; ++y)
+            for (int x = r.left; x <= r.right; ++x) {
+                ASSERT_EQ(GetPixel(s.dc, x, y), GetPixel(s.dc, r.left + r.right - x, y)) << x << "," << y;
+                ASSERT_EQ(GetPixel(s.dc, x, y), GetPixel(s.dc, x, r.top + r.bottom - y)) << x << "," << y;
+            }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "draw/device_layer.h"
 #include "forms/form_format.h"
 #include "platform/win.h"
 #include "text/text_context.h"
@@ -195,8 +196,7 @@ int32_t makeItemFontSet(int32_t handle, const TextAttributes &a, bool version2) 
 
     // Put back the fonts of the page start before the old item fonts go.
     if (onOutput) {
-        select(job->outputDc, tc.savedOutputFont);
-        if (job->pageBitmapDc != job->outputDc) select(job->pageBitmapDc, tc.savedMeasureFont);
+        devRestorePair(handle, job->outputDc, tc.savedOutputFont, tc.savedMeasureFont);
     } else {
         select(job->referenceDc, tc.savedMeasureFont);
         select(job->outputDc, tc.savedOutputFont);

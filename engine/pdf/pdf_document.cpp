@@ -217,6 +217,10 @@ void PdfDocument::clearDocument() {
     pages_.clear();
     hatchKinds_.clear();
     hatchNumbers_.clear();
+    images_.clear();
+    lastImage_ = 0;
+    pendingImages_.clear();
+    pageOpen_ = false;
     pageTree_.kids.clear();
     pageTree_.text.clear();
     currentPage_ = 0;
@@ -258,11 +262,15 @@ int32_t PdfDocument::newPage() {
     page.width = pageWidth_;
     page.height = pageHeight_;
     std::copy(std::begin(pageFurther_), std::end(pageFurther_), page.further);
+    pageOpen_ = true;
+    for (int32_t image : pendingImages_) page.addImage(image);
+    pendingImages_.clear();
     return 0;
 }
 
 int32_t PdfDocument::endPage() {
     if (pages_.empty()) return 0;
+    pageOpen_ = false;
     PdfPage &page = pages_.back();
     page.buildDictionary();
     if (PdfObject *object = objectAt(currentPage_)) {

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/pdf_dib.h"
 #include "pdf/pdf_format.h"
+
 
 namespace pdf {
 
@@ -50,6 +52,13 @@ struct PdfPageTree {
 
 struct PdfColor {
     int32_t r = -1, g = -1, b = -1;
+};
+
+// One image XObject written, keyed by its name and raster operation.
+struct PdfImageEntry {
+    std::string name;
+    uint32_t rop = 0;
+    int32_t objectNumber = 0;
 };
 
 class PdfDocument {
@@ -119,6 +128,21 @@ public:
     void formatDeviceY100(int32_t y, char *out) const;
     void formatDeviceY1000(int32_t y, char *out) const;
 
+    // ---- images ----
+    int32_t drawNamedImage(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
+                           const DibInfoHeader *header, const DibColour *colourTable,
+                           const void *bits, uint32_t rop);
+    int32_t drawImage(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
+                      const DibInfoHeader *header, const DibColour *colourTable,
+                      const void *bits, uint32_t rop);
+    int32_t findImage(std::string_view name, uint32_t rop) const;
+    int32_t addImage(std::string_view name, int32_t width, int32_t height, int32_t bitsPerPixel,
+                     int32_t byteCount, const uint8_t *samples, uint32_t rop);
+    int32_t writeImageObject(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t byteCount,
+                             const uint8_t *samples, uint32_t rop);
+    int32_t placeImage(int32_t number, int32_t x, int32_t y, int32_t width, int32_t height);
+    int32_t lastImage() const { return lastImage_; }
+
     // Read-only views for the tests and the later writers.
     int32_t objectCount() const { return static_cast<int32_t>(objects_.size()); }
     const PdfObject &object(int32_t number) const { return objects_[number - 1]; }
@@ -138,6 +162,12 @@ private:
     void encryptBytes(int32_t objectNumber, std::string &bytes) const;
     void registerPendingFaces();
     void writeEmbeddedFonts();
+    int32_t convertAndPlace(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
+                            const DibInfoHeader *header, const DibColour *colourTable,
+                            const void *bits, uint32_t rop);
+    // Resources named by content written while no page is open go to the
+    // next page.
+    void useImageResource(int32_t number);
 
     // Page geometry in points; y coordinates are measured from the height.
     // The engine sets it from the form; A4 portrait until then.
@@ -191,6 +221,10 @@ private:
     int32_t textOutline_ = 0;
     std::vector<int32_t> hatchKinds_;
     std::vector<int32_t> hatchNumbers_;
+    std::vector<PdfImageEntry> images_;
+    int32_t lastImage_ = 0;
+    std::vector<int32_t> pendingImages_;
+    bool pageOpen_ = false;
     int32_t resolution_ = 0;
     int32_t started_ = 0;
     bool embedEveryFace_ = false;

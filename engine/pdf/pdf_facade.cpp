@@ -164,3 +164,19 @@ int32_t pdfGetFillKind(PdfDocument *document) {
 int32_t pdfSetArcDirection(PdfDocument *document, int32_t direction) {
     return forward(document, [&](PdfDocument &d) { return d.setArcDirection(direction); });
 }
+
+int32_t pdfDrawNamedImage(PdfDocument *document, const char *name, int32_t x, int32_t y,
+                          int32_t width, int32_t height, const pdf::DibInfoHeader *infoHeader,
+                          const pdf::DibColour *colourTable, int32_t, const void *bits, uint32_t rop) {
+    return forward(document, [&](PdfDocument &d) {
+        return d.drawNamedImage(name, x, y, width, height, infoHeader, colourTable, bits, rop);
+    });
+}
+int32_t pdfDrawImage(PdfDocument *document, const char *name, int32_t, const void *, int32_t x,
+                     int32_t y, int32_t width, int32_t height,
+                     const pdf::DibInfoHeader *infoHeader, const pdf::DibColour *colourTable,
+                     int32_t, const void *bits, uint32_t rop) {
+    return forward(document, [&](PdfDocument &d) {
+        return d.drawImage(name, x, y, width, height, infoHeader, colourTable, bits, rop);
+    });
+}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "pdf/pdf_dib.h"
+
 namespace pdf {
 class PdfDocument;
 }
@@ -65,3 +67,18 @@ int32_t pdfSetBackgroundMode(PdfDocument *document, int32_t mode);  // 1 transpa
 int32_t pdfSetFillKind(PdfDocument *document, int32_t fillCode);
 int32_t pdfGetFillKind(PdfDocument *document);
 int32_t pdfSetArcDirection(PdfDocument *document, int32_t direction);  // 1 ccw, 2 cw
+
+// ---- images ----
+// A device-independent bitmap placed in the box (x, y top-left); size is not
+// read. 1 placed, -1 out of memory, -2 bitmap form not supported. An image
+// written under the same name and raster operation is placed again unconverted.
+int32_t pdfDrawNamedImage(PdfDocument *document, const char *name, int32_t x, int32_t y,
+                          int32_t width, int32_t height, const pdf::DibInfoHeader *infoHeader,
+                          const pdf::DibColour *colourTable, int32_t size, const void *bits,
+                          uint32_t rop);
+// As pdfDrawNamedImage, but always converts; byteSize, bytes and reserved are
+// not read.
+int32_t pdfDrawImage(PdfDocument *document, const char *name, int32_t byteSize, const void *bytes,
+                     int32_t x, int32_t y, int32_t width, int32_t height,
+                     const pdf::DibInfoHeader *infoHeader, const pdf::DibColour *colourTable,
+                     int32_t reserved, const void *bits, uint32_t rop);

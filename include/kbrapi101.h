@@ -53,6 +53,34 @@ KB_API int32_t kbEndPage(int32_t handle);
 KB_API int32_t kbEndDoc(int32_t handle);
 KB_API int32_t kbAbortDoc(int32_t handle);
 
+/* ---- forms ---------------------------------------------------------------- */
+KB_API int32_t kbSetForm(int32_t handle, const char *fileName, int32_t sectionNumber,
+                         const char *sectionName, int32_t zoom, int32_t offsetX, int32_t offsetY);
+KB_API int32_t kbSetSection(int32_t handle, const char *sectionName);
+KB_API int32_t kbDrawSection(int32_t handle, int32_t mode);
+KB_API int32_t kbDrawForm(int32_t handle, int32_t mode);
+
+/* ---- field values --------------------------------------------------------- */
+KB_API int32_t kbSetFieldText(int32_t handle, const char *name, const char *value);
+KB_API int32_t kbSetFieldTextW(int32_t handle, const uint16_t *name, const uint16_t *value);
+
+/* ---- settings by key ------------------------------------------------------ */
+KB_API int32_t kbSetLong(int32_t handle, int32_t key, int32_t value);
+KB_API int32_t kbGetLong(int32_t handle, int32_t key);
+KB_API int32_t kbSetString(int32_t handle, int32_t key, const char *text);
+KB_API int32_t kbSetStringW(int32_t handle, int32_t key, const uint16_t *text); /* UTF-16 */
+
+/* ---- textures -------------------------------------------------------------- */
+/* Packs a picture file and appends it to outputPath as C source text. */
+KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const char *outputPath);
+
+/* ---- spooler jobs and raw printing (texts in code page 932) --------------- */
+KB_API int32_t kbSetJobStatus(const char *printer, int32_t jobId, int32_t command);
+KB_API int32_t kbGetJobStatus(const char *printer, int32_t jobId);
+KB_API int32_t kbGetJobInfo(const char *printer, int32_t jobId, int32_t size, char *buffer);
+KB_API int32_t kbGetAllJobInfo(const char *printer, int32_t size, char *buffer);
+KB_API int32_t kbPrintFile(const char *fileName, const char *printer);
+
 #ifdef __cplusplus
 }
 #endif

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "pdf/pdf_text_string.h"
+#include "platform/win_kernel.h"
 
 namespace pdf {
 namespace {
@@ -321,11 +322,10 @@ int32_t PdfDocument::finishDocument() {
         info.append(textString(toUtf16Text(value), kInfoObject, false));
         info.append(">\r\n");
     }
-    std::time_t clock = std::time(nullptr);
-    std::tm now{};
-    localtime_r(&clock, &now);
-    std::string date = format("D:%04d%02d%02d%02d%02d%02d", now.tm_year + 1900, now.tm_mon + 1,
-                              now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+    win::SYSTEMTIME now{};
+    win::GetLocalTime(&now);
+    std::string date = format("D:%04d%02d%02d%02d%02d%02d", now.wYear, now.wMonth, now.wDay,
+                              now.wHour, now.wMinute, now.wSecond);
     if (encryptionOn_) {
         std::string sealed = date;
         encryptBytes(kInfoObject, sealed);

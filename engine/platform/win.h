@@ -3,3 +3,5 @@
 #include "platform/win_types.h"
 #include "platform/win_kernel.h"
 #include "platform/win_gdi.h"
+#include "platform/gdi_font.h"
+#include "platform/win_spool.h"

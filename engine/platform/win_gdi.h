@@ -208,7 +208,119 @@ HDC ResetDCA(HDC dc, const void *devMode);
 // The built-in virtual printer, always listed.
 inline constexpr const char *VIRTUAL_PRINTER_NAME = "Microsoft XPS Document Writer";
 
+// ---- further object, device and mode definitions ----
+constexpr int OEM_FIXED_FONT = 10;
+constexpr int ANSI_FIXED_FONT = 11;
+constexpr int ANSI_VAR_FONT = 12;
+constexpr int DEVICE_DEFAULT_FONT = 14;
+constexpr int SYSTEM_FIXED_FONT = 16;
+constexpr UINT OBJ_PAL = 5;
+constexpr UINT OBJ_EXTPEN = 11;
+constexpr int PS_USERSTYLE = 7;
+constexpr int PS_ALTERNATE = 8;
+
+struct LOGPEN { UINT lopnStyle; POINT lopnWidth; COLORREF lopnColor; };
+struct EXTLOGPEN {
+    DWORD elpPenStyle;
+    DWORD elpWidth;
+    UINT elpBrushStyle;
+    COLORREF elpColor;
+    uintptr_t elpHatch;
+    DWORD elpNumEntries;
+    DWORD elpStyleEntry[1];
+};
+
+constexpr int RC_BITBLT = 0x0001;
+constexpr int RC_BANDING = 0x0002;
+constexpr int RC_SCALING = 0x0004;
+constexpr int RC_BITMAP64 = 0x0008;
+constexpr int RC_DI_BITMAP = 0x0080;
+constexpr int RC_DIBTODEV = 0x0200;
+constexpr int RC_STRETCHBLT = 0x0800;
+constexpr int RC_STRETCHDIB = 0x2000;
+
+constexpr int R2_BLACK = 1;
+constexpr int R2_NOT = 6;
+constexpr int R2_XORPEN = 7;
+constexpr int R2_NOP = 11;
+constexpr int R2_MASKPEN = 9;
+constexpr int R2_MERGEPEN = 15;
+constexpr int R2_WHITE = 16;
+
+BOOL MoveToEx(HDC dc, int x, int y, POINT *previous);
+BOOL GetCurrentPositionEx(HDC dc, POINT *out);
+BOOL GetBrushOrgEx(HDC dc, POINT *out);
+
 // Turns the system's user-defined characters on or off; here there are none.
 BOOL EnableEUDC(BOOL enable);
+
+// ---- drawing: lines, shapes, paths, clipping and blits (gdi_draw, gdi_path,
+// gdi_region, gdi_blit) ----
+constexpr int AD_COUNTERCLOCKWISE = 1;
+constexpr int AD_CLOCKWISE = 2;
+int SetArcDirection(HDC dc, int direction);
+int GetArcDirection(HDC dc);
+BOOL LineTo(HDC dc, int x, int y);
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
+BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height);
+BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+         int yEnd);
+BOOL ArcTo(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+           int yEnd);
+BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+         int yEnd);
+BOOL Chord(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+           int yEnd);
+BOOL Polygon(HDC dc, const POINT *points, int count);
+BOOL Polyline(HDC dc, const POINT *points, int count);
+BOOL PolyBezier(HDC dc, const POINT *points, DWORD count);
+BOOL PolyBezierTo(HDC dc, const POINT *points, DWORD count);
+
+BOOL BeginPath(HDC dc);
+BOOL EndPath(HDC dc);
+BOOL AbortPath(HDC dc);
+BOOL CloseFigure(HDC dc);
+BOOL StrokeAndFillPath(HDC dc);
+BOOL StrokePath(HDC dc);
+BOOL FillPath(HDC dc);
+
+constexpr int ERROR = 0;
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+constexpr int COMPLEXREGION = 3;
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+int SelectClipRgn(HDC dc, HRGN region);   // null region: no clipping
+int GetClipBox(HDC dc, RECT *out);
+
+constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr DWORD SRCPAINT = 0x00EE0086;
+constexpr DWORD SRCAND = 0x008800C6;
+constexpr DWORD SRCINVERT = 0x00660046;
+constexpr DWORD SRCERASE = 0x00440328;
+constexpr DWORD NOTSRCCOPY = 0x00330008;
+constexpr DWORD NOTSRCERASE = 0x001100A6;
+constexpr DWORD MERGECOPY = 0x00C000CA;
+constexpr DWORD MERGEPAINT = 0x00BB0226;
+constexpr DWORD PATCOPY = 0x00F00021;
+constexpr DWORD PATPAINT = 0x00FB0A09;
+constexpr DWORD PATINVERT = 0x005A0049;
+constexpr DWORD DSTINVERT = 0x00550009;
+constexpr DWORD BLACKNESS = 0x00000042;
+constexpr DWORD WHITENESS = 0x00FF0062;
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+            DWORD rop);
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX,
+                int sourceY, int sourceWidth, int sourceHeight, DWORD rop);
+BOOL PatBlt(HDC dest, int x, int y, int width, int height, DWORD rop);
+// Scan lines drawn, 0 (GDI_ERROR for bad arguments) on failure.
+int StretchDIBits(HDC dest, int x, int y, int width, int height, int sourceX, int sourceY,
+                  int sourceWidth, int sourceHeight, const void *bits, const BITMAPINFO *info,
+                  UINT usage, DWORD rop);
+// points: the destination of the source's upper-left, upper-right and
+// lower-left corners. mask: a monochrome bitmap, 1 bits copy the source.
+BOOL PlgBlt(HDC dest, const POINT *points, HDC source, int sourceX, int sourceY, int width,
+            int height, HBITMAP mask, int maskX, int maskY);
+constexpr int GDI_ERROR = -1;
 
 } // namespace win

@@ -4,6 +4,8 @@
 
 #include "platform/win_types.h"
 
+#include <string>
+
 namespace win {
 
 // ---- errors (thread-local, the platform's usual codes) ----
@@ -35,9 +37,18 @@ constexpr DWORD ERROR_INVALID_PRINTER_COMMAND = 1803;
 constexpr DWORD ERROR_PRINTER_NOT_FOUND = 3012;
 constexpr DWORD ERROR_TIMEOUT = 1460;
 constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
+constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
+constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+constexpr DWORD ERROR_NOT_LOCKED = 158;
+constexpr DWORD ERROR_NOT_OWNER = 288;
+constexpr DWORD ERROR_INVALID_ADDRESS = 487;
+constexpr DWORD ERROR_MAPPED_ALIGNMENT = 1132;
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
+// The usual code for a C library errno value.
+DWORD errorFromErrno(int err);
 
 // ---- heap and movable global memory ----
 HANDLE GetProcessHeap();
@@ -87,7 +98,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID ove
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPVOID overlapped);
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG *distanceHigh, DWORD method);
 DWORD GetFileSize(HANDLE file, LPDWORD high);
-BOOL CloseHandle(HANDLE h);
+BOOL CloseHandle(HANDLE h); // files, mutexes and mappings
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
 BOOL DeleteFileA(LPCSTR name);
 DWORD GetFileAttributesA(LPCSTR name);
@@ -109,6 +120,29 @@ UINT _lread(HFILE file, LPVOID buffer, UINT bytes);
 UINT _lwrite(HFILE file, LPCSTR buffer, UINT bytes);
 LONG _llseek(HFILE file, LONG offset, int origin);
 HFILE _lclose(HFILE file);
+LONG _hread(HFILE file, LPVOID buffer, LONG bytes);
+LONG _hwrite(HFILE file, LPCSTR buffer, LONG bytes);
+
+// OpenFile: a bare name missing from the current folder is looked for in the
+// program's folder, then in the folders of $PATH.
+constexpr int OF_SHARE_EXCLUSIVE = 0x10;
+constexpr int OF_SHARE_DENY_WRITE = 0x20;
+constexpr int OF_SHARE_DENY_NONE = 0x40;
+constexpr int OF_PARSE = 0x100;
+constexpr int OF_DELETE = 0x200;
+constexpr int OF_CREATE = 0x1000;
+constexpr int OF_EXIST = 0x4000;
+constexpr int OF_REOPEN = 0x8000;
+constexpr int OFS_MAXPATHNAME = 128;
+struct OFSTRUCT {
+    BYTE cBytes;
+    BYTE fFixedDisk;
+    WORD nErrCode;
+    WORD Reserved1;
+    WORD Reserved2;
+    CHAR szPathName[OFS_MAXPATHNAME];
+};
+HFILE OpenFile(LPCSTR name, OFSTRUCT *info, UINT style);
 
 // ---- time ----
 struct FILETIME { DWORD dwLowDateTime; DWORD dwHighDateTime; };
@@ -144,6 +178,7 @@ constexpr UINT CP_932 = 932;
 constexpr UINT CP_UTF8 = 65001;
 constexpr DWORD MB_PRECOMPOSED = 0x01;
 constexpr DWORD MB_ERR_INVALID_CHARS = 0x08;
+constexpr DWORD WC_ERR_INVALID_CHARS = 0x80; // UTF-8 only: a lone surrogate fails
 UINT GetACP();
 BOOL IsDBCSLeadByte(BYTE b);
 BOOL IsDBCSLeadByteEx(UINT codePage, BYTE b);
@@ -155,6 +190,16 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR in, int inUnits,
                         LPSTR out, int outBytes, LPCSTR defaultChar, BOOL *usedDefault);
 
 // ---- named mutexes and file mappings ----
+// A named mutex is an flock on "<runtime dir>/<NAME>.lock" (runtime dir =
+// $XDG_RUNTIME_DIR, else /dev/shm); a named mapping is the POSIX shared memory
+// object "/<NAME>". A "Global\\" or "Local\\" prefix is dropped and slashes
+// and backslashes in the name become '_'.
+//
+// A named object exists while some process holds a handle to it, as on the
+// home system: every holder keeps a shared open-file-description lock on
+// byte 0 of the object's file, and byte 1 is locked exclusively while a
+// process joins or leaves. A file nobody holds is a leftover; creating it
+// again starts afresh, and the last mapping closed removes its object.
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
 constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_ABANDONED = 0x80;
@@ -165,6 +210,7 @@ HANDLE OpenMutexA(DWORD access, BOOL inherit, LPCSTR name);
 DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds);
 BOOL ReleaseMutex(HANDLE h);
 
+constexpr DWORD PAGE_READONLY = 0x02;
 constexpr DWORD PAGE_READWRITE = 0x04;
 constexpr DWORD FILE_MAP_ALL_ACCESS = 0x000F001Fu;
 constexpr DWORD FILE_MAP_WRITE = 0x0002;
@@ -175,8 +221,30 @@ HANDLE OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR name);
 LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow,
                      SIZE_T bytes);
 BOOL UnmapViewOfFile(LPCVOID view);
+constexpr DWORD ALLOCATION_GRANULARITY = 65536; // view offsets are multiples of it
+
+// Closing helpers behind CloseHandle; FALSE for a value of another family.
+BOOL closeMutexHandle(HANDLE h);
+BOOL closeMappingHandle(HANDLE h);
+
+// Helpers shared by mutexes and mappings. The sanitised name ("" for an
+// unnamed object, false for a name that cannot be one).
+bool namedObjectName(LPCSTR name, std::string &out);
+std::string runtimeDirectory();
+// The holder locks on the object open on fd. Deciding whether an object is
+// new and marking it held happen under the guard.
+void lockNamedObjectGuard(int fd);
+void unlockNamedObjectGuard(int fd);
+bool namedObjectHeldByOthers(int fd);
+void holdNamedObject(int fd);
+void releaseNamedObject(int fd);
 
 // ---- WIN.INI and the registry ----
+// WIN.INI is not a file here: [windows] device= and [Devices] come from the
+// printer list. The registry is the INI file named by $KBRAPI101_CONFIG
+// (default $XDG_CONFIG_HOME/kbrapi101/registry.ini), one section per key
+// path such as [HKEY_LOCAL_MACHINE\Software\KOBA\ZudUva], with values
+// Name=text (REG_SZ) or Name=dword:0000000a (REG_DWORD, hex).
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size);
 
 using HKEY = HANDLE;
@@ -193,6 +261,8 @@ LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, HKE
 LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                          LPDWORD size);
 LSTATUS RegCloseKey(HKEY key);
+// The registry file in use (empty when none can be named).
+std::string registryFilePath();
 
 // ---- modules (only what the engine looks up at run time) ----
 HMODULE LoadLibraryA(LPCSTR name);

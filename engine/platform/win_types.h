@@ -42,10 +42,11 @@ using LPDWORD = uint32_t *;
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
-// Handle families. The struct types are never defined: a handle's value is
-// (family << 24) | index, issued by the platform's tables.
+// Handle families. No object of these types ever exists: a handle's value is
+// (family << 24) | index, issued by the platform's tables. HGDIOBJ__ is a
+// complete empty type only so that the GDI object handles convert to it.
 struct HANDLE__;
-struct HGDIOBJ__;
+struct HGDIOBJ__ {};
 struct HDC__;
 struct HWND__;
 struct HGLOBAL__;

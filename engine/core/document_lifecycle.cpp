@@ -1,0 +1,338 @@
+#include "core/document_lifecycle.h"
+
+#include <cstring>
+
+#include "core/bounded_text.h"
+#include "core/job_devices.h"
+#include "core/job_table.h"
+#include "core/output_file.h"
+#include "core/page_setup.h"
+#include "core/pending_steps.h"
+#include "core/result_codes.h"
+#include "core/string_modes.h"
+#include "kbrapi101.h"
+#include "pdf/pdf_facade.h"
+#include "platform/win.h"
+
+namespace {
+
+constexpr const char *CAPTURE_MUTEX_NAME = "ZUDUVAMUTEX";
+constexpr const char *CAPTURE_FILE_PREFIX = "KBPRN";
+
+bool isRecording(const JobContext &job) { return job.deviceKind == DEVICE_RECORDING; }
+bool isCollection(const JobContext &job) { return job.metafileMode == 3; }
+
+// The temporary file a captured printer job prints into. The name is drawn
+// under the mutex the print service shares, so two processes never pick the
+// same one.
+bool makeCaptureFileName(JobContext &job) {
+    char folder[PATH_FIELD_SIZE] = {};
+    if (job.captureFolder[0]) {
+        std::memcpy(folder, job.captureFolder, sizeof folder);
+    } else {
+        const win::DWORD n = win::GetTempPathA(sizeof folder, folder);
+        if (n == 0 || n >= sizeof folder) return false;
+    }
+    char name[CAPTURE_FILE_NAME_SIZE] = {};
+    win::HANDLE mutex = win::CreateMutexA(nullptr, win::FALSE, CAPTURE_MUTEX_NAME);
+    if (mutex) win::WaitForSingleObject(mutex, win::INFINITE);
+    const win::UINT made = win::GetTempFileNameA(folder, CAPTURE_FILE_PREFIX, 0, name);
+    if (mutex) {
+        win::ReleaseMutex(mutex);
+        win::CloseHandle(mutex);
+    }
+    if (made == 0) return false;
+    return copyBoundedText(job.captureFileName, sizeof job.captureFileName, name);
+}
+
+// Printer jobs without a DC get the printer now: the capture printer, the
+// chosen printer or the default printer.
+int32_t createPrinterForDocument(int32_t handle, JobContext &job) {
+    const char *name = nullptr;
+    char defaultName[PRINTER_NAME_SIZE] = {};
+    if (job.captureOutput) {
+        name = job.capturePrinter[0] ? job.capturePrinter : win::VIRTUAL_PRINTER_NAME;
+        if (!copyBoundedText(job.printerName, sizeof job.printerName, name))
+            return ERR_NO_PRINTER_DEVICE;
+    } else if (job.printerName[0]) {
+        name = job.printerName;
+    } else {
+        if (!defaultPrinterFromProfile(defaultName, sizeof defaultName)) return ERR_NO_PRINTER_DEVICE;
+        std::memcpy(job.printerName, defaultName, sizeof defaultName);
+        name = job.printerName;
+    }
+    win::HDC dc = win::CreateDCA("WINSPOOL", name, nullptr, nullptr);
+    if (!dc) return ERR_NO_PRINTER_DEVICE;
+    job.outputDc = dc;
+    job.ownsOutputDc = 1;
+    const int32_t dpi = deviceResolution(dc);
+    if (dpi < 1) return ERR_PRINTER_RESOLUTION;
+    job.outputDpi = job.referenceDpi = job.dotDpi = dpi;
+    job.outputUnitsPerDot = job.referenceUnitsPerDot = 144000 / dpi;
+    if (setupOutputDc(handle) != 0) return ERR_PRINTER_RESOLUTION;
+    refreshTextContext(handle);
+    return 0;
+}
+
+int32_t startPrinterDocument(int32_t handle, JobContext &job, const char *documentName,
+                             const char *outputName) {
+    // Later: a captured job whose paper was not yet applied applies the
+    // orientation and paper settings (long queries 1 and 2) through the
+    // printer settings before the printer is made.
+    if (!job.outputDc) {
+        const int32_t rc = createPrinterForDocument(handle, job);
+        if (rc != 0) return rc;
+    }
+    copyTruncatedText(job.documentName, sizeof job.documentName, documentName);
+    win::DOCINFOA info{};
+    info.cbSize = sizeof info;
+    info.lpszDocName = job.documentName;
+    if (job.captureOutput) {
+        // A captured job always prints into its capture file; kbEndDoc
+        // copies that onto the job's output name.
+        if (!makeCaptureFileName(job)) {
+            job.lastWinError = static_cast<int32_t>(win::GetLastError());
+            setOpenError(job.lastWinError);
+            return ERR_START_DOC;
+        }
+        info.lpszOutput = job.captureFileName;
+    } else if (outputName && outputName[0]) {
+        info.lpszOutput = outputName;
+    }
+    info.lpszDatatype = job.docInfoDatatype[0] ? job.docInfoDatatype : nullptr;
+    const int id = win::StartDocA(job.outputDc, &info);
+    if (id <= 0) {
+        job.lastWinError = static_cast<int32_t>(win::GetLastError());
+        setOpenError(job.lastWinError);
+        return ERR_START_DOC;
+    }
+    job.spoolJobId = id;
+    return 0;
+}
+
+} // namespace
+
+bool defaultPrinterFromProfile(char *out, size_t size) {
+    char device[256] = {};
+    win::GetProfileStringA("windows", "device", "", device, sizeof device);
+    if (char *comma = std::strchr(device, ',')) *comma = '\0';
+    if (!device[0]) return false;
+    return copyBoundedText(out, size, device);
+}
+
+int32_t reapplyDrawingState(int32_t handle) {
+    // Later: long settings 4, 6, 5, 8, 7, 1, 2, 3 and 15 and the free-text
+    // font go back onto the new page's device here (and on recordings the
+    // value settings), once settings by key and fonts exist.
+    return liveJob(handle) ? 0 : ERR_BAD_HANDLE;
+}
+
+int32_t beginPageIfNeeded(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    if (!job->documentStarted) return ERR_NO_DOCUMENT;
+    if (job->pageOpen) return 0;
+
+    int32_t result = 0;
+    // Later: recordings take their page size from the form here.
+    if (isPageImageKind(job->deviceKind)) {
+        int32_t paperW = 0, paperH = 0, w = 0, h = 0;
+        currentPaperTwips(handle, &paperW, &paperH);
+        imagePageSize(handle, paperW, paperH, &w, &h);
+        job->outputBitmapWidth = w;
+        job->outputBitmapHeight = h;
+        // A refused size still opens the page; the caller hears of it.
+        result = createPageBitmap(handle, w, h);
+    } else if (job->deviceKind == DEVICE_PRINTER || job->deviceKind == DEVICE_PDF) {
+        if (beginPageBitmap(handle) == -1) {
+            setOpenError(static_cast<int32_t>(win::GetLastError()));
+            return ERR_START_PAGE;
+        }
+    } else if (isCollection(*job)) {
+        if (!job->savedOutputDc) job->savedOutputDc = job->outputDc;
+        win::HDC page = beginCollectionPage(handle);
+        if (!page) return ERR_COLLECTION_PAGE;
+        job->outputDc = page;
+        refreshTextContext(handle);
+    }
+
+    job->pageOpen = 1;
+    if (job->deviceKind == DEVICE_PDF) {
+        pdfNewPage(job->pdfDocument);
+        pdfBeginPageContent(job->pdfDocument);
+    }
+    saveDcAttributes(handle);
+    reapplyDrawingState(handle);
+    // Later: recordings re-send a form selection waiting for this page.
+    return result;
+}
+
+extern "C" KB_API int32_t kbStartDoc(int32_t handle, const char *documentName,
+                                     const char *outputName) {
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    const AnsiArgument docName(documentName, job->stringMode);
+    const AnsiArgument outName(outputName, job->stringMode);
+    if (job->ready != 1) return ERR_NOT_READY;
+    if (job->documentStarted) return ERR_DOCUMENT_STARTED;
+    // A page-image output name that does not fit is refused before anything
+    // changes, rather than cut to another path.
+    const char *out = outName.get();
+    if (isPageImageKind(job->deviceKind) && out && out[0] &&
+        strnlen(out, PATH_FIELD_SIZE) >= PATH_FIELD_SIZE)
+        return ERR_BAD_ARGUMENT;
+
+    job->pageCount = 0;
+    job->documentAborted = 0;
+    job->documentStarted = 1;
+
+    if (isRecording(*job)) {
+        const int32_t rc = recordStartDoc(handle, docName.get());
+        if (rc != 0) return rc;
+    }
+    if (job->deviceKind == DEVICE_PRINTER) {
+        const int32_t rc = startPrinterDocument(handle, *job, docName.get(), out);
+        if (rc != 0) return rc;
+    }
+    if (job->deviceKind == DEVICE_PDF) pdfStartDocument(job->pdfDocument, docName.get());
+    if (isPageImageKind(job->deviceKind) && out && out[0])
+        copyBoundedText(job->outputName, sizeof job->outputName, out);
+
+    if (job->deviceKind != DEVICE_PRINTER) job->spoolJobId = 0;
+    if (isRecording(*job))
+        job->outputDpi = 300;
+    else if (job->deviceKind != DEVICE_PDF)
+        job->outputDpi = deviceResolution(job->outputDc);
+    // Later: printer jobs put their fill code, colour flag and colours aside,
+    // reset them through the settings by key and put them back here.
+    return beginPageIfNeeded(handle);
+}
+
+extern "C" KB_API int32_t kbEndPage(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    if (!job->documentStarted) return ERR_NO_DOCUMENT;
+    if (!job->pageOpen) return ERR_NO_PAGE;
+
+    freeFieldValues(handle);
+    resetPageOffset(handle);
+    job->pageOpen = 0;
+    job->sectionOffsetTwips = 0;
+    job->sectionPosition = 0;
+    job->pageCount += 1;
+
+    if (job->deviceKind == DEVICE_PDF) {
+        pdfSetPageTitle(job->pdfDocument, job->pageTitle);
+        std::memset(job->pageTitle, 0, sizeof job->pageTitle);
+        pdfEndPageContent(job->pdfDocument);
+        pdfEndPage(job->pdfDocument);
+    }
+    int32_t recorded = 0;
+    if (isRecording(*job)) recorded = recordEndPage(handle);
+    restoreDcAttributes(handle);
+
+    if (isPageImageKind(job->deviceKind)) {
+        writePageImage(handle);
+        deletePageBitmap(handle);
+    } else if (job->savedOutputDc) {
+        if (isCollection(*job))
+            endCollectionPage(handle);
+        else if (job->outputBitmapOld)
+            fillPageWhite(handle);
+    }
+
+    int32_t printer = 0;
+    if (job->deviceKind == DEVICE_PDF) endPageBitmap(handle, 0);
+    if (job->deviceKind == DEVICE_PRINTER) {
+        const int rc = endPageBitmap(handle, 0);
+        if (rc <= 0) {
+            job->lastWinError = static_cast<int32_t>(win::GetLastError());
+            printer = rc == win::SP_OUTOFDISK     ? ERR_END_PAGE_DISK
+                      : rc == win::SP_OUTOFMEMORY ? ERR_END_PAGE_MEMORY
+                                                  : ERR_END_PAGE;
+        }
+    }
+    return recorded != 0 ? recorded : printer;
+}
+
+extern "C" KB_API int32_t kbEndDoc(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    if (!job->documentStarted) return ERR_NO_DOCUMENT;
+    if (job->pageOpen) {
+        if (!isCollection(*job)) return ERR_PAGE_OPEN;
+        kbEndPage(handle);
+    }
+
+    int32_t result = 0;
+    if (isRecording(*job)) result = recordEndDoc(handle);
+    if (job->deviceKind == DEVICE_PDF) pdfFinishDocument(job->pdfDocument);
+    if (job->deviceKind == DEVICE_TIFF && !job->outputBytes.empty() && job->outputName[0]) {
+        // Later: the TIFF writer hands over the finished file as outputBytes.
+        if (writeWholeFile(job->outputName, job->outputBytes.data(), job->outputBytes.size()) != 0) {
+            job->outputBytes.clear();
+            job->outputBytes.shrink_to_fit();
+            return ERR_END_DOC;
+        }
+    }
+    if (isCollection(*job) && job->savedOutputDc) {
+        writeCollectionFile(handle);
+        job->savedOutputDc = nullptr;
+        job->metafileMode = 0;
+    }
+    restoreDcAttributes(handle);
+    job->dataImageCounter = 0;
+    job->documentStarted = 0;
+
+    if (job->deviceKind == DEVICE_PRINTER) {
+        if (win::EndDoc(job->outputDc) <= 0) {
+            job->lastWinError = static_cast<int32_t>(win::GetLastError());
+            return ERR_END_DOC;
+        }
+        if (job->captureOutput && job->outputName[0] &&
+            !win::CopyFileA(job->captureFileName, job->outputName, win::FALSE))
+            return ERR_FILE_WRITE;
+    }
+    if (job->keepRecording) {
+        result = packRecording(handle);
+        freeGlyphRecords(handle);
+    }
+    job->documentAborted = 0;
+    return result;
+}
+
+extern "C" KB_API int32_t kbAbortDoc(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    if (!job->documentStarted) return ERR_NO_DOCUMENT;
+
+    job->documentStarted = 0;
+    job->pageOpen = 0;
+    job->documentAborted = 1;
+
+    int32_t result = 0;
+    if (isRecording(*job)) result = recordAbortDoc(handle);
+    if (isCollection(*job) && job->savedOutputDc) {
+        freeCollectionPages(handle);
+        job->savedOutputDc = nullptr;
+        job->metafileMode = 0;
+    }
+    freeFieldValues(handle);
+    restoreDcAttributes(handle);
+    // The image page's bitmap goes with the page, so the next document
+    // starts on the job's own output DC again.
+    if (isPageImageKind(job->deviceKind)) deletePageBitmap(handle);
+
+    if (job->deviceKind == DEVICE_PRINTER) {
+        discardPageBitmap(handle);
+        if (win::AbortDoc(job->outputDc) <= 0) {
+            job->lastWinError = static_cast<int32_t>(win::GetLastError());
+            return ERR_ABORT_DOC;
+        }
+    }
+    if (job->keepRecording) {
+        result = freeRecording(handle);
+        freeGlyphRecords(handle);
+    }
+    return result;
+}

@@ -1,0 +1,14 @@
+// Documents and pages of a job. A job holds at most one document, a document
+// at most one open page; drawing opens the next page on demand.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// -3, -32 without a document, 0 when a page is open, else opens one.
+int32_t beginPageIfNeeded(int32_t handle);
+// Carries the job's drawing settings onto the device of a new page.
+int32_t reapplyDrawingState(int32_t handle);
+// The default printer's name from WIN.INI [windows] device= (up to the first
+// comma); false when there is none or it does not fit `size`.
+bool defaultPrinterFromProfile(char *out, size_t size);

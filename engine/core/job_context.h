@@ -1,0 +1,209 @@
+// The per-job record behind every job handle. Each subsystem reads and
+// writes its own fields; the groups below follow the record's purposes, and
+// the fields later work needs are added to their group when it arrives.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "pdf/pdf_facade.h"
+#include "platform/win_types.h"
+#include "forms/form_job_state.h"
+#include "forms/form_layout.h"
+#include "text/text_context.h"
+
+// Output kinds as stored in the record. The API also accepts 5 (kept
+// recording, stored as 7) and 13 (captured printer, stored as 2).
+constexpr int32_t DEVICE_WINDOW = 1;
+constexpr int32_t DEVICE_PRINTER = 2;
+constexpr int32_t DEVICE_BMP = 3;
+constexpr int32_t DEVICE_COLLECTION = 4;
+constexpr int32_t DEVICE_RECORDING_KEPT = 5;   // API value only
+constexpr int32_t DEVICE_RECORDING = 7;
+constexpr int32_t DEVICE_PDF = 9;
+constexpr int32_t DEVICE_JPEG = 10;
+constexpr int32_t DEVICE_TIFF = 11;
+constexpr int32_t DEVICE_PNG = 12;
+constexpr int32_t DEVICE_PRINTER_CAPTURE = 13; // API value only
+
+inline bool isPageImageKind(int32_t kind) {
+    return kind == DEVICE_BMP || kind == DEVICE_JPEG || kind == DEVICE_TIFF || kind == DEVICE_PNG;
+}
+
+// Sizes of the fixed text fields, terminator included.
+constexpr size_t PRINTER_NAME_SIZE = 257;
+constexpr size_t PATH_FIELD_SIZE = 261;     // at most 260 characters
+constexpr size_t DOCUMENT_NAME_SIZE = 33;   // the DOCINFO title: first 32 characters
+constexpr size_t CAPTURE_FILE_NAME_SIZE = 310;
+constexpr size_t PAGE_TITLE_UNITS = 101;
+
+// The loaded form's header is kept as the file stores it; the job reads a few
+// of its words directly.
+constexpr size_t FORM_HEADER_SIZE = 672;
+constexpr size_t FORM_HEADER_FONT_BACKGROUNDS = 600;
+constexpr size_t FORM_HEADER_CLIP_TEXT_TO_BOX = 604;
+constexpr size_t FORM_HEADER_COLOR_OUTPUT = 608;
+
+constexpr int32_t ANGLE_TABLE_SIZE = 361;
+
+// Configured eras of the date picture: three slots of 18 bytes and a NUL.
+constexpr int ERA_SLOT_COUNT = 3;
+constexpr int ERA_SLOT_SIZE = 19;
+
+struct JobContext {
+    // 1. Devices and resolutions.
+    PdfDocument *pdfDocument = nullptr;
+    win::HWND window = nullptr;
+    win::HDC windowDc = nullptr;
+    win::HDC outputDc = nullptr;
+    win::HDC pageBitmapDc = nullptr;
+    win::HDC savedOutputDc = nullptr;
+    win::HDC referenceDc = nullptr;
+    int32_t formSignatureAlt = 0;
+    int32_t outputDpi = 0;
+    int32_t referenceDpi = 0;
+    int32_t dotDpi = 0;
+    int32_t deviceKind = 0;
+    int32_t outputUnitsPerDot = 0;
+    int32_t referenceUnitsPerDot = 0;
+    int32_t effectUnitsPerDot = 0;
+    int32_t zoom = 0;
+    int32_t layoutSlot = 0;
+
+    // 2. Placement on the page, twips.
+    int32_t originOffsetX = 0;
+    int32_t originOffsetY = 0;
+    int32_t sectionOffsetX = 0;
+    int32_t sectionOffsetY = 0;
+
+    // 3. Loaded form and item drawing state (forms subsystem).
+    ItemDrawState itemDrawState;
+    FormLayout formLayouts[2] = {};
+    uint8_t *sectionTable = nullptr;     // FormSectionEntry array as read
+    int32_t sectionTableCount = 0;
+    uint8_t *fontTable = nullptr;        // FormFontEntry table re-placed by index
+    int32_t fontTableEntries = 0;
+    FormKinsoku kinsoku;                 // the form's kinsoku lists for text layout
+    int32_t barcodeWholeDots = 0;
+    int32_t multibyteFontMode = 0;
+    int32_t formOffsetX = 0;             // 0.01 mm, as given to kbSetForm
+    int32_t formOffsetY = 0;
+    FormSelection formSelection;
+    int32_t formResendPending = 0;
+    int32_t labelStartCell = 0;
+    int32_t labelCellX = 0;              // twips
+    int32_t labelCellY = 0;
+    int32_t drawMode = 0;
+    int32_t drawOnBoth = 0;
+    int32_t colorFixedByCaller = 0;      // long setting 6 given
+    int32_t callerColorOutput = 0;       // its colour flag
+    int32_t pdfTextFailure = 0;
+    uint16_t pdfFailedChar = 0;
+    int32_t pdfFontWarning = 0;
+    char pdfFontWarningFace[PDF_WARNING_FACE_SIZE] = {};
+    char sectionName[FORM_SECTION_NAME_SIZE] = {};
+
+    // 4. The text context.
+    TextContext textContext;
+    // Text rendering: the last item font made, and the faces the PDF font
+    // map has registered with the PDF writer.
+    int32_t verticalFaceFlag = 0;          // the item face begins with '@'
+    int32_t barcodeFaceFlag = 0;           // the item face is the barcode face
+    uint8_t lastLogFont[60] = {};          // LOGFONTA of the last version-2 item font
+    int32_t rotatedGlyphHeight = 0;        // sideways glyph fonts of Unicode mode
+    int32_t rotatedGlyphWidth = 0;
+    int32_t mappedPdfFaceCount = 0;
+    char mappedPdfFaces[100][32] = {};
+
+    // 5. Copy of the loaded form's header (its colour flag is the job's).
+    uint8_t formHeader[FORM_HEADER_SIZE] = {};
+
+    // 6. Lifecycle and printer.
+    int32_t ready = 0;
+    int32_t documentStarted = 0;
+    int32_t pageOpen = 0;
+    int32_t ownsWindowDc = 0;
+    int32_t ownsOutputDc = 0;
+    win::HDC ownedPrinterDc = nullptr;
+    int32_t ownsPrinterDc = 0;
+    int32_t spoolJobId = 0;
+    int32_t metafileMode = 0;
+    char printerName[PRINTER_NAME_SIZE] = {};
+    // Later: the DC attributes put aside by saveDcAttributes.
+    win::HBITMAP outputBitmap = nullptr;
+    win::HBITMAP outputBitmapOld = nullptr;
+
+    // 7. Drawing state and settings. Later: pen, brush, colours, free-text
+    //    font and the settings by key; only the open's defaults live here now.
+    int32_t imageFit = 0;
+    char fieldSeparator = 0;
+    char documentName[DOCUMENT_NAME_SIZE] = {};
+    int32_t outputBitmapWidth = 0;
+    int32_t outputBitmapHeight = 0;
+    char outputName[PATH_FIELD_SIZE] = {};
+    char16_t pageTitle[PAGE_TITLE_UNITS] = {};
+
+    // 8. Later: metafile collection, recording and label-sheet state.
+
+    // 9. Effects and the device layer. Later: gradients, saved objects,
+    //    brush cache, page bitmap and raster box of the device layer.
+    int32_t osPlatformId = 0;
+    double cosTable[ANGLE_TABLE_SIZE] = {};
+    double sinTable[ANGLE_TABLE_SIZE] = {};
+    int32_t effectResolution = 0;
+    int32_t effectZoomPercent = 0;
+    int32_t directMode = 0;
+
+    // 10. Per-job bookkeeping.
+    int32_t createPageWidth = 0;   // 0.01 mm, as given to kbCreate
+    int32_t createPageHeight = 0;
+    int32_t lastWinError = 0;
+    int32_t documentFetched = 0;
+    int32_t sectionOffsetTwips = 0;
+    int32_t sectionPosition = 0;
+    int32_t dataImageCounter = 0;
+    int32_t keepRecording = 0;
+    int32_t writeKeptRecording = 0;
+    int32_t documentAborted = 0;
+    int32_t pageCount = 0;
+    int32_t formZoom = 0;
+    std::vector<uint8_t> outputBytes;  // finished page image or TIFF file
+    int32_t captureOutput = 0;
+    char captureFileName[CAPTURE_FILE_NAME_SIZE] = {};
+    char captureFolder[PATH_FIELD_SIZE] = {};
+    char capturePrinter[PATH_FIELD_SIZE] = {};
+    // Later: field overrides, glyph records, recordings, PDF warnings, the
+    // TIFF writer and the settings they come with.
+
+    // 11. Encoders and text.
+    int16_t jpegQuality = 0;
+    int16_t jpegProgressive = 0;
+    int16_t offsetRule = 0;
+    int32_t devModeApplied = 0;
+    win::HDC memoryDc = nullptr;
+    win::HFONT memoryDcFont = nullptr;     // font selected into memoryDc
+    win::HGDIOBJ memoryDcOldFont = nullptr; // what that font replaced
+    char docInfoDatatype[PATH_FIELD_SIZE] = {};
+    int32_t stringMode = 0;                // 2: strings cross in UTF-8
+
+    // Field values: long setting 9, string settings 3 and 54.
+    int32_t truncateValues = 0;            // 1: a value longer than its fill mask is cut
+    char maskOptionChar = 0;               // fills a number picture the value overflows
+    char eraDefinitions[ERA_SLOT_COUNT][ERA_SLOT_SIZE] = {}; // "YYYYMMDD:L:CC:CCCC"
+};
+
+inline int32_t formHeaderI32(const JobContext &job, size_t offset) {
+    int32_t v;
+    std::memcpy(&v, job.formHeader + offset, sizeof v);
+    return v;
+}
+inline void setFormHeaderI32(JobContext &job, size_t offset, int32_t v) {
+    std::memcpy(job.formHeader + offset, &v, sizeof v);
+}
+inline int32_t colorOutput(const JobContext &job) {
+    return formHeaderI32(job, FORM_HEADER_COLOR_OUTPUT);
+}
+inline void setColorOutput(JobContext &job, int32_t v) {
+    setFormHeaderI32(job, FORM_HEADER_COLOR_OUTPUT, v);
+}

@@ -1,0 +1,119 @@
+#include "core/page_setup.h"
+
+#include <cstdint>
+
+#include "core/job_devices.h"
+#include "core/job_table.h"
+#include "core/pending_steps.h"
+#include "core/result_codes.h"
+#include "core/units.h"
+#include "platform/win.h"
+
+namespace {
+// Offsets and margins come from form files: work in 64 bits, keep 32.
+int32_t clampToInt32(int64_t v) {
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+} // namespace
+
+int32_t printerOriginOffset(int32_t offset, int32_t margin, int32_t printerOffset,
+                            int32_t offsetRule, int32_t zoom) {
+    if (offsetRule >= 10) {
+        const int64_t wanted = static_cast<int64_t>(offset) + margin;
+        return wanted >= printerOffset ? clampToInt32(-(wanted - printerOffset)) : 0;
+    }
+    const int64_t m = static_cast<int64_t>(margin) * zoom / 100;
+    return clampToInt32(-(static_cast<int64_t>(offset) + (printerOffset < m ? m - printerOffset : 0)));
+}
+
+int32_t setPrintableOffset(int32_t handle, int32_t offsetX, int32_t offsetY) {
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    int32_t mx = 0, my = 0;
+    currentMarginTwips(handle, &mx, &my);
+    const int32_t ox = hundredthMmToTwips(offsetX);
+    const int32_t oy = hundredthMmToTwips(offsetY);
+    if (isPageImageKind(job->deviceKind)) {
+        // Before a form set its zoom the page is not scaled.
+        const int64_t num = job->formZoom ? job->zoom : 1;
+        const int64_t den = job->formZoom ? job->formZoom : 1;
+        job->originOffsetX = clampToInt32(-((static_cast<int64_t>(ox) + mx) * num / den));
+        job->originOffsetY = clampToInt32(-((static_cast<int64_t>(oy) + my) * num / den));
+    } else {
+        int32_t px = 0, py = 0;
+        if (job->outputDc) {
+            const int dpiX = win::GetDeviceCaps(job->outputDc, win::LOGPIXELSX);
+            const int dpiY = win::GetDeviceCaps(job->outputDc, win::LOGPIXELSY);
+            if (dpiX > 0) px = win::GetDeviceCaps(job->outputDc, win::PHYSICALOFFSETX) * 1440 / dpiX;
+            if (dpiY > 0) py = win::GetDeviceCaps(job->outputDc, win::PHYSICALOFFSETY) * 1440 / dpiY;
+        }
+        job->originOffsetX = printerOriginOffset(ox, mx, px, job->offsetRule, job->zoom);
+        job->originOffsetY = printerOriginOffset(oy, my, py, job->offsetRule, job->zoom);
+    }
+    refreshTextContext(handle);
+    return 0;
+}
+
+void imagePageSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int32_t *width,
+                   int32_t *height) {
+    *width = 0;
+    *height = 0;
+    JobContext *job = liveJob(handle);
+    if (!job) return;
+    const int dpiX = job->outputDc ? win::GetDeviceCaps(job->outputDc, win::LOGPIXELSX) : 0;
+    const int dpiY = job->outputDc ? win::GetDeviceCaps(job->outputDc, win::LOGPIXELSY) : 0;
+    *width = static_cast<int32_t>(static_cast<int64_t>(paperWidth) * dpiX / 1440 * job->zoom / 100);
+    *height = static_cast<int32_t>(static_cast<int64_t>(paperHeight) * dpiY / 1440 * job->zoom / 100);
+    // A BMP job may be given its page size at open instead of by the form.
+    if (job->deviceKind == DEVICE_BMP) {
+        if (job->createPageWidth > 0)
+            *width = static_cast<int32_t>(
+                static_cast<int64_t>(mm100ToDevice(job->createPageWidth, job->outputDpi)) *
+                job->zoom / 100);
+        if (job->createPageHeight > 0)
+            *height = static_cast<int32_t>(
+                static_cast<int64_t>(mm100ToDevice(job->createPageHeight, job->outputDpi)) *
+                job->zoom / 100);
+    }
+}
+
+int32_t createPageBitmap(int32_t handle, int32_t width, int32_t height) {
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    if (width <= 0 || height <= 0) return ERR_BAD_ARGUMENT;
+    // A bitmap already standing in for the output DC is let go first, so the
+    // real output DC is never lost behind two memory DCs.
+    if (job->outputBitmapOld) deletePageBitmap(handle);
+    win::HDC memory = win::CreateCompatibleDC(job->outputDc);
+    win::HBITMAP bitmap = memory ? win::CreateCompatibleBitmap(job->outputDc, width, height) : nullptr;
+    if (!bitmap) {
+        if (memory) win::DeleteDC(memory);
+        return ERR_BAD_ARGUMENT;
+    }
+    job->outputBitmap = bitmap;
+    job->outputBitmapOld = reinterpret_cast<win::HBITMAP>(win::SelectObject(memory, bitmap));
+    job->savedOutputDc = job->outputDc;
+    job->outputDc = memory;
+    fillPageWhite(handle);
+    refreshTextContext(handle);
+    return 0;
+}
+
+int32_t deletePageBitmap(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    if (job->outputBitmapOld) {
+        win::HDC memory = job->outputDc;
+        win::SelectObject(memory, job->outputBitmapOld);
+        win::DeleteObject(job->outputBitmap);
+        win::DeleteDC(memory);
+        job->outputDc = job->savedOutputDc;
+        refreshTextContext(handle);
+    }
+    job->savedOutputDc = nullptr;
+    job->outputBitmapOld = nullptr;
+    job->outputBitmap = nullptr;
+    return 0;
+}

@@ -1,0 +1,48 @@
+// Steps of the job and page lifecycle that belong to subsystems not built
+// yet. Each has the least body that lets the lifecycle run; the subsystem
+// that owns a step removes it from here when it provides the real one.
+#pragma once
+
+#include <cstdint>
+
+#include "forms/form_sections.h"  // freeFormData, resetPageOffset, paper and margins
+#include "platform/win_types.h"
+
+// Device layer: the page on the device and the effect resolution.
+int32_t beginPageBitmap(int32_t handle);             // printers: StartPage; -1 on failure
+int32_t endPageBitmap(int32_t handle, int32_t flags); // printers: EndPage's result
+int32_t discardPageBitmap(int32_t handle);
+int32_t effectDpi(int32_t handle);
+int32_t effectZoom(int32_t handle);
+
+// Drawing state carried over pages.
+int32_t saveDcAttributes(int32_t handle);
+int32_t restoreDcAttributes(int32_t handle);
+int32_t createPatternBitmaps(int32_t handle);
+int32_t deletePatternBitmaps(int32_t handle);
+
+// Forms and fields: freeFieldValues.
+#include "forms/field_values.h"
+
+// Page images.
+int32_t writePageImage(int32_t handle);
+
+// Metafile collections.
+int32_t startCollection(int32_t handle, int32_t pageWidth, int32_t pageHeight, const char *name);
+win::HDC beginCollectionPage(int32_t handle);
+// Closes the page's metafile (the file stays) and appends it to the collection.
+int32_t endCollectionPage(int32_t handle);
+int32_t writeCollectionFile(int32_t handle);
+void freeCollectionPages(int32_t handle);
+
+// Command recordings.
+int32_t recordSetFieldText(int32_t handle, const char *fieldName, const char *text);
+int32_t recordSetFieldTextW(int32_t handle, const char16_t *fieldName, const char16_t *text);
+int32_t startRecording(int32_t handle, int32_t pageWidth, int32_t pageHeight, const char *name);
+int32_t recordStartDoc(int32_t handle, const char *documentName);
+int32_t recordEndPage(int32_t handle);
+int32_t recordEndDoc(int32_t handle);
+int32_t recordAbortDoc(int32_t handle);
+int32_t packRecording(int32_t handle);
+int32_t freeRecording(int32_t handle);
+void freeGlyphRecords(int32_t handle);

@@ -1,0 +1,37 @@
+// Result codes shared by every export (negative; 0 is success).
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t KB_OK = 0;
+constexpr int32_t ERR_BAD_ARGUMENT = -2;
+constexpr int32_t ERR_BAD_HANDLE = -3;
+constexpr int32_t ERR_NO_PRINTER_DEVICE = -13;
+constexpr int32_t ERR_START_DOC = -14;
+constexpr int32_t ERR_END_DOC = -15;
+constexpr int32_t ERR_ABORT_DOC = -16;
+constexpr int32_t ERR_END_PAGE_DISK = -18;
+constexpr int32_t ERR_END_PAGE_MEMORY = -19;
+constexpr int32_t ERR_START_PAGE = -23;
+constexpr int32_t ERR_NOT_READY = -30;
+constexpr int32_t ERR_DOCUMENT_STARTED = -31;
+constexpr int32_t ERR_NO_DOCUMENT = -32;
+constexpr int32_t ERR_NO_PAGE = -33;
+constexpr int32_t ERR_PAGE_OPEN = -34;
+constexpr int32_t ERR_END_PAGE = -35;
+constexpr int32_t ERR_PRINTER_RESOLUTION = -37;
+constexpr int32_t ERR_FILE_WRITE = -44;
+constexpr int32_t ERR_COLLECTION_PAGE = -96;
+constexpr int32_t ERR_NO_PACKED_RECORDING = -111;
+constexpr int32_t ERR_PDF_NOT_WRITTEN = -123;
+
+// Open errors (kbGetOpenError); the open itself returns -1.
+constexpr int32_t OPEN_FAILED = -1;
+constexpr int32_t OPEN_ERR_KIND = -100;
+constexpr int32_t OPEN_ERR_NO_WINDOW = -101;
+constexpr int32_t OPEN_ERR_WINDOW_DC = -102;
+constexpr int32_t OPEN_ERR_NO_DEFAULT_PRINTER = -103;
+constexpr int32_t OPEN_ERR_PRINTER_DC = -104;
+constexpr int32_t OPEN_ERR_MEMORY = -105;
+constexpr int32_t OPEN_ERR_DEVICE = -106;
+constexpr int32_t OPEN_ERR_OUTPUT_RESOLUTION = -107;

@@ -1,0 +1,24 @@
+// Layout constants of BMP files and of the in-memory device-independent
+// bitmap, shared by the BMP reader, the DIB helpers, the encoders and tests.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint16_t BMP_SIGNATURE = 0x4D42;        // "BM"
+inline constexpr uint32_t BMP_FILE_HEADER_SIZE = 14;
+inline constexpr uint32_t BMP_INFO_HEADER_SIZE = 40;
+inline constexpr uint32_t BMP_CORE_HEADER_SIZE = 12;
+inline constexpr uint32_t BMP_PIXEL_OFFSET = BMP_FILE_HEADER_SIZE + BMP_INFO_HEADER_SIZE;
+inline constexpr uint32_t BMP_MAX_PALETTE_ENTRIES = 256;
+
+// 72 dpi in pixels per metre, the resolution written into DIBs we make.
+inline constexpr int32_t DIB_DEFAULT_PELS_PER_METER = 2834;
+
+// The largest pixel block any decoder builds: the header's image size is a
+// 32-bit field and the drawing calls take int sizes.
+inline constexpr uint64_t DIB_MAX_BYTES = 0x7FFFFFFFu;
+
+// RLE8 escapes (a zero count followed by one of these).
+inline constexpr uint8_t RLE_END_OF_LINE = 0;
+inline constexpr uint8_t RLE_END_OF_BITMAP = 1;
+inline constexpr uint8_t RLE_DELTA = 2;

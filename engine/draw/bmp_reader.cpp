@@ -1,0 +1,214 @@
+#include "draw/bmp_reader.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace win;
+
+namespace {
+
+// Where the BMP's bytes come from: a file through the old file calls, or a
+// block of known size. Reads never go past `size`.
+struct BmpSource {
+    HFILE file = HFILE_ERROR;
+    const uint8_t *data = nullptr;
+    uint64_t size = 0;
+
+    // Bytes read at `offset`, at most `count`; -1 on a read or seek failure.
+    int64_t readAt(uint64_t offset, void *dest, uint32_t count) const {
+        if (offset > size) return 0;
+        uint64_t avail = size - offset;
+        if (count > avail) count = static_cast<uint32_t>(avail);
+        if (data) {
+            std::memcpy(dest, data + offset, count);
+            return count;
+        }
+        if (_llseek(file, static_cast<LONG>(offset), 0) != static_cast<LONG>(offset)) return -1;
+        UINT got = _lread(file, dest, count);
+        if (got == static_cast<UINT>(HFILE_ERROR)) return -1;
+        return got;
+    }
+};
+
+uint32_t tableEntries(uint32_t bits) {
+    switch (bits) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+    }
+}
+
+uint32_t le32(const uint8_t *p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+int readBmp(const BmpSource &src, BmpImage *out) {
+    *out = BmpImage{};
+    uint8_t fh[BMP_FILE_HEADER_SIZE];
+    if (src.readAt(0, fh, sizeof fh) != sizeof fh) return -3;
+    uint32_t fileSize = le32(fh + 2);
+    uint32_t pixelOffset = le32(fh + 10);
+
+    // Info header: the 40-byte form and its later extensions share the first
+    // 40 bytes; the 12-byte core form is widened to it.
+    BITMAPINFOHEADER &h = out->info.header;
+    uint8_t ih[BMP_INFO_HEADER_SIZE];
+    int64_t got = src.readAt(BMP_FILE_HEADER_SIZE, ih, sizeof ih);
+    if (got < 4) return -4;
+    uint32_t headerSize = le32(ih);
+    uint32_t entrySize = 4;
+    if (headerSize == BMP_CORE_HEADER_SIZE) {
+        if (got < static_cast<int64_t>(BMP_CORE_HEADER_SIZE)) return -4;
+        h.biWidth = le16(ih + 4);
+        h.biHeight = le16(ih + 6);
+        h.biPlanes = le16(ih + 8);
+        h.biBitCount = le16(ih + 10);
+        entrySize = 3;
+    } else {
+        if (headerSize < BMP_INFO_HEADER_SIZE || got < static_cast<int64_t>(sizeof ih)) return -4;
+        std::memcpy(&h, ih, sizeof h);
+    }
+    h.biSize = BMP_INFO_HEADER_SIZE;
+
+    uint64_t tableOffset = uint64_t{BMP_FILE_HEADER_SIZE} + headerSize;
+    if (headerSize == BMP_INFO_HEADER_SIZE && h.biCompression == BI_BITFIELDS) tableOffset += 12;
+    // The full table for the bit count, whatever colours-used says.
+    uint32_t entries = tableEntries(h.biBitCount);
+    if (entries) {
+        uint8_t table[BMP_MAX_PALETTE_ENTRIES * 4];
+        uint32_t bytes = entries * entrySize;
+        if (src.readAt(tableOffset, table, bytes) != bytes) return -4;
+        for (uint32_t i = 0; i < entries; ++i) {
+            const uint8_t *e = table + i * entrySize;
+            out->info.colors[i] = RGBQUAD{e[0], e[1], e[2], 0};
+        }
+    }
+    // Users of the header find the colour count there; never more than held.
+    if (h.biClrUsed > entries) h.biClrUsed = entries;
+    if (h.biClrImportant > h.biClrUsed) h.biClrImportant = h.biClrUsed;
+
+    if (pixelOffset > src.size) return -11;
+    uint64_t end = src.size;
+    if (fileSize > pixelOffset && fileSize < end) end = fileSize;
+    uint64_t pixelBytes = end - pixelOffset;
+    bool compressed = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
+    if (!compressed) {
+        int64_t rows = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
+        uint64_t needed = dibRowStride(h.biWidth, h.biBitCount) * static_cast<uint64_t>(rows);
+        if (needed > pixelBytes) return -5;
+    }
+    if (pixelBytes > DIB_MAX_BYTES) return -8;
+    if (compressed && (h.biSizeImage == 0 || h.biSizeImage > pixelBytes))
+        h.biSizeImage = static_cast<DWORD>(pixelBytes);
+
+    HGLOBAL block = GlobalAlloc(GHND, pixelBytes ? static_cast<SIZE_T>(pixelBytes) : 1);
+    if (!block) return -8;
+    void *p = GlobalLock(block);
+    if (!p) {
+        GlobalFree(block);
+        return -9;
+    }
+    int64_t read = pixelBytes ? src.readAt(pixelOffset, p, static_cast<uint32_t>(pixelBytes)) : 0;
+    GlobalUnlock(block);
+    if (read != static_cast<int64_t>(pixelBytes)) {
+        GlobalFree(block);
+        return -5;
+    }
+    out->pixels = block;
+    out->pixelBytes = static_cast<uint32_t>(pixelBytes);
+    return 0;
+}
+
+} // namespace
+
+int bmpReadFile(const char *path, BmpImage *out) {
+    *out = BmpImage{};
+    if (!path) return -2;
+    BmpSource src;
+    src.file = _lopen(path, OF_READ);
+    if (src.file == HFILE_ERROR) return -2;
+    LONG size = _llseek(src.file, 0, 2);
+    if (size < 0) {
+        _lclose(src.file);
+        return -11;
+    }
+    src.size = static_cast<uint64_t>(size);
+    int r = readBmp(src, out);
+    _lclose(src.file);
+    return r;
+}
+
+int bmpReadMemory(const uint8_t *data, size_t size, BmpImage *out) {
+    *out = BmpImage{};
+    if (!data) return -3;
+    BmpSource src;
+    src.data = data;
+    src.size = size;
+    return readBmp(src, out);
+}
+
+void bmpFree(BmpImage *image) {
+    if (image->pixels) GlobalFree(image->pixels);
+    image->pixels = nullptr;
+    image->pixelBytes = 0;
+}
+
+bool bmpIsRle8(const BITMAPINFOHEADER &header) {
+    return header.biBitCount == 8 && header.biCompression == BI_RLE8;
+}
+
+int bmpExpandRle8(BITMAPINFOHEADER *header, const RGBQUAD *colors, const uint8_t *rle, size_t size,
+                  uint8_t **rows) {
+    *rows = nullptr;
+    int64_t width = header->biWidth;
+    int64_t height = header->biHeight < 0 ? -static_cast<int64_t>(header->biHeight) : header->biHeight;
+    uint64_t stride = dibRowStride(width, 24);
+    uint64_t total = stride * static_cast<uint64_t>(height);
+    if (width <= 0 || height <= 0 || total > DIB_MAX_BYTES) return -1;
+    auto *out = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(total), 1));
+    if (!out) return -1;
+
+    int64_t x = 0, y = 0;
+    auto put = [&](uint8_t index) {
+        if (x < width && y < height) {
+            uint8_t *px = out + static_cast<uint64_t>(y) * stride + static_cast<uint64_t>(x) * 3;
+            px[0] = colors[index].rgbBlue;
+            px[1] = colors[index].rgbGreen;
+            px[2] = colors[index].rgbRed;
+        }
+        ++x;
+    };
+    size_t i = 0;
+    while (i + 1 < size && y < height) {
+        uint8_t count = rle[i], value = rle[i + 1];
+        i += 2;
+        if (count > 0) {
+            for (int k = 0; k < count; ++k) put(value);
+        } else if (value == RLE_END_OF_LINE) {
+            x = 0;
+            ++y;
+        } else if (value == RLE_END_OF_BITMAP) {
+            break;
+        } else if (value == RLE_DELTA) {
+            // Moves right and towards the later stored rows.
+            if (i + 1 >= size) break;
+            x += rle[i];
+            y += rle[i + 1];
+            i += 2;
+        } else {
+            for (int k = 0; k < value && i < size; ++k) put(rle[i++]);
+            if (value & 1) ++i;
+        }
+        if (y == height - 1 && x >= width) break; // last pixel of the last row written
+    }
+
+    header->biBitCount = 24;
+    header->biCompression = BI_RGB;
+    header->biClrUsed = 0;
+    header->biClrImportant = 0;
+    header->biSizeImage = static_cast<DWORD>(total);
+    *rows = out;
+    return 0;
+}

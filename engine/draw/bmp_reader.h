@@ -1,0 +1,33 @@
+// Reading BMP images from files and memory into the split DibImage form, and
+// expanding RLE8 pixels to 24 bits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "draw/dib_image.h"
+
+struct BmpImage {
+    // Always the 40-byte form; colours-used never names more entries than
+    // were read into the table.
+    DibHeaderStorage info;
+    win::HGLOBAL pixels = nullptr; // movable global block
+    uint32_t pixelBytes = 0;
+};
+
+// 0, -2 (file not opened), -3 (file header short), -4 (info header or colour
+// table short), -5 (pixel bytes missing or unreadable), -8 / -9 (pixel block
+// not allocated / not locked), -11 (pixel offset outside the data).
+int bmpReadFile(const char *path, BmpImage *out);
+// The same for `size` bytes at `data`; nothing outside them is read.
+int bmpReadMemory(const uint8_t *data, size_t size, BmpImage *out);
+void bmpFree(BmpImage *image);
+
+// An 8-bit RLE8 image, the form captured printer output arrives in.
+bool bmpIsRle8(const win::BITMAPINFOHEADER &header);
+// Expands `size` RLE8 bytes into zero-filled 24-bit rows (runtime heap, freed
+// with freeDibRows) and rewrites `header` to describe them (24 bits, no
+// compression, no colour table). Pixels outside the image are dropped.
+// 0, or -1 when the rows cannot be had.
+int bmpExpandRle8(win::BITMAPINFOHEADER *header, const win::RGBQUAD *colors, const uint8_t *rle,
+                  size_t size, uint8_t **rows);

@@ -1,0 +1,65 @@
+#include "draw/image_file.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/win.h"
+
+using namespace win;
+
+ImageKind imageKindFromName(std::string_view name) {
+    std::string upper(name);
+    for (char &c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    std::string_view n(upper);
+    auto endsWith = [&](std::string_view e) {
+        return n.size() >= e.size() && n.substr(n.size() - e.size()) == e;
+    };
+    // Checked in this order; a four-letter ending needs four characters.
+    if (endsWith("PNG")) return ImageKind::Png;
+    if (endsWith("JPG") || endsWith("JPEG")) return ImageKind::Jpeg;
+    if (endsWith("TIF") || endsWith("TIFF")) return ImageKind::Tiff;
+    if (endsWith("EMF")) return ImageKind::Metafile;
+    if (endsWith("BMP") || endsWith("DIB")) return ImageKind::Bmp;
+    return ImageKind::Unknown;
+}
+
+ImageKind imageKindFromBytes(const uint8_t *data, size_t size) {
+    auto at = [&](size_t offset, const char *sig) {
+        size_t len = std::strlen(sig);
+        return data && size >= offset + len && std::memcmp(data + offset, sig, len) == 0;
+    };
+    if (at(0, "BM")) return ImageKind::Bmp;
+    if (at(0, "II")) return ImageKind::Tiff;
+    if (at(1, "PNG")) return ImageKind::Png;
+    if (at(6, "JFIF")) return ImageKind::Jpeg;
+    return ImageKind::Metafile;
+}
+
+int imageFileKind(const char *path, ImageKind *kind) {
+    if (!path || std::strlen(path) > IMAGE_PATH_MAX) return -2;
+    ImageKind k = imageKindFromName(path);
+    if (k == ImageKind::Unknown) {
+        HFILE f = _lopen(path, OF_READ);
+        if (f == HFILE_ERROR) return -2;
+        uint8_t head[IMAGE_SNIFF_BYTES];
+        UINT got = _lread(f, head, sizeof head);
+        _lclose(f);
+        if (got != sizeof head) return -3;
+        k = imageKindFromBytes(head, sizeof head);
+    }
+    *kind = k;
+    return 0;
+}
+
+int fileSizeByName(const char *name) {
+    HANDLE f = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return -1;
+    DWORD high = 0;
+    DWORD low = GetFileSize(f, &high);
+    CloseHandle(f);
+    if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return -1;
+    if (high != 0 || low > 0x7FFFFFFFu) return -1;
+    return static_cast<int>(low);
+}

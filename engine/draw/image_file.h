@@ -1,0 +1,27 @@
+// Telling an image's kind by its name or its first bytes, and file sizes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+enum class ImageKind { Unknown, Bmp, Jpeg, Png, Tiff, Metafile };
+
+// Longest image path the drawers take.
+inline constexpr size_t IMAGE_PATH_MAX = 256;
+// Bytes read from a file whose name tells no kind.
+inline constexpr size_t IMAGE_SNIFF_BYTES = 12;
+
+// By the name's ending ("BMP", "DIB", "PNG", "JPG", "JPEG", "TIF", "TIFF",
+// "EMF", any case, with or without a dot); Unknown when none matches.
+ImageKind imageKindFromName(std::string_view name);
+// By the first bytes: "BM" BMP, "II" TIFF, "PNG" at 1, "JFIF" at 6; anything
+// else (and data too short to hold a signature) is taken as a metafile.
+ImageKind imageKindFromBytes(const uint8_t *data, size_t size);
+// The kind of an image file: by name, else by its first 12 bytes.
+// 0, -2 (no path, path too long, file not opened), -3 (fewer than 12 bytes).
+int imageFileKind(const char *path, ImageKind *kind);
+
+// Size of the named file opened read-only; -1 when it cannot be opened or
+// its size does not fit the int result.
+int fileSizeByName(const char *name);

@@ -1,0 +1,46 @@
+#include "draw/image_place.h"
+
+#include <cmath>
+#include <limits>
+
+static int32_t clamp32(int64_t v) {
+    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+// Truncation toward zero of a double that may be out of range or not a number.
+static int32_t truncate32(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+// zoom x size x dpi / imageDpi / 100, each division truncating; three 32-bit
+// factors can reach 2^93, so the product is kept in 128 bits.
+static int32_t scaledSize(int32_t zoom, int32_t size, int32_t dpi, int32_t imageDpi) {
+    __int128 p = static_cast<__int128>(zoom) * size * dpi;
+    p /= imageDpi;
+    p /= 100;
+    if (p > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (p < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(p);
+}
+
+PlacedImage placeImageRect(int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t w, int32_t h,
+                           int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t fit) {
+    if (imageDpi > 0)
+        return {x, y, scaledSize(zoom, sw, dpi, imageDpi), scaledSize(zoom, sh, dpi, imageDpi)};
+    if (fit == 1 || sw == 0 || sh == 0) return {x, y, w, h};
+    double rw = static_cast<double>(w) / sw;
+    double rh = static_cast<double>(h) / sh;
+    double r = rw / rh;
+    if (r == 1.0) return {x, y, w, h};
+    if (r > 1.0) {
+        int32_t dw = truncate32(sw * rh);
+        return {clamp32(x + (static_cast<int64_t>(w) - dw) / 2), y, dw, h};
+    }
+    int32_t dh = truncate32(sh * rw);
+    return {x, clamp32(y + (static_cast<int64_t>(h) - dh) / 2), w, dh};
+}

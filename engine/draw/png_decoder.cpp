@@ -1,0 +1,109 @@
+// PNG to DibImage through the global loader.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "draw/image_place.h"
+#include "draw/png_adapter.h"
+#include "draw/png_loader.h"
+
+using namespace win;
+
+void pngPixelsToRows(uint32_t width, uint32_t height, int channels, const uint8_t *pixels,
+                     size_t rowBytes, PngBackground bg, uint8_t *rows) {
+    size_t stride = static_cast<size_t>(dibRowStride(width, 24));
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t *src = pixels + y * rowBytes;
+        uint8_t *dest = rows + y * stride;
+        for (uint32_t x = 0; x < width; ++x, dest += 3) {
+            uint8_t r = src[0], g = src[1], b = src[2];
+            if (channels == 4) {
+                uint8_t a = src[3];
+                auto mix = [a](uint8_t c, uint8_t back) {
+                    uint16_t t = static_cast<uint16_t>(c * a + back * (255 - a) + 128);
+                    return static_cast<uint8_t>((t + t / 256) / 256);
+                };
+                if (a == 0) {
+                    r = bg.red;
+                    g = bg.green;
+                    b = bg.blue;
+                } else if (a != 255) {
+                    r = mix(r, bg.red);
+                    g = mix(g, bg.green);
+                    b = mix(b, bg.blue);
+                }
+            }
+            dest[0] = b;
+            dest[1] = g;
+            dest[2] = r;
+            src += channels;
+        }
+    }
+}
+
+namespace {
+
+// Decodes the PNG the loader is given into `header` and `*rows`; the
+// background starts black.
+int decodePng(FILE *stream, const uint8_t *data, size_t size, int32_t zoom, int32_t dpi,
+              int32_t imageDpi, int32_t w, int32_t h, int32_t fit, int32_t *drawnWidth,
+              int32_t *drawnHeight, DibHeaderStorage *header, uint8_t **rows) {
+    uint32_t width = 0, height = 0;
+    if (pngLoadOpen(stream, nullptr, data, size, &width, &height) != 0) return -3;
+    PngBackground bg{0, 0, 0};
+    if (pngLoadBackground(&bg.red, &bg.green, &bg.blue) == 2) return -3;
+    size_t rowBytes = 0;
+    int channels = 0;
+    uint8_t *pixels = pngLoadImage(PNG_DISPLAY_EXPONENT, &rowBytes, &channels);
+    if (!pixels) return -3;
+    pngLoadClose(0);
+    uint64_t total = dibRowStride(width, 24) * height;
+    auto *out = total <= DIB_MAX_BYTES ? static_cast<uint8_t *>(std::calloc(total ? total : 1, 1))
+                                       : nullptr;
+    if (!out) {
+        std::free(pixels);
+        return -3;
+    }
+    pngPixelsToRows(width, height, channels, pixels, rowBytes, bg, out);
+    std::free(pixels);
+
+    BITMAPINFOHEADER &hd = header->header;
+    hd = BITMAPINFOHEADER{};
+    hd.biSize = BMP_INFO_HEADER_SIZE;
+    hd.biWidth = static_cast<LONG>(width);
+    hd.biHeight = static_cast<LONG>(height);
+    hd.biPlanes = 1;
+    hd.biBitCount = 24;
+    PlacedImage p = placeImageRect(static_cast<int32_t>(width), static_cast<int32_t>(height), 0, 0,
+                                   w, h, zoom, dpi, imageDpi, fit);
+    if (drawnWidth) *drawnWidth = p.width;
+    if (drawnHeight) *drawnHeight = p.height;
+    *rows = out;
+    return 0;
+}
+
+} // namespace
+
+int pngFileToDib(const char *path, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w,
+                 int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
+                 DibHeaderStorage *header, uint8_t **rows) {
+    *rows = nullptr;
+    if (!path) return -2;
+    std::string native(std::strlen(path) + 1, '\0');
+    toNativePath(path, native.data(), native.size());
+    FILE *f = std::fopen(native.c_str(), "rb");
+    if (!f) return -2;
+    int r = decodePng(f, nullptr, 0, zoom, dpi, imageDpi, w, h, fit, drawnWidth, drawnHeight, header,
+                      rows);
+    std::fclose(f);
+    return r;
+}
+
+int pngMemoryToDib(const uint8_t *data, size_t size, int32_t zoom, int32_t dpi, int32_t imageDpi,
+                   int32_t w, int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
+                   DibHeaderStorage *header, uint8_t **rows) {
+    *rows = nullptr;
+    if (!data) return -3;
+    return decodePng(nullptr, data, size, zoom, dpi, imageDpi, w, h, fit, drawnWidth, drawnHeight,
+                     header, rows);
+}

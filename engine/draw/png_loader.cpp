@@ -1,0 +1,163 @@
+#include "draw/png_loader.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "draw/bmp_format.h"
+#include "draw/png_stream.h"
+
+using namespace win;
+
+namespace {
+
+struct PngLoaderState {
+    png_structp png;
+    png_infop info;
+    uint8_t *pixels;
+    png_bytep *rowTable;
+    uint32_t width, height;
+    int bitDepth, colorType;
+    int transCount;
+    PngStream stream;
+};
+
+PngLoaderState g_loader;
+
+void destroyReader() {
+    if (g_loader.png) png_destroy_read_struct(&g_loader.png, &g_loader.info, nullptr);
+    g_loader.png = nullptr;
+    g_loader.info = nullptr;
+}
+
+} // namespace
+
+int pngLoadOpen(FILE *stream, HANDLE handle, const uint8_t *memory, size_t memorySize,
+                uint32_t *width, uint32_t *height) {
+    pngLoadClose(1); // a reader left by an earlier caller
+    uint8_t sig[PNG_SIGNATURE_BYTES];
+    if (handle) {
+        DWORD got = 0;
+        if (!ReadFile(handle, sig, sizeof sig, &got, nullptr) || got != sizeof sig) return 1;
+    } else if (memory) {
+        if (memorySize < sizeof sig) return 1;
+        std::memcpy(sig, memory, sizeof sig);
+    } else {
+        if (!stream || std::fread(sig, 1, sizeof sig, stream) != sizeof sig) return 1;
+    }
+    if (png_sig_cmp(sig, 0, sizeof sig) != 0) return 1;
+
+    g_loader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngSilentError,
+                                          pngSilentWarning);
+    if (!g_loader.png) return 4;
+    g_loader.info = png_create_info_struct(g_loader.png);
+    if (!g_loader.info) {
+        destroyReader();
+        return 4;
+    }
+    if (setjmp(png_jmpbuf(g_loader.png))) {
+        destroyReader();
+        return 2;
+    }
+    pngInitStream(g_loader.png, &g_loader.stream, true, stream, handle, memory, memorySize);
+    png_set_sig_bytes(g_loader.png, PNG_SIGNATURE_BYTES);
+    png_read_info(g_loader.png, g_loader.info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colorType = 0;
+    png_get_IHDR(g_loader.png, g_loader.info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
+    g_loader.width = w;
+    g_loader.height = h;
+    g_loader.bitDepth = depth;
+    g_loader.colorType = colorType;
+    g_loader.transCount = 0;
+    png_bytep trans = nullptr;
+    int count = 0;
+    png_color_16p transColor = nullptr;
+    if (png_get_valid(g_loader.png, g_loader.info, PNG_INFO_tRNS) &&
+        png_get_tRNS(g_loader.png, g_loader.info, &trans, &count, &transColor))
+        g_loader.transCount = count;
+    *width = w;
+    *height = h;
+    return 0;
+}
+
+int pngLoadBackground(uint8_t *red, uint8_t *green, uint8_t *blue) {
+    if (!g_loader.png) return 2;
+    if (setjmp(png_jmpbuf(g_loader.png))) {
+        destroyReader();
+        return 2;
+    }
+    png_color_16p bg = nullptr;
+    if (!png_get_valid(g_loader.png, g_loader.info, PNG_INFO_bKGD) ||
+        !png_get_bKGD(g_loader.png, g_loader.info, &bg) || !bg)
+        return 1;
+    bool grey = (g_loader.colorType & PNG_COLOR_MASK_COLOR) == 0;
+    if (g_loader.bitDepth == 16) {
+        *red = static_cast<uint8_t>(bg->red >> 8);
+        *green = static_cast<uint8_t>(bg->green >> 8);
+        *blue = static_cast<uint8_t>(bg->blue >> 8);
+    } else if (grey && g_loader.bitDepth < 8) {
+        unsigned v = bg->gray;
+        if (g_loader.bitDepth == 1) v = v ? 255 : 0;
+        else if (g_loader.bitDepth == 2) v *= 85;
+        else v *= 17;
+        if (v > 255) v = 255;
+        *red = *green = *blue = static_cast<uint8_t>(v);
+    } else {
+        *red = static_cast<uint8_t>(bg->red);
+        *green = static_cast<uint8_t>(bg->green);
+        *blue = static_cast<uint8_t>(bg->blue);
+    }
+    return 0;
+}
+
+uint8_t *pngLoadImage(double displayExponent, size_t *rowBytes, int *channels) {
+    if (!g_loader.png) return nullptr;
+    if (setjmp(png_jmpbuf(g_loader.png))) {
+        std::free(g_loader.rowTable);
+        std::free(g_loader.pixels);
+        g_loader.rowTable = nullptr;
+        g_loader.pixels = nullptr;
+        destroyReader();
+        return nullptr;
+    }
+    png_structp png = g_loader.png;
+    png_infop info = g_loader.info;
+    if (g_loader.colorType == PNG_COLOR_TYPE_PALETTE ||
+        (g_loader.colorType == PNG_COLOR_TYPE_GRAY && g_loader.bitDepth < 8) ||
+        png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_expand(png);
+    if (g_loader.bitDepth == 16) png_set_strip_16(png);
+    if (g_loader.colorType == PNG_COLOR_TYPE_GRAY || g_loader.colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    double gamma = 0;
+    if (png_get_valid(png, info, PNG_INFO_gAMA) && png_get_gAMA(png, info, &gamma) && gamma > 0)
+        png_set_gamma(png, displayExponent, gamma);
+    // Interlaced images are read whole; set before the update, as libpng asks.
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    size_t rb = png_get_rowbytes(png, info);
+    int ch = png_get_channels(png, info);
+    uint64_t total = static_cast<uint64_t>(rb) * g_loader.height;
+    if ((ch != 3 && ch != 4) || rb == 0 || total > DIB_MAX_BYTES) png_error(png, "Bad size");
+    g_loader.pixels = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(total)));
+    g_loader.rowTable = static_cast<png_bytep *>(std::malloc(g_loader.height * sizeof(png_bytep)));
+    if (!g_loader.pixels || !g_loader.rowTable) png_error(png, "Out of memory");
+    for (uint32_t y = 0; y < g_loader.height; ++y) g_loader.rowTable[y] = g_loader.pixels + y * rb;
+    png_read_image(png, g_loader.rowTable);
+    png_read_end(png, nullptr);
+    std::free(g_loader.rowTable);
+    g_loader.rowTable = nullptr;
+    *rowBytes = rb;
+    *channels = ch;
+    return g_loader.pixels;
+}
+
+int pngLoadTransCount() { return g_loader.transCount; }
+
+void pngLoadClose(int freeImage) {
+    if (freeImage) std::free(g_loader.pixels);
+    g_loader.pixels = nullptr;
+    std::free(g_loader.rowTable);
+    g_loader.rowTable = nullptr;
+    destroyReader();
+}

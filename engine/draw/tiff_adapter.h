@@ -1,0 +1,44 @@
+// TIFF images through libtiff: reading files and memory into packed
+// DibImages, and writing multi-page TIFF page images into memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/win.h"
+
+typedef struct tiff TIFF;
+
+// A libtiff object over a file name, over `size` bytes at `memory` (mode "r"),
+// or, for mode "w" with neither, writing into a growing memory block. Null
+// when it cannot be made. libtiff's messages are silenced.
+TIFF *tiffOpenStream(const char *name, const void *memory, size_t size, const char *mode);
+// Bytes written so far to a memory TIFF, and a copy of them; closing the
+// object frees them.
+uint64_t tiffOutputSize(TIFF *tif);
+int tiffCopyOutput(TIFF *tif, void *dest);
+void tiffClose(TIFF *tif);
+
+// Appends one page from the rows of a bottom-up 24-bit DIB (blue, green,
+// red), top row first: RGB in colour, one grey byte per pixel otherwise;
+// deflate unless `uncompressed`. Page 1 carries the Software tag.
+// 0, or -3 when libtiff refuses a tag, a row or the directory.
+int tiffWritePage(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height,
+                  const uint8_t *rows, bool colour, bool uncompressed);
+
+// 16 when any of the first `count` colour-map entries is 256 or more, else 8.
+int tiffColormapBits(int count, const uint16_t *red, const uint16_t *green, const uint16_t *blue);
+
+// Decodes the first image into a packed DIB (movable block; the caller frees
+// it with GlobalFree). `header`, `colourTable` and `rows` (may be null) get
+// the parts inside it, `drawnWidth`/`drawnHeight` the size placeImageRect
+// gives for a w x h box. Null when the TIFF cannot be opened or decoded.
+win::HGLOBAL tiffFileToDib(const char *path, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w,
+                           int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
+                           win::BITMAPINFOHEADER **header, win::RGBQUAD **colourTable,
+                           uint8_t **rows);
+win::HGLOBAL tiffMemoryToDib(int32_t size, const void *data, int32_t zoom, int32_t dpi,
+                             int32_t imageDpi, int32_t w, int32_t h, int32_t fit,
+                             int32_t *drawnWidth, int32_t *drawnHeight,
+                             win::BITMAPINFOHEADER **header, win::RGBQUAD **colourTable,
+                             uint8_t **rows);

@@ -1,0 +1,182 @@
+// The client procedures behind tiffOpenStream: a file handle, a memory block
+// read in place, or a growing output block.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <tiffio.h>
+
+#include "draw/tiff_adapter.h"
+#include "draw/tiff_format.h"
+
+using namespace win;
+
+namespace {
+
+struct TiffStream {
+    HANDLE file;
+    const uint8_t *input;
+    uint64_t inputSize;
+    bool memoryOutput;
+    uint8_t *output;
+    uint64_t outputSize;
+    uint64_t outputCapacity;
+    uint64_t position;
+};
+
+constexpr DWORD FILE_PIECE = 0x80000000u; // 2^31 bytes per ReadFile/WriteFile
+
+tmsize_t tiffStreamRead(thandle_t h, void *buf, tmsize_t count) {
+    auto *s = static_cast<TiffStream *>(h);
+    if (count <= 0) return 0;
+    if (s->file) {
+        uint64_t total = 0;
+        while (total < static_cast<uint64_t>(count)) {
+            uint64_t left = static_cast<uint64_t>(count) - total;
+            DWORD piece = left > FILE_PIECE ? FILE_PIECE : static_cast<DWORD>(left);
+            DWORD got = 0;
+            if (!ReadFile(s->file, static_cast<uint8_t *>(buf) + total, piece, &got, nullptr)) return 0;
+            total += got;
+            if (got < piece) break;
+        }
+        return static_cast<tmsize_t>(total);
+    }
+    const uint8_t *block = s->memoryOutput ? s->output : s->input;
+    uint64_t size = s->memoryOutput ? s->outputSize : s->inputSize;
+    if (!block || s->position >= size) return 0;
+    uint64_t n = size - s->position;
+    if (n > static_cast<uint64_t>(count)) n = static_cast<uint64_t>(count);
+    std::memcpy(buf, block + s->position, n);
+    s->position += n;
+    return static_cast<tmsize_t>(n);
+}
+
+tmsize_t tiffStreamWrite(thandle_t h, void *buf, tmsize_t count) {
+    auto *s = static_cast<TiffStream *>(h);
+    if (count <= 0) return 0;
+    if (s->memoryOutput) {
+        uint64_t end = s->position + static_cast<uint64_t>(count);
+        if (end > s->outputCapacity) {
+            uint64_t cap = s->outputCapacity ? s->outputCapacity * 2 : 65536;
+            while (cap < end) cap *= 2;
+            auto *grown = static_cast<uint8_t *>(std::realloc(s->output, cap));
+            if (!grown) return 0;
+            std::memset(grown + s->outputCapacity, 0, cap - s->outputCapacity);
+            s->output = grown;
+            s->outputCapacity = cap;
+        }
+        std::memcpy(s->output + s->position, buf, static_cast<size_t>(count));
+        s->position = end;
+        if (end > s->outputSize) s->outputSize = end;
+        return count;
+    }
+    if (!s->file) return 0;
+    uint64_t total = 0;
+    while (total < static_cast<uint64_t>(count)) {
+        uint64_t left = static_cast<uint64_t>(count) - total;
+        DWORD piece = left > FILE_PIECE ? FILE_PIECE : static_cast<DWORD>(left);
+        DWORD put = 0;
+        if (!WriteFile(s->file, static_cast<uint8_t *>(buf) + total, piece, &put, nullptr)) return 0;
+        total += put;
+        if (put < piece) break;
+    }
+    return static_cast<tmsize_t>(total);
+}
+
+toff_t tiffStreamSeek(thandle_t h, toff_t offset, int whence) {
+    auto *s = static_cast<TiffStream *>(h);
+    if (s->file) {
+        LONG high = static_cast<LONG>(offset >> 32);
+        DWORD method = whence == SEEK_CUR ? FILE_CURRENT : whence == SEEK_END ? FILE_END : FILE_BEGIN;
+        SetLastError(ERROR_SUCCESS);
+        DWORD low = SetFilePointer(s->file, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, method);
+        if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return 0;
+        return (static_cast<toff_t>(static_cast<DWORD>(high)) << 32) | low;
+    }
+    uint64_t size = s->memoryOutput ? s->outputSize : s->inputSize;
+    int64_t off = static_cast<int64_t>(offset);
+    uint64_t base = whence == SEEK_CUR ? s->position : whence == SEEK_END ? size : 0;
+    if (off < 0 && static_cast<uint64_t>(-off) > base) return static_cast<toff_t>(-1);
+    s->position = base + off;
+    return s->position;
+}
+
+int tiffStreamClose(thandle_t h) {
+    auto *s = static_cast<TiffStream *>(h);
+    int r = 0;
+    if (s->file && !CloseHandle(s->file)) r = -1;
+    std::free(s->output);
+    std::free(s);
+    return r;
+}
+
+toff_t tiffStreamSize(thandle_t h) {
+    auto *s = static_cast<TiffStream *>(h);
+    if (s->file) {
+        DWORD high = 0;
+        DWORD low = GetFileSize(s->file, &high);
+        return (static_cast<toff_t>(high) << 32) | low;
+    }
+    return s->memoryOutput ? s->outputSize : s->inputSize;
+}
+
+// Files are read through ReadFile; a mapping is never offered.
+int tiffStreamMap(thandle_t, void **, toff_t *) { return 0; }
+void tiffStreamUnmap(thandle_t, void *, toff_t) {}
+
+void tiffQuiet(const char *, const char *, va_list) {}
+
+} // namespace
+
+TIFF *tiffOpenStream(const char *name, const void *memory, size_t size, const char *mode) {
+    TIFFSetErrorHandler(tiffQuiet);
+    TIFFSetWarningHandler(tiffQuiet);
+    if (!mode) return nullptr;
+    auto *s = static_cast<TiffStream *>(std::calloc(1, sizeof(TiffStream)));
+    if (!s) return nullptr;
+    if (name) {
+        DWORD access = mode[0] == 'r' ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+        DWORD disposition = mode[0] == 'r' ? OPEN_EXISTING : mode[0] == 'a' ? OPEN_ALWAYS : CREATE_ALWAYS;
+        DWORD attribute = mode[0] == 'r' ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+        s->file = CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                              attribute, nullptr);
+        if (s->file == INVALID_HANDLE_VALUE) {
+            std::free(s);
+            return nullptr;
+        }
+    } else if (memory) {
+        s->input = static_cast<const uint8_t *>(memory);
+        s->inputSize = size;
+    } else if (mode[0] == 'w') {
+        s->memoryOutput = true;
+    } else {
+        std::free(s);
+        return nullptr;
+    }
+    std::string m(mode);
+    if (m.find('m') == std::string::npos) m += 'm'; // no mapping: the map procedure offers none
+    TIFF *tif = TIFFClientOpen(name ? name : TIFF_MEMORY_NAME, m.c_str(), s, tiffStreamRead,
+                               tiffStreamWrite, tiffStreamSeek, tiffStreamClose, tiffStreamSize,
+                               tiffStreamMap, tiffStreamUnmap);
+    if (!tif) {
+        if (s->file) CloseHandle(s->file);
+        std::free(s->output);
+        std::free(s);
+    }
+    return tif;
+}
+
+uint64_t tiffOutputSize(TIFF *tif) {
+    auto *s = static_cast<TiffStream *>(TIFFClientdata(tif));
+    return s ? s->outputSize : 0;
+}
+
+int tiffCopyOutput(TIFF *tif, void *dest) {
+    auto *s = static_cast<TiffStream *>(TIFFClientdata(tif));
+    if (s && s->output && dest) std::memcpy(dest, s->output, s->outputSize);
+    return 0;
+}
+
+void tiffClose(TIFF *tif) {
+    if (tif) TIFFClose(tif);
+}

@@ -1,0 +1,54 @@
+// One page of a multi-page TIFF page-image document.
+#include <cstdlib>
+
+#include <tiffio.h>
+
+#include "draw/dib_image.h"
+#include "draw/tiff_adapter.h"
+#include "draw/tiff_format.h"
+
+int tiffWritePage(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height,
+                  const uint8_t *rows, bool colour, bool uncompressed) {
+    if (!tif || width <= 0 || height <= 0 || !rows) return -3;
+    uint16_t samples = colour ? 3 : 1;
+    bool ok = true;
+    if (pageNumber == 1) ok = TIFFSetField(tif, TIFFTAG_SOFTWARE, TIFF_SOFTWARE_NAME) == 1;
+    ok = ok && TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) == 1;
+    ok = ok && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) == 1;
+    ok = ok && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) == 1;
+    ok = ok && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples) == 1;
+    ok = ok && TIFFSetField(tif, TIFFTAG_COMPRESSION,
+                            uncompressed ? COMPRESSION_NONE : TIFF_DEFLATE_COMPRESSION) == 1;
+    ok = ok && TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                            colour ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK) == 1;
+    ok = ok && TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB) == 1;
+    ok = ok && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1;
+    ok = ok && TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == 1;
+    ok = ok && TIFFSetField(tif, TIFFTAG_XRESOLUTION, TIFF_PAGE_RESOLUTION) == 1;
+    ok = ok && TIFFSetField(tif, TIFFTAG_YRESOLUTION, TIFF_PAGE_RESOLUTION) == 1;
+    ok = ok && TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) == 1;
+    ok = ok && TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(pageNumber), 0) == 1;
+    if (!ok) return -3;
+
+    size_t stride = static_cast<size_t>(dibRowStride(width, 24));
+    auto *line = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(width) * samples));
+    if (!line) return -3;
+    // Top row first: the bottom-up DIB's last row.
+    for (int32_t y = 0; ok && y < height; ++y) {
+        const uint8_t *src = rows + (static_cast<size_t>(height) - 1 - y) * stride;
+        uint8_t *out = line;
+        for (int32_t x = 0; x < width; ++x, src += 3) {
+            if (colour) {
+                *out++ = src[2];
+                *out++ = src[1];
+                *out++ = src[0];
+            } else {
+                *out++ = static_cast<uint8_t>((src[2] * 299 + src[1] * 587 + src[0] * 114) / 1000);
+            }
+        }
+        ok = TIFFWriteScanline(tif, line, static_cast<uint32_t>(y), 0) == 1;
+    }
+    std::free(line);
+    if (!ok || !TIFFWriteDirectory(tif)) return -3;
+    return 0;
+}

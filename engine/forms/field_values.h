@@ -1,0 +1,60 @@
+// Values of the data fields of the loaded section: the value slots, setting
+// a field by name through its mask (kbSetFieldText, kbSetFieldTextW) and the
+// end of a page's values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "forms/form_format.h"
+
+constexpr int32_t FIELD_ERR_MEMORY = -4;
+constexpr int32_t FIELD_ERR_NO_FIELD = -70;
+constexpr int32_t FIELD_ERR_MASK = -71;
+constexpr int32_t FIELD_ERR_DOES_NOT_FIT = -72;
+
+constexpr int FIELD_NAME_MAX = 30;        // bytes (units for the UTF-16 setter)
+constexpr int FIELD_PIECE_SIZE = 32;
+constexpr int FIELD_VALUE_MAX = 32767;    // the length word is 16 bits
+
+// One per DATA or DATA2 record. A system-code-page value of n bytes lies in
+// the pieces of ceil(n / 32) slots from the field's first slot, `length` in
+// the first slot only; a UTF-16 value lies whole in the first slot's textW
+// (owned), with length its units and the first piece byte 0.
+struct DataValueSlot {
+    int16_t length;
+    char piece[FIELD_PIECE_SIZE];
+    char16_t *textW;
+};
+static_assert(sizeof(DataValueSlot) == form::VALUE_SLOT_DATA, "value slot layout");
+
+struct FormLayout;
+struct JobContext;
+
+// The value slots of kind 8 or 20 of a layout (null when it has none).
+DataValueSlot *dataValueSlots(FormLayout &layout, int kind);
+
+// The index of the first TAB within the first 32 bytes of `text`; 0 when a
+// NUL comes first or there is none.
+int findFieldNameEnd(const uint8_t *text);
+
+// The first DATA (form version below 701) or DATA2 record in use whose name
+// is `name`; -1 when none. `kind` receives the kind searched.
+int32_t findDataField(const JobContext &job, std::string_view name, int &kind);
+
+// The system-code-page value gathered from a field's slots (at most
+// `available` slots), without CR and LF in line modes 2 and above.
+std::string getDataValueText(int lineMode, const DataValueSlot *slot, int32_t available);
+
+// Format `value` through the mask of record `item` and store it from slot
+// `slot` (the field's first). Results as kbSetFieldText after the lookup.
+int32_t setDataValue(int32_t handle, int32_t item, int32_t slot, const char *value);
+int32_t setData2Value(int32_t handle, int32_t item, int32_t slot, const char *value);
+int32_t setDataValueW(int32_t handle, int32_t item, int32_t slot, const char16_t *value);
+int32_t setData2ValueW(int32_t handle, int32_t item, int32_t slot, const char16_t *value);
+
+// Ends the page's values of the loaded section (overrides too); always 0.
+int32_t freeFieldValues(int32_t handle);
+// Frees what the `count` value slots of `kind` point to.
+void releaseValueSlotTexts(int32_t kind, uint8_t *slots, int32_t count);

@@ -1,0 +1,67 @@
+#include "forms/fill_mask.h"
+
+#include "forms/field_chars.h"
+
+namespace {
+
+template <typename Text>
+int checkFillMask(const Text &mask, char fill) {
+    if (mask.empty() || mask[0] != static_cast<typename Text::value_type>(fill))
+        return FILL_NOT_THIS_KIND;
+    for (auto c : mask)
+        if (c != static_cast<typename Text::value_type>(fill)) return FILL_MIXED_MASK;
+    return FILL_DONE;
+}
+
+int fillMask(int truncate, std::string_view mask, std::string_view value, std::string &out,
+             char fill) {
+    out.clear();
+    const int kind = checkFillMask(mask, fill);
+    if (kind != FILL_DONE) return kind;
+    const size_t m = mask.size();
+    if (value.size() > m) {
+        if (truncate == 1) {
+            size_t n = m;
+            // The cut must not leave half of a double-byte character.
+            if (n > 0 && isLeadByteAt(value, static_cast<int64_t>(n - 1))) --n;
+            out.assign(value.substr(0, n));
+        }
+        return FILL_TOO_LONG;
+    }
+    if (fill == '@') out.assign(m - value.size(), ' ');
+    out.append(value);
+    return FILL_DONE;
+}
+
+int fillMaskW(int truncate, std::u16string_view mask, std::u16string_view value,
+              std::u16string &out, char fill) {
+    out.clear();
+    const int kind = checkFillMask(mask, fill);
+    if (kind != FILL_DONE) return kind;
+    const int64_t m = static_cast<int64_t>(mask.size());
+    const int64_t width = byteWidthW(value);
+    if (width > m) {
+        if (truncate == 1) out = truncateToByteWidth(value, m);
+        return FILL_TOO_LONG;
+    }
+    if (fill == '@') out.assign(static_cast<size_t>(m - width), u' ');
+    out.append(value);
+    return FILL_DONE;
+}
+
+} // namespace
+
+int fillAtMask(int truncate, std::string_view mask, std::string_view value, std::string &out) {
+    return fillMask(truncate, mask, value, out, '@');
+}
+int fillAmpMask(int truncate, std::string_view mask, std::string_view value, std::string &out) {
+    return fillMask(truncate, mask, value, out, '&');
+}
+int fillAtMaskW(int truncate, std::u16string_view mask, std::u16string_view value,
+                std::u16string &out) {
+    return fillMaskW(truncate, mask, value, out, '@');
+}
+int fillAmpMaskW(int truncate, std::u16string_view mask, std::u16string_view value,
+                 std::u16string &out) {
+    return fillMaskW(truncate, mask, value, out, '&');
+}

@@ -1,0 +1,250 @@
+#include "forms/form_draw.h"
+
+#include <climits>
+
+#include "core/document_lifecycle.h"
+#include "core/job_context.h"
+#include "core/job_devices.h"
+#include "core/job_table.h"
+#include "core/pending_steps.h"
+#include "forms/form_walk.h"
+#include "forms/item_pen.h"
+#include "forms/pending_form_steps.h"
+#include "kbrapi101.h"
+#include "platform/win.h"
+
+using namespace form;
+
+namespace {
+
+int32_t toDevice(int64_t v, int32_t cell, int32_t zoom, int32_t origin, int32_t section, int32_t dpi) {
+    const int64_t t = ((v + cell) * zoom / 100 - origin + section) * dpi / 1440;
+    if (t > INT32_MAX) return INT32_MAX;
+    if (t < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(t);
+}
+
+struct Dispatch {
+    int32_t handle;
+    JobContext *job;
+};
+
+void drawOne(void *context, int kind, int32_t index) {
+    auto *d = static_cast<Dispatch *>(context);
+    JobContext &job = *d->job;
+    ItemDrawerTable &table = itemDrawers();
+    if (kind <= KIND_BIG) job.drawOnBoth = 1;
+    if (kind == KIND_GRID) {
+        const uint8_t *grid = layoutRecord(job.formLayouts[0], KIND_GRID, index);
+        if (readI16(grid, GRID_FONT_INDEX) >= 0) {
+            const int32_t saved = job.multibyteFontMode;
+            job.multibyteFontMode = 1;
+            if (table.byKind[KIND_GRID] != nullptr) table.byKind[KIND_GRID](d->handle, index);
+            job.multibyteFontMode = saved;
+        } else if (table.gridCellFonts != nullptr) {
+            table.gridCellFonts(d->handle, index);
+        }
+        return;
+    }
+    if (table.byKind[kind] != nullptr) table.byKind[kind](d->handle, index);
+}
+
+void reportDamaged(void *, const char *message) {
+    win::MessageBoxA(nullptr, message, "Draw Error", win::MB_OK);
+}
+
+} // namespace
+
+ItemDrawerTable &itemDrawers() {
+    static ItemDrawerTable table = {
+        {nullptr, drawGroupItem, drawLineItem, drawBoxItem, drawCircleItem, drawArcItem, drawPolygonItem,
+         drawTextItem, drawDataItem, drawGridFixedFont, drawBigItem, nullptr, nullptr, nullptr, drawLine2Item,
+         drawBox2Item, drawCircle2Item, drawArc2Item, drawPolygon2Item, drawText2Item, drawData2Item},
+        drawGridCellFonts};
+    return table;
+}
+
+int32_t formToDeviceX(const JobContext &job, int32_t x) {
+    return toDevice(x, job.labelCellX, job.zoom, job.originOffsetX, job.sectionOffsetX, job.outputDpi);
+}
+
+int32_t formToDeviceY(const JobContext &job, int32_t y) {
+    return toDevice(y, job.labelCellY, job.zoom, job.originOffsetY, job.sectionOffsetY, job.outputDpi);
+}
+
+int32_t penWidthToDots(int32_t handle, int32_t code) {
+    const JobContext *job = liveJob(handle);
+    if (job == nullptr) return 0;
+    const bool dots = job->deviceKind == DEVICE_PRINTER || job->deviceKind == DEVICE_PDF;
+    return penCodeToDots(code, job->outputDpi, job->dotDpi, job->zoom, dots);
+}
+
+int32_t penWidthForDpi(int32_t handle, int32_t code, int32_t dpi, int32_t percent) {
+    const JobContext *job = liveJob(handle);
+    if (job == nullptr) return 0;
+    return penCodeToDots(code, dpi, job->dotDpi, percent, job->deviceKind == DEVICE_PRINTER);
+}
+
+win::HPEN createItemPen(int32_t handle, int32_t width, int32_t style, win::COLORREF colour, int32_t cap,
+                        int32_t join) {
+    const JobContext *job = liveJob(handle);
+    if (job == nullptr) return nullptr;
+    if (colorOutput(*job) == 0) colour = 0;
+    if (job->osPlatformId == 2 && width > 1) {
+        const int capBits = cap == 1 ? win::PS_ENDCAP_SQUARE : cap == 2 ? win::PS_ENDCAP_FLAT : win::PS_ENDCAP_ROUND;
+        const int joinBits = join == 1 ? win::PS_JOIN_MITER : join == 2 ? win::PS_JOIN_BEVEL : win::PS_JOIN_ROUND;
+        const win::LOGBRUSH brush{win::BS_SOLID, colour, 0};
+        return win::ExtCreatePen(static_cast<win::DWORD>(win::PS_GEOMETRIC | style | capBits | joinBits),
+                                 static_cast<win::DWORD>(width), &brush, 0, nullptr);
+    }
+    if (style != win::PS_SOLID && width > 1) width = 1;
+    return win::CreatePen(style, width, colour);
+}
+
+namespace {
+
+DrawObject shapeObject(const JobContext &job, const ShapeArgs &a) {
+    DrawObject o{};
+    o.dc = job.outputDc;
+    o.kind = a.objectKind;
+    o.left = twipsToHundredthMm(a.x);
+    o.top = twipsToHundredthMm(a.y);
+    o.right = twipsToHundredthMm(a.x + a.width);
+    o.bottom = twipsToHundredthMm(a.y + a.height);
+    o.arcStartX = twipsToHundredthMm(a.arcStartX);
+    o.arcStartY = twipsToHundredthMm(a.arcStartY);
+    o.arcEndX = twipsToHundredthMm(a.arcEndX);
+    o.arcEndY = twipsToHundredthMm(a.arcEndY);
+    o.arcMode = a.arcMode;
+    o.pointCount = a.pointCount;
+    o.points = a.points;
+    o.polygonClosed = a.polygonClosed;
+    o.polygonStraight = a.polygonStraight;
+    o.cornerRadius = a.cornerRadius;
+    o.cornerBits = a.cornerBits;
+    o.fillCode = a.fillCode;
+    o.penColour = a.penColour;
+    o.fillColour = a.backgroundColour;
+    o.backgroundMode = a.backgroundMode;
+    o.penWidth = a.penWidthCode;
+    o.penStyle = a.penStyle;
+    o.lineCap = a.lineCap;
+    o.startArrowKind = a.startArrowKind;
+    o.startArrowSize = a.startArrowSize;
+    o.endArrowKind = a.endArrowKind;
+    o.endArrowSize = a.endArrowSize;
+    o.bevelStrength = a.effects[FX_BEVEL_STRENGTH];
+    o.bevelKind = a.effects[FX_BEVEL_KIND];
+    o.bevelDepth = readI16(a.effects, FX_BEVEL_DEPTH);
+    o.bevelBand = readI16(a.effects, FX_BEVEL_BAND);
+    return o;
+}
+
+void setFramePass(DrawObject &o, const uint8_t *fx) {
+    o.effectKind = fx[FX_FRAME_KIND];
+    o.effectX = readI16(fx, FX_FRAME_X);
+    o.effectY = readI16(fx, FX_FRAME_Y);
+    o.effectWidth = readI16(fx, FX_FRAME_WIDTH);
+    o.frameSingleColour = fx[FX_FRAME_SINGLE_COLOUR];
+    o.effectColour = o.effectKind == FRAME_KIND_SHADED ? o.penColour : readI32(fx, FX_FRAME_COLOUR);
+    o.effectEndColour = readI32(fx, FX_FRAME_END_COLOUR);
+}
+
+void setShadowPass(DrawObject &o, const uint8_t *fx) {
+    o.effectKind = fx[FX_SHADOW_KIND];
+    o.effectX = readI16(fx, FX_SHADOW_X);
+    o.effectY = readI16(fx, FX_SHADOW_Y);
+    o.shadowScale = fx[FX_SHADOW_SCALE];
+    o.slantAngle = fx[FX_SHADOW_SLANT];
+    o.effectFade = fx[FX_SHADOW_FADE];
+    o.effectWidth = readI16(fx, FX_SHADOW_SOFTNESS);
+    o.effectColour = readI32(fx, FX_SHADOW_COLOUR);
+}
+
+} // namespace
+
+int32_t drawShape(int32_t handle, const ShapeArgs &a) {
+    const JobContext *job = liveJob(handle);
+    if (job == nullptr || job->directMode == 1) return 0;
+    if (a.mainPass == 1) {
+        DrawObject o = shapeObject(*job, a);
+        setFramePass(o, a.effects);
+        o.penOn = a.penWidthCode != 0 ? 1 : 0;
+        return drawObjectFilled(handle, o, a.effects);
+    }
+    int32_t r = -1;
+    if (a.effects[FX_SHADOW_ON] != 0) {
+        DrawObject o = shapeObject(*job, a);
+        setShadowPass(o, a.effects);
+        o.lineJoin = a.lineJoin;
+        o.penOn = 1;
+        r = drawObjectShadow(handle, o, a.effects);
+    }
+    if (a.effects[FX_FRAME_ON] != 0) {
+        DrawObject o = shapeObject(*job, a);
+        setFramePass(o, a.effects);
+        o.penOn = 1;
+        r = drawObjectFrame(handle, o, a.effects);
+    }
+    return r;
+}
+
+int32_t drawGroupItem(int32_t handle, int32_t index) {
+    JobContext *job = liveJob(handle);
+    if (job == nullptr) return 0;
+    Dispatch d{handle, job};
+    ItemVisitor visitor{&d, drawOne, reportDamaged};
+    walkGroup(job->formLayouts[0], index, job->drawMode, job->deviceKind == DEVICE_RECORDING, visitor);
+    return 0;
+}
+
+int32_t drawPageItems(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (job == nullptr) return 0;
+    refreshTextContext(handle);
+    job->itemDrawState.fontIndex = -1;
+    job->itemDrawState.penWidthCode = 1;
+    job->itemDrawState.penStyle = 0;
+    job->itemDrawState.fillCode = 0;
+    const bool recording = job->deviceKind == DEVICE_RECORDING;
+    if (!recording) {
+        setDefaultAttributes(handle);
+        devSetROP2(handle, job->outputDc, 13);
+        devSetMapMode(handle, job->outputDc, 1);
+        devSetArcDirection(handle, job->outputDc, 1);
+        clearItemBrushCache(handle);
+    }
+    job->effectResolution = effectDpi(handle);
+    job->effectZoomPercent = effectZoom(handle);
+    job->effectUnitsPerDot = job->effectResolution > 0 ? 144000 / job->effectResolution : 0;
+
+    Dispatch d{handle, job};
+    ItemVisitor visitor{&d, drawOne, reportDamaged};
+    walkDrawOrder(job->formLayouts[0], job->drawMode, recording, visitor);
+    return 0;
+}
+
+extern "C" KB_API int32_t kbDrawForm(int32_t handle, int32_t mode) {
+    JobContext *job = liveJob(handle);
+    if (job == nullptr) return -3;
+    job->pdfTextFailure = 0;
+    job->pdfFailedChar = 0;
+    job->pdfFontWarning = 0;
+    job->pdfFontWarningFace[0] = 0;
+    if (mode < 1 || mode > 3) return -2;
+    job->drawMode = mode;
+    int32_t r = beginPageIfNeeded(handle);
+    if (r != 0) return r;
+    if (job->deviceKind == DEVICE_RECORDING) {
+        r = readI16(job->formHeader, HDR_VERSION) == FORM_VERSION_901 ? 0 : recordDrawForm(handle, mode);
+        drawPageItems(handle);
+        return r;
+    }
+    computeDataFields(handle);
+    computeData2Fields(handle);
+    drawPageItems(handle);
+    if (job->pdfTextFailure == -1) return -125;
+    if (job->pdfFontWarning == 1) return -124;
+    if (sectionInfoValue(job->formLayouts[0], SI_LABEL_SHEET) != 0) freeFieldValues(handle);
+    return 0;
+}

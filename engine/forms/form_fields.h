@@ -1,0 +1,15 @@
+// Separator-delimited fields of parameter texts (grid specifications, BIG
+// parameters, field names, rows, overrides).
+#pragma once
+
+#include <cstdint>
+
+// Copies field `n` (from 0) of the first `length` bytes of a double-byte
+// text into `out` (room for length + 1 bytes), NUL-terminated. A byte after
+// a lead byte is never a separator. Returns -1 for a negative `n` (out
+// empty), else the index just after the separator that ends the field, or
+// length + 1 when the text ends first; a missing field leaves `out` empty.
+int getField(int n, int length, const char *text, char *out, char separator);
+
+// The same over `length` UTF-16 units, without lead-byte handling.
+int getFieldW(int n, int length, const char16_t *text, char16_t *out, char16_t separator);

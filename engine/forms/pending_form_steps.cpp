@@ -1,0 +1,57 @@
+#include "forms/pending_form_steps.h"
+
+int32_t twipsToTenthMm(int32_t v) { return static_cast<int32_t>((v * 254.0 + 253) / 1440); }
+int32_t twipsToHundredthMm(int32_t v) { return static_cast<int32_t>(int64_t{v} * 1764 / 1000); }
+int32_t twipsToDots(int32_t v, int32_t dpi) {
+    return static_cast<int32_t>(int64_t{v} * dpi / 1440);
+}
+int32_t makePathInFolder(int32_t, int32_t, const char *, char *) { return -1; }
+int32_t setDefaultAttributes(int32_t) { return 0; }
+
+int32_t devSetROP2(int32_t, win::HDC, int32_t) { return 0; }
+int32_t devSetMapMode(int32_t, win::HDC, int32_t) { return 0; }
+int32_t devSetArcDirection(int32_t, win::HDC, int32_t) { return 0; }
+int32_t clearPageBitmap(int32_t) { return 0; }
+bool hasDevicePageBitmap(int32_t) { return false; }
+void deleteDevicePageBitmap(int32_t) {}
+void renewPrinterPageBitmap(int32_t, int32_t, int32_t) {}
+void clearItemBrushCache(int32_t) {}
+
+int32_t clearFieldOverrides(int32_t) { return 0; }
+int32_t computeDataFields(int32_t) { return 0; }
+int32_t computeData2Fields(int32_t) { return 0; }
+
+int32_t formOrientationAndPaper(int32_t, int32_t *orientation, int32_t *paper) {
+    *orientation = 0;
+    *paper = 0;
+    return 0;
+}
+int32_t applyDevModeText(int32_t, const char *) { return 0; }
+
+int32_t recordSelectForm(int32_t, const char *, int32_t, const char *, int32_t, int32_t, int32_t) { return 0; }
+int32_t recordSetForm(int32_t, const char *, int32_t, const char *, int32_t, int32_t, int32_t) { return 0; }
+int32_t recordSelectSection(int32_t, const char *) { return 0; }
+int32_t recordDrawSection(int32_t, int32_t) { return 0; }
+int32_t recordDrawForm(int32_t, int32_t) { return 0; }
+
+int32_t drawObjectFilled(int32_t, DrawObject &, const uint8_t *) { return 0; }
+int32_t drawObjectShadow(int32_t, DrawObject &, const uint8_t *) { return 0; }
+int32_t drawObjectFrame(int32_t, DrawObject &, const uint8_t *) { return 0; }
+
+int32_t drawLineItem(int32_t, int32_t) { return 0; }
+int32_t drawBoxItem(int32_t, int32_t) { return 0; }
+int32_t drawCircleItem(int32_t, int32_t) { return 0; }
+int32_t drawArcItem(int32_t, int32_t) { return 0; }
+int32_t drawPolygonItem(int32_t, int32_t) { return 0; }
+int32_t drawTextItem(int32_t, int32_t) { return 0; }
+int32_t drawDataItem(int32_t, int32_t) { return 0; }
+int32_t drawGridFixedFont(int32_t, int32_t) { return 0; }
+int32_t drawGridCellFonts(int32_t, int32_t) { return 0; }
+int32_t drawBigItem(int32_t, int32_t) { return 0; }
+int32_t drawLine2Item(int32_t, int32_t) { return 0; }
+int32_t drawBox2Item(int32_t, int32_t) { return 0; }
+int32_t drawCircle2Item(int32_t, int32_t) { return 0; }
+int32_t drawArc2Item(int32_t, int32_t) { return 0; }
+int32_t drawPolygon2Item(int32_t, int32_t) { return 0; }
+int32_t drawText2Item(int32_t, int32_t) { return 0; }
+int32_t drawData2Item(int32_t, int32_t) { return 0; }

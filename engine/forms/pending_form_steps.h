@@ -1,0 +1,97 @@
+// Steps the form loader and the item dispatcher call that belong to parts of
+// the engine not built yet: the device layer's wrappers, units and folders of
+// the free drawing exports, the recorder, the field values and overrides,
+// computed fields, two settings exports and the item drawers. Each has the
+// least body: a drawer that is not built draws nothing. The part that owns
+// a step removes it from here when it provides the real one.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win_types.h"
+
+// Units and folders.
+int32_t twipsToTenthMm(int32_t v);               // (int)((v * 254.0 + 253) / 1440)
+int32_t twipsToHundredthMm(int32_t v);           // v * 1764 / 1000
+int32_t twipsToDots(int32_t v, int32_t dpi);     // v * dpi / 1440
+// Joins the base name of `name` to the job's form (which 0) or image (1)
+// folder; 0 when a path was made, else no path (the caller uses the name).
+int32_t makePathInFolder(int32_t handle, int32_t which, const char *name, char *path);
+int32_t setDefaultAttributes(int32_t handle);
+
+// Device layer.
+int32_t devSetROP2(int32_t handle, win::HDC dc, int32_t mode);
+int32_t devSetMapMode(int32_t handle, win::HDC dc, int32_t mode);
+int32_t devSetArcDirection(int32_t handle, win::HDC dc, int32_t direction);
+int32_t clearPageBitmap(int32_t handle);
+// Whether the device layer holds a page bitmap beside the output DC, and its
+// release when a form asks for direct drawing.
+bool hasDevicePageBitmap(int32_t handle);
+void deleteDevicePageBitmap(int32_t handle);
+// A printer job's page bitmap made again for the paper of a new form.
+void renewPrinterPageBitmap(int32_t handle, int32_t paperWidth, int32_t paperHeight);
+void clearItemBrushCache(int32_t handle);
+
+// Field values and overrides: frees what the value slots of `kind` point to.
+void releaseValueSlotTexts(int32_t kind, uint8_t *slots, int32_t count);
+int32_t clearFieldOverrides(int32_t handle);
+int32_t computeDataFields(int32_t handle);
+int32_t computeData2Fields(int32_t handle);
+
+// Settings exports.
+int32_t formOrientationAndPaper(int32_t handle, int32_t *orientation, int32_t *paper);
+int32_t applyDevModeText(int32_t handle, const char *text);
+
+// Recorder.
+int32_t recordSelectForm(int32_t handle, const char *fileName, int32_t sectionNumber,
+                         const char *sectionName, int32_t zoom, int32_t offsetX, int32_t offsetY);
+int32_t recordSetForm(int32_t handle, const char *fileName, int32_t sectionNumber,
+                      const char *sectionName, int32_t zoom, int32_t offsetX, int32_t offsetY);
+int32_t recordSelectSection(int32_t handle, const char *sectionName);
+int32_t recordDrawSection(int32_t handle, int32_t mode);
+int32_t recordDrawForm(int32_t handle, int32_t mode);
+
+// Drawing objects and their effect passes: the shape fields of the drawing
+// object that drawShape fills.
+struct DrawObject {
+    win::HDC dc;
+    int32_t kind;
+    int32_t left, top, right, bottom;            // 0.01 mm
+    int32_t arcStartX, arcStartY, arcEndX, arcEndY;
+    int32_t arcMode;
+    int32_t polygonClosed, polygonStraight;
+    int32_t pointCount;
+    const win::POINT *points;                    // dots of the effect resolution
+    int32_t cornerRadius, cornerBits;
+    int32_t effectKind, effectX, effectY, shadowScale, slantAngle, effectFade, effectWidth;
+    int32_t frameSingleColour, effectColour, effectEndColour;
+    int32_t fillCode, penColour, fillColour, backgroundMode;
+    int32_t penWidth, penStyle, lineCap, lineJoin;
+    int32_t startArrowKind, startArrowSize, endArrowKind, endArrowSize;
+    int32_t penOn;
+    uint8_t bevelStrength, bevelKind;
+    int16_t bevelDepth;
+    int16_t bevelBand;
+};
+int32_t drawObjectFilled(int32_t handle, DrawObject &object, const uint8_t *effects);
+int32_t drawObjectShadow(int32_t handle, DrawObject &object, const uint8_t *effects);
+int32_t drawObjectFrame(int32_t handle, DrawObject &object, const uint8_t *effects);
+
+// Item drawers, each (handle, index in its kind's array).
+int32_t drawLineItem(int32_t handle, int32_t index);
+int32_t drawBoxItem(int32_t handle, int32_t index);
+int32_t drawCircleItem(int32_t handle, int32_t index);
+int32_t drawArcItem(int32_t handle, int32_t index);
+int32_t drawPolygonItem(int32_t handle, int32_t index);
+int32_t drawTextItem(int32_t handle, int32_t index);
+int32_t drawDataItem(int32_t handle, int32_t index);
+int32_t drawGridFixedFont(int32_t handle, int32_t index);
+int32_t drawGridCellFonts(int32_t handle, int32_t index);
+int32_t drawBigItem(int32_t handle, int32_t index);
+int32_t drawLine2Item(int32_t handle, int32_t index);
+int32_t drawBox2Item(int32_t handle, int32_t index);
+int32_t drawCircle2Item(int32_t handle, int32_t index);
+int32_t drawArc2Item(int32_t handle, int32_t index);
+int32_t drawPolygon2Item(int32_t handle, int32_t index);
+int32_t drawText2Item(int32_t handle, int32_t index);
+int32_t drawData2Item(int32_t handle, int32_t index);

@@ -1,0 +1,251 @@
+#include "platform/font_faces.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+namespace win::gdi {
+
+namespace {
+
+struct MappedName {
+    const char16_t *name;
+    const char *family;
+};
+
+// The faces the engine's forms name, and what stands in for them here.
+constexpr MappedName FACE_MAP[] = {
+    {u"ＭＳ 明朝", "IPAMincho"},
+    {u"ＭＳ Ｐ明朝", "IPAPMincho"},
+    {u"ＭＳ ゴシック", "IPAGothic"},
+    {u"ＭＳ Ｐゴシック", "IPAPGothic"},
+    {u"MS UI Gothic", "IPAPGothic"},
+    {u"Arial", "Liberation Sans"},
+    {u"Times New Roman", "Liberation Serif"},
+    {u"Courier New", "Liberation Mono"},
+    {u"Tahoma", "DejaVu Sans"},
+};
+
+char16_t foldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool sameName(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+    return true;
+}
+
+bool sameUtf8Name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto f = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (f(a[i]) != f(b[i])) return false;
+    }
+    return true;
+}
+
+std::string toUtf8(std::u16string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) out += static_cast<char>(c);
+        else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+struct FaceStore {
+    std::mutex lock;
+    FT_Library library = nullptr;
+    FcConfig *config = nullptr;
+    std::map<std::pair<std::string, int>, std::unique_ptr<FaceEntry>> files;
+    std::map<std::tuple<std::string, int, int, bool, bool>, FaceChoice> choices;
+};
+
+// Faces live as long as the process: fonts and cairo faces point at them.
+FaceStore &store() {
+    static FaceStore *s = [] {
+        auto *st = new FaceStore;
+        FT_Init_FreeType(&st->library);
+        FcInit();
+        st->config = FcConfigGetCurrent();
+        // fontconfig's configuration is only released by FcFini.
+        std::atexit(FcFini);
+        return st;
+    }();
+    return *s;
+}
+
+// Opens (once) a face file; null when FreeType cannot read it.
+const FaceEntry *openFace(FaceStore &s, const std::string &path, int index, const std::string &family) {
+    auto key = std::make_pair(path, index);
+    if (auto it = s.files.find(key); it != s.files.end()) return it->second.get();
+    if (!s.library) return nullptr;
+    FT_Face ft = nullptr;
+    if (FT_New_Face(s.library, path.c_str(), index, &ft) != 0) return nullptr;
+    auto e = std::make_unique<FaceEntry>();
+    e->path = path;
+    e->index = index;
+    e->family = family;
+    e->ft = ft;
+    e->unitsPerEm = ft->units_per_EM > 0 ? ft->units_per_EM : 1000;
+    if (auto *hh = static_cast<TT_HoriHeader *>(FT_Get_Sfnt_Table(ft, FT_SFNT_HHEA))) {
+        e->ascender = hh->Ascender;
+        e->descender = -hh->Descender;
+        e->lineGap = hh->Line_Gap;
+    } else {
+        e->ascender = ft->ascender;
+        e->descender = -ft->descender;
+    }
+    if (auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2)); os2 && os2->version != 0xFFFF) {
+        e->avgCharWidth = os2->xAvgCharWidth;
+        e->weightClass = os2->usWeightClass;
+    } else {
+        FT_UInt g = FT_Get_Char_Index(ft, 'x');
+        if (g && FT_Load_Glyph(ft, g, FT_LOAD_NO_SCALE) == 0) e->avgCharWidth = static_cast<int>(ft->glyph->advance.x);
+    }
+    if (e->avgCharWidth <= 0) e->avgCharWidth = e->unitsPerEm / 2;
+    e->bold = (ft->style_flags & FT_STYLE_FLAG_BOLD) != 0 || e->weightClass >= 600;
+    e->italic = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    e->fixedPitch = FT_IS_FIXED_WIDTH(ft);
+    e->serif = family.find("Serif") != std::string::npos || family.find("Mincho") != std::string::npos;
+    e->hb = hb_ft_font_create_referenced(ft);
+    hb_font_set_scale(e->hb, e->unitsPerEm, e->unitsPerEm);
+    hb_ft_font_set_load_flags(e->hb, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
+    const FaceEntry *out = e.get();
+    s.files.emplace(key, std::move(e));
+    return out;
+}
+
+// Asks fontconfig for a family with a style; null unless the match really is
+// that family (fontconfig answers every question with some font).
+const FaceEntry *findFamily(FaceStore &s, const std::string &family, bool bold, bool italic) {
+    if (!s.config || family.empty()) return nullptr;
+    FcPattern *p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
+    FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(p, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(s.config, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult r = FcResultNoMatch;
+    FcPattern *m = FcFontMatch(s.config, p, &r);
+    FcPatternDestroy(p);
+    if (!m) return nullptr;
+    const FaceEntry *out = nullptr;
+    bool same = false;
+    std::string first;
+    FcChar8 *name = nullptr;
+    for (int i = 0; FcPatternGetString(m, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+        std::string_view n(reinterpret_cast<const char *>(name));
+        if (i == 0) first = n;
+        if (sameUtf8Name(n, family)) same = true;
+    }
+    FcChar8 *file = nullptr;
+    int index = 0;
+    if (same && FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) {
+        FcPatternGetInteger(m, FC_INDEX, 0, &index);
+        out = openFace(s, reinterpret_cast<const char *>(file), index, first);
+    }
+    FcPatternDestroy(m);
+    return out;
+}
+
+// Fallback family by charset and pitch/family when a name is not installed.
+const char *fallbackFamily(int charSet, int pitchAndFamily) {
+    const int family = pitchAndFamily & 0xF0;
+    const bool fixed = (pitchAndFamily & 0x03) == 1; // FIXED_PITCH
+    if (charSet == 0) { // ANSI_CHARSET
+        if (family == 0x10) return "Liberation Serif";
+        if (family == 0x30 || fixed) return "Liberation Mono";
+        return "Liberation Sans";
+    }
+    if (family == 0x10) return fixed ? "IPAMincho" : "IPAPMincho";
+    return fixed || family == 0x30 ? "IPAGothic" : "IPAPGothic";
+}
+
+} // namespace
+
+bool isPrivateUse(char32_t c) {
+    return (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0x10FFFF);
+}
+
+std::string mappedFamily(std::u16string_view name) {
+    for (const MappedName &m : FACE_MAP)
+        if (sameName(name, m.name)) return m.family;
+    return {};
+}
+
+FaceChoice chooseFace(std::u16string_view name, int charSet, int pitchAndFamily, int weight,
+                      bool italic) {
+    FaceStore &s = store();
+    std::lock_guard<std::mutex> g(s.lock);
+    const bool bold = weight >= 600;
+    std::string utf8 = toUtf8(name);
+    auto key = std::make_tuple(utf8, charSet, pitchAndFamily, bold, italic);
+    if (auto it = s.choices.find(key); it != s.choices.end()) return it->second;
+    std::string family = mappedFamily(name);
+    if (family.empty()) family = utf8;
+    const FaceEntry *f = findFamily(s, family, bold, italic);
+    if (!f) f = findFamily(s, fallbackFamily(charSet, pitchAndFamily), bold, italic);
+    if (!f) f = findFamily(s, "DejaVu Sans", bold, italic);
+    FaceChoice c;
+    c.face = f;
+    if (f) {
+        c.synthBold = bold && !f->bold;
+        c.synthItalic = italic && !f->italic;
+    }
+    s.choices.emplace(key, c);
+    return c;
+}
+
+unsigned glyphIndex(const FaceEntry &face, char32_t c) {
+    return FT_Get_Char_Index(face.ft, c);
+}
+
+int glyphAdvance(const FaceEntry &face, unsigned glyph) {
+    FT_Fixed adv = 0;
+    if (FT_Get_Advance(face.ft, glyph, FT_LOAD_NO_SCALE, &adv) != 0) return 0;
+    return static_cast<int>(adv);
+}
+
+const FaceEntry *fallbackFaceFor(char32_t c, const FaceEntry &primary) {
+    if (isPrivateUse(c) || c < 0x20) return nullptr;
+    FaceStore &s = store();
+    std::lock_guard<std::mutex> g(s.lock);
+    const char *order[] = {primary.serif ? "IPAMincho" : "IPAGothic",
+                           primary.serif ? "IPAGothic" : "IPAMincho", "DejaVu Sans"};
+    for (const char *family : order) {
+        const FaceEntry *f = findFamily(s, family, false, false);
+        if (f && f != &primary && FT_Get_Char_Index(f->ft, c) != 0) return f;
+    }
+    return nullptr;
+}
+
+} // namespace win::gdi

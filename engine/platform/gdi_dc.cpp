@@ -1,0 +1,256 @@
+// Device contexts: creation, saved states, device capabilities, colours
+// and modes.
+#include "platform/gdi_internal.h"
+#include "platform/printer_dc.h"
+
+namespace win::gdi {
+
+uint32_t addDc(std::unique_ptr<DcRecord> dc) {
+    uint32_t h = dcTable().add(std::move(dc));
+    if (h == 0) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return h;
+}
+
+DeviceCaps screenCaps() {
+    DeviceCaps c;
+    c.technology = DT_RASDISPLAY;
+    c.dpiX = c.dpiY = 96;
+    c.horzRes = 1920;
+    c.vertRes = 1080;
+    c.bitsPixel = 32;
+    c.numColors = -1;
+    c.rasterCaps = RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT |
+                   RC_STRETCHDIB;
+    return c;
+}
+
+} // namespace win::gdi
+
+namespace win {
+
+using namespace gdi;
+
+namespace {
+
+int millimetres(int dots, int dpi) {
+    if (dpi <= 0) return 0;
+    return static_cast<int>((static_cast<long long>(dots) * 254 + dpi * 5) / (dpi * 10LL));
+}
+
+// Puts a saved object back only if it still exists; otherwise the current
+// one stays.
+void reselect(uint32_t dcHandle, DcRecord &dc, uint32_t object) {
+    if (object != 0) selectInto(dcHandle, dc, object);
+}
+
+} // namespace
+
+HDC CreateCompatibleDC(HDC dc) {
+    DeviceCaps caps = screenCaps();
+    if (dc) {
+        DcRecord *src = findDc(dc);
+        if (!src) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        caps = src->device;
+    }
+    auto rec = std::make_unique<DcRecord>();
+    rec->kind = DcKind::Memory;
+    rec->device = caps;
+    initDcState(rec->state);
+    rec->state.bitmap = stockBitmap();
+    return handleFromValue<HDC>(addDc(std::move(rec)));
+}
+
+BOOL DeleteDC(HDC dc) {
+    uint32_t h = value(dc);
+    DcRecord *rec = dcTable().get(h);
+    if (!rec) return FALSE;
+    releaseSelections(h, *rec);
+    // A printer DC deleted in the middle of a document drops that document.
+    dcTable().remove(h);
+    return TRUE;
+}
+
+int SaveDC(HDC dc) {
+    DcRecord *rec = findDc(dc);
+    if (!rec) return 0;
+    rec->saved.push_back(rec->state);
+    return static_cast<int>(rec->saved.size());
+}
+
+BOOL RestoreDC(HDC dc, int saved) {
+    uint32_t h = value(dc);
+    DcRecord *rec = dcTable().get(h);
+    if (!rec || saved == 0) return FALSE;
+    const int depth = static_cast<int>(rec->saved.size());
+    const int index = saved > 0 ? saved - 1 : depth + saved;
+    if (index < 0 || index >= depth) return FALSE;
+    DcState st = rec->saved[static_cast<size_t>(index)];
+    rec->saved.resize(static_cast<size_t>(index));
+    reselect(h, *rec, st.pen);
+    reselect(h, *rec, st.brush);
+    reselect(h, *rec, st.font);
+    if (rec->kind == DcKind::Memory) reselect(h, *rec, st.bitmap);
+    st.pen = rec->state.pen;
+    st.brush = rec->state.brush;
+    st.font = rec->state.font;
+    st.bitmap = rec->state.bitmap;
+    rec->state = std::move(st);
+    return TRUE;
+}
+
+int GetDeviceCaps(HDC dc, int index) {
+    DcRecord *rec = findDc(dc);
+    if (!rec) return 0;
+    const DeviceCaps &c = rec->device;
+    int bits = c.bitsPixel, numColors = c.numColors;
+    if (BitmapRecord *b = surfaceOf(*rec)) {
+        // A memory DC has the colours of its bitmap.
+        bits = b->bitsPerPixel;
+        numColors = bits == 1 ? 2 : -1;
+    }
+    switch (index) {
+    case DRIVERVERSION: return 0x4000;
+    case TECHNOLOGY: return c.technology;
+    case HORZSIZE: return millimetres(c.horzRes, c.dpiX);
+    case VERTSIZE: return millimetres(c.vertRes, c.dpiY);
+    case HORZRES: return c.horzRes;
+    case VERTRES: return c.vertRes;
+    case BITSPIXEL: return bits;
+    case PLANES: return 1;
+    case NUMCOLORS: return numColors;
+    case RASTERCAPS: return c.rasterCaps;
+    case LOGPIXELSX: return c.dpiX;
+    case LOGPIXELSY: return c.dpiY;
+    case PHYSICALWIDTH: return c.physicalWidth;
+    case PHYSICALHEIGHT: return c.physicalHeight;
+    case PHYSICALOFFSETX: return c.offsetX;
+    case PHYSICALOFFSETY: return c.offsetY;
+    default: return 0;
+    }
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF colour) {
+    DcRecord *rec = findDc(dc);
+    if (!rec) return CLR_INVALID;
+    COLORREF old = rec->state.textColour;
+    rec->state.textColour = colour;
+    return old;
+}
+
+COLORREF GetTextColor(HDC dc) {
+    DcRecord *rec = findDc(dc);
+    return rec ? rec->state.textColour : CLR_INVALID;
+}
+
+COLORREF SetBkColor(HDC dc, COLORREF colour) {
+    DcRecord *rec = findDc(dc);
+    if (!rec) return CLR_INVALID;
+    COLORREF old = rec->state.bkColour;
+    rec->state.bkColour = colour;
+    return old;
+}
+
+COLORREF GetBkColor(HDC dc) {
+    DcRecord *rec = findDc(dc);
+    return rec ? rec->state.bkColour : CLR_INVALID;
+}
+
+int SetBkMode(HDC dc, int mode) {
+    DcRecord *rec = findDc(dc);
+    if (!rec || (mode != TRANSPARENT && mode != OPAQUE)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    int old = rec->state.bkMode;
+    rec->state.bkMode = mode;
+    return old;
+}
+
+int GetBkMode(HDC dc) {
+    DcRecord *rec = findDc(dc);
+    return rec ? rec->state.bkMode : 0;
+}
+
+int SetROP2(HDC dc, int mode) {
+    DcRecord *rec = findDc(dc);
+    if (!rec || mode < R2_BLACK || mode > R2_WHITE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    int old = rec->state.rop2;
+    rec->state.rop2 = mode;
+    return old;
+}
+
+int GetROP2(HDC dc) {
+    DcRecord *rec = findDc(dc);
+    return rec ? rec->state.rop2 : 0;
+}
+
+int SetMapMode(HDC dc, int mode) {
+    DcRecord *rec = findDc(dc);
+    // Device units are the only units the engine draws in.
+    if (!rec || mode != MM_TEXT) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    int old = rec->state.mapMode;
+    rec->state.mapMode = mode;
+    return old;
+}
+
+int GetMapMode(HDC dc) {
+    DcRecord *rec = findDc(dc);
+    return rec ? rec->state.mapMode : 0;
+}
+
+BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT *previous) {
+    DcRecord *rec = findDc(dc);
+    if (!rec) return FALSE;
+    if (previous) *previous = rec->state.brushOrigin;
+    rec->state.brushOrigin = POINT{x, y};
+    return TRUE;
+}
+
+BOOL GetBrushOrgEx(HDC dc, POINT *out) {
+    DcRecord *rec = findDc(dc);
+    if (!rec || !out) return FALSE;
+    *out = rec->state.brushOrigin;
+    return TRUE;
+}
+
+int SetStretchBltMode(HDC dc, int mode) {
+    DcRecord *rec = findDc(dc);
+    if (!rec || mode < BLACKONWHITE || mode > HALFTONE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    int old = rec->state.stretchMode;
+    rec->state.stretchMode = mode;
+    return old;
+}
+
+int GetStretchBltMode(HDC dc) {
+    DcRecord *rec = findDc(dc);
+    return rec ? rec->state.stretchMode : 0;
+}
+
+BOOL MoveToEx(HDC dc, int x, int y, POINT *previous) {
+    DcRecord *rec = findDc(dc);
+    if (!rec) return FALSE;
+    if (previous) *previous = rec->state.position;
+    rec->state.position = POINT{x, y};
+    return TRUE;
+}
+
+BOOL GetCurrentPositionEx(HDC dc, POINT *out) {
+    DcRecord *rec = findDc(dc);
+    if (!rec || !out) return FALSE;
+    *out = rec->state.position;
+    return TRUE;
+}
+
+} // namespace win

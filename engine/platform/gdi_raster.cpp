@@ -1,0 +1,424 @@
+// Rasterising figures: cairo with antialiasing off fills and strokes wide
+// pens, our own Bresenham walk draws one-pixel pens so that lines are
+// connected and styles count pixels as the engine expects. Colour bitmaps
+// drawn with R2_COPYPEN are painted in place; monochrome bitmaps and the
+// other ROP2 modes are painted on a transparent layer first and merged.
+#include "platform/gdi_raster.h"
+
+#include <cairo.h>
+
+#include <cmath>
+
+namespace win::gdi {
+
+const uint8_t HATCH_PATTERN_ROWS[6][8] = {
+    {0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00},  // horizontal
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},  // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // forward diagonal
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // backward diagonal
+    {0x08, 0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08},  // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // diagonal cross
+};
+
+namespace {
+
+uint32_t opaqueWord(COLORREF c) { return 0xFF000000u | pixelFromColour(plainColour(c)); }
+
+int wrapIndex(long long v, int n) {
+    long long r = v % n;
+    return static_cast<int>(r < 0 ? r + n : r);
+}
+
+// Pixel steps of the cosmetic styles, and multiples of the width for the
+// geometric ones.
+std::vector<double> dashesOf(DWORD style, bool cosmetic, double width,
+                             const std::vector<DWORD> &user) {
+    switch (style & PS_STYLE_MASK) {
+    case PS_DASH: return cosmetic ? std::vector<double>{18, 6} : std::vector<double>{3 * width, width};
+    case PS_DOT: return cosmetic ? std::vector<double>{3, 3} : std::vector<double>{width, width};
+    case PS_DASHDOT:
+        return cosmetic ? std::vector<double>{9, 6, 3, 6}
+                        : std::vector<double>{3 * width, width, width, width};
+    case PS_DASHDOTDOT:
+        return cosmetic ? std::vector<double>{9, 3, 3, 3, 3, 3}
+                        : std::vector<double>{3 * width, width, width, width, width, width};
+    case PS_ALTERNATE: return {1, 1};
+    case PS_USERSTYLE: {
+        std::vector<double> d;
+        for (DWORD v : user) d.push_back(v == 0 ? 1 : static_cast<double>(v));
+        if (d.size() % 2) d.insert(d.end(), d.begin(), d.end());
+        return d;
+    }
+    default: return {};
+    }
+}
+
+// Writes one pixel of a memory bitmap by the DC's ROP2 and clip.
+struct PixelWriter {
+    BitmapRecord &b;
+    const DcState &s;
+    void put(int x, int y, uint32_t word) const {
+        if (x < 0 || y < 0 || x >= b.width || y >= b.height) return;
+        if (s.clipped && !insideClipRects(s, x, y)) return;
+        word &= 0x00FFFFFFu;
+        if (b.bitsPerPixel == 1) {
+            uint8_t *row = monoRow(b, y);
+            const uint32_t d = monoBit(row, x) ? 0xFFFFFFu : 0;
+            const uint32_t p = monoNearest(colourFromPixel(word)) ? 0xFFFFFFu : 0;
+            setMonoBit(row, x, (applyRop2(s.rop2, p, d) & 1) != 0);
+            return;
+        }
+        uint32_t &d = colourRow(b, y)[x];
+        d = s.rop2 == R2_COPYPEN ? word : (applyRop2(s.rop2, word, d) & 0x00FFFFFFu);
+    }
+};
+
+void applyCairoClip(cairo_t *cr, const DcState &s) {
+    if (!s.clipped) return;
+    cairo_new_path(cr);
+    for (const RECT &r : s.clip)
+        cairo_rectangle(cr, r.left, r.top, static_cast<double>(r.right) - r.left,
+                        static_cast<double>(r.bottom) - r.top);
+    cairo_clip(cr);
+}
+
+RECT boundsOf(const std::vector<Figure> &figures, double margin) {
+    double l = 1e18, t = 1e18, r = -1e18, b = -1e18;
+    for (const Figure &f : figures)
+        for (const DPoint &p : f.points) {
+            l = std::min(l, p.x);
+            t = std::min(t, p.y);
+            r = std::max(r, p.x);
+            b = std::max(b, p.y);
+        }
+    if (l > r) return RECT{0, 0, 0, 0};
+    auto clampInt = [](double v) {
+        return static_cast<LONG>(std::clamp(v, -1e9, 1e9));
+    };
+    return RECT{clampInt(std::floor(l - margin)), clampInt(std::floor(t - margin)),
+                clampInt(std::ceil(r + margin) + 1), clampInt(std::ceil(b + margin) + 1)};
+}
+
+// Runs `draw` on a cairo context over the DC's surface, inside `bounds`.
+template <class F> void paint(DcRecord &dc, RECT bounds, F &&draw) {
+    if (dc.kind == DcKind::Printer) {
+        if (!dc.printer || !dc.printer->cr) return; // outside a page nothing is drawn
+        cairo_t *cr = dc.printer->cr;
+        cairo_save(cr);
+        applyCairoClip(cr, dc.state);
+        cairo_new_path(cr);
+        draw(cr);
+        cairo_restore(cr);
+        return;
+    }
+    BitmapRecord *b = surfaceOf(dc);
+    if (!b) return; // displays keep no pixels
+    RECT r{std::max<LONG>(bounds.left, 0), std::max<LONG>(bounds.top, 0),
+           std::min<LONG>(bounds.right, b->width), std::min<LONG>(bounds.bottom, b->height)};
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    if (b->bitsPerPixel == 32 && dc.state.rop2 == R2_COPYPEN) {
+        cairo_surface_t *surface = cairo_image_surface_create_for_data(
+            b->pixels.data(), CAIRO_FORMAT_RGB24, b->width, b->height, b->stride);
+        cairo_t *cr = cairo_create(surface);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        cairo_clip(cr);
+        applyCairoClip(cr, dc.state);
+        cairo_new_path(cr);
+        draw(cr);
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        cairo_surface_destroy(surface);
+        return;
+    }
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    cairo_surface_t *layer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(layer) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(layer);
+        return;
+    }
+    cairo_t *cr = cairo_create(layer);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(cr, -r.left, -r.top);
+    applyCairoClip(cr, dc.state);
+    cairo_new_path(cr);
+    draw(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(layer);
+    const unsigned char *data = cairo_image_surface_get_data(layer);
+    const int stride = cairo_image_surface_get_stride(layer);
+    PixelWriter out{*b, dc.state};
+    for (int y = 0; y < h; ++y) {
+        const auto *row = reinterpret_cast<const uint32_t *>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < w; ++x)
+            if ((row[x] >> 24) >= 128) out.put(r.left + x, r.top + y, row[x]);
+    }
+    cairo_surface_destroy(layer);
+}
+
+void setSolid(cairo_t *cr, COLORREF c) {
+    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+void addFigurePath(cairo_t *cr, const Figure &f, double offset, bool close) {
+    if (f.points.empty()) return;
+    cairo_move_to(cr, f.points[0].x + offset, f.points[0].y + offset);
+    for (size_t i = 1; i < f.points.size(); ++i)
+        cairo_line_to(cr, f.points[i].x + offset, f.points[i].y + offset);
+    if (close) cairo_close_path(cr);
+}
+
+LONG roundCoord(double v) { return static_cast<LONG>(std::floor(std::clamp(v, -1e9, 1e9) + 0.5)); }
+
+// One-pixel pen on a memory bitmap: a walk from point to point along the
+// major axis (the pixels Bresenham's algorithm picks), each segment without
+// its end pixel; the style runs on along the figure. Only the part of a
+// segment that can reach the bitmap is walked.
+long long floorDiv(long long a, long long n) {
+    long long q = a / n;
+    return (a % n != 0 && ((a < 0) != (n < 0))) ? q - 1 : q;
+}
+
+void strokeCosmetic(BitmapRecord &b, const DcState &s, const PenSpec &pen,
+                    const std::vector<Figure> &figures) {
+    PixelWriter out{b, s};
+    const uint32_t on = pixelFromColour(plainColour(pen.colour));
+    const uint32_t gap = pixelFromColour(plainColour(s.bkColour));
+    const bool fillGaps = s.bkMode == OPAQUE;
+    double period = 0;
+    for (double d : pen.dashes) period += d;
+    long long walked = 0; // pixels of the style used so far
+    auto isOn = [&](long long k) {
+        if (period <= 0) return true;
+        double pos = std::fmod(static_cast<double>(k), period);
+        for (size_t i = 0; i < pen.dashes.size(); ++i) {
+            if (pos < pen.dashes[i]) return i % 2 == 0;
+            pos -= pen.dashes[i];
+        }
+        return true;
+    };
+    for (const Figure &f : figures) {
+        const size_t n = f.points.size();
+        if (n == 0) continue;
+        const size_t segments = f.closed ? n : n - 1;
+        for (size_t i = 0; i < segments; ++i) {
+            const DPoint &a = f.points[i];
+            const DPoint &e = f.points[(i + 1) % n];
+            const long long x0 = roundCoord(a.x), y0 = roundCoord(a.y);
+            const long long dx = roundCoord(e.x) - x0, dy = roundCoord(e.y) - y0;
+            const long long steps = std::max(std::llabs(dx), std::llabs(dy));
+            if (steps == 0) continue;
+            // Steps k whose pixel may fall inside the bitmap.
+            double k0 = 0, k1 = static_cast<double>(steps);
+            auto limit = [&](long long origin, long long delta, int size) {
+                if (delta == 0) {
+                    if (origin < 0 || origin >= size) k1 = -1;
+                    return;
+                }
+                double ta = (-1.0 - origin) * steps / delta, tb = (size + 1.0 - origin) * steps / delta;
+                if (ta > tb) std::swap(ta, tb);
+                k0 = std::max(k0, std::floor(ta) - 1);
+                k1 = std::min(k1, std::ceil(tb) + 1);
+            };
+            limit(x0, dx, b.width);
+            limit(y0, dy, b.height);
+            const long long first = static_cast<long long>(std::max(0.0, k0));
+            const long long last = static_cast<long long>(std::min<double>(k1, static_cast<double>(steps)));
+            for (long long k = first; k < last; ++k) {
+                const long long px = x0 + floorDiv(2 * k * dx + steps, 2 * steps);
+                const long long py = y0 + floorDiv(2 * k * dy + steps, 2 * steps);
+                const bool draw = isOn(walked + k);
+                if (draw) out.put(static_cast<int>(px), static_cast<int>(py), on);
+                else if (fillGaps) out.put(static_cast<int>(px), static_cast<int>(py), gap);
+            }
+            walked += steps;
+        }
+    }
+}
+
+void strokeWithCairo(cairo_t *cr, const DcState &s, const PenSpec &pen,
+                     const std::vector<Figure> &figures) {
+    cairo_set_line_width(cr, pen.cosmetic ? 1.0 : pen.width);
+    cairo_set_line_cap(cr, pen.cap == PS_ENDCAP_FLAT     ? CAIRO_LINE_CAP_BUTT
+                           : pen.cap == PS_ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
+                                                         : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, pen.join == PS_JOIN_BEVEL   ? CAIRO_LINE_JOIN_BEVEL
+                            : pen.join == PS_JOIN_MITER ? CAIRO_LINE_JOIN_MITER
+                                                        : CAIRO_LINE_JOIN_ROUND);
+    if (pen.cosmetic) cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    for (const Figure &f : figures) addFigurePath(cr, f, 0.5, f.closed);
+    if (!pen.dashes.empty() && s.bkMode == OPAQUE) {
+        setSolid(cr, s.bkColour);
+        cairo_stroke_preserve(cr);
+    }
+    if (!pen.dashes.empty()) cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), 0);
+    setSolid(cr, pen.colour);
+    cairo_stroke(cr);
+}
+
+} // namespace
+
+bool insideClipRects(const DcState &s, int x, int y) {
+    if (!s.clipped) return true;
+    for (const RECT &c : s.clip)
+        if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) return true;
+    return false;
+}
+
+uint32_t applyRop2(int rop2, uint32_t p, uint32_t d) {
+    const unsigned f = static_cast<unsigned>(rop2 - 1) & 15u;
+    uint32_t r = 0;
+    if (f & 1) r |= ~p & ~d;
+    if (f & 2) r |= ~p & d;
+    if (f & 4) r |= p & ~d;
+    if (f & 8) r |= p & d;
+    return r;
+}
+
+uint32_t applyRop3(uint8_t rop, uint32_t p, uint32_t s, uint32_t d) {
+    uint32_t r = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (!((rop >> i) & 1)) continue;
+        r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    }
+    return r;
+}
+
+uint32_t BrushTile::at(const DcState &s, int x, int y) const {
+    if (argb.size() == 1) return argb[0];
+    const int tx = wrapIndex(static_cast<long long>(x) - s.brushOrigin.x, width);
+    const int ty = wrapIndex(static_cast<long long>(y) - s.brushOrigin.y, height);
+    return argb[static_cast<size_t>(ty) * width + tx];
+}
+
+BrushTile brushTile(const DcState &s, const BrushRecord &brush) {
+    BrushTile t;
+    if (brush.style == BS_HATCHED) {
+        t.width = t.height = 8;
+        t.argb.resize(64);
+        const uint32_t line = opaqueWord(brush.colour);
+        const uint32_t gap = s.bkMode == OPAQUE ? opaqueWord(s.bkColour) : 0;
+        const int hatch = brush.hatch >= 0 && brush.hatch < 6 ? brush.hatch : 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                t.argb[static_cast<size_t>(y * 8 + x)] =
+                    (HATCH_PATTERN_ROWS[hatch][y] >> (7 - x)) & 1 ? line : gap;
+        return t;
+    }
+    if (brush.pattern) {
+        BitmapRecord &p = *brush.pattern;
+        t.width = p.width;
+        t.height = p.height;
+        t.argb.resize(static_cast<size_t>(p.width) * p.height);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                t.argb[static_cast<size_t>(y) * p.width + x] =
+                    p.bitsPerPixel == 1
+                        ? opaqueWord(colourFromMono(monoBit(monoRow(p, y), x), s.textColour, s.bkColour))
+                        : 0xFF000000u | colourRow(p, y)[x];
+        return t;
+    }
+    t.argb.assign(1, opaqueWord(brush.colour));
+    return t;
+}
+
+void setTileSource(cairo_t *cr, const DcState &s, const BrushTile &t) {
+    if (t.argb.size() == 1) {
+        setSolid(cr, colourFromPixel(t.argb[0]));
+        return;
+    }
+    cairo_surface_t *img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, t.width, t.height);
+    cairo_surface_flush(img);
+    unsigned char *data = cairo_image_surface_get_data(img);
+    if (data) {
+        const int stride = cairo_image_surface_get_stride(img);
+        for (int y = 0; y < t.height; ++y)
+            for (int x = 0; x < t.width; ++x) {
+                const uint32_t v = t.argb[static_cast<size_t>(y) * t.width + x];
+                // Alpha is 0 or 255, so the words are already premultiplied.
+                reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * stride)[x] = (v >> 24) ? v : 0;
+            }
+    }
+    cairo_surface_mark_dirty(img);
+    cairo_pattern_t *pat = cairo_pattern_create_for_surface(img);
+    cairo_pattern_set_extend(pat, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -s.brushOrigin.x, -s.brushOrigin.y);
+    cairo_pattern_set_matrix(pat, &m);
+    cairo_set_source(cr, pat);
+    cairo_pattern_destroy(pat);
+    cairo_surface_destroy(img);
+}
+
+PenSpec penOf(const DcState &s) {
+    PenSpec spec;
+    const PenRecord *p = penTable().get(s.pen);
+    if (!p) return spec;
+    const DWORD dash = p->style & PS_STYLE_MASK;
+    if (dash == static_cast<DWORD>(PS_NULL)) return spec;
+    spec.null = false;
+    spec.colour = p->colour;
+    if (!p->extended) {
+        // CreatePen: wider than one pixel means a solid geometric pen with
+        // round ends and joins.
+        if (p->width <= 1) {
+            spec.cosmetic = true;
+            spec.width = 1;
+            if (dash != static_cast<DWORD>(PS_INSIDEFRAME)) spec.dashes = dashesOf(dash, true, 1, {});
+        } else {
+            spec.cosmetic = false;
+            spec.width = p->width;
+            spec.insideFrame = dash == static_cast<DWORD>(PS_INSIDEFRAME);
+        }
+        return spec;
+    }
+    const bool geometric = (p->style & PS_TYPE_MASK) == static_cast<DWORD>(PS_GEOMETRIC);
+    spec.cosmetic = !geometric || p->width <= 1;
+    spec.width = spec.cosmetic ? 1 : p->width;
+    spec.cap = static_cast<int>(p->style & PS_ENDCAP_MASK);
+    spec.join = static_cast<int>(p->style & PS_JOIN_MASK);
+    spec.insideFrame = dash == static_cast<DWORD>(PS_INSIDEFRAME);
+    if (!spec.insideFrame) spec.dashes = dashesOf(dash, spec.cosmetic, spec.width, p->userStyle);
+    return spec;
+}
+
+BrushRecord *brushOf(const DcState &s) { return brushTable().get(s.brush); }
+
+void fillFigures(DcRecord &dc, const std::vector<Figure> &figures) {
+    BrushRecord *brush = brushOf(dc.state);
+    if (!brush || brush->style == BS_NULL) return;
+    const BrushTile tile = brushTile(dc.state, *brush);
+    paint(dc, boundsOf(figures, 1), [&](cairo_t *cr) {
+        for (const Figure &f : figures) addFigurePath(cr, f, 0, true);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        setTileSource(cr, dc.state, tile);
+        cairo_fill(cr);
+    });
+}
+
+void strokeFigures(DcRecord &dc, const std::vector<Figure> &figures) {
+    const PenSpec pen = penOf(dc.state);
+    if (pen.null) return;
+    if (pen.cosmetic && dc.kind == DcKind::Memory) {
+        if (BitmapRecord *b = surfaceOf(dc)) strokeCosmetic(*b, dc.state, pen, figures);
+        return;
+    }
+    paint(dc, boundsOf(figures, pen.width + 2),
+          [&](cairo_t *cr) { strokeWithCairo(cr, dc.state, pen, figures); });
+}
+
+void appendArcPoints(std::vector<DPoint> &out, double cx, double cy, double rx, double ry,
+                     double a0, double sweep) {
+    const double r = std::max({std::fabs(rx), std::fabs(ry), 0.5});
+    // Chords stay within a fifth of a pixel of the curve.
+    const double step = 2 * std::acos(std::max(-1.0, 1 - 0.2 / r));
+    int n = static_cast<int>(std::ceil(std::fabs(sweep) / std::max(step, 1e-4)));
+    n = std::clamp(n, 4, 20000);
+    for (int i = 0; i <= n; ++i) {
+        const double a = a0 + sweep * i / n;
+        out.push_back(DPoint{cx + rx * std::cos(a), cy + ry * std::sin(a)});
+    }
+}
+
+} // namespace win::gdi

@@ -1,0 +1,78 @@
+// Painting shapes on a DC the GDI way: figures (polylines in device
+// coordinates), filled by the DC's brush and outlined by its pen, on a memory
+// bitmap's pixels or on a printer page. Shared by gdi_draw, gdi_path and
+// gdi_blit; nothing outside engine/platform includes this.
+//
+// Coordinates: an integer device coordinate names a pixel. Fills are
+// rasterised at pixel centres from the figure as it stands, so a closed
+// figure through (l,t)..(r,b) fills the pixels l..r-1 and t..b-1 (the left
+// and top edges in, the right and bottom out). Outlines run through the
+// pixel centres, so the same figure outlined covers l..r and t..b.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdi_internal.h"
+
+typedef struct _cairo cairo_t;
+
+namespace win::gdi {
+
+// Rows of the six 8x8 hatch patterns, most significant bit leftmost.
+extern const uint8_t HATCH_PATTERN_ROWS[6][8];
+
+struct DPoint {
+    double x = 0, y = 0;
+};
+struct Figure {
+    std::vector<DPoint> points;
+    bool closed = false;
+};
+
+// The pen of a DC as drawing needs it.
+struct PenSpec {
+    bool null = true;
+    bool cosmetic = true;    // one pixel wide, styles counted in pixels
+    double width = 1;
+    COLORREF colour = 0;
+    std::vector<double> dashes; // on/off lengths in device units; empty: solid
+    int cap = PS_ENDCAP_ROUND;
+    int join = PS_JOIN_ROUND;
+    bool insideFrame = false;
+};
+PenSpec penOf(const DcState &s);
+BrushRecord *brushOf(const DcState &s);
+
+// Fills the figures (ALTERNATE rule) with the DC's brush; null brush: nothing.
+void fillFigures(DcRecord &dc, const std::vector<Figure> &figures);
+// Outlines the figures with the DC's pen. Open figures leave out their last
+// point, as LineTo does.
+void strokeFigures(DcRecord &dc, const std::vector<Figure> &figures);
+
+// Points of an elliptical arc inside the outline box (pixel centres, right
+// and bottom inclusive), from the angle a0 sweeping by `sweep` radians
+// (negative: counter-clockwise on the page).
+void appendArcPoints(std::vector<DPoint> &out, double cx, double cy, double rx, double ry,
+                     double a0, double sweep);
+
+// The 4-bit ROP2 and 8-bit ROP3 truth tables applied bitwise to colour words.
+uint32_t applyRop2(int rop2, uint32_t pen, uint32_t dest);
+uint32_t applyRop3(uint8_t rop, uint32_t pattern, uint32_t source, uint32_t dest);
+
+// A brush as a repeating tile of 0xAARRGGBB words (alpha 0: leave the
+// surface, as hatch gaps in TRANSPARENT mode), for the DC's colours.
+struct BrushTile {
+    int width = 1;
+    int height = 1;
+    std::vector<uint32_t> argb;
+    uint32_t at(const DcState &s, int x, int y) const;
+};
+BrushTile brushTile(const DcState &s, const BrushRecord &brush);
+// Makes the tile the source of a cairo context, anchored at the brush origin.
+void setTileSource(cairo_t *cr, const DcState &s, const BrushTile &tile);
+
+// True when (x, y) lies inside the DC's clip rectangles.
+bool insideClipRects(const DcState &s, int x, int y);
+
+} // namespace win::gdi

@@ -1,0 +1,63 @@
+// Printer device contexts: what a printer is (resolution, paper, printable
+// area) and the document being printed on it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/win_spool.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo cairo_t;
+
+namespace win::gdi {
+
+// A printer as GetDeviceCaps reports it, in dots.
+struct PrinterDescription {
+    int dpiX = 0;
+    int dpiY = 0;
+    int paperWidth = 0;      // PHYSICALWIDTH / PHYSICALHEIGHT
+    int paperHeight = 0;
+    int printableWidth = 0;  // HORZRES / VERTRES
+    int printableHeight = 0;
+    int offsetX = 0;         // PHYSICALOFFSETX / Y
+    int offsetY = 0;
+    int bitsPerPixel = 24;
+    bool writesFileOnly = false; // refuses documents without an output file
+    std::string queue;           // the CUPS queue printed to, empty for the virtual printer
+};
+
+// Looks a printer up by name (case-insensitive) and applies the DEVMODE's
+// orientation and paper to its defaults. False for an unknown printer.
+// This is where spooler queues join the built-in virtual printer.
+bool describePrinter(std::string_view name, const DEVMODEA *devMode, PrinterDescription *out);
+
+// Paper of a DMPAPER_* code in 0.1 mm (portrait); false for codes not known.
+bool paperSizeTenthsMm(int paper, int *width, int *height);
+
+enum class DocState { None, Started, PageOpen };
+
+// The printer side of a printer DC.
+struct PrinterJob {
+    std::string name;
+    PrinterDescription desc;
+    std::string devMode;       // copy of the DEVMODE bytes given, may be empty
+    DocState doc = DocState::None;
+    int jobId = 0;
+    std::string outputPath;    // file the document is written to
+    FILE *file = nullptr;
+    bool writeFailed = false;
+    int writeErrno = 0;
+    cairo_surface_t *surface = nullptr;
+    cairo_t *cr = nullptr;     // valid while a page is open
+    int spoolJobId = 0;        // CUPS job waiting for this document, 0 when none
+    ~PrinterJob();
+};
+
+// Drops a document in progress: no more output, the partial file removed,
+// the waiting CUPS job cancelled.
+void discardDocument(PrinterJob &job);
+
+} // namespace win::gdi

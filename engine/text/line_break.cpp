@@ -1,0 +1,435 @@
+#include "text/line_break.h"
+
+#include <cstring>
+#include <limits>
+
+#include "core/job_context.h"
+#include "text/text_chars.h"
+#include "text/text_context.h"
+#include "text/text_measure.h"
+
+namespace {
+
+// The measuring font is made at a half or a quarter of its height for large
+// sizes; its extents are scaled back by this factor.
+int32_t sizeMultiplier(const TextAttributes &a) {
+    if (a.size > 1000) return 4;
+    if (a.size > 500) return 2;
+    return 1;
+}
+
+int32_t clampI32(int64_t v) {
+    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+bool inSidewaysAngle(int32_t angle) {
+    return (angle >= 46 && angle <= 134) || (angle >= 226 && angle <= 314);
+}
+
+// Heights are summed when the characters of a line stack up on the page.
+bool sumsHeights(const TextAttributes &a) {
+    return isVerticalDirection(a.direction) != inSidewaysAngle(a.angle);
+}
+
+bool isWordByte(uint32_t c) { return (c >= 0x21 && c <= 0x2C) || (c >= 0x2E && c <= 0x7F); }
+
+// Measures count characters (each of the units given by step) one extent
+// call each, scaled back to sixteenths of a twip.
+template <class Unit, class Extent, class Step>
+void measureEach(win::HDC dc, const Unit *text, int32_t length, int32_t *width, int32_t *height,
+                 const TextAttributes &a, Extent extent, Step step) {
+    const int32_t mult = sizeMultiplier(a);
+    int64_t w = 0, h = 0;
+    for (int32_t i = 0; i < length && text[i] != 0;) {
+        const int32_t n = step(text, i);
+        win::SIZE s{};
+        extent(dc, text + i, n, &s);
+        w += static_cast<int64_t>(s.cx) * mult;
+        h += static_cast<int64_t>(s.cy) * mult;
+        i += n;
+    }
+    *width = clampI32(w);
+    *height = clampI32(h);
+}
+
+// ---- the three families ----
+
+struct Multibyte {
+    using Unit = char;
+    static int32_t step(const char *t, int32_t p) { return charLengthA(t, p); }
+    static int32_t widthClass(const char *, int32_t, int32_t n) { return n; }
+    static void measure(win::HDC dc, const char *t, int32_t n, int32_t *w, int32_t *h,
+                        int32_t mode, const TextAttributes &a) {
+        measureTextA(dc, t, n, w, h, mode, a);
+    }
+    static int32_t kinsoku(const TextContext &tc, const char *t, int32_t p) {
+        return applyKinsokuA(tc, t, p);
+    }
+    static int32_t wordWrap(const char *t, int32_t p) { return wordWrapA(t, p); }
+    // A CR is taken with the byte after it, never past the terminator.
+    static int32_t stepHardBreak(const char *t, int32_t p) { return t[p + 1] != 0 ? p + 2 : p + 1; }
+};
+
+struct Clusters {
+    using Unit = char16_t;
+    static int32_t step(const char16_t *t, int32_t p) { return clusterLength(0, t, p); }
+    static int32_t widthClass(const char16_t *t, int32_t p, int32_t) {
+        return isFullWidthW(t[p]) ? 2 : 1;
+    }
+    static void measure(win::HDC dc, const char16_t *t, int32_t n, int32_t *w, int32_t *h,
+                        int32_t mode, const TextAttributes &a) {
+        measureTextW(0, dc, t, n, w, h, mode, a);
+    }
+    static int32_t kinsoku(const TextContext &tc, const char16_t *t, int32_t p) {
+        return applyKinsokuW(tc, t, p);
+    }
+    static int32_t wordWrap(const char16_t *t, int32_t p) { return wordWrapW(t, p); }
+    // CR LF is one break; a CR alone is one too.
+    static int32_t stepHardBreak(const char16_t *t, int32_t p) {
+        return t[p + 1] == u'\n' ? p + 2 : p + 1;
+    }
+};
+
+struct CodeUnits {
+    using Unit = char16_t;
+    static int32_t step(const char16_t *, int32_t) { return 1; }
+    static int32_t widthClass(const char16_t *t, int32_t p, int32_t) {
+        return isFullWidthW(t[p]) ? 2 : 1;
+    }
+    static void measure(win::HDC dc, const char16_t *t, int32_t n, int32_t *w, int32_t *h,
+                        int32_t mode, const TextAttributes &a) {
+        measureTextW1(dc, t, n, w, h, mode, a);
+    }
+    static int32_t kinsoku(const TextContext &tc, const char16_t *t, int32_t p) {
+        return applyKinsokuW(tc, t, p);
+    }
+    static int32_t wordWrap(const char16_t *t, int32_t p) { return wordWrapW(t, p); }
+    static int32_t stepHardBreak(const char16_t *t, int32_t p) { return t[p + 1] != 0 ? p + 2 : p + 1; }
+};
+
+template <class F>
+int32_t fitLine(win::HDC dc, const typename F::Unit *text, int32_t available, int32_t pitch,
+                int32_t vertical, const TextAttributes &a, int32_t mode, int32_t pitchPerByte,
+                int32_t scriptGap, int32_t verticalLayout) {
+    const int64_t avail = available;
+    const int64_t pch = pitch;
+    int32_t p = 0, k = 0, previousClass = 0;
+    int64_t sum = 0;
+    for (;;) {
+        const auto u = text[p];
+        if (u == 0 || u == '\r' || u == '\n') return p;
+        const int32_t n = F::step(text, p);
+        const int32_t cls = F::widthClass(text, p, n);
+        int32_t w = 0, h = 0;
+        F::measure(dc, text + p, n, &w, &h, mode, a);
+        sum += 1000 * static_cast<int64_t>(vertical ? h : w);
+        if (verticalLayout == 1 && scriptGap == 1 && !vertical && p > 0 && cls != previousClass)
+            sum += cls == 2 ? 1000 * static_cast<int64_t>(w) / 4 : 1000 * static_cast<int64_t>(w) / 2;
+        bool overflow;
+        if (verticalLayout == 1 && pitchPerByte == 1)
+            overflow = sum + pch * p / 2 >= avail || sum + pch * (p / 2 + 1) >= avail;
+        else
+            overflow = sum + pch * k >= avail || sum + pch * (k + 1) >= avail;
+        if (overflow) {
+            // The pitch after a line's last character is not needed.
+            if (sum + pch * k <= avail) return p + n;
+            return p > 0 ? p : n;
+        }
+        p += n;
+        ++k;
+        previousClass = cls;
+    }
+}
+
+template <class F>
+int32_t breakLine(win::HDC dc, const TextContext &tc, int32_t width, int32_t height, int32_t pitch,
+                  const TextAttributes &a, int32_t wordWrap, int32_t kinsoku, int32_t mode,
+                  const typename F::Unit *text) {
+    const int32_t vertical = sumsHeights(a) ? 1 : 0;
+    const int32_t available = isVerticalDirection(a.direction) ? height : width;
+    int32_t p = fitLine<F>(dc, text, available, pitch, vertical, a, mode, tc.pitchPerByte,
+                           tc.scriptGap, tc.verticalLayout);
+    if (kinsoku == 1) {
+        p = F::kinsoku(tc, text, p);
+        if (wordWrap == 1) {
+            p = F::kinsoku(tc, text, p);
+            p = F::wordWrap(text, p);
+        }
+    } else if (wordWrap == 1) {
+        p = F::wordWrap(text, p);
+    }
+    return p;
+}
+
+template <class F>
+int32_t splitLines(win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width,
+                   int32_t height, int32_t pitch, int32_t indent, const TextAttributes &a,
+                   int32_t wordWrap, int32_t kinsoku, int32_t mode, const typename F::Unit *text,
+                   int32_t *lines) {
+    const bool onOutput = tc.deviceKind == DEVICE_PRINTER || tc.deviceKind == DEVICE_PDF;
+    win::HDC dc = onOutput ? outputDc : secondDc;
+    const bool vertical = isVerticalDirection(a.direction);
+    const int32_t magnitude = indent < 0 ? -indent : indent;
+    int32_t p = 0, i = 0;
+    bool paragraphStart = true;
+    while (i < MAX_TEXT_LINES && text[p] != 0) {
+        if (text[p] == '\r') {
+            lines[i] = 0;
+            p = F::stepHardBreak(text, p);
+        } else {
+            int32_t w = width, h = height;
+            const bool shorten = indent >= 0 ? paragraphStart : !paragraphStart;
+            if (shorten) (vertical ? h : w) -= magnitude;
+            const int32_t m = breakLine<F>(dc, tc, w, h, pitch, a, wordWrap, kinsoku, mode, text + p);
+            if (m <= 0) break;
+            lines[i] = m;
+            p += m;
+            paragraphStart = false;
+            if (text[p] == '\r') {
+                p = F::stepHardBreak(text, p);
+                paragraphStart = true;
+            }
+        }
+        ++i;
+    }
+    return i;
+}
+
+// Kinsoku over a list of multibyte characters: true when the character c of
+// n bytes is one of its entries.
+bool inListA(const char *list, int32_t length, const char *c, int32_t n) {
+    for (int32_t i = 0; i < length && list[i] != 0;) {
+        const int32_t m = charLengthA(list, i);
+        if (m == n && std::memcmp(list + i, c, static_cast<size_t>(n)) == 0) return true;
+        i += m;
+    }
+    return false;
+}
+
+bool inListW(const char16_t *list, int32_t length, char16_t u) {
+    for (int32_t i = 0; i < length && list[i] != 0; ++i)
+        if (list[i] == u) return true;
+    return false;
+}
+
+} // namespace
+
+// ---- multibyte ----
+
+int32_t measureTextA(win::HDC dc, const char *text, int32_t length, int32_t *width,
+                     int32_t *height, int32_t mode, const TextAttributes &a) {
+    *width = 0;
+    *height = 0;
+    if (length <= 0) return 0;
+    if (mode == MEASURE_WHOLE_RUN) {
+        win::SIZE s{};
+        textExtentA(dc, text, length, &s);
+        *width = s.cx;
+        *height = s.cy;
+        return 0;
+    }
+    measureEach(dc, text, length, width, height, a, textExtentA, charLengthA);
+    return 0;
+}
+
+int64_t runExtent1000(win::HDC dc, const char *text, int32_t length, int32_t vertical,
+                      int32_t mode, const TextAttributes &a) {
+    if (length <= 0) return 0;
+    int32_t w = 0, h = 0;
+    if (vertical) {
+        measureEach(dc, text, length, &w, &h, a, textExtentA, charLengthA);
+        return 1000 * static_cast<int64_t>(h);
+    }
+    measureTextA(dc, text, length, &w, &h, mode, a);
+    return 1000 * static_cast<int64_t>(w);
+}
+
+int32_t fitLineA(win::HDC dc, const char *text, int32_t available, int32_t pitch,
+                 int32_t vertical, const TextAttributes &a, int32_t mode, int32_t pitchPerByte,
+                 int32_t scriptGap, int32_t verticalLayout) {
+    return fitLine<Multibyte>(dc, text, available, pitch, vertical, a, mode, pitchPerByte,
+                              scriptGap, verticalLayout);
+}
+
+int32_t applyKinsokuA(const TextContext &tc, const char *text, int32_t p) {
+    if (p <= 1 || text[p] == 0 || text[p] == '\r') return p;
+    // The character before the break, found by position: a trail byte in
+    // the lead-byte range must not be taken for a lead byte.
+    const char *before;
+    int32_t beforeLength;
+    if (isLeadByteAt(text, p - 2)) {
+        if (p == 2) return p;
+        before = text + p - 2;
+        beforeLength = 2;
+    } else {
+        before = text + p - 1;
+        beforeLength = 1;
+    }
+    const int32_t atLength = charLengthA(text, p);
+    const int32_t endLength = tc.notAtEndLength < KINSOKU_NOT_AT_END_SIZE ? tc.notAtEndLength
+                                                                          : KINSOKU_NOT_AT_END_SIZE - 1;
+    const int32_t startLength = tc.notAtStartLength < KINSOKU_NOT_AT_START_SIZE
+                                    ? tc.notAtStartLength
+                                    : KINSOKU_NOT_AT_START_SIZE - 1;
+    if (inListA(tc.notAtEnd, endLength, before, beforeLength)) return p + atLength;
+    if (inListA(tc.notAtStart, startLength, text + p, atLength)) return p + atLength;
+    return p;
+}
+
+int32_t isWordCharA(const char *text, int32_t position) {
+    if (position < 0) return 0;
+    if (!isWordByte(static_cast<unsigned char>(text[position]))) return 0;
+    // Word bytes are never lead bytes, but they can be trail bytes.
+    if (position > 0 && isLeadByteAt(text, position - 1)) return 0;
+    return 1;
+}
+
+int32_t wordWrapA(const char *text, int32_t p) {
+    if (text[p] == 0 || !isWordCharA(text, p) || !isWordCharA(text, p - 1)) return p;
+    int32_t n = p - 2;
+    if (n <= 0) return p;
+    while (n > 0 && isWordCharA(text, n)) --n;
+    return n > 0 ? n + 1 : p;
+}
+
+int32_t breakLineA(win::HDC dc, const TextContext &tc, int32_t width, int32_t height,
+                   int32_t pitch, const TextAttributes &a, int32_t wordWrap, int32_t kinsoku,
+                   int32_t mode, const char *text) {
+    return breakLine<Multibyte>(dc, tc, width, height, pitch, a, wordWrap, kinsoku, mode, text);
+}
+
+int32_t splitLinesA(win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width,
+                    int32_t height, int32_t pitch, int32_t indent, const TextAttributes &a,
+                    int32_t wordWrap, int32_t kinsoku, int32_t mode, const char *text,
+                    int32_t *lines) {
+    return splitLines<Multibyte>(outputDc, secondDc, tc, width, height, pitch, indent, a, wordWrap,
+                                 kinsoku, mode, text, lines);
+}
+
+// ---- UTF-16 by clusters ----
+
+int32_t measureTextW(int32_t handle, win::HDC dc, const char16_t *text, int32_t length,
+                     int32_t *width, int32_t *height, int32_t mode, const TextAttributes &a) {
+    *width = 0;
+    *height = 0;
+    if (length <= 0) return 0;
+    if (mode == MEASURE_WHOLE_RUN) {
+        win::SIZE s{};
+        textExtentW(dc, text, length, &s);
+        *width = s.cx;
+        *height = s.cy;
+        return 0;
+    }
+    measureEach(dc, text, length, width, height, a, textExtentW,
+                [handle, length](const char16_t *t, int32_t i) {
+                    const int32_t n = clusterLength(handle, t, i);
+                    return i + n > length ? length - i : n;
+                });
+    return 0;
+}
+
+int64_t runExtent1000W(int32_t handle, win::HDC dc, const char16_t *text, int32_t length,
+                       int32_t vertical, int32_t mode, const TextAttributes &a) {
+    if (length <= 0) return 0;
+    int32_t w = 0, h = 0;
+    measureTextW(handle, dc, text, length, &w, &h, vertical ? 1 : mode, a);
+    return 1000 * static_cast<int64_t>(vertical ? h : w);
+}
+
+int32_t fitLineW(int32_t, win::HDC dc, const char16_t *text, int32_t available, int32_t pitch,
+                 int32_t vertical, const TextAttributes &a, int32_t mode, int32_t pitchPerByte,
+                 int32_t scriptGap, int32_t verticalLayout) {
+    return fitLine<Clusters>(dc, text, available, pitch, vertical, a, mode, pitchPerByte,
+                             scriptGap, verticalLayout);
+}
+
+int32_t applyKinsokuW(const TextContext &tc, const char16_t *text, int32_t p) {
+    if (p <= 1 || text[p] == 0 || text[p] == u'\r') return p;
+    const int32_t move = (isHighSurrogate(text[p]) && text[p + 1] != 0) ? 2 : 1;
+    const int32_t endLength = tc.notAtEndLengthW < KINSOKU_NOT_AT_END_SIZE
+                                  ? tc.notAtEndLengthW
+                                  : KINSOKU_NOT_AT_END_SIZE - 1;
+    const int32_t startLength = tc.notAtStartLengthW < KINSOKU_NOT_AT_START_SIZE
+                                    ? tc.notAtStartLengthW
+                                    : KINSOKU_NOT_AT_START_SIZE - 1;
+    if (inListW(tc.notAtEndW, endLength, text[p - 1])) return p + move;
+    if (inListW(tc.notAtStartW, startLength, text[p])) return p + move;
+    return p;
+}
+
+int32_t isWordCharW(const char16_t *text, int32_t position) {
+    if (position < 0) return 0;
+    return isWordByte(text[position]) ? 1 : 0;
+}
+
+int32_t wordWrapW(const char16_t *text, int32_t p) {
+    if (text[p] == 0 || !isWordCharW(text, p) || !isWordCharW(text, p - 1)) return p;
+    int32_t n = p - 2;
+    if (n <= 0) return p;
+    while (n > 0 && isWordCharW(text, n)) --n;
+    return n > 0 ? n + 1 : p;
+}
+
+int32_t breakLineW(int32_t, win::HDC dc, const TextContext &tc, int32_t width, int32_t height,
+                   int32_t pitch, const TextAttributes &a, int32_t wordWrap, int32_t kinsoku,
+                   int32_t mode, const char16_t *text) {
+    return breakLine<Clusters>(dc, tc, width, height, pitch, a, wordWrap, kinsoku, mode, text);
+}
+
+int32_t splitLinesW(int32_t, win::HDC outputDc, win::HDC secondDc, const TextContext &tc,
+                    int32_t width, int32_t height, int32_t pitch, int32_t indent,
+                    const TextAttributes &a, int32_t wordWrap, int32_t kinsoku, int32_t mode,
+                    const char16_t *text, int32_t *lines) {
+    return splitLines<Clusters>(outputDc, secondDc, tc, width, height, pitch, indent, a, wordWrap,
+                                kinsoku, mode, text, lines);
+}
+
+// ---- UTF-16 by code units ----
+
+int32_t measureTextW1(win::HDC dc, const char16_t *text, int32_t length, int32_t *width,
+                      int32_t *height, int32_t mode, const TextAttributes &a) {
+    *width = 0;
+    *height = 0;
+    if (length <= 0) return 0;
+    if (mode == MEASURE_WHOLE_RUN) {
+        win::SIZE s{};
+        textExtentW(dc, text, length, &s);
+        *width = s.cx;
+        *height = s.cy;
+        return 0;
+    }
+    measureEach(dc, text, length, width, height, a, textExtentW,
+                [](const char16_t *, int32_t) { return 1; });
+    return 0;
+}
+
+int64_t runExtent1000W1(win::HDC dc, const char16_t *text, int32_t length, int32_t vertical,
+                        int32_t mode, const TextAttributes &a) {
+    if (length <= 0) return 0;
+    int32_t w = 0, h = 0;
+    measureTextW1(dc, text, length, &w, &h, vertical ? 1 : mode, a);
+    return 1000 * static_cast<int64_t>(vertical ? h : w);
+}
+
+int32_t fitLineW1(win::HDC dc, const char16_t *text, int32_t available, int32_t pitch,
+                  int32_t vertical, const TextAttributes &a, int32_t mode, int32_t pitchPerByte,
+                  int32_t scriptGap, int32_t verticalLayout) {
+    return fitLine<CodeUnits>(dc, text, available, pitch, vertical, a, mode, pitchPerByte,
+                              scriptGap, verticalLayout);
+}
+
+int32_t breakLineW1(win::HDC dc, const TextContext &tc, int32_t width, int32_t height,
+                    int32_t pitch, const TextAttributes &a, int32_t wordWrap, int32_t kinsoku,
+                    int32_t mode, const char16_t *text) {
+    return breakLine<CodeUnits>(dc, tc, width, height, pitch, a, wordWrap, kinsoku, mode, text);
+}
+
+int32_t splitLinesW1(win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width,
+                     int32_t height, int32_t pitch, int32_t indent, const TextAttributes &a,
+                     int32_t wordWrap, int32_t kinsoku, int32_t mode, const char16_t *text,
+                     int32_t *lines) {
+    return splitLines<CodeUnits>(outputDc, secondDc, tc, width, height, pitch, indent, a, wordWrap,
+                                 kinsoku, mode, text, lines);
+}

@@ -1,0 +1,126 @@
+#include "text/text_chars.h"
+
+#include <cstring>
+
+#include "platform/win.h"
+#include "text/combining_marks.h"
+
+namespace {
+
+bool leadByte(char c) { return win::IsDBCSLeadByte(static_cast<win::BYTE>(c)) != 0; }
+
+int32_t lengthW(const char16_t *s) {
+    int32_t n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+
+} // namespace
+
+int32_t charLengthA(const char *text, int32_t p) {
+    return (leadByte(text[p]) && text[p + 1] != 0) ? 2 : 1;
+}
+
+int32_t isLeadByteAt(const char *text, int32_t n) {
+    if (n < 0) return 0;
+    int32_t i = 0;
+    while (i < n) {
+        if (text[i] == 0) return 0;
+        i += charLengthA(text, i);
+    }
+    return (i == n && text[n] != 0 && leadByte(text[n])) ? 1 : 0;
+}
+
+int32_t isHighSurrogate(char16_t unit) { return (unit >= 0xD800 && unit <= 0xDBFF) ? 1 : 0; }
+
+int32_t isFullWidthW(char16_t unit) {
+    if (unit >= 0x0001 && unit <= 0x007E) return 0;
+    if (unit >= 0xFF61 && unit <= 0xFF9F) return 0;
+    return 1;
+}
+
+int32_t clusterLength(int32_t, const char16_t *text, int32_t index) {
+    const char16_t first = text[index];
+    // A high surrogate at the end of the text stands alone.
+    if (isHighSurrogate(first)) return text[index + 1] != 0 ? 2 : 1;
+    int32_t n = 1;
+    for (;;) {
+        const char16_t u = text[index + n];
+        if (u == 0 || u == u'\n' || u == u'\r') break;
+        if (u >= 0x20 && u <= 0x7F) break;
+        if (u >= 0x4E00 && u <= 0x9FFF) break;
+        if (u >= 0x3040 && u <= 0x30FF) break;
+        if (!isCombiningMark(u)) break;
+        ++n;
+    }
+    return n;
+}
+
+int32_t countClusters(int32_t handle, const char16_t *text, int32_t length) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < length && text[i] != 0; ++count) i += clusterLength(handle, text, i);
+    return count;
+}
+
+int32_t countSingleByteCharsA(const char *text, int32_t length) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < length && text[i] != 0;) {
+        const int32_t n = charLengthA(text, i);
+        if (n == 1) ++count;
+        i += n;
+    }
+    return count;
+}
+
+int32_t countScriptChangesA(const char *text, int32_t length) {
+    int32_t changes = 0, previous = 0;
+    for (int32_t i = 0; i < length && text[i] != 0;) {
+        const int32_t n = charLengthA(text, i);
+        if (i > 0 && n != previous) ++changes;
+        previous = n;
+        i += n;
+    }
+    return changes;
+}
+
+int32_t countScriptChangesW(const char16_t *text, int32_t length) {
+    int32_t changes = 0, previous = 0;
+    for (int32_t i = 0; i < length && text[i] != 0; ++i) {
+        const int32_t w = isFullWidthW(text[i]) ? 2 : 1;
+        if (i > 0 && w != previous) ++changes;
+        previous = w;
+    }
+    return changes;
+}
+
+void reverseCharsA(char *destination, const char *source, int32_t length) {
+    const int32_t available = static_cast<int32_t>(strnlen(source, REVERSE_LIMIT + 1));
+    if (length > available) length = available;
+    destination[0] = 0;
+    if (length <= 0 || length > REVERSE_LIMIT) return;
+    int32_t end = length;
+    for (int32_t i = 0; i < length;) {
+        int32_t n = charLengthA(source, i);
+        if (i + n > length) n = length - i;
+        end -= n;
+        std::memcpy(destination + end, source + i, static_cast<size_t>(n));
+        i += n;
+    }
+    destination[length] = 0;
+}
+
+void reverseCharsW(char16_t *destination, const char16_t *source, int32_t length, int32_t handle) {
+    const int32_t available = lengthW(source);
+    if (length > available) length = available;
+    destination[0] = 0;
+    if (length <= 0 || length > REVERSE_LIMIT) return;
+    int32_t end = length;
+    for (int32_t i = 0; i < length;) {
+        int32_t n = clusterLength(handle, source, i);
+        if (i + n > length) n = length - i;
+        end -= n;
+        std::memcpy(destination + end, source + i, sizeof(char16_t) * static_cast<size_t>(n));
+        i += n;
+    }
+    destination[length] = 0;
+}

@@ -1,0 +1,363 @@
+#include "core_fixture.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "core/document_lifecycle.h"
+#include "core/page_setup.h"
+#include "core/string_modes.h"
+
+namespace {
+
+using LifecycleTest = JobTest;
+
+bool exists(const std::string &p) { return std::filesystem::exists(p); }
+
+std::string commandOutput(const std::string &command) {
+    std::string out;
+    if (FILE *f = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, f)) out += buf;
+        pclose(f);
+    }
+    return out;
+}
+
+int pdfPageCount(const std::string &file) {
+    const std::string info = commandOutput("pdfinfo '" + file + "' 2>/dev/null");
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+TEST_F(LifecycleTest, StateErrors) {
+    const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, path("a.pdf").c_str());
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(kbEndPage(h), -32);
+    EXPECT_EQ(kbEndDoc(h), -32);
+    EXPECT_EQ(kbAbortDoc(h), -32);
+    EXPECT_EQ(beginPageIfNeeded(h), -32);
+
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    JobContext *job = lookupJobContext(h);
+    EXPECT_EQ(job->documentStarted, 1);
+    EXPECT_EQ(job->pageOpen, 1) << "kbStartDoc opens the first page";
+    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -31);
+    EXPECT_EQ(kbEndDoc(h), -34);
+    EXPECT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(kbEndPage(h), -33);
+    EXPECT_EQ(job->pageCount, 1);
+    // The next drawing call opens the next page by itself.
+    EXPECT_EQ(beginPageIfNeeded(h), 0);
+    EXPECT_EQ(job->pageOpen, 1);
+    EXPECT_EQ(beginPageIfNeeded(h), 0);
+    EXPECT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(kbEndDoc(h), 0);
+    EXPECT_EQ(job->documentStarted, 0);
+    EXPECT_EQ(kbEndDoc(h), -32);
+
+    job->ready = 0;
+    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -30);
+    job->ready = 1;
+    EXPECT_EQ(kbClose(h), 0);
+    EXPECT_EQ(runCommand("qpdf --check '" + path("a.pdf") + "'"), 0);
+    EXPECT_EQ(pdfPageCount(path("a.pdf")), 2);
+}
+
+TEST_F(LifecycleTest, PdfJobWithoutOutputNameReportsOnClose) {
+    const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, nullptr);
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    EXPECT_EQ(kbClose(h), -123);
+    EXPECT_EQ(lookupJobContext(h), nullptr);
+    EXPECT_EQ(kbEndPage(h), -3);
+
+    // Once fetched, the document needs no file.
+    const int32_t f = kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, nullptr);
+    ASSERT_GT(f, 0);
+    lookupJobContext(f)->documentFetched = 1;
+    EXPECT_EQ(kbClose(f), 0);
+}
+
+TEST_F(LifecycleTest, AbortedDocumentWritesNoFile) {
+    const std::string out = path("aborted.pdf");
+    const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, out.c_str());
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    EXPECT_EQ(kbAbortDoc(h), 0);
+    JobContext *job = lookupJobContext(h);
+    EXPECT_EQ(job->pageOpen, 0);
+    EXPECT_EQ(job->documentStarted, 0);
+    EXPECT_EQ(job->documentAborted, 1);
+    EXPECT_EQ(kbEndPage(h), -32);
+    EXPECT_EQ(kbClose(h), 0);
+    EXPECT_FALSE(exists(out));
+}
+
+TEST_F(LifecycleTest, PrinterJobPrintsToTheNamedFile) {
+    const std::string out = path("printed.pdf");
+    const int32_t h = kbCreate(KB_KIND_PRINTER, 0, asApi(printerDc), 0, 0, 0, nullptr);
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(kbStartDoc(h, "a document name longer than thirty-two characters", out.c_str()), 0);
+    JobContext *job = lookupJobContext(h);
+    EXPECT_GT(job->spoolJobId, 0);
+    EXPECT_STREQ(job->documentName, "a document name longer than thir");
+    EXPECT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(beginPageIfNeeded(h), 0);
+    EXPECT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(kbEndDoc(h), 0);
+    EXPECT_EQ(kbClose(h), 0);
+    EXPECT_EQ(runCommand("qpdf --check '" + out + "'"), 0);
+    EXPECT_EQ(pdfPageCount(out), 2);
+}
+
+TEST_F(LifecycleTest, FailedStartDocKeepsTheDocumentUntilAbort) {
+    // The virtual printer refuses a document without an output file.
+    const int32_t h = kbCreate(KB_KIND_PRINTER, 0, asApi(printerDc), 0, 0, 0, nullptr);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -14);
+    JobContext *job = lookupJobContext(h);
+    EXPECT_EQ(job->documentStarted, 1);
+    EXPECT_NE(job->lastWinError, 0);
+    EXPECT_EQ(kbGetOpenError(), job->lastWinError);
+    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -31);
+    EXPECT_EQ(kbAbortDoc(h), -16);
+    EXPECT_EQ(job->documentStarted, 0);
+    EXPECT_EQ(kbStartDoc(h, "doc", path("late.pdf").c_str()), 0);
+    EXPECT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(kbEndDoc(h), 0);
+    EXPECT_EQ(kbClose(h), 0);
+    EXPECT_TRUE(exists(path("late.pdf")));
+}
+
+TEST_F(LifecycleTest, PrinterMadeAtStartDocFromTheDefault) {
+    const int32_t h = kbCreate(KB_KIND_PRINTER, 0, 0, static_cast<KBHDC>(-1), 0, 0, nullptr);
+    ASSERT_GT(h, 0);
+    JobContext *job = lookupJobContext(h);
+    EXPECT_EQ(job->outputDc, nullptr);
+    const int32_t rc = kbStartDoc(h, "doc", path("default.pdf").c_str());
+    EXPECT_NE(job->outputDc, nullptr);
+    EXPECT_EQ(job->ownsOutputDc, 1);
+    EXPECT_NE(job->printerName[0], '\0');
+    EXPECT_GT(job->outputDpi, 0);
+    EXPECT_EQ(job->outputUnitsPerDot, 144000 / job->outputDpi);
+    if (rc == 0) {
+        EXPECT_EQ(kbEndPage(h), 0);
+        EXPECT_EQ(kbEndDoc(h), 0);
+    } else {
+        EXPECT_EQ(kbAbortDoc(h), -16);
+    }
+    EXPECT_EQ(kbClose(h), 0);
+}
+
+TEST_F(LifecycleTest, CapturedPrinterJobCopiesItsCaptureFile) {
+    const std::string temp = path("temp");
+    std::filesystem::create_directory(temp);
+    const std::string out = path("captured.pdf");
+    const int32_t h = kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, 0, 0, 0, out.c_str());
+    ASSERT_GT(h, 0);
+    JobContext *job = lookupJobContext(h);
+    std::snprintf(job->captureFolder, sizeof job->captureFolder, "%s", temp.c_str());
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    EXPECT_STREQ(job->printerName, "Microsoft XPS Document Writer");
+    const std::string capture = job->captureFileName;
+    EXPECT_EQ(std::filesystem::path(capture).parent_path(), std::filesystem::path(temp));
+    EXPECT_EQ(std::filesystem::path(capture).filename().string().rfind("KBP", 0), 0u) << capture;
+    EXPECT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(kbEndDoc(h), 0);
+    EXPECT_EQ(runCommand("qpdf --check '" + out + "'"), 0);
+    EXPECT_TRUE(exists(capture));
+    EXPECT_EQ(kbClose(h), 0);
+    EXPECT_FALSE(exists(capture)) << "kbClose deletes the capture file";
+}
+
+TEST_F(LifecycleTest, ImagePageBitmapPerPage) {
+    // 210 x 297 mm on the 600-dpi printer at zoom 16 is a 96-dpi page.
+    const int32_t h = kbCreate(KB_KIND_BMP, 0, asApi(printerDc), 0, 21000, 29700, path("p.bmp").c_str());
+    ASSERT_GT(h, 0);
+    JobContext *job = lookupJobContext(h);
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    EXPECT_EQ(job->outputBitmapWidth, 793);
+    EXPECT_EQ(job->outputBitmapHeight, 1122);
+    win::BITMAP bm{};
+    ASSERT_NE(win::GetObjectA(job->outputBitmap, sizeof bm, &bm), 0);
+    EXPECT_EQ(bm.bmWidth, 793);
+    EXPECT_EQ(bm.bmHeight, 1122);
+    EXPECT_EQ(job->savedOutputDc, printerDc);
+    EXPECT_EQ(win::GetPixel(job->outputDc, 792, 1121), win::RGB(255, 255, 255));
+    EXPECT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(job->outputDc, printerDc) << "the page bitmap goes with the page";
+    EXPECT_EQ(job->outputBitmap, nullptr);
+
+    // An aborted page also gives the printer back as output.
+    EXPECT_EQ(beginPageIfNeeded(h), 0);
+    EXPECT_NE(job->outputDc, printerDc);
+    EXPECT_EQ(kbAbortDoc(h), 0);
+    EXPECT_EQ(job->outputDc, printerDc);
+    EXPECT_EQ(kbClose(h), 0);
+}
+
+TEST_F(LifecycleTest, ImagePageWithoutSizeStillOpens) {
+    // No form gives no paper size: the page opens and -2 reports it.
+    const int32_t h = kbCreate(KB_KIND_PNG, 0, asApi(printerDc), 0, 0, 0, nullptr);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -2);
+    const JobContext *job = lookupJobContext(h);
+    EXPECT_EQ(job->pageOpen, 1);
+    EXPECT_EQ(job->outputDc, printerDc);
+    EXPECT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(kbEndDoc(h), 0);
+    EXPECT_EQ(kbClose(h), 0);
+}
+
+TEST_F(LifecycleTest, ImagePageSizeRule) {
+    const int32_t h = kbCreate(KB_KIND_JPEG, 0, asApi(printerDc), asApi(screenDc), 0, 0, nullptr);
+    ASSERT_GT(h, 0);
+    JobContext *job = lookupJobContext(h);
+    job->zoom = 100;
+    int32_t w = 0, ht = 0;
+    imagePageSize(h, 11906, 16838, &w, &ht);
+    EXPECT_EQ(w, 793);
+    EXPECT_EQ(ht, 1122);
+    job->zoom = 50;
+    imagePageSize(h, 11906, 16838, &w, &ht);
+    EXPECT_EQ(w, 396);
+    EXPECT_EQ(ht, 561);
+    EXPECT_EQ(createPageBitmap(h, 0, 10), -2);
+    EXPECT_EQ(createPageBitmap(h, 10, -1), -2);
+    EXPECT_EQ(job->outputDc, screenDc);
+    EXPECT_EQ(kbClose(h), 0);
+}
+
+TEST_F(LifecycleTest, Utf8ModeConvertsTheOutputName) {
+    const int32_t h = kbCreate(KB_KIND_BMP, 0, asApi(printerDc), 0, 21000, 29700, nullptr);
+    ASSERT_GT(h, 0);
+    JobContext *job = lookupJobContext(h);
+    job->stringMode = STRING_MODE_UTF8;
+    ASSERT_EQ(kbStartDoc(h, "doc", "\xE5\x87\xBA\xE5\x8A\x9B.bmp"), 0);  // 出力.bmp
+    EXPECT_STREQ(job->outputName, "\x8F\x6F\x97\xCD.bmp");
+    EXPECT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(kbEndDoc(h), 0);
+    EXPECT_EQ(kbClose(h), 0);
+}
+
+struct OffsetCase {
+    int32_t rule, zoom, margin, offset, printer, expected;
+};
+
+TEST(PrintableOffset, RulesAtTheEdges) {
+    const OffsetCase cases[] = {
+        {10, 100, 300, 0, 340, 0},
+        {0, 100, 300, 0, 340, 0},
+        {10, 100, 500, 0, 340, -160},
+        {0, 100, 500, 0, 340, -160},
+        {10, 100, 340, 0, 340, 0},
+        {10, 100, 200, 200, 340, -60},
+        {0, 100, 200, 200, 340, -200},
+        {0, 200, 300, 0, 340, -260},
+        {5, 100, 0, 0, 0, 0},
+        {12, 100, 0, 100, 0, -100},
+        // Margins and offsets from a form file can be extreme: no overflow.
+        {10, 100, INT32_MAX, INT32_MAX, 0, INT32_MIN},
+        {0, 100, INT32_MAX, INT32_MAX, 0, INT32_MIN},
+        {10, 100, INT32_MIN, INT32_MIN, 0, 0},
+    };
+    for (const OffsetCase &c : cases)
+        EXPECT_EQ(printerOriginOffset(c.offset, c.margin, c.printer, c.rule, c.zoom), c.expected)
+            << "rule " << c.rule << " margin " << c.margin << " offset " << c.offset;
+}
+
+TEST_F(LifecycleTest, SetPrintableOffsetOnImageJobBeforeAnyForm) {
+    const int32_t h = kbCreate(KB_KIND_PNG, 0, asApi(printerDc), 0, 0, 0, nullptr);
+    ASSERT_GT(h, 0);
+    // No form zoom yet: the offset is not scaled (and nothing divides by 0).
+    EXPECT_EQ(setPrintableOffset(h, 1763, 3526), 0);
+    const JobContext *job = lookupJobContext(h);
+    EXPECT_EQ(job->originOffsetX, -1000);
+    EXPECT_EQ(job->originOffsetY, -2000);
+    EXPECT_EQ(job->textContext.originOffsetX, -1000);
+    EXPECT_EQ(kbClose(h), 0);
+}
+
+
+TEST_F(LifecycleTest, PrinterPageFailuresAreReported) {
+    const int32_t h = kbCreate(KB_KIND_PRINTER, 0, asApi(printerDc), 0, 0, 0, nullptr);
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(kbStartDoc(h, "doc", path("fail.pdf").c_str()), 0);
+    JobContext *job = lookupJobContext(h);
+    // The device's page is ended behind the job's back: EndPage then fails.
+    ASSERT_GT(win::EndPage(job->outputDc), 0);
+    EXPECT_EQ(kbEndPage(h), -35);
+    EXPECT_EQ(job->lastWinError, static_cast<int32_t>(win::ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(job->pageOpen, 0);
+
+    // With the device's document gone, StartPage fails: -23, and the page
+    // stays closed so the next call tries again.
+    ASSERT_GT(win::AbortDoc(job->outputDc), 0);
+    win::SetLastError(0);
+    EXPECT_EQ(beginPageIfNeeded(h), -23);
+    EXPECT_NE(kbGetOpenError(), 0);
+    EXPECT_EQ(job->pageOpen, 0);
+    EXPECT_EQ(beginPageIfNeeded(h), -23);
+    EXPECT_EQ(kbEndDoc(h), -15);
+    EXPECT_NE(job->lastWinError, 0);
+    EXPECT_EQ(job->documentStarted, 0);
+    EXPECT_EQ(kbClose(h), 0);
+}
+
+
+TEST_F(LifecycleTest, AbortThenAFreshDocument) {
+    const std::string out = path("fresh.pdf");
+    const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, out.c_str());
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(kbStartDoc(h, "first", nullptr), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(beginPageIfNeeded(h), 0);
+    ASSERT_EQ(kbAbortDoc(h), 0);
+    // The next document opens a fresh first page and forgets the aborted one.
+    ASSERT_EQ(kbStartDoc(h, "second", nullptr), 0);
+    JobContext *job = lookupJobContext(h);
+    EXPECT_EQ(job->pageOpen, 1);
+    EXPECT_EQ(job->pageCount, 0);
+    EXPECT_EQ(job->documentAborted, 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    EXPECT_EQ(kbClose(h), 0);
+    EXPECT_EQ(runCommand("qpdf --check '" + out + "'"), 0);
+    EXPECT_EQ(pdfPageCount(out), 1);
+    // The document name titles the document bookmark (UTF-16 hex string).
+    EXPECT_NE(commandOutput("qpdf --qdf --object-streams=disable '" + out + "' -")
+                  .find("feff007300650063006f006e0064"),
+              std::string::npos);
+}
+
+
+TEST_F(LifecycleTest, OutputFilesThatCannotBeWritten) {
+    const std::string unwritable = path("missing-folder/out.pdf");
+    // The PDF is laid out at kbClose; a file that cannot be made is -44,
+    // and the job is released all the same.
+    const int32_t pdf = kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, unwritable.c_str());
+    ASSERT_GT(pdf, 0);
+    ASSERT_EQ(kbStartDoc(pdf, "doc", nullptr), 0);
+    ASSERT_EQ(kbEndPage(pdf), 0);
+    ASSERT_EQ(kbEndDoc(pdf), 0);
+    EXPECT_EQ(kbClose(pdf), -44);
+    EXPECT_EQ(lookupJobContext(pdf), nullptr);
+
+    // A captured job prints into its capture file and cannot copy it.
+    const int32_t cap = kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, 0, 0, 0, unwritable.c_str());
+    ASSERT_GT(cap, 0);
+    std::snprintf(lookupJobContext(cap)->captureFolder, PATH_FIELD_SIZE, "%s", dir.c_str());
+    ASSERT_EQ(kbStartDoc(cap, "doc", nullptr), 0);
+    const std::string capture = lookupJobContext(cap)->captureFileName;
+    ASSERT_EQ(kbEndPage(cap), 0);
+    EXPECT_EQ(kbEndDoc(cap), -44);
+    EXPECT_EQ(kbClose(cap), 0);
+    EXPECT_FALSE(exists(capture));
+    EXPECT_FALSE(exists(unwritable));
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+// Writes the seed corpus of the form reader's fuzz target: builder forms of
+// every version with items of every kind.
+#include <cstdio>
+#include <string>
+
+#include "support/form_builder.h"
+
+using namespace form;
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_seeds FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    int n = 0;
+    for (int version : {101, 201, 501, 701, 801, 901}) {
+        fb::Form f;
+        f.version = version;
+        f.kinsokuStart = "\x81\x41\x81\x42";
+        f.kinsokuEnd = "(";
+        f.fonts = {{0, 0, "Arial"}, {3, 1, "MS Gothic"}};
+        fb::Section s;
+        s.name = "A";
+        s.height = 1440;
+        s.items = {fb::line(0, 0, 100, 0), fb::box(0, 0, 100, 100), fb::item(KIND_CIRCLE),
+                   fb::item(KIND_ARC), fb::item(KIND_POLYGON).withPoints({{0, 0}, {1, 1}, {2, 0}, {3, 3}, {4, 0},
+                                                                          {5, 5}, {6, 0}, {7, 7}}),
+                   fb::text(0, 0, 100, 100, std::string(40, 't')), fb::data(0, 0, 100, 100, "name\t@@@"),
+                   fb::item(KIND_GRID).withText("grid\t2\t3"), fb::big(11, true, "bar\t3\t12345"),
+                   fb::big(12, false, "img"), fb::line(0, 0, 5, 5).notInOrder()};
+        if (version >= 701)
+            for (int k : {14, 15, 16, 17, 18, 19, 20}) s.items.push_back(fb::item(k).withText("v2"));
+        s.items.push_back(fb::group({{KIND_LINE, 1}, {KIND_BOX, 0}}));
+        fb::Section b = s;
+        b.name = "B";
+        f.sections = {s, b};
+        f.page = s;
+        if (!fb::writeForm(f, folder + "/seed" + std::to_string(++n) + ".frm")) return 1;
+    }
+    return 0;
+}

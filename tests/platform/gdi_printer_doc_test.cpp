@@ -1,0 +1,266 @@
+// Documents on the virtual printer, checked with qpdf and poppler.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/win.h"
+
+using namespace win;
+
+namespace {
+
+std::string run(const std::string &cmd, int *status = nullptr) {
+    std::string out;
+    FILE *p = popen((cmd + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    int rc = pclose(p);
+    if (status) *status = rc;
+    return out;
+}
+
+bool exists(const std::string &path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string tempPdf(const char *tag) {
+    std::string dir = testing::TempDir();
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir + "kb_gdi_" + tag + "_" + std::to_string(getpid()) + ".pdf";
+}
+
+DOCINFOA docInfo(const std::string &output) {
+    DOCINFOA di{};
+    di.cbSize = sizeof di;
+    di.lpszDocName = "test document";
+    di.lpszOutput = output.empty() ? nullptr : output.c_str();
+    return di;
+}
+
+// Gray value of a pixel of page `page` rendered at `dpi` (PGM from pdftoppm).
+int grayAt(const std::string &pdf, int page, int dpi, int x, int y) {
+    std::string base = pdf + ".render";
+    std::string cmd = "pdftoppm -gray -r " + std::to_string(dpi) + " -f " + std::to_string(page) +
+                      " -l " + std::to_string(page) + " -singlefile " + pdf + " " + base;
+    int status = 0;
+    run(cmd, &status);
+    if (status != 0) return -1;
+    std::ifstream in(base + ".pgm", std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maxv = 0;
+    in >> magic >> w >> h >> maxv;
+    in.get();
+    if (magic != "P5" || x >= w || y >= h) return -1;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove((base + ".pgm").c_str());
+    return static_cast<unsigned char>(data[static_cast<size_t>(y) * w + x]);
+}
+
+// "Pages:" of pdfinfo output; -1 when missing.
+int pageCount(const std::string &info) {
+    std::istringstream in(info);
+    std::string line;
+    while (std::getline(in, line)) {
+        int n = 0;
+        if (std::sscanf(line.c_str(), "Pages: %d", &n) == 1) return n;
+    }
+    return -1;
+}
+
+// Size in points of page `page` from "pdfinfo -f 1 -l N" output.
+bool pageSize(const std::string &info, int page, double *w, double *h) {
+    std::istringstream in(info);
+    std::string line;
+    while (std::getline(in, line)) {
+        int n = 0;
+        if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &n, w, h) == 3 && n == page) return true;
+    }
+    return false;
+}
+
+void expectPageSize(const std::string &info, int page, double w, double h) {
+    double pw = 0, ph = 0;
+    ASSERT_TRUE(pageSize(info, page, &pw, &ph)) << info;
+    EXPECT_NEAR(pw, w, 1.0) << "page " << page;
+    EXPECT_NEAR(ph, h, 1.0) << "page " << page;
+}
+
+} // namespace
+
+TEST(GdiPrinterDoc, TwoPagesOfA4) {
+    const std::string pdf = tempPdf("two");
+    HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA di = docInfo(pdf);
+    int job = StartDocA(dc, &di);
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(StartDocA(dc, &di), SP_ERROR); // one document at a time
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_EQ(StartPage(dc), SP_ERROR);
+    EXPECT_EQ(GetPixel(dc, 10, 10), CLR_INVALID); // printers are not read back
+    // A black square one inch from the top-left corner, one inch wide.
+    RECT r{600, 600, 1200, 1200};
+    EXPECT_EQ(FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 1);
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_EQ(EndPage(dc), SP_ERROR);
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    EXPECT_EQ(EndDoc(dc), SP_ERROR);
+    EXPECT_TRUE(DeleteDC(dc));
+
+    int status = 0;
+    std::string check = run("qpdf --check " + pdf, &status);
+    EXPECT_EQ(status, 0) << check;
+    std::string info = run("pdfinfo -f 1 -l 2 " + pdf, &status);
+    ASSERT_EQ(status, 0) << info;
+    EXPECT_EQ(pageCount(info), 2) << info;
+    expectPageSize(info, 1, 595, 842);
+    expectPageSize(info, 2, 595, 842);
+
+    // At 10 dpi the square covers pixels 10..19.
+    EXPECT_LT(grayAt(pdf, 1, 10, 15, 15), 64);
+    EXPECT_GT(grayAt(pdf, 1, 10, 5, 5), 192);
+    EXPECT_GT(grayAt(pdf, 1, 10, 25, 15), 192);
+    EXPECT_GT(grayAt(pdf, 2, 10, 15, 15), 192);
+    std::remove(pdf.c_str());
+}
+
+TEST(GdiPrinterDoc, StartDocWithoutOutputIsRefused) {
+    HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    const std::string none;
+    DOCINFOA di = docInfo(none);
+    SetLastError(0);
+    EXPECT_EQ(StartDocA(dc, &di), SP_ERROR);
+    EXPECT_NE(GetLastError(), 0u);
+    di.lpszOutput = "";
+    EXPECT_EQ(StartDocA(dc, &di), SP_ERROR);
+    EXPECT_EQ(StartDocA(dc, nullptr), SP_ERROR);
+    // Nothing was started.
+    EXPECT_EQ(StartPage(dc), SP_ERROR);
+    EXPECT_EQ(EndDoc(dc), SP_ERROR);
+    EXPECT_EQ(AbortDoc(dc), SP_ERROR);
+    // An output file that cannot be created.
+    const std::string bad = "/nonexistent-dir-kb/x.pdf";
+    di = docInfo(bad);
+    SetLastError(0);
+    EXPECT_EQ(StartDocA(dc, &di), SP_ERROR);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    // Other DC kinds have no documents.
+    HDC mem = CreateCompatibleDC(nullptr);
+    const std::string memPdf = tempPdf("mem");
+    di = docInfo(memPdf);
+    EXPECT_EQ(StartDocA(mem, &di), SP_ERROR);
+    DeleteDC(mem);
+    DeleteDC(dc);
+}
+
+TEST(GdiPrinterDoc, AbortAndDeleteRemoveThePartialFile) {
+    const std::string pdf = tempPdf("abort");
+    HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
+    DOCINFOA di = docInfo(pdf);
+    ASSERT_GT(StartDocA(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    RECT r{0, 0, 100, 100};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    EXPECT_TRUE(exists(pdf));
+    EXPECT_GT(AbortDoc(dc), 0);
+    EXPECT_FALSE(exists(pdf));
+    EXPECT_EQ(EndPage(dc), SP_ERROR);
+
+    // The DC can start again; deleting it mid-document drops the document.
+    int second = StartDocA(dc, &di);
+    ASSERT_GT(second, 0);
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_FALSE(exists(pdf));
+}
+
+TEST(GdiPrinterDoc, EndDocEndsAnOpenPage) {
+    const std::string pdf = tempPdf("open");
+    HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
+    DOCINFOA di = docInfo(pdf);
+    ASSERT_GT(StartDocA(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    int status = 0;
+    std::string info = run("pdfinfo " + pdf, &status);
+    EXPECT_EQ(status, 0) << info;
+    EXPECT_EQ(pageCount(info), 1) << info;
+    std::remove(pdf.c_str());
+}
+
+TEST(GdiPrinterDoc, ResetDcBetweenPagesChangesThePaper) {
+    const std::string pdf = tempPdf("reset");
+    HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
+    DOCINFOA di = docInfo(pdf);
+    ASSERT_GT(StartDocA(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    DEVMODEA dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE;
+    dm.dmOrientation = DMORIENT_LANDSCAPE;
+    dm.dmPaperSize = DMPAPER_A5;
+    EXPECT_EQ(ResetDCA(dc, &dm), nullptr); // not inside a page
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_EQ(ResetDCA(dc, &dm), dc);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 4961);
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    int status = 0;
+    std::string info = run("pdfinfo -f 1 -l 2 " + pdf, &status);
+    ASSERT_EQ(status, 0) << info;
+    expectPageSize(info, 1, 595, 842);
+    expectPageSize(info, 2, 595, 420); // A5 landscape
+    std::remove(pdf.c_str());
+}
+
+TEST(GdiPrinterDoc, WriteFailuresAreReported) {
+    // Every write to /dev/full fails with "no space left".
+    struct stat dev{};
+    if (stat("/dev/full", &dev) != 0 || !S_ISCHR(dev.st_mode)) GTEST_SKIP() << "no /dev/full";
+    HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
+    const std::string full = "/dev/full";
+    DOCINFOA di = docInfo(full);
+    ASSERT_GT(StartDocA(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    RECT r{0, 0, 500, 500};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    int page = EndPage(dc);
+    SetLastError(0);
+    int doc = EndDoc(dc);
+    EXPECT_TRUE(page == SP_OUTOFDISK || doc == SP_OUTOFDISK) << page << " " << doc;
+    EXPECT_LE(doc, 0);
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    // The device is not "cleaned up" like a partial file.
+    struct stat st{};
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    // A FIFO nobody reads fails at once instead of blocking.
+    std::string fifo = tempPdf("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    di = docInfo(fifo);
+    EXPECT_EQ(StartDocA(dc, &di), SP_ERROR);
+    std::remove(fifo.c_str());
+    // Names longer than any path are refused, not cut short.
+    std::string longName = "/tmp/" + std::string(5000, 'a');
+    di = docInfo(longName);
+    EXPECT_EQ(StartDocA(dc, &di), SP_ERROR);
+    EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+    DeleteDC(dc);
+}

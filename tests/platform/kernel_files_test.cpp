@@ -1,0 +1,320 @@
+// Files by name, temporary names, copies, attributes and stale handles.
+#include "platform/win_kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace win;
+
+namespace {
+
+class KernelFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kb-kernel-files-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    std::string path(const std::string &name) const { return dir + "/" + name; }
+    static void write(const std::string &p, const std::string &text) { std::ofstream(p, std::ios::binary) << text; }
+    static std::string read(const std::string &p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static bool exists(const std::string &p) { return access(p.c_str(), F_OK) == 0; }
+    std::string dir;
+};
+
+} // namespace
+
+TEST_F(KernelFiles, CreateDispositions) {
+    const struct {
+        const char *what; DWORD disposition; bool before; bool opens; DWORD error; const char *after;
+    } cases[] = {
+        {"create new, free", CREATE_NEW, false, true, ERROR_SUCCESS, ""},
+        {"create new, taken", CREATE_NEW, true, false, ERROR_FILE_EXISTS, "old"},
+        {"create always, taken", CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS, ""},
+        {"create always, free", CREATE_ALWAYS, false, true, ERROR_SUCCESS, ""},
+        {"open existing, missing", OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
+        {"open existing", OPEN_EXISTING, true, true, ERROR_SUCCESS, "old"},
+        {"open always, taken", OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS, "old"},
+        {"open always, free", OPEN_ALWAYS, false, true, ERROR_SUCCESS, ""},
+        {"truncate existing", TRUNCATE_EXISTING, true, true, ERROR_SUCCESS, ""},
+        {"truncate, missing", TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
+        {"bad disposition", 9, true, false, ERROR_INVALID_PARAMETER, "old"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string p = path("f");
+        unlink(p.c_str());
+        if (c.before) write(p, "old");
+        SetLastError(12345);
+        HANDLE h = CreateFileA(p.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, c.disposition,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
+        if (c.opens || c.error != ERROR_SUCCESS) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+        if (h != INVALID_HANDLE_VALUE) {
+            EXPECT_TRUE(CloseHandle(h));
+        }
+        if (c.after) {
+            EXPECT_EQ(read(p), c.after);
+        } else {
+            EXPECT_FALSE(exists(p));
+        }
+    }
+    SetLastError(0);
+    EXPECT_EQ(CreateFileA(path("no/such/f").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(CreateFileA(dir.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(KernelFiles, ReadWriteSeekAndStaleHandles) {
+    // Backslashes in a stored name are separators.
+    mkdir(path("sub").c_str(), 0700);
+    std::string stored = dir + "\\sub\\data.bin";
+    HANDLE h = CreateFileA(stored.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_LT(handleValue(h), 0x80000000u);
+    DWORD n = 0;
+    EXPECT_TRUE(WriteFile(h, "hello world", 11, &n, nullptr));
+    EXPECT_EQ(n, 11u);
+    DWORD high = 7;
+    EXPECT_EQ(GetFileSize(h, &high), 11u);
+    EXPECT_EQ(high, 0u);
+    EXPECT_EQ(SetFilePointer(h, -5, nullptr, FILE_END), 6u);
+    char buf[16] = {};
+    EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &n, nullptr));
+    EXPECT_EQ(std::string(buf, n), "world");
+    EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &n, nullptr)); // end of file: success, nothing read
+    EXPECT_EQ(n, 0u);
+    SetLastError(0);
+    EXPECT_EQ(SetFilePointer(h, -20, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+    EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+    LONG hi = 1; // 4 GiB + 0: the high part travels
+    EXPECT_EQ(SetFilePointer(h, 0, &hi, FILE_BEGIN), 0u);
+    EXPECT_EQ(hi, 1);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(read(path("sub/data.bin")), "hello world");
+
+    // A closed handle, a foreign value and a handle of another family all fail cleanly.
+    HGLOBAL g = GlobalAlloc(GHND, 4);
+    for (HANDLE bad : {h, handleFromValue<HANDLE>(0x01FFFFFF), INVALID_HANDLE_VALUE,
+                       reinterpret_cast<HANDLE>(g), static_cast<HANDLE>(nullptr)}) {
+        SetLastError(0);
+        EXPECT_FALSE(ReadFile(bad, buf, 4, &n, nullptr));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+        EXPECT_FALSE(WriteFile(bad, buf, 4, &n, nullptr));
+        EXPECT_EQ(GetFileSize(bad, nullptr), INVALID_FILE_SIZE);
+        EXPECT_FALSE(CloseHandle(bad));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    }
+    GlobalFree(g);
+
+    // The 16-bit calls use the same numbers.
+    HFILE f = _lopen(path("sub/data.bin").c_str(), OF_READWRITE);
+    ASSERT_NE(f, HFILE_ERROR);
+    EXPECT_EQ(_llseek(f, 6, FILE_BEGIN), 6);
+    EXPECT_EQ(_lwrite(f, "WORLD", 5), 5u);
+    EXPECT_EQ(_llseek(f, 0, FILE_BEGIN), 0);
+    EXPECT_EQ(_lread(f, buf, 16), 11u);
+    EXPECT_EQ(GetFileSize(handleFromValue<HANDLE>(static_cast<uint32_t>(f)), nullptr), 11u);
+    EXPECT_EQ(_lclose(f), 0);
+    EXPECT_EQ(_lclose(f), HFILE_ERROR);
+    EXPECT_EQ(_lread(f, buf, 4), static_cast<UINT>(HFILE_ERROR));
+    EXPECT_EQ(read(path("sub/data.bin")), "hello WORLD");
+    EXPECT_EQ(_lopen(path("missing").c_str(), OF_READ), HFILE_ERROR);
+    HFILE c = _lcreat(path("new").c_str(), 0);
+    ASSERT_NE(c, HFILE_ERROR);
+    EXPECT_EQ(_lclose(c), 0);
+    EXPECT_TRUE(exists(path("new")));
+}
+
+TEST_F(KernelFiles, NativePathKeepsDoubleByteTrailBytes) {
+    char out[64];
+    // 0x95 0x5C is one character whose trail byte is a backslash.
+    toNativePath("a\\\x95\x5C\\b", out, sizeof out);
+    EXPECT_STREQ(out, "a/\x95\x5C/b");
+    toNativePath("C\\dir\\file", out, 6);
+    EXPECT_STREQ(out, "C/dir");
+}
+
+TEST_F(KernelFiles, TempPath) {
+    char buf[MAX_PATH];
+    setenv("TMPDIR", dir.c_str(), 1);
+    DWORD n = GetTempPathA(sizeof buf, buf);
+    EXPECT_EQ(std::string(buf), dir + "/");
+    EXPECT_EQ(n, dir.size() + 1);
+    EXPECT_EQ(GetTempPathA(3, buf), dir.size() + 2); // too small: the size needed, NUL included
+    unsetenv("TMPDIR");
+    EXPECT_EQ(GetTempPathA(sizeof buf, buf), 5u);
+    EXPECT_STREQ(buf, "/tmp/");
+}
+
+TEST_F(KernelFiles, TempFileNamesAreUniqueAndCreated) {
+    std::set<std::string> names;
+    std::string first;
+    for (int i = 0; i < 300; ++i) {
+        char name[MAX_PATH];
+        UINT u = GetTempFileNameA(dir.c_str(), "kbrapi", 0, name);
+        ASSERT_NE(u, 0u);
+        std::string s = name;
+        // path, the whole prefix, four hex digits of the number, ".TMP"
+        char hex[8];
+        snprintf(hex, sizeof hex, "%04X", u);
+        EXPECT_EQ(s, dir + "/kbrapi" + hex + ".TMP");
+        EXPECT_TRUE(exists(s));
+        EXPECT_TRUE(names.insert(s).second) << s;
+        if (i == 0) {
+            first = s;
+            write(first, "keep me"); // a taken name is never opened again
+        }
+    }
+    EXPECT_EQ(read(first), "keep me");
+
+    // A number given: the name only, nothing created.
+    char name[MAX_PATH];
+    EXPECT_EQ(GetTempFileNameA((dir + "/").c_str(), "x", 0x1abcd, name), 0xabcdu);
+    EXPECT_EQ(std::string(name), dir + "/xABCD.TMP");
+    EXPECT_FALSE(exists(name));
+
+    SetLastError(0);
+    std::string longPrefix(300, 'p');
+    EXPECT_EQ(GetTempFileNameA(dir.c_str(), longPrefix.c_str(), 0, name), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+    SetLastError(0);
+    EXPECT_EQ(GetTempFileNameA(path("missing").c_str(), "t", 0, name), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(KernelFiles, TempFileNamesWalkPastTakenNames) {
+    // Every name but one taken: the walk finds it, then there is none left.
+    char name[MAX_PATH];
+    for (UINT n = 1; n <= 0xFFFF; ++n) {
+        if (n == 0x1234) continue;
+        ASSERT_EQ(GetTempFileNameA(dir.c_str(), "c", n, name), n);
+        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0) << name;
+        if (n == 0x1233) {
+            ASSERT_EQ(::write(fd, "taken", 5), 5);
+        }
+        close(fd);
+    }
+    EXPECT_EQ(GetTempFileNameA(dir.c_str(), "c", 0, name), 0x1234u);
+    EXPECT_EQ(std::string(name), dir + "/c1234.TMP");
+    SetLastError(0);
+    EXPECT_EQ(GetTempFileNameA(dir.c_str(), "c", 0, name), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    EXPECT_EQ(read(path("c1233.TMP")), "taken");
+}
+
+TEST_F(KernelFiles, CopyFile) {
+    write(path("src"), "source");
+    const struct { const char *what; bool dstBefore; BOOL failIfExists; BOOL ok; DWORD error; const char *dst; } cases[] = {
+        {"fresh", false, TRUE, TRUE, 0, "source"},
+        {"refuse to overwrite", true, TRUE, FALSE, ERROR_FILE_EXISTS, "old destination"},
+        {"overwrite", true, FALSE, TRUE, 0, "source"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(path("dst").c_str());
+        if (c.dstBefore) write(path("dst"), "old destination");
+        SetLastError(0);
+        EXPECT_EQ(CopyFileA(path("src").c_str(), path("dst").c_str(), c.failIfExists), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+        EXPECT_EQ(read(path("dst")), c.dst);
+    }
+    SetLastError(0);
+    EXPECT_FALSE(CopyFileA(path("nothing").c_str(), path("dst").c_str(), FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    // Onto itself: refused, and the data survives.
+    EXPECT_FALSE(CopyFileA(path("src").c_str(), path("src").c_str(), FALSE));
+    EXPECT_EQ(read(path("src")), "source");
+}
+
+TEST_F(KernelFiles, AttributesAndDelete) {
+    write(path("rw"), "x");
+    write(path("ro"), "x");
+    chmod(path("ro").c_str(), 0444);
+    EXPECT_EQ(GetFileAttributesA(path("rw").c_str()), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributesA(path("ro").c_str()), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(GetFileAttributesA(dir.c_str()), FILE_ATTRIBUTE_DIRECTORY);
+    SetLastError(0);
+    EXPECT_EQ(GetFileAttributesA(path("none").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+    EXPECT_TRUE(DeleteFileA(path("rw").c_str()));
+    EXPECT_FALSE(exists(path("rw")));
+    SetLastError(0);
+    EXPECT_FALSE(DeleteFileA(path("rw").c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(DeleteFileA(dir.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(KernelFiles, OpenFileStyles) {
+    OFSTRUCT of{};
+    std::string p = path("of.txt");
+    HFILE f = OpenFile(p.c_str(), &of, OF_CREATE | OF_WRITE);
+    ASSERT_NE(f, HFILE_ERROR);
+    EXPECT_EQ(_hwrite(f, "abc", 3), 3);
+    EXPECT_EQ(_lclose(f), 0);
+    EXPECT_EQ(std::string(of.szPathName), p);
+    EXPECT_EQ(of.nErrCode, 0);
+
+    EXPECT_NE(OpenFile(p.c_str(), &of, OF_EXIST), HFILE_ERROR);
+    f = OpenFile(nullptr, &of, OF_REOPEN | OF_READ);
+    ASSERT_NE(f, HFILE_ERROR);
+    char buf[8];
+    EXPECT_EQ(_hread(f, buf, 8), 3);
+    _lclose(f);
+
+    // A bare name is found along the search path ($PATH here).
+    const char *oldPath = getenv("PATH");
+    std::string saved = oldPath ? oldPath : "";
+    setenv("PATH", ("/nonexistent:" + dir).c_str(), 1);
+    f = OpenFile("of.txt", &of, OF_READ);
+    setenv("PATH", saved.c_str(), 1);
+    ASSERT_NE(f, HFILE_ERROR);
+    EXPECT_EQ(std::string(of.szPathName), p);
+    _lclose(f);
+
+    EXPECT_NE(OpenFile(p.c_str(), &of, OF_DELETE), HFILE_ERROR);
+    EXPECT_FALSE(exists(p));
+    EXPECT_EQ(OpenFile(p.c_str(), &of, OF_EXIST), HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(OpenFile(path("missing/x").c_str(), &of, OF_READ), HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(KernelFiles, FifosAreRefusedWithoutWaiting) {
+    std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    SetLastError(0);
+    EXPECT_EQ(CreateFileA(fifo.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(_lopen(fifo.c_str(), OF_READ), HFILE_ERROR);
+    write(path("src"), "x");
+    EXPECT_FALSE(CopyFileA(fifo.c_str(), path("dst").c_str(), FALSE));
+    EXPECT_FALSE(exists(path("dst")));
+    EXPECT_FALSE(CopyFileA(path("src").c_str(), fifo.c_str(), FALSE));
+}

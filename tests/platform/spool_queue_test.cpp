@@ -1,0 +1,275 @@
+// Printers and documents on CUPS queues of a private scheduler, checked with
+// the scheduler's own tools, qpdf and poppler.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/win.h"
+#include "support/print_server.h"
+
+using namespace win;
+using kbtest::PrintServer;
+using kbtest::runShell;
+
+namespace {
+
+constexpr auto ARRIVAL = std::chrono::seconds(30);
+
+std::string writeTemp(const std::string &dir, const std::string &name, const std::string &bytes) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+class SpoolQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PrintServer::installed()) GTEST_SKIP() << "cupsd is not installed";
+        ASSERT_TRUE(server.start()) << "private cupsd did not start";
+        ASSERT_TRUE(server.addQueue("kbq", "na_letter_8.5x11in", "300dpi"));
+        ASSERT_TRUE(server.addQueue("kbq2"));
+        ASSERT_TRUE(server.setDefault("kbq"));
+    }
+    // The job-state keyword the scheduler reports for a job (ipptool).
+    std::string jobState(int id) {
+        const std::string test = server.folder() + "/job-state.test";
+        std::ofstream(test) << "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
+                               " ATTR charset attributes-charset utf-8\n"
+                               " ATTR naturalLanguage attributes-natural-language en\n"
+                               " ATTR uri printer-uri $uri\n ATTR integer job-id " +
+                                   std::to_string(id) +
+                                   "\n ATTR name requesting-user-name root\n"
+                                   " STATUS successful-ok\n DISPLAY job-state\n}\n";
+        const std::string out = runShell("ipptool -tv '" + server.queueUri("kbq") + "' '" + test + "'");
+        const size_t at = out.find("job-state (enum) = ");
+        if (at == std::string::npos) return "?";
+        return out.substr(at + 19, out.find('\n', at) - at - 19);
+    }
+    PrintServer server;
+};
+
+TEST_F(SpoolQueueTest, QueuesAndTheDefaultComeFromTheScheduler) {
+    char buf[512] = {};
+    GetProfileStringA("windows", "device", "", buf, sizeof buf);
+    EXPECT_STREQ(buf, "kbq,winspool,CUPS:");
+    const DWORD n = GetProfileStringA("Devices", nullptr, "", buf, sizeof buf);
+    const std::string list(buf, n);
+    EXPECT_NE(list.find(std::string("kbq") + '\0'), std::string::npos);
+    EXPECT_NE(list.find(std::string("kbq2") + '\0'), std::string::npos);
+    EXPECT_NE(list.find(VIRTUAL_PRINTER_NAME), std::string::npos);
+
+    DWORD needed = 0, count = 0;
+    EXPECT_FALSE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    std::vector<uint8_t> all(needed);
+    ASSERT_TRUE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, all.data(), needed, &needed, &count));
+    ASSERT_EQ(count, 3u);
+    const auto *info = reinterpret_cast<const PRINTER_INFO_2A *>(all.data());
+    int defaults = 0;
+    for (DWORD i = 0; i < count; ++i)
+        if (info[i].Attributes & PRINTER_ATTRIBUTE_DEFAULT) {
+            ++defaults;
+            EXPECT_STREQ(info[i].pPrinterName, "kbq");
+        }
+    EXPECT_EQ(defaults, 1);
+
+    HANDLE p = nullptr;
+    ASSERT_TRUE(OpenPrinterA("KBQ", &p, nullptr)) << "names are case-insensitive";
+    for (DWORD level : {1u, 2u, 5u}) {
+        ASSERT_FALSE(GetPrinterA(p, level, nullptr, 0, &needed));
+        std::vector<uint8_t> one(needed);
+        ASSERT_TRUE(GetPrinterA(p, level, one.data(), needed, &needed)) << level;
+        if (level == 2) {
+            const auto &i2 = *reinterpret_cast<const PRINTER_INFO_2A *>(one.data());
+            EXPECT_STREQ(i2.pPrinterName, "kbq");
+            ASSERT_NE(i2.pDevMode, nullptr);
+            EXPECT_EQ(i2.pDevMode->dmPaperSize, DMPAPER_LETTER);
+            EXPECT_EQ(i2.pDevMode->dmPrintQuality, 300);
+        }
+        if (level == 5) {
+            EXPECT_STREQ(reinterpret_cast<const PRINTER_INFO_5A *>(one.data())->pPortName, "CUPS:");
+        }
+    }
+    // Defaults as a DEVMODE; its tail carries the queue's own option words.
+    const LONG size = DocumentPropertiesA(nullptr, p, "kbq", nullptr, nullptr, 0);
+    ASSERT_GT(size, static_cast<LONG>(sizeof(DEVMODEA)));
+    std::vector<uint8_t> dm(size);
+    auto *mode = reinterpret_cast<DEVMODEA *>(dm.data());
+    ASSERT_EQ(DocumentPropertiesA(nullptr, p, "kbq", mode, nullptr, DM_OUT_BUFFER), IDOK);
+    EXPECT_EQ(mode->dmSize, sizeof(DEVMODEA));
+    EXPECT_EQ(mode->dmSize + mode->dmDriverExtra, static_cast<size_t>(size));
+    EXPECT_NE(std::string(reinterpret_cast<const char *>(dm.data()) + mode->dmSize).find("media=na_letter_8.5x11in"),
+              std::string::npos);
+    EXPECT_TRUE(ClosePrinter(p));
+
+    EXPECT_FALSE(OpenPrinterA("no-such-queue", &p, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
+    EXPECT_FALSE(OpenPrinterA(std::string(300, 'q').c_str(), &p, nullptr));
+}
+
+TEST_F(SpoolQueueTest, TwoPageDocumentArrivesAsOnePdfOfTheQueuesPaper) {
+    HDC dc = CreateDCA("WINSPOOL", "kbq", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 300);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 2550);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALHEIGHT), 3300);
+    DOCINFOA di{sizeof(DOCINFOA), "two pages", nullptr, nullptr, 0};
+    const int id = StartDocA(dc, &di);
+    ASSERT_GT(id, 0);
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_GT(StartPage(dc), 0);
+        RECT r{100, 100, 600, 400};
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ASSERT_GT(EndPage(dc), 0);
+    }
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+
+    ASSERT_TRUE(server.listener("kbq")->waitFor(1, ARRIVAL));
+    const std::string pdf = writeTemp(server.folder(), "arrived.pdf", server.listener("kbq")->documents()[0]);
+    int status = 0;
+    runShell("qpdf --check '" + pdf + "'", &status);
+    EXPECT_EQ(status, 0);
+    const std::string info = runShell("pdfinfo '" + pdf + "'");
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+2\\n"))) << info;
+    EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;
+    // The id StartDocA gave is the scheduler's job.
+    const std::string jobs = server.run("lpstat -W all -o kbq");
+    EXPECT_NE(jobs.find("kbq-" + std::to_string(id) + " "), std::string::npos) << jobs;
+    EXPECT_TRUE(server.listener("kbq2")->documents().empty());
+}
+
+TEST_F(SpoolQueueTest, AbortDocCancelsTheJobAndPrintsNothing) {
+    HDC dc = CreateDCA("WINSPOOL", "kbq", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA di{sizeof(DOCINFOA), "abandoned", nullptr, nullptr, 0};
+    const int id = StartDocA(dc, &di);
+    ASSERT_GT(id, 0);
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_GT(AbortDoc(dc), 0);
+    DeleteDC(dc);
+    EXPECT_EQ(jobState(id), "canceled");
+    EXPECT_FALSE(server.listener("kbq")->waitFor(1, std::chrono::seconds(2)));
+}
+
+TEST_F(SpoolQueueTest, OutputFileOnAQueueSpoolsNothing) {
+    HDC dc = CreateDCA("WINSPOOL", "kbq", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    const std::string out = server.folder() + "/kept.pdf";
+    DOCINFOA di{sizeof(DOCINFOA), "to a file", out.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    int status = 0;
+    runShell("qpdf --check '" + out + "'", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(server.run("lpstat -W all -o kbq"), "");
+    EXPECT_FALSE(server.listener("kbq")->waitFor(1, std::chrono::seconds(1)));
+}
+
+TEST_F(SpoolQueueTest, RawDocumentBytesArriveUnchanged) {
+    std::string bytes;
+    for (int i = 0; i < 10000; ++i) bytes += static_cast<char>((i * 37) & 0xFF);
+    HANDLE p = nullptr;
+    ASSERT_TRUE(OpenPrinterA("kbq2", &p, nullptr));
+    DOC_INFO_1A di{const_cast<char *>("raw"), nullptr, const_cast<char *>("RAW")};
+    const DWORD id = StartDocPrinterA(p, 1, &di);
+    ASSERT_GT(id, 0u);
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(p, bytes.data(), 4096, &written));
+    ASSERT_TRUE(WritePrinter(p, bytes.data() + 4096, static_cast<DWORD>(bytes.size() - 4096), &written));
+    ASSERT_TRUE(EndDocPrinter(p));
+    ASSERT_TRUE(ClosePrinter(p));
+    ASSERT_TRUE(server.listener("kbq2")->waitFor(1, ARRIVAL));
+    EXPECT_TRUE(server.listener("kbq2")->documents()[0] == bytes);
+}
+
+TEST_F(SpoolQueueTest, PrinterDocumentFollowsTheDevModePaper) {
+    DEVMODEA dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+    dm.dmPaperSize = DMPAPER_A4;
+    dm.dmOrientation = DMORIENT_LANDSCAPE;
+    HDC dc = CreateDCA("WINSPOOL", "kbq", nullptr, &dm);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 3508); // 297 mm at 300 dpi
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALHEIGHT), 2480);
+    DeleteDC(dc);
+}
+
+// ---- no scheduler ----
+
+class NoSchedulerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char *old = std::getenv("CUPS_SERVER")) saved = old, hadServer = true;
+        char tmpl[] = "/tmp/kbnocupsXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        if (silent >= 0) close(silent);
+        if (hadServer) setenv("CUPS_SERVER", saved.c_str(), 1);
+        else unsetenv("CUPS_SERVER");
+        runShell("rm -rf '" + dir + "'");
+    }
+    // A socket that takes connections and never answers.
+    void listenSilently() {
+        const std::string path = dir + "/silent.sock";
+        silent = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        ASSERT_EQ(listen(silent, 16), 0);
+        setenv("CUPS_SERVER", path.c_str(), 1);
+    }
+    std::string dir, saved;
+    bool hadServer = false;
+    int silent = -1;
+};
+
+void expectOnlyTheVirtualPrinter() {
+    DWORD needed = 0, count = 0;
+    std::vector<uint8_t> buf(4096);
+    ASSERT_TRUE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 1, buf.data(), 4096, &needed, &count));
+    ASSERT_EQ(count, 1u);
+    EXPECT_STREQ(reinterpret_cast<PRINTER_INFO_1A *>(buf.data())->pName, VIRTUAL_PRINTER_NAME);
+    char device[256] = {};
+    GetProfileStringA("windows", "device", "", device, sizeof device);
+    EXPECT_EQ(std::string(device), std::string(VIRTUAL_PRINTER_NAME) + ",winspool,XPSPort:");
+    HANDLE p = nullptr;
+    EXPECT_FALSE(OpenPrinterA("kbq", &p, nullptr));
+    EXPECT_EQ(GetLastError(), RPC_S_SERVER_UNAVAILABLE);
+    EXPECT_EQ(CreateDCA("WINSPOOL", "kbq", nullptr, nullptr), nullptr);
+    ASSERT_TRUE(OpenPrinterA(VIRTUAL_PRINTER_NAME, &p, nullptr));
+    EXPECT_TRUE(ClosePrinter(p));
+}
+
+TEST_F(NoSchedulerTest, DeadSocketFailsAtOnce) {
+    setenv("CUPS_SERVER", (dir + "/nobody.sock").c_str(), 1);
+    const auto t0 = std::chrono::steady_clock::now();
+    expectOnlyTheVirtualPrinter();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+}
+
+TEST_F(NoSchedulerTest, SilentServerGivesUpWithinTheTimeLimit) {
+    listenSilently();
+    const auto t0 = std::chrono::steady_clock::now();
+    HANDLE p = nullptr;
+    EXPECT_FALSE(OpenPrinterA("kbq", &p, nullptr));
+    EXPECT_EQ(GetLastError(), RPC_S_SERVER_UNAVAILABLE);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+}
+
+} // namespace

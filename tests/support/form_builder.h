@@ -1,0 +1,111 @@
+// Writes form files for tests from a short description. Items are given by
+// kind with their first record's fields set by offset (the offsets of
+// forms/form_format.h); texts, points and group members are spread over the
+// continuation records the way the form designer stores them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "forms/form_format.h"
+
+namespace fb {
+
+struct Item {
+    int kind = 0;
+    std::vector<uint8_t> record;      // first record; in-use 1 unless changed
+    std::string text;                 // text, grid spec or BIG parameter text
+    bool hasText = false;
+    std::vector<std::pair<int32_t, int32_t>> points;   // POLYGON, POLYGON2
+    std::vector<std::pair<int, int32_t>> members;      // GROUP: kind, index
+    bool inOrder = true;              // gets a draw-order entry of its own
+
+    Item &i16(int offset, int32_t v) { form::writeI16(record.data(), offset, v); return *this; }
+    Item &i32(int offset, int64_t v) { form::writeI32(record.data(), offset, v); return *this; }
+    Item &u8(int offset, uint8_t v) { record[offset] = v; return *this; }
+    Item &withText(std::string t) { text = std::move(t); hasText = true; return *this; }
+    Item &withPoints(std::vector<std::pair<int32_t, int32_t>> p) { points = std::move(p); return *this; }
+    Item &withMembers(std::vector<std::pair<int, int32_t>> m) { members = std::move(m); return *this; }
+    Item &notInOrder() { inOrder = false; return *this; }
+};
+
+// A record of `kind`, zero except in-use 1.
+Item item(int kind);
+// Common shapes, coordinates in twips.
+Item line(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t penWidthCode = 1);
+Item box(int32_t x, int32_t y, int32_t w, int32_t h, int32_t penWidthCode = 1);
+Item text(int32_t x, int32_t y, int32_t w, int32_t h, const std::string &t, int fontIndex = 0);
+Item data(int32_t x, int32_t y, int32_t w, int32_t h, const std::string &nameMaskFormula,
+          int fontIndex = 0);
+Item big(int subKind, bool fixedContent, const std::string &parameters);
+Item group(std::vector<std::pair<int, int32_t>> members);
+
+struct OrderEntry {
+    int inUse = 1;
+    int kind = 0;
+    int32_t index = 0;
+};
+
+struct Font {
+    int index = 0;
+    int flag = 0;
+    std::string face;
+    int faceLength = -1;              // -1: face.size()
+    uint8_t pitchAndFamily = 0;
+    uint8_t charset = 128;
+};
+
+struct Section {
+    std::string name;
+    int32_t paperCode = 9, orientation = 1;
+    int32_t paperWidth = 11906, paperHeight = 16838;   // A4 in twips
+    int32_t areaWidth = 11906, areaHeight = 16838;
+    int32_t marginLeft = 0, marginTop = 0;
+    int32_t labelSheet = 0, labelColumns = 0, labelRows = 0;
+    int32_t labelWidth = 0, labelHeight = 0, labelGapX = 0, labelGapY = 0;
+    std::string sectionText;
+    int32_t height = 0;               // version 901: the section height in twips
+    std::vector<Item> items;
+    bool autoOrder = true;            // one entry per item marked inOrder, in order
+    std::vector<OrderEntry> order;    // entries after the automatic ones
+    // Stored counts replaced by these (kind, count), e.g. to claim more records.
+    std::vector<std::pair<int, int32_t>> countOverrides;
+    std::vector<uint8_t> trailing;    // extra bytes after the record arrays
+};
+
+struct Form {
+    int version = 801;
+    uint16_t signature = form::FORM_SIGNATURE;
+    std::string string1, string2, string3;
+    std::string kinsokuStart, kinsokuEnd;
+    int32_t fontBackgrounds = 0, clipTextToBox = 0, colorOutput = 1;
+    int32_t sectionBase = 0;
+    uint8_t formFlags = 0;
+    int16_t directDraw = 0;
+    std::vector<Font> fonts;
+    std::vector<Section> sections;
+    // Version 901: the page geometry common to all sections.
+    Section page;
+    // Stored values replaced when set (for broken files).
+    bool overrideCheck = false;
+    int32_t checkValue = 0;
+    bool overrideSectionCount = false;
+    int32_t sectionCount = 0;
+    bool overrideFontCount = false;
+    int32_t fontCount = 0;
+};
+
+// Index of each item of a section in its kind's array, in the order given.
+std::vector<int32_t> itemIndexes(const Section &section);
+
+std::vector<uint8_t> buildForm(const Form &form);
+// Writes the form to `path`; false when the file cannot be written.
+bool writeForm(const Form &form, const std::string &path);
+bool writeBytes(const std::vector<uint8_t> &bytes, const std::string &path);
+
+// Size of the header as stored by `version`.
+int storedHeaderSize(int version);
+
+} // namespace fb

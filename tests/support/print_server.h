@@ -1,0 +1,81 @@
+// A private CUPS scheduler for tests: its own configuration, spool, cache and
+// logs in a temporary folder, reachable only through a local socket. Queues
+// print raw to capture listeners in the test process, so a test sees exactly
+// the bytes a printer would get. CUPS_SERVER points at it while it runs;
+// stopping it removes everything it made.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kbtest {
+
+// Receives what a socket:// device sends: one document per connection.
+class CaptureListener {
+public:
+    CaptureListener();
+    ~CaptureListener();
+    CaptureListener(const CaptureListener &) = delete;
+    CaptureListener &operator=(const CaptureListener &) = delete;
+
+    int port() const { return port_; }
+    // Waits until `count` documents have arrived; false on time-out.
+    bool waitFor(size_t count, std::chrono::milliseconds timeout);
+    std::vector<std::string> documents();
+
+private:
+    void run();
+    int listenFd_ = -1;
+    int port_ = 0;
+    bool stop_ = false;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<std::string> documents_;
+    std::thread thread_;
+};
+
+class PrintServer {
+public:
+    PrintServer() = default;
+    ~PrintServer();
+    PrintServer(const PrintServer &) = delete;
+    PrintServer &operator=(const PrintServer &) = delete;
+
+    // True when a scheduler can be run here at all.
+    static bool installed();
+    // Starts the scheduler and waits until it answers; sets CUPS_SERVER.
+    bool start();
+    void stop();
+
+    // A raw queue printing to a new capture listener. `media` and
+    // `resolution` become the queue's defaults when not empty.
+    bool addQueue(const std::string &name, const std::string &media = "",
+                  const std::string &resolution = "");
+    bool setDefault(const std::string &name);
+    CaptureListener *listener(const std::string &queue);
+
+    const std::string &socketPath() const { return socket_; }
+    const std::string &folder() const { return dir_; }
+    // An ipp:// URI of a queue for ipptool, through the socket.
+    std::string queueUri(const std::string &queue) const;
+    // Runs a CUPS command line tool against this server; its output.
+    std::string run(const std::string &command, int *status = nullptr) const;
+
+private:
+    std::string dir_;
+    std::string socket_;
+    int pid_ = -1;
+    std::string savedServer_;
+    bool hadServer_ = false;
+    std::vector<std::pair<std::string, std::unique_ptr<CaptureListener>>> queues_;
+};
+
+// Runs a shell command; its standard output and error.
+std::string runShell(const std::string &command, int *status = nullptr);
+
+} // namespace kbtest

@@ -562,6 +562,10 @@ void PdfDocument::resetGraphicsCache() {
     joinCache_ = -1;
     fillCache_.r = -1;
     strokeCache_.r = -1;
+    currentFace_.clear();
+    currentFont_ = -1;
+    currentKind_ = -1;
+    lastEmittedSize_ = 0;
 }
 
 } // namespace pdf

@@ -167,10 +167,7 @@ int32_t PdfDocument::setProperty(int32_t code, const char *text) {
     case 27: copyField(producer_, sizeof producer_, text); break;
     case 28: copyField(trapped_, sizeof trapped_, text); break;
     case 29:
-        // Faces are registered by the font writer; until then every face is
-        // taken as usable.
-        if (text && std::strcmp(text, "*") == 0) embedEveryFace_ = true;
-        return 0;
+        return registerEmbeddedFace(reinterpret_cast<win::HDC__ *>(static_cast<uintptr_t>(fontDc_)), text);
     case 30: fontDc_ = parseDecimal(text); break;
     case 41: securityRevision_ = parseDecimal(text) == 2 ? 2 : 3; break;
     case 42: allowPrint_ = parseDecimal(text) != 0; break;
@@ -222,6 +219,9 @@ void PdfDocument::clearDocument() {
     lastImage_ = 0;
     pendingImages_.clear();
     pageOpen_ = false;
+    fonts_.clear();
+    pendingFonts_.clear();
+    faceEmbedded_ = false;
     pageTree_.kids.clear();
     pageTree_.text.clear();
     currentPage_ = 0;
@@ -266,6 +266,8 @@ int32_t PdfDocument::newPage() {
     pageOpen_ = true;
     for (int32_t image : pendingImages_) page.addImage(image);
     pendingImages_.clear();
+    for (int32_t font : pendingFonts_) page.addFont(font);
+    pendingFonts_.clear();
     return 0;
 }
 

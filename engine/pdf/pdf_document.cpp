@@ -167,7 +167,7 @@ int32_t PdfDocument::setProperty(int32_t code, const char *text) {
     case 27: copyField(producer_, sizeof producer_, text); break;
     case 28: copyField(trapped_, sizeof trapped_, text); break;
     case 29:
-        return registerEmbeddedFace(reinterpret_cast<win::HDC__ *>(static_cast<uintptr_t>(fontDc_)), text);
+        return registerEmbeddedFace(win::handleFromValue<win::HDC>(static_cast<uint32_t>(fontDc_)), text);
     case 30: fontDc_ = parseDecimal(text); break;
     case 41: securityRevision_ = parseDecimal(text) == 2 ? 2 : 3; break;
     case 42: allowPrint_ = parseDecimal(text) != 0; break;

@@ -333,27 +333,34 @@ std::vector<Box> wordBoxes(const std::string &path) {
 
 TEST(PdfText, CharactersStandWhereTheTextCodePutThem) {
     MeasuringDc m;
+    int32_t ascent = 0, descent = 0, leading = 0, typoAscender = 0;
     // Cells far apart so that every character is its own word.
     std::string path = onePage("text-bbox", [&](PdfDocument *d) {
         ASSERT_EQ(pdfSetFont(d, m.dc, kGothic, 200, 0, 0, 100, 0), 0);
+        pdfGetFontMetrics(d, &ascent, &descent, &leading, &typoAscender);
         showTextA(d, 100, 200, "\x82\x60", 0);  // Ａ full width
         showTextA(d, 300, 200, "B", 0);
         showTextW(d, 500, 400, u"\u6f22", 0);
-        showTextW(d, 700, 400, u"C", 0);
+        showTextW(d, 700, 401, u"C", 0);
     });
+    ASSERT_GT(ascent + descent, 0);
+    ASSERT_GT(typoAscender, 0);
     std::vector<Box> boxes = wordBoxes(path);
     ASSERT_EQ(boxes.size(), 4u);
-    const double xs[] = {50, 150, 250, 350}, tops[] = {100, 100, 200, 200};
+    // Upright cells: the baseline lies the face's ascender share of the size
+    // below the cell's top, in whole device units.
+    const int32_t below = (200 * ascent / (ascent + descent)) * typoAscender / 1000;
+    struct Expected {
+        double x;
+        int32_t y;
+    };
+    const Expected cells[] = {{50, 200}, {150, 200}, {250, 400}, {350, 401}};
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_NEAR(boxes[i].xMin, xs[i], 0.6) << boxes[i].text;
-        // The glyph box begins at or below the cell's top and stays within
-        // the 20 pt cell.
-        EXPECT_GE(boxes[i].yMin, tops[i] - 3) << boxes[i].text;
-        EXPECT_LE(boxes[i].yMax, tops[i] + 24) << boxes[i].text;
+        EXPECT_NEAR(boxes[i].xMin, cells[i].x, 0.01) << boxes[i].text;
+        // pdftotext's box reaches the descriptor's ascender above the baseline.
+        const double baseline = boxes[i].yMin + typoAscender / 1000.0 * 20;
+        EXPECT_NEAR(baseline, ((5 * cells[i].y + below) / 5) * 0.5, 0.05) << boxes[i].text;
     }
-    // Full-width and half-width characters share their baseline rule: the
-    // boxes of one line bottom out together.
-    EXPECT_NEAR(boxes[0].yMax, boxes[1].yMax, 3);
 }
 
 std::string contentOf(const std::function<void(PdfDocument *)> &draw, const std::string &name) {
@@ -382,6 +389,52 @@ TEST(PdfText, MatrixCarriesSlantRotationAndWidth) {
         EXPECT_NE(content.find(std::string(" rg\r\n") + c.numbers), std::string::npos) << c.name << "\n" << content;
         EXPECT_NE(content.find("Tm\r\n<41>Tj\r\nET\r\n"), std::string::npos) << c.name;
     }
+}
+
+// Vertical writing turns full-width characters a quarter turn, turns the
+// brackets back upright and keeps shifted punctuation upright in its cell.
+TEST(PdfText, VerticalWritingTurnsFullWidthCharacters) {
+    MeasuringDc m;
+    struct Case {
+        const char *name;
+        char16_t unit;
+        const char *numbers;
+    };
+    const Case cases[] = {
+        {"ideograph", u'\u6f22', "0 1 -1 0 "},
+        {"bracket", u'\uff08', "1 0 0 1 "},
+        {"full-stop", u'\u3002', "0 1 -1 0 "},
+        {"external", u'\ue000', "0 1 -1 0 "},
+        {"latin", u'A', "1 0 0 1 "},
+    };
+    for (const Case &c : cases) {
+        PdfDocument *d = openDocument();
+        ASSERT_EQ(pdfSetFont(d, m.dc, kVerticalMincho, 200, 0, 0, 100, 0), 0);
+        int16_t handed = 0;
+        ASSERT_EQ(pdfShowCharW(d, 200, 200, &c.unit, 1, &handed), 0);
+        const std::string content(d->content());
+        EXPECT_NE(content.find(std::string(" rg\r\n") + c.numbers), std::string::npos) << c.name << "\n" << content;
+        finishDocument(d, std::string("text-vertical-") + c.name);
+    }
+}
+
+// In font-size mode 1 the size is the cell height: the em written with "Tf"
+// leaves out the internal leading.
+TEST(PdfText, CellHeightSizesWriteTheEmSize) {
+    MeasuringDc m;
+    PdfDocument *d = openDocument(1);
+    ASSERT_EQ(pdfSetFont(d, m.dc, "Arial", 100, 0, 0, 100, 0), 0);
+    int32_t ascent = 0, descent = 0, leading = 0, typo = 0;
+    pdfGetFontMetrics(d, &ascent, &descent, &leading, &typo);
+    ASSERT_GT(ascent, 0);
+    ASSERT_GT(leading, 0);
+    const int32_t em = 100 * (ascent - leading) / ascent;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, " %d.%d Tf ", em / 10, em % 10);
+    std::string text = std::string(expected);
+    if (em % 10 == 0) text = " " + std::to_string(em / 10) + " Tf ";
+    EXPECT_NE(std::string(d->content()).find(text), std::string::npos) << d->content() << " wanted" << text;
+    finishDocument(d, "text-cell-height");
 }
 
 TEST(PdfText, BoldAndOutlineStrokeInsideTheirOwnState) {

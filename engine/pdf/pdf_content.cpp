@@ -154,6 +154,8 @@ int32_t PdfDocument::endPageContent() {
     object->close();
     content_.clear();
     content_.shrink_to_fit();
+    // What is written from now on opens the next page's content.
+    pageOpen_ = false;
     return 0;
 }
 

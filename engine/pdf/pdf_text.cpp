@@ -212,6 +212,12 @@ int32_t PdfDocument::showText(int32_t x, int32_t y, std::string_view operand, in
 int32_t PdfDocument::showCharA(int32_t x, int32_t y, const char *bytes, int32_t count, int16_t *result) {
     if ((count != 1 && count != 2) || !bytes) return -1;
     useCurrentFontA();
+    // Without a font on this page a "Tj" would break the content stream; the
+    // character goes back to the caller instead.
+    if (currentFont_ <= 0) {
+        if (result) *result = static_cast<int16_t>(static_cast<int8_t>(bytes[0]));
+        return -1;
+    }
     char16_t units[4] = {};
     const int made = win::MultiByteToWideChar(win::CP_ACP, win::MB_PRECOMPOSED, bytes, count, units, 4);
     const char16_t ch = made > 0 ? units[0] : static_cast<uint8_t>(bytes[0]);
@@ -221,13 +227,16 @@ int32_t PdfDocument::showCharA(int32_t x, int32_t y, const char *bytes, int32_t 
     else
         std::snprintf(operand, sizeof operand, "<%02x%02x>", static_cast<uint8_t>(bytes[0]),
                       static_cast<uint8_t>(bytes[1]));
-    (void)result;  // only characters an embedded face lacks are handed back
     return showText(x, y, operand, count, ch);
 }
 
 int32_t PdfDocument::showCharW(int32_t x, int32_t y, const char16_t *units, int32_t count, int16_t *result) {
     if (count != 1 || !units) return -1;
     useCurrentFontW();
+    if (currentFont_ <= 0) {
+        if (result) *result = static_cast<int16_t>(units[0]);
+        return -1;
+    }
     // The backslash of the Japanese code page is the yen sign; the caller's
     // text is left as it is.
     char16_t first = units[0] == 0x005C ? char16_t(0x00A5) : units[0];

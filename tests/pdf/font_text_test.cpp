@@ -520,6 +520,51 @@ TEST(PdfText, WrongCountsWriteNothing) {
     destroyPdfDocument(d);
 }
 
+TEST(PdfText, CharactersWithoutAFontOnThePageAreHandedBack) {
+    MeasuringDc m;
+    PdfDocument *d = nullptr;
+    createPdfDocument(&d);
+    pdfStartDocument(d, nullptr);
+    pdfNewPage(d);
+    pdfBeginPageContent(d);
+    pdfSetFillKind(d, 1);
+    ASSERT_EQ(pdfSetFont(d, m.dc, "Helvetica", 100, 0, 0, 100, 0), 0);
+    pdfEndPageContent(d);
+    pdfEndPage(d);
+    pdfNewPage(d);  // a new page forgets the font until it is selected again
+    pdfBeginPageContent(d);
+    const std::string before(d->content());
+    int16_t handed = 0;
+    const char16_t unit = u'W';
+    EXPECT_EQ(pdfShowCharA(d, 10, 10, "\x82\xa0", 2, &handed), -1);
+    EXPECT_EQ(handed, static_cast<int16_t>(static_cast<int8_t>('\x82')));
+    EXPECT_EQ(pdfShowCharW(d, 10, 10, &unit, 1, &handed), -1);
+    EXPECT_EQ(handed, static_cast<int16_t>(u'W'));
+    EXPECT_EQ(std::string(d->content()), before);
+    finishDocument(d, "text-no-font");
+}
+
+// Registering faces for embedding: "*" is taken, and faces are written as
+// CID fonts all the same while subsets pass through.
+TEST(PdfFonts, EveryFaceRegisteredStillGivesCidFonts) {
+    MeasuringDc m;
+    PdfDocument *d = nullptr;
+    createPdfDocument(&d);
+    EXPECT_EQ(pdfSetProperty(d, 30, std::to_string(win::handleValue(m.dc)).c_str()), 0);
+    EXPECT_EQ(pdfSetProperty(d, 29, "*"), 0);
+    pdfStartDocument(d, nullptr);
+    pdfNewPage(d);
+    pdfBeginPageContent(d);
+    pdfSetFillKind(d, 1);
+    ASSERT_EQ(pdfSetFont(d, m.dc, kMincho, 120, 0, 0, 100, 0), 0);
+    EXPECT_EQ(pdfIsFontEmbedded(d), 0);
+    showTextA(d, 40, 40, "\x93\xfa", 24);
+    std::string path = finishDocument(d, "fonts-register-all");
+    std::vector<FontRow> fonts = listFonts(path);
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0].type, "CID TrueType");
+}
+
 TEST(PdfText, TextRunAdvancesByMeasuredWidths) {
     MeasuringDc m;
     win::HFONT font = win::CreateFontA(40, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, win::DEFAULT_CHARSET, 0, 0, 0, 0,

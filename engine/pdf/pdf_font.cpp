@@ -176,13 +176,16 @@ int32_t PdfDocument::findFont(const std::string &face, int32_t textKind) {
 }
 
 // Subset embedding passes through: a face is measured as registration would
-// measure it, and then written as a CID font like any other face.
+// measure it and is then written as a CID font like any other face. Only a
+// face without outlines is refused; a face the system substituted is kept,
+// since nothing of it is embedded (and the platform reports its installed
+// family, never the Windows name asked for).
 int32_t PdfDocument::registerEmbeddedFace(win::HDC__ *dc, const char *face) {
     if (face && std::strcmp(face, "*") == 0) {
         embedEveryFace_ = true;
         return 0;
     }
-    return loadFontMetrics(dc, foldFaceName(face ? face : ""), true) != 0 ? -1 : 0;
+    return loadFontMetrics(dc, foldFaceName(face ? face : ""), true) < 0 ? -1 : 0;
 }
 
 int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int32_t italic,

@@ -550,7 +550,11 @@ TEST(PdfFonts, EveryFaceRegisteredStillGivesCidFonts) {
     MeasuringDc m;
     PdfDocument *d = nullptr;
     createPdfDocument(&d);
+    // Without a device context to measure on a face cannot be registered.
+    EXPECT_EQ(pdfSetProperty(d, 30, "0"), 0);
+    EXPECT_NE(pdfSetProperty(d, 29, kMincho), 0);
     EXPECT_EQ(pdfSetProperty(d, 30, std::to_string(win::handleValue(m.dc)).c_str()), 0);
+    EXPECT_EQ(pdfSetProperty(d, 29, kMincho), 0);
     EXPECT_EQ(pdfSetProperty(d, 29, "*"), 0);
     pdfStartDocument(d, nullptr);
     pdfNewPage(d);

@@ -30,9 +30,10 @@ Point turn(double px, double py, double degrees) {
 struct IntPoint {
     int64_t x, y;
 };
+int64_t truncated(double v) { return static_cast<int64_t>(std::clamp(v, -9.0e18, 9.0e18)); }
 IntPoint turnTruncated(double px, double py, double degrees) {
     Point p = turn(px, py, degrees);
-    return {static_cast<int64_t>(p.x), static_cast<int64_t>(p.y)};
+    return {truncated(p.x), truncated(p.y)};
 }
 
 // Numbers written by the formatters read back without the locale.
@@ -56,6 +57,13 @@ struct Matrix {
 
 int32_t clampToInt(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Placement products of extreme sizes and widths outgrow 64 bits; they are
+// worked wide and brought back to a position the page can hold.
+using Wide = __int128;
+int64_t narrow(Wide v) {
+    return static_cast<int64_t>(std::clamp<Wide>(v, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -88,29 +96,29 @@ int32_t PdfDocument::showText(int32_t x, int32_t y, std::string_view operand, in
 
     int64_t X = x, Y = y;
     if (upright) {
-        const int64_t sum = int64_t(metrics_.ascent) + metrics_.descent;
-        const int64_t B = sum != 0 ? (s * metrics_.ascent / sum) * metrics_.typoAscender / 1000 : 0;
-        Y = (5 * int64_t(y) + B) / 5;
+        const Wide sum = Wide(metrics_.ascent) + metrics_.descent;
+        const Wide B = sum != 0 ? (Wide(s) * metrics_.ascent / sum) * metrics_.typoAscender / 1000 : 0;
+        Y = narrow((5 * Wide(y) + B) / 5);
     } else if (t == 2 && V) {
-        const int64_t R = ((s * w / 100) * 100) / 120;
+        const Wide R = ((Wide(s) * w / 100) * 100) / 120;
         const double px = double(s * 120 / 100), py = double(-R);
         int64_t S = L + 90 + (N != 0 ? 90 : 0);
         if (S >= 360) S -= 360;
         const IntPoint p270 = turnTruncated(px, py, 270), pS = turnTruncated(px, py, double(S));
-        const int64_t dx = ((p270.x - pS.x) * 1000) / 2, dy = ((pS.y - p270.y) * 1000) / 2;
-        X = x + (dx / 5) / 1000;
-        Y = y - (dy / 5) / 1000;
+        const Wide dx = ((Wide(p270.x) - pS.x) * 1000) / 2, dy = ((Wide(pS.y) - p270.y) * 1000) / 2;
+        X = narrow(x + (dx / 5) / 1000);
+        Y = narrow(y - (dy / 5) / 1000);
     } else if (t == 2) {
         const IntPoint p = turnTruncated(0, double(-(s * 80 / 90)), double(L));
-        X = x + ((-1000 * p.x) / 5) / 1000;
-        Y = y - ((1000 * p.y) / 5) / 1000;
+        X = narrow(x + ((-1000 * Wide(p.x)) / 5) / 1000);
+        Y = narrow(y - ((1000 * Wide(p.y)) / 5) / 1000);
     } else {
         int64_t turnAngle = L;
         if (turnAngle >= 360) turnAngle -= 360;
         const double d = double(s * 90 / 100);
         const Point first = turn(0, d, double(turnAngle)), second = turn(0, 0, double(turnAngle));
-        const int64_t ox = static_cast<int64_t>((second.x - first.x) * 1000);
-        const int64_t oy = static_cast<int64_t>((second.y - first.y) * 1000);
+        const int64_t ox = truncated((second.x - first.x) * 1000);
+        const int64_t oy = truncated((second.y - first.y) * 1000);
         X = x - (ox / 5) / 1000;
         Y = y - (oy / 5) / 1000;
     }

@@ -2,6 +2,7 @@
 // pdffonts reports them, the text drawn comes back from pdftotext at the
 // places the text code chose, and hatched, bold and outlined text leave the
 // drawing state as they found it.
+#include <climits>
 #include <cstring>
 #include <map>
 #include <regex>
@@ -567,6 +568,29 @@ TEST(PdfFonts, EveryFaceRegisteredStillGivesCidFonts) {
     std::vector<FontRow> fonts = listFonts(path);
     ASSERT_EQ(fonts.size(), 1u);
     EXPECT_EQ(fonts[0].type, "CID TrueType");
+}
+
+// Sizes, widths, angles and positions at the ends of their range stay free
+// of overflow and still give a readable file.
+TEST(PdfText, ExtremeSelectionsAndPositions) {
+    MeasuringDc m;
+    const int32_t values[] = {INT32_MIN, -361, -1, 0, 1, 359, 360, INT32_MAX};
+    PdfDocument *d = openDocument();
+    int n = 0;
+    for (const char *face : {"Helvetica", kVerticalMincho, kGothic}) {
+        for (int32_t v : values) {
+            pdfSetTextOutline(d, n % 2);
+            ASSERT_EQ(pdfSetFont(d, m.dc, face, v, n % 2, (n / 2) % 2, v, v), 0);
+            int16_t handed = 0;
+            const int32_t opposite = v == INT32_MIN ? INT32_MAX : -v;
+            const char16_t units[] = {u'\u6f22', u'A', u'\uff08', u'\u3002', u'\ue000'};
+            for (char16_t unit : units) pdfShowCharW(d, v, opposite, &unit, 1, &handed);
+            pdfShowCharA(d, v, v, "\x8a\xbf", 2, &handed);
+            pdfShowCharA(d, opposite, v, "a", 1, &handed);
+            ++n;
+        }
+    }
+    finishDocument(d, "text-extremes");
 }
 
 TEST(PdfText, TextRunAdvancesByMeasuredWidths) {

@@ -25,9 +25,3 @@ int32_t packRecording(int32_t) { return 0; }
 int32_t freeRecording(int32_t) { return 0; }
 void freeGlyphRecords(int32_t) {}
 
-// PDF writer: images arrive with the writer's image support.
-int32_t pdfDrawNamedImage(PdfDocument *, const char *, int32_t, int32_t, int32_t, int32_t,
-                          const pdf::DibInfoHeader *, const pdf::DibColour *, int32_t, const void *,
-                          uint32_t) {
-    return 1;
-}

@@ -154,6 +154,8 @@ int32_t PdfDocument::endPageContent() {
     object->close();
     content_.clear();
     content_.shrink_to_fit();
+    // What is written from now on opens the next page's content.
+    pageOpen_ = false;
     return 0;
 }
 
@@ -562,6 +564,10 @@ void PdfDocument::resetGraphicsCache() {
     joinCache_ = -1;
     fillCache_.r = -1;
     strokeCache_.r = -1;
+    currentFace_.clear();
+    currentFont_ = -1;
+    currentKind_ = -1;
+    lastEmittedSize_ = 0;
 }
 
 } // namespace pdf

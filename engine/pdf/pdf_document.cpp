@@ -167,10 +167,7 @@ int32_t PdfDocument::setProperty(int32_t code, const char *text) {
     case 27: copyField(producer_, sizeof producer_, text); break;
     case 28: copyField(trapped_, sizeof trapped_, text); break;
     case 29:
-        // Faces are registered by the font writer; until then every face is
-        // taken as usable.
-        if (text && std::strcmp(text, "*") == 0) embedEveryFace_ = true;
-        return 0;
+        return registerEmbeddedFace(win::handleFromValue<win::HDC>(static_cast<uint32_t>(fontDc_)), text);
     case 30: fontDc_ = parseDecimal(text); break;
     case 41: securityRevision_ = parseDecimal(text) == 2 ? 2 : 3; break;
     case 42: allowPrint_ = parseDecimal(text) != 0; break;
@@ -218,6 +215,13 @@ void PdfDocument::clearDocument() {
     pages_.clear();
     hatchKinds_.clear();
     hatchNumbers_.clear();
+    images_.clear();
+    lastImage_ = 0;
+    pendingImages_.clear();
+    pageOpen_ = false;
+    fonts_.clear();
+    pendingFonts_.clear();
+    faceEmbedded_ = false;
     pageTree_.kids.clear();
     pageTree_.text.clear();
     currentPage_ = 0;
@@ -259,11 +263,17 @@ int32_t PdfDocument::newPage() {
     page.width = pageWidth_;
     page.height = pageHeight_;
     std::copy(std::begin(pageFurther_), std::end(pageFurther_), page.further);
+    pageOpen_ = true;
+    for (int32_t image : pendingImages_) page.addImage(image);
+    pendingImages_.clear();
+    for (int32_t font : pendingFonts_) page.addFont(font);
+    pendingFonts_.clear();
     return 0;
 }
 
 int32_t PdfDocument::endPage() {
     if (pages_.empty()) return 0;
+    pageOpen_ = false;
     PdfPage &page = pages_.back();
     page.buildDictionary();
     if (PdfObject *object = objectAt(currentPage_)) {

@@ -8,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/pdf_dib.h"
+#include "pdf/pdf_font.h"
 #include "pdf/pdf_format.h"
+
 
 namespace pdf {
 
@@ -50,6 +53,13 @@ struct PdfPageTree {
 
 struct PdfColor {
     int32_t r = -1, g = -1, b = -1;
+};
+
+// One image XObject written, keyed by its name and raster operation.
+struct PdfImageEntry {
+    std::string name;
+    uint32_t rop = 0;
+    int32_t objectNumber = 0;
 };
 
 class PdfDocument {
@@ -119,6 +129,45 @@ public:
     void formatDeviceY100(int32_t y, char *out) const;
     void formatDeviceY1000(int32_t y, char *out) const;
 
+    // ---- images ----
+    int32_t drawNamedImage(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
+                           const DibInfoHeader *header, const DibColour *colourTable,
+                           const void *bits, uint32_t rop);
+    int32_t drawImage(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
+                      const DibInfoHeader *header, const DibColour *colourTable,
+                      const void *bits, uint32_t rop);
+    int32_t findImage(std::string_view name, uint32_t rop) const;
+    int32_t addImage(std::string_view name, int32_t width, int32_t height, int32_t bitsPerPixel,
+                     int32_t byteCount, const uint8_t *samples, uint32_t rop);
+    int32_t writeImageObject(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t byteCount,
+                             const uint8_t *samples, uint32_t rop);
+    int32_t placeImage(int32_t number, int32_t x, int32_t y, int32_t width, int32_t height);
+    int32_t lastImage() const { return lastImage_; }
+
+    // ---- fonts ----
+    int32_t setFont(win::HDC__ *dc, const char *face, int32_t size, int32_t italic, int32_t bold,
+                    int32_t width, int32_t angle);
+    int32_t useCurrentFontA();
+    int32_t useCurrentFontW();
+    int32_t registerEmbeddedFace(win::HDC__ *dc, const char *face);
+    int32_t isFontEmbedded() const { return faceEmbedded_ ? 1 : 0; }
+    void getFontMetrics(int32_t *ascent, int32_t *descent, int32_t *internalLeading,
+                        int32_t *typoAscender) const;
+    int32_t loadFontMetrics(win::HDC__ *dc, const std::string &face, bool registerOnly);
+    int32_t findFont(const std::string &face, int32_t textKind);
+    bool isRegisteredFace(std::string_view face) const;
+    int32_t writeBase14Font(const std::string &face);
+    int32_t currentFont() const { return currentFont_; }
+    std::string_view currentFace() const { return currentFace_; }
+    const FontMetrics &currentMetrics() const { return metrics_; }
+
+    // ---- text ----
+    int32_t showCharA(int32_t x, int32_t y, const char *bytes, int32_t count, int16_t *result);
+    int32_t showCharW(int32_t x, int32_t y, const char16_t *units, int32_t count, int16_t *result);
+    int32_t drawTextRun(win::HDC__ *dc, int32_t x, int32_t y, const char *text, int32_t length);
+    int32_t setTextOutline(int32_t on) { textOutline_ = on ? 1 : 0; return 0; }
+    int32_t showText(int32_t x, int32_t y, std::string_view operand, int32_t charType, char16_t ch);
+
     // Read-only views for the tests and the later writers.
     int32_t objectCount() const { return static_cast<int32_t>(objects_.size()); }
     const PdfObject &object(int32_t number) const { return objects_[number - 1]; }
@@ -138,6 +187,18 @@ private:
     void encryptBytes(int32_t objectNumber, std::string &bytes) const;
     void registerPendingFaces();
     void writeEmbeddedFonts();
+    int32_t convertAndPlace(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
+                            const DibInfoHeader *header, const DibColour *colourTable,
+                            const void *bits, uint32_t rop);
+    // Resources named by content written while no page is open go to the
+    // next page.
+    void useImageResource(int32_t number);
+    void useFontResource(int32_t number);
+    int32_t emittedSize() const;
+    void writeFontSelection(int32_t number, int32_t size);
+    const PdfFont *fontByNumber(int32_t number) const;
+    void writeCidFonts(const FaceMeasure &measure, const std::string &postScriptName);
+    int32_t addUtf16Entry(const PdfFont &base);
 
     // Page geometry in points; y coordinates are measured from the height.
     // The engine sets it from the form; A4 portrait until then.
@@ -176,6 +237,16 @@ private:
 
     // Font selection values.
     int32_t fontSize_ = 100, fontItalic_ = 0, fontBold_ = 0, fontWidth_ = 100, fontAngle_ = 0;
+    std::string currentFace_;
+    int32_t vertical_ = 0;
+    int32_t currentFont_ = -1;
+    int32_t currentKind_ = -1;
+    int32_t lastEmittedSize_ = 0;
+    bool faceEmbedded_ = false;
+    FontMetrics metrics_;
+    std::string lastPostScriptName_;
+    std::vector<PdfFont> fonts_;
+    std::vector<int32_t> pendingFonts_;
 
     std::vector<PdfObject> objects_;
     int32_t currentContent_ = 0;
@@ -191,6 +262,10 @@ private:
     int32_t textOutline_ = 0;
     std::vector<int32_t> hatchKinds_;
     std::vector<int32_t> hatchNumbers_;
+    std::vector<PdfImageEntry> images_;
+    int32_t lastImage_ = 0;
+    std::vector<int32_t> pendingImages_;
+    bool pageOpen_ = false;
     int32_t resolution_ = 0;
     int32_t started_ = 0;
     bool embedEveryFace_ = false;

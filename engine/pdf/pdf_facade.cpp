@@ -164,3 +164,55 @@ int32_t pdfGetFillKind(PdfDocument *document) {
 int32_t pdfSetArcDirection(PdfDocument *document, int32_t direction) {
     return forward(document, [&](PdfDocument &d) { return d.setArcDirection(direction); });
 }
+
+int32_t pdfDrawNamedImage(PdfDocument *document, const char *name, int32_t x, int32_t y,
+                          int32_t width, int32_t height, const pdf::DibInfoHeader *infoHeader,
+                          const pdf::DibColour *colourTable, int32_t, const void *bits, uint32_t rop) {
+    return forward(document, [&](PdfDocument &d) {
+        return d.drawNamedImage(name, x, y, width, height, infoHeader, colourTable, bits, rop);
+    });
+}
+int32_t pdfDrawImage(PdfDocument *document, const char *name, int32_t, const void *, int32_t x,
+                     int32_t y, int32_t width, int32_t height,
+                     const pdf::DibInfoHeader *infoHeader, const pdf::DibColour *colourTable,
+                     int32_t, const void *bits, uint32_t rop) {
+    return forward(document, [&](PdfDocument &d) {
+        return d.drawImage(name, x, y, width, height, infoHeader, colourTable, bits, rop);
+    });
+}
+
+int32_t pdfSetFont(PdfDocument *document, win::HDC__ *dc, const char *face, int32_t size,
+                   int32_t italic, int32_t bold, int32_t width, int32_t angle) {
+    return forward(document, [&](PdfDocument &d) { return d.setFont(dc, face, size, italic, bold, width, angle); });
+}
+int32_t pdfUseFontA(PdfDocument *document) {
+    return forward(document, [&](PdfDocument &d) { return d.useCurrentFontA(); });
+}
+int32_t pdfUseFontW(PdfDocument *document) {
+    return forward(document, [&](PdfDocument &d) { return d.useCurrentFontW(); });
+}
+int32_t pdfIsFontEmbedded(PdfDocument *document) {
+    return forward(document, [&](PdfDocument &d) { return d.isFontEmbedded(); });
+}
+int32_t pdfGetFontMetrics(PdfDocument *document, int32_t *ascent, int32_t *descent,
+                          int32_t *internalLeading, int32_t *typoAscender) {
+    return forward(document, [&](PdfDocument &d) {
+        d.getFontMetrics(ascent, descent, internalLeading, typoAscender);
+        return 0;
+    });
+}
+int32_t pdfSetTextOutline(PdfDocument *document, int32_t on) {
+    return forward(document, [&](PdfDocument &d) { return d.setTextOutline(on); });
+}
+int32_t pdfShowCharA(PdfDocument *document, int32_t x, int32_t y, const char *bytes,
+                     int32_t count, int16_t *result) {
+    return forward(document, [&](PdfDocument &d) { return d.showCharA(x, y, bytes, count, result); });
+}
+int32_t pdfShowCharW(PdfDocument *document, int32_t x, int32_t y, const char16_t *units,
+                     int32_t count, int16_t *result) {
+    return forward(document, [&](PdfDocument &d) { return d.showCharW(x, y, units, count, result); });
+}
+int32_t pdfDrawTextRun(PdfDocument *document, win::HDC__ *dc, int32_t x, int32_t y,
+                       const char *text, int32_t length) {
+    return forward(document, [&](PdfDocument &d) { return d.drawTextRun(dc, x, y, text, length); });
+}

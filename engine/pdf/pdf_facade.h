@@ -82,3 +82,28 @@ int32_t pdfDrawImage(PdfDocument *document, const char *name, int32_t byteSize, 
                      int32_t x, int32_t y, int32_t width, int32_t height,
                      const pdf::DibInfoHeader *infoHeader, const pdf::DibColour *colourTable,
                      int32_t reserved, const void *bits, uint32_t rop);
+
+// ---- fonts and text ----
+namespace win {
+struct HDC__;
+} // namespace win
+// Selects a face (size in 0.1 pt, width in percent, angle in degrees ccw),
+// measured on dc; 0, or non-zero when no font could be had for it.
+int32_t pdfSetFont(PdfDocument *document, win::HDC__ *dc, const char *face, int32_t size,
+                   int32_t italic, int32_t bold, int32_t width, int32_t angle);
+int32_t pdfUseFontA(PdfDocument *document);  // before double-byte characters
+int32_t pdfUseFontW(PdfDocument *document);  // before UTF-16 characters
+int32_t pdfIsFontEmbedded(PdfDocument *document);
+int32_t pdfGetFontMetrics(PdfDocument *document, int32_t *ascent, int32_t *descent,
+                          int32_t *internalLeading, int32_t *typoAscender);
+int32_t pdfSetTextOutline(PdfDocument *document, int32_t on);
+// One character with its cell's top-left corner at (x, y): 1 or 2 bytes of
+// the system code page, or one UTF-16 unit (a high surrogate brings its low
+// one). -1 when it is not shown; result then holds the character handed back.
+int32_t pdfShowCharA(PdfDocument *document, int32_t x, int32_t y, const char *bytes,
+                     int32_t count, int16_t *result);
+int32_t pdfShowCharW(PdfDocument *document, int32_t x, int32_t y, const char16_t *units,
+                     int32_t count, int16_t *result);
+// A run on one line, advancing by the widths measured on dc.
+int32_t pdfDrawTextRun(PdfDocument *document, win::HDC__ *dc, int32_t x, int32_t y,
+                       const char *text, int32_t length);

@@ -32,6 +32,13 @@ constexpr int32_t kLastHatchKind = 11;
 
 constexpr int32_t kNullPenStyle = 5;
 
+// Images placed with this raster operation key out white.
+constexpr uint32_t kRopSrcAnd = 0x008800C6;  // SRCAND
+constexpr const char *kGreyWhiteMask = "/Mask [255 255]\r\n";
+constexpr const char *kRgbWhiteMask = "/Mask [255 255 255 255 255 255]\r\n";
+// Samples shorter than this are written ASCII85-encoded, longer ones deflated.
+constexpr int32_t kAscii85ImageLimit = 10;
+
 // Hatch pattern cells of kinds 6 to 11: bounding box size and cell content.
 struct HatchCell {
     int32_t box;

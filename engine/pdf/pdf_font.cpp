@@ -1,0 +1,317 @@
+// Font selection: faces become standard Type1 fonts or non-embedded Japanese
+// CID fonts, each written once per document; every selection writes "Tf" and
+// lists the font on the page that names it.
+#include "pdf/pdf_font.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "pdf/pdf_document.h"
+#include "pdf/pdf_number_format.h"
+#include "pdf/pdf_text_string.h"
+
+namespace pdf {
+namespace {
+
+// The system's Japanese Gothic face ("MS Gothic" in katakana), code page 932.
+constexpr const char *kJapaneseFallbackFace = "MS \x83\x53\x83\x56\x83\x62\x83\x4e";
+constexpr const char *kLatinFallbackFace = "Helvetica";
+constexpr size_t kMaxFaceName = 256;
+// Standard fonts are not measured; their cells take these proportions.
+constexpr FontMetrics kStandardMetrics{1000, 1000, 200, 0};
+
+// A PDF name: regular characters as they are, everything else as #xx.
+std::string nameText(std::string_view text) {
+    std::string name;
+    for (unsigned char c : text) {
+        if (c > 0x20 && c < 0x7F && !std::strchr("()<>[]{}/%#", c)) {
+            name.push_back(static_cast<char>(c));
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "#%02X", c);
+            name += hex;
+        }
+    }
+    return name.empty() ? "Unnamed" : name;
+}
+
+int32_t per1000(int32_t value, int32_t unitsPerEm) {
+    return unitsPerEm ? static_cast<int32_t>(int64_t(value) * 1000 / unitsPerEm) : 0;
+}
+
+} // namespace
+
+const PdfFont *PdfDocument::fontByNumber(int32_t number) const {
+    for (const PdfFont &font : fonts_)
+        if (font.objectNumber == number) return &font;
+    return nullptr;
+}
+
+void PdfDocument::useFontResource(int32_t number) {
+    if (pageOpen_ && !pages_.empty()) {
+        pages_.back().addFont(number);
+    } else if (std::find(pendingFonts_.begin(), pendingFonts_.end(), number) == pendingFonts_.end()) {
+        pendingFonts_.push_back(number);
+    }
+}
+
+// In font-size mode 1 the size is the cell height and the em is smaller by
+// the internal leading.
+int32_t PdfDocument::emittedSize() const {
+    if (fontSizeMode_ == 1 && metrics_.ascent != 0)
+        return static_cast<int32_t>(int64_t(fontSize_) * (metrics_.ascent - metrics_.internalLeading) /
+                                    metrics_.ascent);
+    return fontSize_;
+}
+
+void PdfDocument::writeFontSelection(int32_t number, int32_t size) {
+    currentFont_ = number;
+    lastEmittedSize_ = size;
+    useFontResource(number);
+    char tenths[kNumber1Size], text[64];
+    formatTenths(size, tenths);
+    std::snprintf(text, sizeof text, "/F%d %s Tf ", number, tenths);
+    appendContent(text);
+}
+
+bool PdfDocument::isRegisteredFace(std::string_view) const {
+    // Subset embedding passes faces through as CID fonts: none is registered.
+    return false;
+}
+
+int32_t PdfDocument::writeBase14Font(const std::string &face) {
+    const char *encoding = standardFontEncoding(face);
+    if (!encoding) return 0;
+    int32_t number = newObject();
+    if (number < 0) return 0;
+    PdfObject &object = objects_.back();
+    object.append("<</Type /Font\r\n/Subtype /Type1\r\n/BaseFont /" + face + "\r\n/Encoding /");
+    object.append(encoding);
+    object.append("\r\n>>\r\n");
+    object.close();
+    metrics_ = kStandardMetrics;
+    return number;
+}
+
+// Descriptor, CIDFontType2 and the double-byte Type0 font, in three
+// consecutive objects.
+void PdfDocument::writeCidFonts(const FaceMeasure &measure, const std::string &postScriptName) {
+    const FaceTables &t = measure.tables;
+    const std::string name = nameText(postScriptName);
+    char text[256];
+
+    const int32_t descriptor = newObject();
+    if (descriptor < 0) return;
+    int32_t flags = t.symbolic ? 4 : 32;
+    if (t.fixedPitch) flags += 1;
+    if (t.macStyle & 2) flags += 64;
+    if (t.macStyle & 1) flags += 262144;
+    std::snprintf(text, sizeof text,
+                  "<<\r\n/Ascent %d\r\n/CapHeight %d\r\n/Descent %d\r\n/Flags %d\r\n/FontBBox [%d %d %d %d]\r\n",
+                  per1000(t.typoAscender, t.unitsPerEm), per1000(t.capHeight, t.unitsPerEm),
+                  per1000(t.typoDescender, t.unitsPerEm), flags, per1000(t.xMin, t.unitsPerEm),
+                  per1000(t.yMin, t.unitsPerEm), per1000(t.xMax, t.unitsPerEm), per1000(t.yMax, t.unitsPerEm));
+    objects_.back().append(text);
+    objects_.back().append("/FontName /" + name + "\r\n");
+    std::snprintf(text, sizeof text, "/ItalicAngle %d\r\n/StemV 80\r\n/Type /FontDescriptor\r\n>>\r\n",
+                  t.italicAngle / 65536);
+    objects_.back().append(text);
+    objects_.back().close();
+
+    const int32_t cid = newObject();
+    if (cid < 0) return;
+    PdfObject &cidFont = objects_.back();
+    cidFont.append("<<\r\n/BaseFont /" + name + "\r\n/CIDSystemInfo <<\r\n");
+    if (encryptionOn_) {
+        std::string ordering = "Japan1", registry = "Adobe";
+        encryptBytes(cid, ordering);
+        encryptBytes(cid, registry);
+        cidFont.append("/Ordering <" + hexEncode(ordering) + ">\r\n/Registry <" + hexEncode(registry) + ">\r\n");
+    } else {
+        cidFont.append("/Ordering (Japan1)\r\n/Registry (Adobe)\r\n");
+    }
+    std::snprintf(text, sizeof text,
+                  "/Supplement 4\r\n>>\r\n/DW 1000\r\n/FontDescriptor %d 0 R\r\n/Subtype /CIDFontType2\r\n"
+                  "/Type /Font\r\n/W[1 100 500]\r\n>>\r\n",
+                  descriptor);
+    cidFont.append(text);
+    cidFont.close();
+
+    const int32_t type0 = newObject();
+    if (type0 < 0) return;
+    PdfObject &font = objects_.back();
+    std::snprintf(text, sizeof text, "\r\n/DescendantFonts [%d 0 R]\r\n/Encoding /%s\r\n", cid,
+                  vertical_ ? "90ms-RKSJ-V" : "90ms-RKSJ-H");
+    font.append("<<\r\n/BaseFont /" + name + text + "/Subtype /Type0\r\n/Type /Font\r\n>>\r\n");
+    font.close();
+}
+
+int32_t PdfDocument::loadFontMetrics(win::HDC__ *dc, const std::string &face, bool registerOnly) {
+    if (standardFontEncoding(face)) {
+        writeBase14Font(face);
+        lastPostScriptName_ = face;
+        return 0;
+    }
+    FaceMeasure measure;
+    const int32_t result = measureFace(dc, face.c_str(), measure);
+    if (result < 0) return result;
+    if (faceEmbedded_ && !measure.tables.hasCvt) return -1;
+    metrics_ = measure.metrics;
+    lastPostScriptName_ = measure.tables.postScriptName;
+    if (!registerOnly) writeCidFonts(measure, lastPostScriptName_);
+    return registerOnly && measure.selectedFace != face ? 1 : 0;
+}
+
+int32_t PdfDocument::findFont(const std::string &face, int32_t textKind) {
+    faceEmbedded_ = false;
+    for (const PdfFont &font : fonts_) {
+        if (font.textKind != textKind || font.faceName != face) continue;
+        metrics_ = font.metrics;
+        currentKind_ = textKind;
+        currentFace_ = face;
+        return font.objectNumber;
+    }
+    return 0;
+}
+
+// Subset embedding passes through: a face is measured as registration would
+// measure it and is then written as a CID font like any other face. Only a
+// face without outlines is refused; a face the system substituted is kept,
+// since nothing of it is embedded (and the platform reports its installed
+// family, never the Windows name asked for).
+int32_t PdfDocument::registerEmbeddedFace(win::HDC__ *dc, const char *face) {
+    if (face && std::strcmp(face, "*") == 0) {
+        embedEveryFace_ = true;
+        return 0;
+    }
+    return loadFontMetrics(dc, foldFaceName(face ? face : ""), true) < 0 ? -1 : 0;
+}
+
+int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int32_t italic,
+                             int32_t bold, int32_t width, int32_t angle) {
+    std::string name = foldFaceName(std::string_view(face ? face : "").substr(0, kMaxFaceName));
+    // Faces that would be embedded as subsets (every face after "*", vertical
+    // faces outside font-size mode 1) are written as CID fonts while subset
+    // embedding passes through, so no registration is needed here.
+    if (name == currentFace_ && size == fontSize_ && italic == fontItalic_ && bold == fontBold_ &&
+        width == fontWidth_ && angle == fontAngle_)
+        return 0;
+    const int32_t previousVertical = vertical_;
+    const FontMetrics previousMetrics = metrics_;
+    vertical_ = name.starts_with('@') ? 1 : 0;
+    int32_t number = 0;
+    for (int attempt = 0; attempt < 2 && number == 0; ++attempt) {
+        number = findFont(name, kDoubleByteText);
+        if (number) break;
+        const int32_t before = objectCount();
+        const int32_t result = loadFontMetrics(dc, name, false);
+        if (result >= 0) {
+            if (objectCount() == before) break;  // nothing could be written
+            PdfFont font;
+            font.faceName = name;
+            font.postScriptName = lastPostScriptName_;
+            font.textKind = kDoubleByteText;
+            font.objectNumber = objectCount();
+            font.standard = standardFontEncoding(name) != nullptr;
+            font.symbolFont = name == "Symbol" || name == "ZapfDingbats";
+            font.descendant = font.standard ? 0 : font.objectNumber - 1;
+            font.metrics = metrics_;
+            fonts_.push_back(font);
+            number = font.objectNumber;
+            currentKind_ = kDoubleByteText;
+            break;
+        }
+        name = result == -1 ? kLatinFallbackFace : kJapaneseFallbackFace;
+    }
+    if (number == 0) {
+        // Neither the face nor its fallback gave a font: the previous font
+        // stays selected and the caller hears of the failure.
+        vertical_ = previousVertical;
+        metrics_ = previousMetrics;
+        return -1;
+    }
+    currentFace_ = name;
+    fontSize_ = size;
+    writeFontSelection(number, emittedSize());
+    fontItalic_ = italic;
+    fontBold_ = bold;
+    fontWidth_ = width;
+    fontAngle_ = angle;
+    return 0;
+}
+
+int32_t PdfDocument::useCurrentFontA() {
+    const PdfFont *candidate = nullptr;
+    for (const PdfFont &font : fonts_) {
+        if (font.textKind == kDoubleByteText && font.faceName == currentFace_) {
+            candidate = &font;
+            break;
+        }
+    }
+    if (!candidate) return 0;
+    metrics_ = candidate->metrics;
+    const int32_t size = emittedSize();
+    if (currentKind_ == kDoubleByteText && candidate->objectNumber == currentFont_ && size == lastEmittedSize_)
+        return 0;
+    writeFontSelection(candidate->objectNumber, size);
+    currentKind_ = kDoubleByteText;
+    return 0;
+}
+
+// The UTF-16 entry of a CID face is a Type0 font over the face's own CID
+// font; a standard font serves UTF-16 text itself, through WinAnsi codes.
+int32_t PdfDocument::addUtf16Entry(const PdfFont &base) {
+    PdfFont entry = base;
+    entry.textKind = kUtf16Text;
+    if (!base.standard) {
+        if (base.descendant <= 0) return 0;
+        const int32_t number = newObject();
+        if (number < 0) return 0;
+        char text[160];
+        std::snprintf(text, sizeof text, "\r\n/DescendantFonts [%d 0 R]\r\n/Encoding /%s\r\n", base.descendant,
+                      vertical_ ? "UniJIS-UCS2-V" : "UniJIS-UCS2-H");
+        objects_.back().append("<<\r\n/BaseFont /" + nameText(base.postScriptName) + text +
+                               "/Subtype /Type0\r\n/Type /Font\r\n>>\r\n");
+        objects_.back().close();
+        entry.objectNumber = number;
+    }
+    fonts_.push_back(entry);
+    return entry.objectNumber;
+}
+
+int32_t PdfDocument::useCurrentFontW() {
+    int32_t candidate = 0;
+    for (auto it = fonts_.rbegin(); it != fonts_.rend(); ++it) {
+        if (it->textKind == kUtf16Text && it->faceName == currentFace_) {
+            candidate = it->objectNumber;
+            metrics_ = it->metrics;
+            break;
+        }
+    }
+    if (!candidate) {
+        auto base = std::find_if(fonts_.begin(), fonts_.end(), [&](const PdfFont &font) {
+            return font.textKind == kDoubleByteText && font.faceName == currentFace_;
+        });
+        if (base == fonts_.end()) return 0;
+        const PdfFont copy = *base;
+        candidate = addUtf16Entry(copy);
+        if (!candidate) return 0;
+        metrics_ = copy.metrics;
+    }
+    const int32_t size = emittedSize();
+    if (currentKind_ == kUtf16Text && candidate == currentFont_ && size == lastEmittedSize_) return 0;
+    writeFontSelection(candidate, size);
+    currentKind_ = kUtf16Text;
+    return 0;
+}
+
+void PdfDocument::getFontMetrics(int32_t *ascent, int32_t *descent, int32_t *internalLeading,
+                                 int32_t *typoAscender) const {
+    if (ascent) *ascent = metrics_.ascent;
+    if (descent) *descent = metrics_.descent;
+    if (internalLeading) *internalLeading = metrics_.internalLeading;
+    if (typoAscender) *typoAscender = metrics_.typoAscender;
+}
+
+} // namespace pdf

@@ -1,0 +1,85 @@
+// Fonts of the PDF writer: the entries written for each face, the metrics the
+// text layer places characters by, and the values read from a face's tables.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace win {
+struct HDC__;
+} // namespace win
+
+namespace pdf {
+
+struct FontMetrics {
+    int32_t typoAscender = 0;  // per 1000 em
+    int32_t ascent = 0;
+    int32_t descent = 0;
+    int32_t internalLeading = 0;
+};
+
+// Text kinds of a font entry.
+constexpr int32_t kDoubleByteText = 0;
+constexpr int32_t kUtf16Text = 1;
+
+struct PdfFont {
+    std::string faceName;
+    std::string postScriptName;
+    int32_t textKind = kDoubleByteText;
+    int32_t objectNumber = 0;
+    int32_t descendant = 0;  // the CID font under a Type0 entry; 0 for a standard font
+    bool standard = false;   // one of the 14 standard Type1 fonts
+    bool symbolFont = false; // Symbol or ZapfDingbats: built-in encoding
+    FontMetrics metrics;
+};
+
+// Values of a face's TrueType tables; a table the face lacks leaves its
+// values at 0 (the symbolic flag at 1 without a cmap).
+struct FaceTables {
+    int32_t unitsPerEm = 0;
+    int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    int32_t macStyle = 0;
+    int32_t typoAscender = 0, typoDescender = 0, capHeight = 0;
+    int32_t italicAngle = 0;  // 16.16 fixed
+    uint32_t fixedPitch = 0;
+    std::string postScriptName;      // bytes of a non-Unicode record, or converted
+    std::u16string postScriptUnits;  // a Unicode record, still to be converted
+    bool symbolic = true;
+    bool hasCvt = false;
+};
+
+struct FaceMeasure {
+    std::string selectedFace;  // the face the system actually chose
+    FontMetrics metrics;
+    FaceTables tables;
+};
+
+// Measures a face created 100 units high on dc and reads its tables.
+// 0 measured; -1 no outline metrics but plain ones, not Shift-JIS; -2 neither
+// (or Shift-JIS). The font is selected out and deleted before returning.
+int32_t measureFace(win::HDC__ *dc, const char *face, FaceMeasure &out);
+
+// Advance of one character of the system code page on dc, in its units.
+int32_t measureCharA(win::HDC__ *dc, const char *bytes, int32_t count);
+
+// Code-page variants of Arial, Courier New and Times New Roman fold to the
+// base face; every other name is returned unchanged.
+std::string foldFaceName(std::string_view name);
+// The 14 standard names, case-sensitive; null when the name is not one.
+const char *standardFontEncoding(std::string_view name);
+
+// Table parsers over the raw big-endian table bytes.
+void readHeadTable(std::string_view table, FaceTables &out);
+void readOs2Table(std::string_view table, FaceTables &out);
+void readPostTable(std::string_view table, FaceTables &out);
+// The first PostScript-name record (name ID 6), at most 128 bytes: its UTF-16
+// units for platforms 0, 3 and 2/1, its bytes for the others.
+void readNameTable(std::string_view table, FaceTables &out);
+void readCmapTable(std::string_view table, FaceTables &out);
+
+// Unicode to the WinAnsi byte of a standard font (0 when it has none); the
+// Symbol and ZapfDingbats fonts take printable ASCII only.
+uint8_t winAnsiByte(char16_t unit, bool symbolFont);
+
+} // namespace pdf

@@ -91,6 +91,19 @@ KB_API int32_t kbGetJobInfo(const char *printer, int32_t jobId, int32_t size, ch
 KB_API int32_t kbGetAllJobInfo(const char *printer, int32_t size, char *buffer);
 KB_API int32_t kbPrintFile(const char *fileName, const char *printer);
 
+/* ---- free text (face and text in code page 932, or UTF-8 in string mode 2;
+   kbExtDrawText's text always in code page 932; kbDrawTextW in UTF-16) ---- */
+KB_API int32_t kbSetFont(int32_t handle, const char *face, int32_t size, int32_t italic, int32_t bold,
+                         int32_t width, int32_t angle);
+KB_API int32_t kbExtDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t align,
+                             int32_t maxPercent, int32_t minPercent, const char *text);
+KB_API int32_t kbDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t charPitch,
+                          int32_t linePitch, int32_t align, int32_t direction, int32_t lineMode,
+                          int32_t kinsoku, int32_t wordWrap, const char *text);
+KB_API int32_t kbDrawTextW(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t charPitch,
+                           int32_t linePitch, int32_t align, int32_t direction, int32_t lineMode,
+                           int32_t kinsoku, int32_t wordWrap, const uint16_t *text);
+
 #ifdef __cplusplus
 }
 #endif

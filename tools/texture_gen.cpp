@@ -52,6 +52,7 @@ double fractal(double u, double v, int cells, int octaves, uint32_t seed) {
 void put16(std::vector<uint8_t> &b, uint32_t v) { b.push_back(v & 0xff); b.push_back((v >> 8) & 0xff); }
 void put32(std::vector<uint8_t> &b, uint32_t v) { put16(b, v & 0xffff); put16(b, v >> 16); }
 
+// palette entries 0x00RRGGBB.
 std::vector<uint8_t> bmp(int side, int bits, const std::vector<uint32_t> &palette,
                          const std::vector<int> &pixels /* top row first */) {
     const int row = ((side * bits + 31) / 32) * 4;
@@ -142,8 +143,7 @@ void colourTexture(int code, std::vector<uint32_t> &palette, std::vector<int> &p
     palette.assign(256, 0);
     for (int i = 0; i < 256; ++i) {
         const double t = std::min(1.0, i / double(levels - 1));
-        const uint32_t c = mix(r.dark, r.light, t);   // RRGGBB
-        palette[static_cast<size_t>(i)] = ((c >> 16) & 0xff) | (c & 0xff00) | ((c & 0xff) << 16); // COLORREF
+        palette[static_cast<size_t>(i)] = mix(r.dark, r.light, t);   // 0x00RRGGBB
     }
     pixels.assign(80 * 80, 0);
     const uint32_t seed = static_cast<uint32_t>(code) * 101u;
@@ -161,7 +161,7 @@ void colourTexture(int code, std::vector<uint32_t> &palette, std::vector<int> &p
                 break;
             }
             case 2: { // wood: rings bent by noise, grain along the rows
-                const double d = v * (3 + variant % 3) + 0.6 * fractal(u, v * 0.25 + 0.1, 2, 2, seed);
+                const double d = v * (3 + variant % 3) + 0.6 * fractal(u, v, 2, 2, seed);
                 t = 0.5 + 0.5 * std::sin(2 * M_PI * d * 2);
                 break;
             }

@@ -13,6 +13,7 @@
 #include "forms/form_job_state.h"
 #include "forms/form_layout.h"
 #include "text/text_context.h"
+#include "draw/dc_attributes.h"
 
 // Output kinds as stored in the record. The API also accepts 5 (kept
 // recording, stored as 7) and 13 (captured printer, stored as 2).
@@ -38,6 +39,7 @@ constexpr size_t PATH_FIELD_SIZE = 261;     // at most 260 characters
 constexpr size_t DOCUMENT_NAME_SIZE = 33;   // the DOCINFO title: first 32 characters
 constexpr size_t CAPTURE_FILE_NAME_SIZE = 310;
 constexpr size_t PAGE_TITLE_UNITS = 101;
+constexpr size_t FONT_FACE_SIZE = 34;
 
 // The loaded form's header is kept as the file stores it; the job reads a few
 // of its words directly.
@@ -239,6 +241,16 @@ struct JobContext {
     win::HBITMAP patternBitmaps[28] = {};  // fill codes 12-39
     uint8_t brushCacheKeys[16] = {};       // ItemEffects bytes 0-2, 5-7, 16-23 of the cached call
     int32_t brushCacheTextColour = -1;     // DC text colour the cached plain brush left
+
+    // 13. Free-text font and the attributes kept over a page (draw/font_export,
+    //     draw/dc_attributes). The GDI fonts live in the text context's slots.
+    char fontFace[FONT_FACE_SIZE] = {};    // at most 33 bytes, code page 932
+    int32_t fontSize = 0;                  // 0.1 pt
+    int32_t fontItalic = 0;
+    int32_t fontBold = 0;
+    int32_t fontWidth = 0;                 // percent
+    int32_t fontAngle = 0;                 // degrees counter-clockwise
+    SavedDcAttributes savedDcAttributes;
 };
 
 inline int32_t formHeaderI32(const JobContext &job, size_t offset) {

@@ -3,8 +3,6 @@
 #include "core/job_table.h"
 #include "platform/win.h"
 
-int32_t saveDcAttributes(int32_t) { return 0; }
-int32_t restoreDcAttributes(int32_t) { return 0; }
 
 int32_t writePageImage(int32_t) { return 0; }
 

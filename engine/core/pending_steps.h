@@ -13,8 +13,7 @@
 #include "draw/device_layer.h"
 
 // Drawing state carried over pages.
-int32_t saveDcAttributes(int32_t handle);
-int32_t restoreDcAttributes(int32_t handle);
+#include "draw/dc_attributes.h"  // saveDcAttributes, restoreDcAttributes
 
 // Forms and fields: freeFieldValues.
 #include "forms/field_values.h"

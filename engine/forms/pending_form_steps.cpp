@@ -1,13 +1,5 @@
 #include "forms/pending_form_steps.h"
 
-int32_t twipsToTenthMm(int32_t v) { return static_cast<int32_t>((v * 254.0 + 253) / 1440); }
-int32_t twipsToHundredthMm(int32_t v) { return static_cast<int32_t>(int64_t{v} * 1764 / 1000); }
-int32_t twipsToDots(int32_t v, int32_t dpi) {
-    return static_cast<int32_t>(int64_t{v} * dpi / 1440);
-}
-int32_t makePathInFolder(int32_t, int32_t, const char *, char *) { return -1; }
-int32_t setDefaultAttributes(int32_t) { return 0; }
-
 int32_t clearPageBitmap(int32_t) { return 0; }
 
 int32_t clearFieldOverrides(int32_t) { return 0; }

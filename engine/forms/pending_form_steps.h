@@ -11,14 +11,9 @@
 #include "draw/brush_item.h"  // clearItemBrushCache
 #include "platform/win_types.h"
 
-// Units and folders.
-int32_t twipsToTenthMm(int32_t v);               // (int)((v * 254.0 + 253) / 1440)
-int32_t twipsToHundredthMm(int32_t v);           // v * 1764 / 1000
-int32_t twipsToDots(int32_t v, int32_t dpi);     // v * dpi / 1440
-// Joins the base name of `name` to the job's form (which 0) or image (1)
-// folder; 0 when a path was made, else no path (the caller uses the name).
-int32_t makePathInFolder(int32_t handle, int32_t which, const char *name, char *path);
-int32_t setDefaultAttributes(int32_t handle);
+// Units and folders; the default drawing attributes.
+#include "draw/dc_attributes.h"  // setDefaultAttributes
+#include "draw/units.h"          // twipsToTenthMm, twipsToHundredthMm, twipsToDots, makePathInFolder
 
 // Device layer.
 #include "draw/device_layer.h"

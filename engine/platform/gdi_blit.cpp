@@ -19,6 +19,7 @@ namespace win::gdi {
 namespace {
 
 constexpr int MAX_SIDE = 1 << 18;
+constexpr long long MAX_POSITION = 1 << 28;
 constexpr long long MAX_DECODED_PIXELS = 1LL << 28;
 
 // A pixel as the source gives it.
@@ -311,6 +312,10 @@ void transferToPage(DcRecord &dc, double dx, double dy, double dw, double dh, co
 BOOL transfer(DcRecord &dc, int x, int y, int w, int h, const Source &src, int sx, int sy, int sw,
               int sh, DWORD rop) {
     if (w == 0 || h == 0) return TRUE;
+    // Positions this far out reach no pixel of any bitmap.
+    if (std::abs(static_cast<long long>(x)) > MAX_POSITION || std::abs(static_cast<long long>(y)) > MAX_POSITION ||
+        std::abs(static_cast<long long>(sx)) > MAX_POSITION || std::abs(static_cast<long long>(sy)) > MAX_POSITION)
+        return TRUE;
     if (std::abs(static_cast<long long>(w)) > MAX_SIDE || std::abs(static_cast<long long>(h)) > MAX_SIDE ||
         std::abs(static_cast<long long>(sw)) > MAX_SIDE || std::abs(static_cast<long long>(sh)) > MAX_SIDE) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -473,6 +478,11 @@ int StretchDIBits(HDC dest, int x, int y, int w, int h, int sx, int sy, int sw, 
         return 0;
     }
     // The source rectangle of a bottom-up picture is counted from its bottom row.
+    if (std::llabs(sh) > MAX_SIDE || std::llabs(sw) > MAX_SIDE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (std::llabs(sy) > MAX_POSITION) return src.height; // reaches no row
     const bool bottomUp = info->bmiHeader.biHeight > 0;
     const int top = bottomUp ? src.height - (std::min(sy, sy + sh) + std::abs(sh)) : std::min(sy, sy + sh);
     const int srcY = sh < 0 ? top + std::abs(sh) : top;
@@ -502,6 +512,13 @@ BOOL PlgBlt(HDC dest, const POINT *pts, HDC source, int sx, int sy, int w, int h
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    for (long long v : {static_cast<long long>(sx), static_cast<long long>(sy), static_cast<long long>(mx),
+                        static_cast<long long>(my)})
+        if (std::abs(v) > MAX_POSITION) return TRUE; // reaches no pixel
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(static_cast<long long>(pts[i].x)) > MAX_POSITION ||
+            std::abs(static_cast<long long>(pts[i].y)) > MAX_POSITION)
+            return TRUE;
     // Source unit steps in destination space.
     const double ax = (pts[1].x - pts[0].x) / static_cast<double>(w), ay = (pts[1].y - pts[0].y) / static_cast<double>(w);
     const double bx = (pts[2].x - pts[0].x) / static_cast<double>(h), by = (pts[2].y - pts[0].y) / static_cast<double>(h);

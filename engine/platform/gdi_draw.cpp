@@ -191,8 +191,8 @@ BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int 
     DcRecord *rec = findDc(dc);
     if (!rec) return FALSE;
     const Box b = outlineBox(rec->state, left, top, right, bottom);
-    const double rx = std::min(std::abs(width) / 2.0, (b.r - b.l) / 2);
-    const double ry = std::min(std::abs(height) / 2.0, (b.b - b.t) / 2);
+    const double rx = std::min(std::fabs(static_cast<double>(width)) / 2, (b.r - b.l) / 2);
+    const double ry = std::min(std::fabs(static_cast<double>(height)) / 2, (b.b - b.t) / 2);
     Figure f;
     f.closed = true;
     appendArcPoints(f.points, b.r - rx, b.t + ry, rx, ry, 0, -PI / 2);

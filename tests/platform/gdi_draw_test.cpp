@@ -298,6 +298,8 @@ TEST(GdiDraw, FarCoordinatesStayOnTheSurface) {
     EXPECT_TRUE(Ellipse(s.dc, -2000000000, -2000000000, 2000000000, 2000000000));
     const POINT far[3] = {{-2000000000, -5}, {2000000000, -5}, {0, 2000000000}};
     EXPECT_TRUE(Polygon(s.dc, far, 3));
+    EXPECT_TRUE(RoundRect(s.dc, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN));
+    EXPECT_TRUE(Pie(s.dc, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MAX, 0, 0, INT32_MIN));
 }
 
 TEST(GdiDraw, PolyBezierTakesOnlyThreeNPlusOnePoints) {
@@ -566,4 +568,25 @@ TEST(GdiBlit, PlgBltRotatesOntoTheParallelogram) {
     EXPECT_TRUE(PlgBlt(m.dc, pts, src.dc, 0, 0, 3, 2, mask, 0, 0));
     EXPECT_EQ(m.art(), rows({"......", "....#.", "...g..", "....r.", "......"}));
     DeleteObject(mask);
+}
+
+TEST(GdiBlit, FarPositionsDrawNothingAndNeverWrap) {
+    Surface d(4, 4), s(4, 4);
+    const int far[] = {INT32_MAX, INT32_MAX - 3, INT32_MIN, INT32_MIN + 1};
+    DibInfo info = dibInfo(1, 1, 24);
+    uint8_t px[4] = {0, 0, 0, 0};
+    for (int v : far) {
+        EXPECT_TRUE(BitBlt(d.dc, v, 0, 4, 4, s.dc, 0, 0, BLACKNESS));
+        EXPECT_TRUE(BitBlt(d.dc, 0, 0, 4, 4, s.dc, v, v, SRCCOPY));
+        StretchBlt(d.dc, 0, v, 4, 4, s.dc, 0, 0, 1, 1, SRCCOPY);
+        StretchDIBits(d.dc, v, 0, 2, 2, 0, v, 1, 1, px, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS,
+                      SRCCOPY);
+        StretchDIBits(d.dc, 0, 0, 2, 2, 0, 0, 1, v, px, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS,
+                      SRCCOPY);
+        const POINT pts[3] = {{v, 0}, {0, v}, {v, v}};
+        PlgBlt(d.dc, pts, s.dc, 0, 0, 4, 4, nullptr, 0, 0);
+        const POINT near[3] = {{0, 0}, {4, 0}, {0, 4}};
+        PlgBlt(d.dc, near, s.dc, v, v, 4, 4, nullptr, 0, 0);
+    }
+    EXPECT_EQ(d.art(), rows({"....", "....", "....", "...."}));
 }

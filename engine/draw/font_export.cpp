@@ -1,0 +1,166 @@
+#include "draw/font_export.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/job_table.h"
+#include "core/string_modes.h"
+#include "draw/dc_attributes.h"
+#include "draw/device_layer.h"
+#include "platform/win.h"
+#include "kbrapi101.h"
+
+namespace {
+
+bool drawsOnPair(const JobContext &job) {
+    return job.deviceKind == DEVICE_PRINTER || job.deviceKind == DEVICE_PDF;
+}
+
+win::HFONT makeFont(int64_t height, int64_t width, int32_t escapement, const JobContext &job) {
+    auto clamp = [](int64_t v) { return static_cast<int>(v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : v); };
+    return win::CreateFontA(clamp(height), clamp(width), escapement, 0, job.fontBold ? 700 : 400,
+                            static_cast<win::DWORD>(job.fontItalic), 0, 0, win::DEFAULT_CHARSET, 0, 0, 0, 0,
+                            job.fontFace);
+}
+
+void select(win::HDC dc, win::HGDIOBJ object) {
+    if (dc && object) win::SelectObject(dc, object);
+}
+
+// Puts back what the page start replaced and deletes the previous fonts.
+void dropFreeTextFonts(int32_t handle, JobContext &job) {
+    TextContext &tc = job.textContext;
+    if (drawsOnPair(job)) {
+        restoreOutputPairFont(handle, tc.savedOutputFont, tc.savedMeasureFont);
+    } else {
+        select(job.referenceDc, tc.savedMeasureFont);
+        select(job.outputDc, tc.savedOutputFont);
+    }
+    if (tc.measureFont) win::DeleteObject(tc.measureFont);
+    if (tc.outputFont && tc.outputFont != tc.measureFont) win::DeleteObject(tc.outputFont);
+    tc.measureFont = nullptr;
+    tc.outputFont = nullptr;
+}
+
+} // namespace
+
+int32_t fontWidthRatio(win::HDC dc, const char *face) {
+    win::HDC own = nullptr;
+    if (!dc) dc = own = win::CreateCompatibleDC(nullptr);
+    // Both widths are measured on the same probe: the letter W, full-width
+    // on Japanese faces.
+    bool shiftJis = false;
+    win::SIZE forced{}, natural{};
+    int32_t result = -1;
+    win::HFONT f1 = win::CreateFontA(-3000, 1500, 0, 0, 400, 0, 0, 0, win::DEFAULT_CHARSET, 0, 0, 0, 0, face);
+    win::HFONT f2 = win::CreateFontA(-3000, 0, 0, 0, 400, 0, 0, 0, win::DEFAULT_CHARSET, 0, 0, 0, 0, face);
+    if (f1 && f2) {
+        win::HGDIOBJ old = win::SelectObject(dc, f1);
+        if (old) {
+            win::TEXTMETRICA tm{};
+            shiftJis = win::GetTextMetricsA(dc, &tm) && tm.tmCharSet == win::SHIFTJIS_CHARSET;
+            const char *probe = shiftJis ? "\x82\x76" : "W";
+            const int length = shiftJis ? 2 : 1;
+            const bool a = win::GetTextExtentPoint32A(dc, probe, length, &forced);
+            win::SelectObject(dc, f2);
+            const bool b = win::GetTextExtentPoint32A(dc, probe, length, &natural);
+            win::SelectObject(dc, old);
+            if (a && b && forced.cx > 0)
+                result = static_cast<int32_t>(static_cast<int64_t>(natural.cx) * 1000 / forced.cx);
+        }
+    }
+    if (f1) win::DeleteObject(f1);
+    if (f2) win::DeleteObject(f2);
+    if (own) win::DeleteDC(own);
+    return result;
+}
+
+int32_t applyFreeTextFont(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return -3;
+    if (job->referenceDpi <= 0 || job->referenceUnitsPerDot <= 0 || job->outputUnitsPerDot <= 0)
+        return ERR_FONT;
+    int64_t n = job->fontWidth;
+    if (job->multibyteFontMode == 0) n = static_cast<int64_t>(job->fontWidth) * fontWidthRatio(job->outputDc, job->fontFace) / 1000;
+    dropFreeTextFonts(handle, *job);
+
+    const int64_t size = job->fontSize;
+    const int64_t k = size <= 500 ? 2304000 : size <= 1000 ? 1152000 : 576000;
+    const int64_t r = k / job->referenceDpi;
+    const int64_t t = size * 200 / job->referenceUnitsPerDot;
+    int64_t h = t * r / 100;
+    const int64_t halfW = (t / 2) * r / 100;
+    const int64_t v = size * 200 / job->outputUnitsPerDot;
+    int64_t ho = v * job->zoom / 100;
+    const int64_t halfWo = (v / 2) * job->zoom / 100;
+    int64_t w, wo;
+    if (job->multibyteFontMode == 1) {
+        w = halfW * job->fontWidth / 100;
+        wo = halfWo * job->fontWidth / 100;
+    } else {
+        h = -h;
+        ho = -ho;
+        w = halfW * n / 100;
+        wo = halfWo * n / 100;
+    }
+    const int32_t escapement = job->fontAngle * 10;
+    TextContext &tc = job->textContext;
+    tc.measureFont = makeFont(h, w, escapement, *job);
+    if (!tc.measureFont) return ERR_FONT;
+    if (job->memoryDc) {
+        if (job->memoryDcFont) {
+            select(job->memoryDc, job->memoryDcOldFont);
+            win::DeleteObject(job->memoryDcFont);
+            job->memoryDcFont = nullptr;
+        }
+        win::HFONT upright = makeFont(h, w, 0, *job);
+        if (!upright) return ERR_FONT;
+        job->memoryDcOldFont = win::SelectObject(job->memoryDc, upright);
+        job->memoryDcFont = upright;
+    }
+    tc.outputFont = makeFont(ho, wo, escapement, *job);
+    if (!tc.outputFont) return ERR_FONT;
+    if (drawsOnPair(*job)) {
+        // What this replaces is what the page start put aside.
+        selectOutputPairFont(handle, tc.measureFont, nullptr, nullptr);
+    } else {
+        select(job->referenceDc, tc.measureFont);
+        select(job->outputDc, tc.outputFont);
+    }
+    return 0;
+}
+
+extern "C" KB_API int32_t kbSetFont(int32_t handle, const char *face, int32_t size, int32_t italic,
+                                    int32_t bold, int32_t width, int32_t angle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return -3;
+    job->pdfFontWarningFace[0] = '\0';
+    if (italic < 0 || italic > 1 || bold < 0 || bold > 1 || width < 1 || width > FONT_WIDTH_MAX || angle < 0 ||
+        angle > 359 || size < 1 || size > FONT_SIZE_MAX || !face)
+        return -2;
+    const AnsiArgument converted(face, job->stringMode);
+    const char *ansi = converted.get();
+    const size_t length = ansi ? std::strlen(ansi) : 0;
+    if (length > static_cast<size_t>(FONT_FACE_ARGUMENT_MAX)) return -2;
+    // The stored face holds 33 bytes; a longer one is refused rather than cut.
+    if (length >= sizeof job->fontFace) return -2;
+    job->drawOnBoth = 1;
+    job->verticalFaceFlag = ansi[0] == '@' ? 1 : 0;
+    int32_t result = 0;
+    // Later: recording jobs record the call here (recordSetFont) and return its result.
+    const bool recording = job->deviceKind == DEVICE_RECORDING;
+    job->fontSize = size;
+    job->fontWidth = width;
+    job->fontAngle = angle;
+    job->fontItalic = italic;
+    job->fontBold = bold;
+    std::memcpy(job->fontFace, ansi, length + 1);
+    if (job->pageOpen && !recording) {
+        // Later: a PDF job registers the face with the writer here (pdfSetFont);
+        // a face it cannot register gives WARN_PDF_FONT with the face kept in
+        // pdfFontWarningFace.
+        const int32_t made = applyFreeTextFont(handle);
+        if (made != 0) return made;
+    }
+    return result;
+}

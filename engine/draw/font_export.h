@@ -1,0 +1,21 @@
+// The free-text font: kbSetFont stores it in the job and, with a page open,
+// makes its three fonts (measuring with angle, upright measuring, output).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win_types.h"
+
+constexpr int32_t FONT_FACE_ARGUMENT_MAX = 128;  // bytes a face argument may have
+constexpr int32_t FONT_SIZE_MAX = 2000;          // 0.1 pt
+constexpr int32_t FONT_WIDTH_MAX = 1000;         // percent
+constexpr int32_t ERR_FONT = -68;
+constexpr int32_t WARN_PDF_FONT = -124;
+
+// Natural character width of a face: 1000 when it is half the height; -1
+// when the face cannot be made.
+int32_t fontWidthRatio(win::HDC dc, const char *face);
+
+// Makes and selects the free-text fonts from the job's stored settings
+// (kbSetFont's steps with a page open). 0 or -68.
+int32_t applyFreeTextFont(int32_t handle);

@@ -8,6 +8,7 @@
 #include "core/job_table.h"
 #include "core/pending_steps.h"
 #include "forms/form_walk.h"
+#include "forms/item_drawers.h"
 #include "forms/item_pen.h"
 #include "forms/pending_form_steps.h"
 #include "kbrapi101.h"

@@ -3,6 +3,16 @@
 int32_t clearPageBitmap(int32_t) { return 0; }
 
 int32_t clearFieldOverrides(int32_t) { return 0; }
+int32_t findFieldOverride(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t *) { return -1; }
+int32_t drawOverrideBackground(int32_t, win::HDC, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                               int32_t) {
+    return 0;
+}
+
+int32_t drawTextItemText(int32_t, TextContext *, const uint8_t *, int32_t) { return 0; }
+int32_t drawDataItemText(int32_t, TextContext *, const uint8_t *, const DataValueSlot *, const void *, int32_t) {
+    return 0;
+}
 int32_t computeDataFields(int32_t) { return 0; }
 int32_t computeData2Fields(int32_t) { return 0; }
 
@@ -23,13 +33,6 @@ int32_t drawObjectFilled(int32_t, DrawObject &, const uint8_t *) { return 0; }
 int32_t drawObjectShadow(int32_t, DrawObject &, const uint8_t *) { return 0; }
 int32_t drawObjectFrame(int32_t, DrawObject &, const uint8_t *) { return 0; }
 
-int32_t drawLineItem(int32_t, int32_t) { return 0; }
-int32_t drawBoxItem(int32_t, int32_t) { return 0; }
-int32_t drawCircleItem(int32_t, int32_t) { return 0; }
-int32_t drawArcItem(int32_t, int32_t) { return 0; }
-int32_t drawPolygonItem(int32_t, int32_t) { return 0; }
-int32_t drawTextItem(int32_t, int32_t) { return 0; }
-int32_t drawDataItem(int32_t, int32_t) { return 0; }
 int32_t drawGridFixedFont(int32_t, int32_t) { return 0; }
 int32_t drawGridCellFonts(int32_t, int32_t) { return 0; }
 int32_t drawBigItem(int32_t, int32_t) { return 0; }

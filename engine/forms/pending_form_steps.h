@@ -22,6 +22,20 @@ int32_t clearPageBitmap(int32_t handle);
 // Field values and overrides: frees what the value slots of `kind` point to.
 void releaseValueSlotTexts(int32_t kind, uint8_t *slots, int32_t count);
 int32_t clearFieldOverrides(int32_t handle);
+// The override of `property` for an item (0 and the value in `out`, -1
+// when none is set); the property-8 background of a field's box (twips).
+int32_t findFieldOverride(int32_t handle, int32_t kind, int32_t property, int32_t index, int32_t column,
+                          int32_t row, int32_t *out);
+int32_t drawOverrideBackground(int32_t handle, win::HDC dc, int32_t kind, int32_t index, int32_t column,
+                               int32_t row, int32_t x, int32_t y, int32_t width, int32_t height);
+
+// Text steps of TEXT and DATA items: lay the item's text (DATA: the value in
+// its slot) out in its box with the fonts selected in the text context.
+struct TextContext;
+struct DataValueSlot;
+int32_t drawTextItemText(int32_t handle, TextContext *context, const uint8_t *item, int32_t fontFlag);
+int32_t drawDataItemText(int32_t handle, TextContext *context, const uint8_t *item, const DataValueSlot *slot,
+                         const void *reserved, int32_t fontFlag);
 int32_t computeDataFields(int32_t handle);
 int32_t computeData2Fields(int32_t handle);
 
@@ -65,13 +79,6 @@ int32_t drawObjectShadow(int32_t handle, DrawObject &object, const uint8_t *effe
 int32_t drawObjectFrame(int32_t handle, DrawObject &object, const uint8_t *effects);
 
 // Item drawers, each (handle, index in its kind's array).
-int32_t drawLineItem(int32_t handle, int32_t index);
-int32_t drawBoxItem(int32_t handle, int32_t index);
-int32_t drawCircleItem(int32_t handle, int32_t index);
-int32_t drawArcItem(int32_t handle, int32_t index);
-int32_t drawPolygonItem(int32_t handle, int32_t index);
-int32_t drawTextItem(int32_t handle, int32_t index);
-int32_t drawDataItem(int32_t handle, int32_t index);
 int32_t drawGridFixedFont(int32_t handle, int32_t index);
 int32_t drawGridCellFonts(int32_t handle, int32_t index);
 int32_t drawBigItem(int32_t handle, int32_t index);

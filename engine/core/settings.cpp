@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/bounded_text.h"
 #include "core/job_table.h"
 #include "core/result_codes.h"
 #include "core/string_modes.h"
@@ -290,9 +291,7 @@ int32_t applyString(JobContext &job, int32_t key, const char *text) {
         return 0;
     }
     case 11: case 12: case 13: case 14: case 15: {
-        char *field = job.headerTexts[key - 11];
-        std::memset(field, 0, DOCUMENT_NAME_SIZE);
-        std::memcpy(field, text, std::min<size_t>(length, DOCUMENT_NAME_SIZE - 1));
+        copyTruncatedText(job.headerTexts[key - 11], DOCUMENT_NAME_SIZE, text);
         // Later: the collection and recording headers take the same text.
         return 0;
     }

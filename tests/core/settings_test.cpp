@@ -286,6 +286,12 @@ TEST_F(SettingsTest, StringKeys) {
     EXPECT_STREQ(j.outputName, "page.bmp");
     EXPECT_EQ(j.fontMapText, "a=b");
 
+    // Header texts keep their first 32 bytes without splitting a character.
+    const std::string header = std::string(31, 'h') + "\x93\xfa" + "tail";
+    EXPECT_EQ(kbSetString(h, 12, header.c_str()), 0);
+    EXPECT_EQ(std::string(j.headerTexts[1]), std::string(31, 'h'));
+    EXPECT_EQ(kbSetString(h, 11, "Invoice"), 0);
+    EXPECT_STREQ(j.headerTexts[0], "Invoice");
     EXPECT_EQ(kbSetString(printer, 53, "out.prn"), -2);
     EXPECT_EQ(kbSetString(h, 3, "#y"), 0);
     EXPECT_EQ(job(h).maskOptionChar, '#');

@@ -136,3 +136,62 @@ TEST(DevicePage, PageBitmapAndPrintedPageCarryTheSameInk) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
+
+TEST(DevicePage, PdfCaptureBecomesOnePictureAtItsBox) {
+    char tmpl[] = "/tmp/kbpdfcapXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::filesystem::path dir = tmpl;
+    const std::string out = (dir / "capture.pdf").string();
+    HDC printer = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
+    ASSERT_NE(printer, nullptr);
+    const int32_t h = kbCreate(KB_KIND_PDF, reinterpret_cast<KBHWND>(GetDesktopWindow()),
+                               reinterpret_cast<KBHDC>(printer), 0, 2540, 2540, out.c_str());
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(kbStartDoc(h, "capture", nullptr), 0);
+    ASSERT_EQ(beginPageIfNeeded(h), 0);
+    JobContext *job = lookupJobContext(h);
+    HDC dc = job->outputDc;
+    // An item drawn for capture: a black box of 40 x 30 units at (50, 60),
+    // on a white margin of 5.
+    job->pdfCaptureActive = 1;
+    beginRasterItem(h, 17, 150, 0, nullptr);
+    devReplaceObject(h, dc, CreateSolidBrush(RGB(0, 0, 0)));
+    devReplaceObject(h, dc, GetStockObject(NULL_PEN));
+    devRectangle(h, dc, 50, 60, 91, 91);
+    growRasterBox(h, 50, 60, 40, 30, 5);
+    endRasterItem(h);
+    job->pdfCaptureActive = 0;
+    EXPECT_EQ(job->imageNameCounter, 1);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    ASSERT_EQ(kbClose(h), 0);
+    DeleteDC(printer);
+
+    // One 50 x 40 RGB picture, and at 144 dpi (a unit a pixel) the box is
+    // black inside and white in its margin.
+    const std::string list = (dir / "list.txt").string();
+    ASSERT_EQ(std::system(("pdfimages -list '" + out + "' > '" + list + "' 2>/dev/null").c_str()), 0);
+    std::ifstream in(list);
+    std::string line;
+    std::vector<std::string> images;
+    while (std::getline(in, line))
+        if (line.find(" image ") != std::string::npos) images.push_back(line);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_NE(images[0].find("   50    40 "), std::string::npos) << images[0];
+    const std::string prefix = (dir / "cap").string();
+    ASSERT_EQ(std::system(("pdftoppm -r 144 -gray -singlefile -x 0 -y 0 -W 200 -H 200 '" + out + "' '" + prefix +
+                           "' 2>/dev/null")
+                              .c_str()),
+              0);
+    int pw = 0, ph = 0;
+    const std::vector<uint8_t> page = readPgm(prefix + ".pgm", &pw, &ph);
+    ASSERT_EQ(pw, 200);
+    auto at = [&](int x, int y) { return page[static_cast<size_t>(y) * pw + x]; };
+    EXPECT_LT(at(52, 62), 64);
+    EXPECT_LT(at(88, 88), 64);
+    EXPECT_GT(at(47, 57), 192);
+    EXPECT_GT(at(93, 93), 192);
+    EXPECT_GT(at(20, 20), 192);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}

@@ -29,24 +29,6 @@ void deleteObject(win::HGDIOBJ &object) {
 
 } // namespace
 
-void selectOutputPairFont(int32_t handle, win::HGDIOBJ font, win::HGDIOBJ *primaryOld, win::HGDIOBJ *secondaryOld) {
-    JobContext *job = liveJob(handle);
-    win::HDC a = nullptr, b = nullptr;
-    if (job) resolveSelectDc(handle, job->outputDc, &a, &b);
-    win::HGDIOBJ oldA = a && font ? win::SelectObject(a, font) : nullptr;
-    win::HGDIOBJ oldB = b && b != a && font ? win::SelectObject(b, font) : nullptr;
-    if (primaryOld) *primaryOld = oldA;
-    if (secondaryOld) *secondaryOld = oldB;
-}
-
-void restoreOutputPairFont(int32_t handle, win::HGDIOBJ primaryOld, win::HGDIOBJ secondaryOld) {
-    JobContext *job = liveJob(handle);
-    win::HDC a = nullptr, b = nullptr;
-    if (job) resolveSelectDc(handle, job->outputDc, &a, &b);
-    if (a && primaryOld) win::SelectObject(a, primaryOld);
-    if (b && b != a && secondaryOld) win::SelectObject(b, secondaryOld);
-}
-
 int32_t setDefaultAttributes(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (!job) return -3;
@@ -87,7 +69,7 @@ int32_t saveDcAttributes(int32_t handle) {
     tc.measureFont = job->deviceKind == DEVICE_RECORDING ? nullptr : makeDefaultFont();
     tc.outputFont = makeDefaultFont();
     if (drawsOnPair(*job)) {
-        selectOutputPairFont(handle, tc.measureFont, &tc.savedOutputFont, &tc.savedMeasureFont);
+        devSelectPair(handle, job->outputDc, tc.measureFont, &tc.savedOutputFont, &tc.savedMeasureFont);
     } else {
         if (job->outputDc && tc.outputFont) tc.savedOutputFont = win::SelectObject(job->outputDc, tc.outputFont);
         if (job->referenceDc && tc.measureFont)
@@ -111,7 +93,8 @@ int32_t restoreDcAttributes(int32_t handle) {
     TextContext &tc = job->textContext;
     win::HGDIOBJ measure = tc.measureFont, output = tc.outputFont;
     if (drawsOnPair(*job)) {
-        restoreOutputPairFont(handle, tc.savedOutputFont, tc.savedMeasureFont);
+        if (tc.savedOutputFont || tc.savedMeasureFont)
+            devRestorePair(handle, job->outputDc, tc.savedOutputFont, tc.savedMeasureFont);
     } else {
         if (job->outputDc && tc.savedOutputFont) win::SelectObject(job->outputDc, tc.savedOutputFont);
         if (job->referenceDc && tc.savedMeasureFont) win::SelectObject(job->referenceDc, tc.savedMeasureFont);

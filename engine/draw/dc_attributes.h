@@ -24,8 +24,3 @@ int32_t saveDcAttributes(int32_t handle);
 int32_t setDefaultAttributes(int32_t handle);
 int32_t restoreDcAttributes(int32_t handle);
 
-// Fonts on the output pair of printer and PDF jobs (the device and its page
-// bitmap), as the device layer pairs selections: the replaced fonts of both
-// surfaces are handed back, and put back by restoreOutputPairFont.
-void selectOutputPairFont(int32_t handle, win::HGDIOBJ font, win::HGDIOBJ *primaryOld, win::HGDIOBJ *secondaryOld);
-void restoreOutputPairFont(int32_t handle, win::HGDIOBJ primaryOld, win::HGDIOBJ secondaryOld);

@@ -5,7 +5,6 @@
 
 #include "core/job_table.h"
 #include "core/string_modes.h"
-#include "draw/dc_attributes.h"
 #include "draw/device_layer.h"
 #include "platform/win.h"
 #include "kbrapi101.h"
@@ -31,7 +30,8 @@ void select(win::HDC dc, win::HGDIOBJ object) {
 void dropFreeTextFonts(int32_t handle, JobContext &job) {
     TextContext &tc = job.textContext;
     if (drawsOnPair(job)) {
-        restoreOutputPairFont(handle, tc.savedOutputFont, tc.savedMeasureFont);
+        if (tc.savedOutputFont || tc.savedMeasureFont)
+            devRestorePair(handle, job.outputDc, tc.savedOutputFont, tc.savedMeasureFont);
     } else {
         select(job.referenceDc, tc.savedMeasureFont);
         select(job.outputDc, tc.savedOutputFont);
@@ -121,8 +121,7 @@ int32_t applyFreeTextFont(int32_t handle) {
     tc.outputFont = makeFont(ho, wo, escapement, *job);
     if (!tc.outputFont) return ERR_FONT;
     if (drawsOnPair(*job)) {
-        // What this replaces is what the page start put aside.
-        selectOutputPairFont(handle, tc.measureFont, nullptr, nullptr);
+        devSelectObject(handle, job->outputDc, tc.measureFont);
     } else {
         select(job->referenceDc, tc.measureFont);
         select(job->outputDc, tc.outputFont);

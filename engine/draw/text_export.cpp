@@ -191,8 +191,9 @@ extern "C" KB_API int32_t kbExtDrawText(int32_t handle, int32_t x1, int32_t y1, 
     win::TextOutA(job->outputDc, clampInt(static_cast<int64_t>(x) - shift), y, text,
                   static_cast<int>(std::strlen(text)));
     if (oldMode) win::SetBkMode(job->outputDc, oldMode);
-    win::HGDIOBJ fitted = win::SelectObject(job->outputDc, before);
-    if (fitted) win::DeleteObject(fitted);
+    win::HGDIOBJ fitted = win::GetCurrentObject(job->outputDc, win::OBJ_FONT);
+    win::SelectObject(job->outputDc, before);
+    if (fitted && fitted != before) win::DeleteObject(fitted);
     return 0;
 }
 

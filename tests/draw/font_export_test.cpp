@@ -326,7 +326,7 @@ TEST_F(FreeTextJob, PageAttributesAreSavedAndRestored) {
         ASSERT_NE(st, nullptr);
         // The page start set the defaults; take them off and set our own state.
         EXPECT_EQ(win::GetBkMode(st), win::TRANSPARENT) << kind;
-        EXPECT_EQ(faceOf(job->outputDc), "IPAMincho") << kind; // the default font
+        EXPECT_EQ(faceOf(st), "IPAMincho") << kind; // the default font
         ASSERT_EQ(restoreDcAttributes(h), 0);
         for (win::HDC dc : {job->outputDc, st}) {
             win::SetBkMode(dc, win::OPAQUE);
@@ -335,22 +335,22 @@ TEST_F(FreeTextJob, PageAttributesAreSavedAndRestored) {
         }
         win::HFONT mine = win::CreateFontA(-20, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
         win::HPEN pen = win::CreatePen(win::PS_DASH, 1, win::RGB(9, 9, 9));
-        win::HGDIOBJ oldFont = win::SelectObject(job->outputDc, mine);
+        win::HGDIOBJ oldFont = win::SelectObject(st, mine);
         win::HGDIOBJ oldPen = win::SelectObject(st, pen);
         ASSERT_EQ(saveDcAttributes(h), 0);
         EXPECT_EQ(win::GetBkMode(st), win::TRANSPARENT);
         EXPECT_EQ(win::GetTextColor(st), win::RGB(0, 0, 0));
         EXPECT_EQ(win::GetBkColor(st), win::RGB(255, 255, 255));
-        EXPECT_EQ(faceOf(job->outputDc), "IPAMincho");
+        EXPECT_EQ(faceOf(st), "IPAMincho");
         EXPECT_NE(win::GetCurrentObject(st, win::OBJ_PEN), pen);
         ASSERT_EQ(restoreDcAttributes(h), 0);
         EXPECT_EQ(win::GetBkMode(st), win::OPAQUE) << kind;
         EXPECT_EQ(win::GetTextColor(st), win::RGB(1, 2, 3));
         EXPECT_EQ(win::GetBkColor(st), win::RGB(4, 5, 6));
-        EXPECT_EQ(win::GetCurrentObject(job->outputDc, win::OBJ_FONT), mine);
+        EXPECT_EQ(win::GetCurrentObject(st, win::OBJ_FONT), mine);
         EXPECT_EQ(win::GetCurrentObject(st, win::OBJ_PEN), pen);
         EXPECT_EQ(job->textContext.measureFont, nullptr);
-        win::SelectObject(job->outputDc, oldFont);
+        win::SelectObject(st, oldFont);
         win::SelectObject(st, oldPen);
         win::DeleteObject(mine);
         win::DeleteObject(pen);

@@ -133,9 +133,15 @@ int32_t reapplyDrawingState(int32_t handle) {
     kbSetLong(handle, 1, job->currentPenWidth);
     kbSetLong(handle, 2, job->currentPenStyle);
     kbSetLong(handle, 3, job->brushCode);
-    const int32_t rc = kbSetLong(handle, 15, job->currentLineCap);
-    // Later: the free-text font (kbSetFont) and, on recordings, the value
-    // settings 9, 3, 4 and 2.
+    kbSetLong(handle, 15, job->currentLineCap);
+    // The stored face is in the system code page already, so it must not be
+    // taken for UTF-8 on its way back in.
+    const int32_t stringMode = job->stringMode;
+    job->stringMode = 0;
+    const int32_t rc = kbSetFont(handle, job->fontFace, job->fontSize, job->fontItalic,
+                                 job->fontBold, job->fontWidth, job->fontAngle);
+    job->stringMode = stringMode;
+    // Later: on recordings, the value settings 9, 3, 4 and 2.
     return rc;
 }
 

@@ -116,7 +116,8 @@ int32_t setLabelStartCell(JobContext &job, int32_t value) {
     job.labelStartCell = value;
     job.labelCellX = static_cast<int32_t>(((value - 1) % columns) * stepX);
     job.labelCellY = static_cast<int32_t>(((value - 1) / columns) * stepY);
-    // Later: the text context keeps its own copy of the three values.
+    job.textContext.labelOffsetX = job.labelCellX;
+    job.textContext.labelOffsetY = job.labelCellY;
     return 1;
 }
 

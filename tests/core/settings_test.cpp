@@ -260,6 +260,8 @@ TEST_F(SettingsTest, LabelSheets) {
     EXPECT_EQ(job(h).labelStartCell, 4);
     EXPECT_EQ(job(h).labelCellX, s.labelWidth + s.labelGapX);
     EXPECT_EQ(job(h).labelCellY, s.labelHeight + s.labelGapY);
+    EXPECT_EQ(job(h).textContext.labelOffsetX, job(h).labelCellX);
+    EXPECT_EQ(job(h).textContext.labelOffsetY, job(h).labelCellY);
 }
 
 TEST_F(SettingsTest, StringKeys) {
@@ -415,6 +417,27 @@ TEST_F(SettingsTest, DirectModeFoldsTheBrush) {
     for (int y = 0; y < 16; ++y) lineRows += win::GetPixel(dc, 0, y) == 0x0000FFu;
     EXPECT_GT(lineRows, 0);
     EXPECT_LT(lineRows, 16);
+    EXPECT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(kbEndDoc(h), 0);
+}
+
+// The free-text font comes back on every page, also in UTF-8 mode, where
+// the stored face is already in the system code page.
+TEST_F(SettingsTest, FontComesBackOnEveryPage) {
+    const int32_t h = open(KB_KIND_BMP);
+    ASSERT_EQ(setForm(h, form()), 0);
+    ASSERT_EQ(kbSetLong(h, 46, 2), 0);
+    ASSERT_EQ(kbSetFont(h, "\xef\xbc\xad\xef\xbc\xb3 \xe6\x98\x8e\xe6\x9c\x9d", 120, 0, 1, 100, 0), 0);
+    const std::string face(job(h).fontFace);
+    EXPECT_EQ(face, "\x82\x6c\x82\x72 \x96\xbe\x92\xa9");   // ＭＳ 明朝 in code page 932
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    EXPECT_EQ(std::string(job(h).fontFace), face);
+    EXPECT_EQ(job(h).fontSize, 120);
+    EXPECT_EQ(job(h).fontBold, 1);
+    EXPECT_EQ(job(h).stringMode, 2);
+    EXPECT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(kbSetLong(h, 4, 1), 0);   // the next page
+    EXPECT_EQ(std::string(job(h).fontFace), face);
     EXPECT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(kbEndDoc(h), 0);
 }

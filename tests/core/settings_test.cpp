@@ -442,4 +442,21 @@ TEST_F(SettingsTest, FontComesBackOnEveryPage) {
     EXPECT_EQ(kbEndDoc(h), 0);
 }
 
+// PDF jobs hear of the brush as the fill code used (1000 is solid).
+TEST_F(SettingsTest, PdfFillKindFollowsTheBrush) {
+    const int32_t h = open(KB_KIND_PDF);
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    PdfDocument *pdf = job(h).pdfDocument;
+    ASSERT_EQ(kbSetLong(h, 3, 1000), 0);
+    EXPECT_EQ(pdfGetFillKind(pdf), 1);
+    ASSERT_EQ(kbSetLong(h, 3, 215), 0);
+    EXPECT_EQ(pdfGetFillKind(pdf), 7);
+    ASSERT_EQ(kbSetLong(h, 3, 0), 0);
+    EXPECT_EQ(pdfGetFillKind(pdf), 0);
+    EXPECT_EQ(kbSetLong(h, 14, 2), 0);   // never direct on PDF
+    EXPECT_EQ(job(h).directMode, 0);
+    EXPECT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(kbEndDoc(h), 0);
+}
+
 } // namespace

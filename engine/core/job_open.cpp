@@ -177,6 +177,7 @@ int32_t setCreateResolutions(int32_t apiKind, JobContext &job, const OpenDevices
 // Everything the record holds, given back; then the record and its slot.
 void releaseJob(int32_t handle, JobContext *job) {
     deletePageBitmap(handle);
+    deleteDevicePageBitmap(handle);  // a page left open when the job closes
     if (job->memoryDc) {
         if (job->memoryDcFont) {
             win::SelectObject(job->memoryDc, job->memoryDcOldFont);

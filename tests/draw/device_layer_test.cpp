@@ -400,6 +400,20 @@ TEST_F(DeviceLayerTest, PageBitmapLifetimeAndSize) {
     EXPECT_EQ(jg->pageEnded, 0);
 }
 
+TEST_F(DeviceLayerTest, ClosingAJobMidPageFreesThePageBitmap) {
+    for (int32_t kind : {KB_KIND_PRINTER, KB_KIND_PDF}) {
+        const int32_t h = openJob(kind);
+        JobContext *job = lookupJobContext(h);
+        HDC page = job->pageBitmapDc;
+        HBITMAP bitmap = job->pageBitmap;
+        ASSERT_NE(page, nullptr);
+        jobs.pop_back();
+        EXPECT_EQ(kbClose(h), 0);
+        EXPECT_EQ(GetDeviceCaps(page, LOGPIXELSX), 0) << kind; // the DC is gone
+        EXPECT_EQ(GetObjectType(bitmap), 0u) << kind;
+    }
+}
+
 TEST_F(DeviceLayerTest, BlitsReadASurfaceThatExists) {
     const int32_t h = openJob(KB_KIND_PRINTER);
     JobContext *job = lookupJobContext(h);

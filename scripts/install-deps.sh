@@ -8,7 +8,7 @@ apt-get install -y --no-install-recommends \
   build-essential cmake pkg-config git ca-certificates \
   clang libclang-rt-14-dev \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
-  libcairo2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev \
+  libcairo2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev libharfbuzz-bin \
   libcups2-dev cups cups-daemon cups-client cups-bsd cups-ipp-utils \
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev \
   fonts-ipafont-mincho fonts-ipafont-gothic fonts-liberation fonts-dejavu-core \

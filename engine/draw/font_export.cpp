@@ -82,6 +82,15 @@ int32_t applyFreeTextFont(int32_t handle) {
         return ERR_FONT;
     int64_t n = job->fontWidth;
     if (job->multibyteFontMode == 0) n = static_cast<int64_t>(job->fontWidth) * fontWidthRatio(job->outputDc, job->fontFace) / 1000;
+    int32_t result = 0;
+    if (job->deviceKind == DEVICE_PDF && job->pdfDocument &&
+        pdfSetFont(job->pdfDocument, job->outputDc, job->fontFace, job->fontSize, job->fontItalic, job->fontBold,
+                   job->fontWidth, job->fontAngle) != 0) {
+        // The writer could not register the face; the font is set all the same.
+        static_assert(sizeof(JobContext::pdfFontWarningFace) >= sizeof(JobContext::fontFace));
+        std::memcpy(job->pdfFontWarningFace, job->fontFace, sizeof job->fontFace);
+        result = WARN_PDF_FONT;
+    }
     dropFreeTextFonts(handle, *job);
 
     const int64_t size = job->fontSize;
@@ -126,7 +135,7 @@ int32_t applyFreeTextFont(int32_t handle) {
         select(job->referenceDc, tc.measureFont);
         select(job->outputDc, tc.outputFont);
     }
-    return 0;
+    return result;
 }
 
 extern "C" KB_API int32_t kbSetFont(int32_t handle, const char *face, int32_t size, int32_t italic,
@@ -154,12 +163,6 @@ extern "C" KB_API int32_t kbSetFont(int32_t handle, const char *face, int32_t si
     job->fontItalic = italic;
     job->fontBold = bold;
     std::memcpy(job->fontFace, ansi, length + 1);
-    if (job->pageOpen && !recording) {
-        // Later: a PDF job registers the face with the writer here (pdfSetFont);
-        // a face it cannot register gives WARN_PDF_FONT with the face kept in
-        // pdfFontWarningFace.
-        const int32_t made = applyFreeTextFont(handle);
-        if (made != 0) return made;
-    }
+    if (job->pageOpen && !recording) result = applyFreeTextFont(handle);
     return result;
 }

@@ -17,5 +17,7 @@ constexpr int32_t WARN_PDF_FONT = -124;
 int32_t fontWidthRatio(win::HDC dc, const char *face);
 
 // Makes and selects the free-text fonts from the job's stored settings
-// (kbSetFont's steps with a page open). 0 or -68.
+// (kbSetFont's steps with a page open); on PDF jobs the face is registered
+// with the writer first. 0, -68, or -124 when the writer could not register
+// the face (the fonts are made all the same).
 int32_t applyFreeTextFont(int32_t handle);

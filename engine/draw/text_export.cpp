@@ -215,7 +215,7 @@ int32_t drawFreeText(int32_t handle, JobContext &job, const FreeTextRequest &req
         pdfSetFillKind(job.pdfDocument, 1);
         pdfSetBackgroundMode(job.pdfDocument, 1);
         pdfSetTextColor(job.pdfDocument, static_cast<uint32_t>(job.textColor));
-        // Later: pdfSetTextOutline(0) once the writer's text output exists.
+        pdfSetTextOutline(job.pdfDocument, 0);
     }
     FreeTextFont font;
     font.size = job.fontSize;

@@ -141,6 +141,15 @@ int scaled(const RealizedFont &r, long v) {
 
 } // namespace
 
+int fontObject(FontRecord &font, int size, void *out) {
+    constexpr int need = sizeof(LOGFONTA);
+    if (!out) return need;
+    if (size < need) return 0;
+    const LOGFONTA lf = logOf(font);
+    std::memcpy(out, &lf, sizeof lf);
+    return need;
+}
+
 const RealizedFont *realizeFont(FontRecord &font) {
     if (!font.realized) font.realized = realize(logOf(font));
     return font.realized.get();

@@ -55,6 +55,9 @@ struct FontRecord {
 // all can be had.
 const RealizedFont *realizeFont(FontRecord &font);
 
+// GetObjectA of a font: its LOGFONTA.
+int fontObject(FontRecord &font, int size, void *out);
+
 // One character of a run as it will be drawn.
 struct PlacedGlyph {
     const FaceEntry *face = nullptr;

@@ -328,8 +328,12 @@ int GetObjectA(HGDIOBJ obj, int size, void *out) {
         std::memcpy(out, &lb, sizeof lb);
         return need;
     }
+    case HandleFamily::Font: {
+        FontRecord *f = fontTable().get(h);
+        return f ? fontObject(*f, size, out) : 0;
+    }
     default:
-        return 0; // fonts answer once the font machinery is in place
+        return 0;
     }
 }
 

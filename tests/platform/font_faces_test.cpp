@@ -316,3 +316,31 @@ TEST(FontData, OutlineMetricsDescribeTheFace) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FontFaces, GetObjectGivesTheLogicalFont) {
+    HFONT f = CreateFontA(-33, 7, 450, 450, FW_BOLD, 1, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FF_ROMAN, "Arial");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(GetObjectA(f, 0, nullptr), static_cast<int>(sizeof(LOGFONTA)));
+    LOGFONTA lf{};
+    EXPECT_EQ(GetObjectA(f, sizeof lf - 1, &lf), 0);
+    ASSERT_EQ(GetObjectA(f, sizeof lf, &lf), static_cast<int>(sizeof lf));
+    EXPECT_EQ(lf.lfHeight, -33);
+    EXPECT_EQ(lf.lfWidth, 7);
+    EXPECT_EQ(lf.lfEscapement, 450);
+    EXPECT_EQ(lf.lfWeight, FW_BOLD);
+    EXPECT_EQ(lf.lfItalic, 1);
+    EXPECT_EQ(lf.lfCharSet, SHIFTJIS_CHARSET);
+    EXPECT_STREQ(lf.lfFaceName, "Arial");
+    EXPECT_EQ(GetObjectType(f), OBJ_FONT);
+    DeleteObject(f);
+    EXPECT_EQ(GetObjectA(f, sizeof lf, &lf), 0);
+    // Face names longer than the structure holds are cut, never overrun.
+    HFONT longName = CreateFontA(-10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, std::string(100, 'x').c_str());
+    ASSERT_EQ(GetObjectA(longName, sizeof lf, &lf), static_cast<int>(sizeof lf));
+    EXPECT_EQ(std::string(lf.lfFaceName), std::string(LF_FACESIZE - 1, 'x'));
+    DeleteObject(longName);
+}
+
+} // namespace

@@ -49,7 +49,9 @@ int32_t makePen(int32_t handle, JobContext &job, int32_t key, int32_t width, int
     if (key == 2 && style >= 11) {
         pen = createItemPen(handle, w, style - 10, colour, job.currentLineCap, job.currentLineJoin);
     } else {
-        pen = win::CreatePen(style, w, colour);
+        // A geometric style kept from key 2 names its dash as style - 10
+        // here; CreatePen knows only the plain styles.
+        pen = win::CreatePen(style >= 11 ? style - 10 : style, w, colour);
         devSetBkColor(handle, job.outputDc,
                       mono ? WHITE : static_cast<win::COLORREF>(job.backgroundColor));
     }
@@ -61,8 +63,8 @@ int32_t makePen(int32_t handle, JobContext &job, int32_t key, int32_t width, int
 void pdfPenState(JobContext &job, int32_t key) {
     if (!isPdf(job) || !job.pdfDocument) return;
     pdfSetLineCap(job.pdfDocument, 0);
-    pdfSetStrokeColor(job.pdfDocument,
-                      monochrome(job) ? WHITE : static_cast<uint32_t>(job.textColor));
+    // Monochrome lines are black, as on every other output.
+    pdfSetStrokeColor(job.pdfDocument, monochrome(job) ? 0 : static_cast<uint32_t>(job.textColor));
     if (key == 1) pdfSetLineWidth(job.pdfDocument, mm100ToDevice(job.currentPenWidth, 14400));
     else pdfSetDashStyle(job.pdfDocument, job.currentPenStyle);
 }

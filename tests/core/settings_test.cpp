@@ -3,6 +3,8 @@
 // that reach the page's device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -457,6 +459,53 @@ TEST_F(SettingsTest, PdfFillKindFollowsTheBrush) {
     EXPECT_EQ(job(h).directMode, 0);
     EXPECT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(kbEndDoc(h), 0);
+}
+
+// A pen width given while a geometric style is kept still makes a pen.
+TEST_F(SettingsTest, PenWidthWithAGeometricStyle) {
+    const int32_t h = open(KB_KIND_BMP);
+    ASSERT_EQ(setForm(h, form()), 0);
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    ASSERT_EQ(kbSetLong(h, 2, 12), 0);
+    EXPECT_EQ(kbSetLong(h, 1, 1), 0);
+    EXPECT_EQ(job(h).currentPenWidth, 1);
+    EXPECT_EQ(job(h).currentPenStyle, 12);
+    EXPECT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(kbEndDoc(h), 0);
+}
+
+// Monochrome PDF lines are black, not white.
+TEST_F(SettingsTest, MonochromePdfLinesAreBlack) {
+    const std::string out = path("mono.pdf");
+    const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, 0, 0, 0, out.c_str());
+    ASSERT_GT(h, 0);
+    handles.push_back(h);
+    ASSERT_EQ(setForm(h, form()), 0);
+    ASSERT_EQ(kbSetLong(h, 6, 0), 0);
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    ASSERT_EQ(kbSetLong(h, 1, 300), 0);   // 3 mm
+    PdfDocument *pdf = job(h).pdfDocument;
+    pdfBeginPath(pdf);
+    pdfMoveTo(pdf, 144, 288);
+    pdfLineTo(pdf, 1000, 288);
+    pdfStrokePath(pdf);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    ASSERT_EQ(kbClose(h), 0);
+    handles.pop_back();
+    // 72 dpi: the line runs at y = 144 points from the top, x 72 to 500.
+    ASSERT_EQ(runCommand("pdftoppm -r 72 -gray -f 1 -l 1 -x 200 -y 140 -W 1 -H 9 '" + out +
+                         "' " + path("line")), 0);
+    const std::string pgm = path("line-1.pgm");
+    FILE *f = std::fopen(pgm.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<unsigned char> bytes(4096);
+    const size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    ASSERT_GT(n, 9u);
+    int darkest = 255;
+    for (size_t i = n - 9; i < n; ++i) darkest = std::min<int>(darkest, bytes[i]);
+    EXPECT_LT(darkest, 64);
 }
 
 } // namespace

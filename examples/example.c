@@ -1,5 +1,7 @@
 /* Opens a job of each output kind, prints one empty page and closes it,
- * showing every result. Files are written into the current folder. */
+ * showing every result; then prints the sample form (or the form file named
+ * on the command line) with its field "NAME" filled in, to a PDF file and to
+ * PNG page images. Files are written into the current folder. */
 #include <stdio.h>
 
 #include "kbrapi101.h"
@@ -30,7 +32,27 @@ static void run(const struct sample *s) {
            (int)endDoc, (int)close);
 }
 
-int main(void) {
+/* One page of a form: the form is loaded before the document starts, the
+ * field is set on the open page and the form is drawn onto it. */
+static void printForm(int32_t kind, const char *what, const char *output, const char *form) {
+    int32_t job = kbCreate(kind, 0, 0, 0, 0, 0, output);
+    printf("form to %-10s open %d", what, (int)job);
+    if (job < 0) {
+        printf(" (open error %d)\n", (int)kbGetOpenError());
+        return;
+    }
+    int32_t set = kbSetForm(job, form, 1, NULL, 100, 0, 0);
+    int32_t start = set == 0 ? kbStartDoc(job, "sample form", NULL) : -1;
+    int32_t field = start == 0 ? kbSetFieldText(job, "NAME", "Ada Lovelace") : -1;
+    int32_t draw = start == 0 ? kbDrawForm(job, 1) : -1;
+    int32_t endPage = start == 0 ? kbEndPage(job) : -1;
+    int32_t endDoc = start == 0 ? kbEndDoc(job) : -1;
+    int32_t close = kbClose(job);
+    printf(", set form %d, start %d, field %d, draw %d, end page %d, end doc %d, close %d\n", (int)set,
+           (int)start, (int)field, (int)draw, (int)endPage, (int)endDoc, (int)close);
+}
+
+int main(int argc, char **argv) {
     static const struct sample samples[] = {
         /* A window job needs the caller's window or window DC. */
         {KB_KIND_WINDOW, "window", NULL, NULL},
@@ -45,5 +67,9 @@ int main(void) {
         {KB_KIND_PNG, "PNG pages", "page.png", NULL},
     };
     for (size_t i = 0; i < sizeof samples / sizeof samples[0]; ++i) run(&samples[i]);
+
+    const char *form = argc > 1 ? argv[1] : KB_SAMPLE_FORM;
+    printForm(KB_KIND_PDF, "PDF", "form.pdf", form);
+    printForm(KB_KIND_PNG, "PNG", "form.png", form);
     return 0;
 }

@@ -81,6 +81,17 @@ TEST_F(DrawerCases, PenCodesOfLinesAndBoxes) {
     EXPECT_FALSE(inked(h, dev(h, 5760) + 1, dev(h, 8640) + 1));
 }
 
+TEST_F(DrawerCases, MonochromeFormsDrawInBlackOnWhite) {
+    fb::Form f = formOf({fb::line(1440, 1440, 2880, 0, 1).i32(LINE_PEN_COLOUR, 0x0000FF),
+                         fb::box(1440, 2880, 2880, 1440, 1).i16(SHAPE_FILL_CODE, 1).i32(SHAPE_PEN_COLOUR, 0x00FF00)});
+    f.colorOutput = 0;
+    const int32_t h = drawn(DEVICE_BMP, f);
+    EXPECT_EQ(win::GetPixel(job(h).outputDc, dev(h, 2880), dev(h, 1440)), 0u);
+    EXPECT_EQ(win::GetPixel(job(h).outputDc, dev(h, 2880), dev(h, 3600)), 0u);
+    EXPECT_EQ(job(h).itemDrawState.backgroundColour, 0xFFFFFF);
+    EXPECT_EQ(job(h).itemDrawState.penColour, 0);
+}
+
 // Point counts of the polygon calls handed to the PDF writer.
 std::vector<std::pair<std::string, int32_t>> handed;
 int32_t notePolygon(PdfDocument *, const int32_t *, int32_t n) { handed.emplace_back("polygon", n); return 1; }

@@ -66,10 +66,13 @@ std::shared_ptr<RealizedFont> realize(const LOGFONTA &lf) {
     if (h > 0) r->emPx = static_cast<double>(h) * upem / cellUnits;
     else if (h < 0) r->emPx = static_cast<double>(-h);
     else r->emPx = 16.0 * upem / cellUnits;
+    // Far beyond any page; keeps every metric and sum inside 32 bits.
+    constexpr double LARGEST_EM = 1.0e7;
+    r->emPx = std::min(r->emPx, LARGEST_EM);
     r->ascent = static_cast<int>(std::lround(f.ascender * r->emPx / upem));
     r->descent = static_cast<int>(std::lround(f.descender * r->emPx / upem));
     // A cell height asked for is the cell height given.
-    if (h > 0) r->descent = static_cast<int>(h) - r->ascent;
+    if (h > 0 && r->emPx < LARGEST_EM) r->descent = static_cast<int>(h) - r->ascent;
     r->height = r->ascent + r->descent;
     r->internalLeading = r->height - static_cast<int>(std::lround(r->emPx));
     if (r->internalLeading < 0) r->internalLeading = 0;
@@ -77,6 +80,7 @@ std::shared_ptr<RealizedFont> realize(const LOGFONTA &lf) {
     const long long w = lf.lfWidth < 0 ? -static_cast<long long>(lf.lfWidth) : lf.lfWidth;
     const double naturalAvg = f.avgCharWidth * r->emPx / upem;
     r->xScale = w != 0 && naturalAvg > 0 ? static_cast<double>(w) / naturalAvg : 1.0;
+    r->xScale = std::min(r->xScale, LARGEST_EM / r->emPx);
     r->aveCharWidth = r->advancePx(f.avgCharWidth, f.unitsPerEm);
     const int maxAdv = f.ft->max_advance_width > 0 ? f.ft->max_advance_width : f.unitsPerEm;
     r->maxCharWidth = r->advancePx(maxAdv, f.unitsPerEm);

@@ -263,6 +263,7 @@ bool addToOpenPath(DcRecord &dc, const TextGeometry &t) {
 
 // Glyph bitmaps beyond this size would be huge; such text is filled as outlines.
 constexpr double LARGEST_GLYPH_BITMAP = 1024;
+constexpr double LARGEST_DRAWN_EM = 1.0e6;
 
 BOOL drawText(HDC dc, int x, int y, const std::u32string &text) {
     DcRecord *rec = findDc(dc);
@@ -277,6 +278,10 @@ BOOL drawText(HDC dc, int x, int y, const std::u32string &text) {
     std::vector<PlacedGlyph> run = layoutGlyphs(*font, text);
     TextGeometry t = placeText(*font, run, x, y);
     const DcState &s = rec->state;
+    // Glyphs smaller than a pixel or taller than any page show nothing
+    // (cairo refuses such scales).
+    const bool drawable = font->emPx * font->xScale >= 0.5 && font->emPx >= 0.5 && t.emPx <= LARGEST_DRAWN_EM;
+    if (!drawable) return TRUE;
     if (addToOpenPath(*rec, t)) return TRUE;
     const bool asPath = t.emPx > LARGEST_GLYPH_BITMAP;
     if (rec->kind == DcKind::Memory) {

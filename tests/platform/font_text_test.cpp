@@ -259,3 +259,26 @@ TEST(TextOut, TextInsideAPathAddsOutlinesOnly) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TextOut, ExtremeSizesStayBounded) {
+    Canvas c(40, 40);
+    const int sizes[][2] = {{INT32_MIN, 0}, {INT32_MAX, 0}, {-20, INT32_MAX}, {-20, INT32_MIN}, {1, 1}, {0, 0}};
+    for (const auto &s : sizes) {
+        HFONT f = CreateFontA(s[0], s[1], 3600 * 7 + 450, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        HGDIOBJ old = SelectObject(c.dc, f);
+        TEXTMETRICA tm{};
+        ASSERT_TRUE(GetTextMetricsA(c.dc, &tm));
+        EXPECT_GT(tm.tmHeight, 0);
+        SIZE sz{};
+        ASSERT_TRUE(GetTextExtentPoint32A(c.dc, "WWWW", 4, &sz));
+        EXPECT_GE(sz.cx, 0);
+        SetBkMode(c.dc, OPAQUE);
+        EXPECT_TRUE(TextOutA(c.dc, -5, -5, "Wg", 2));
+        SelectObject(c.dc, old);
+        DeleteObject(f);
+    }
+}
+
+} // namespace

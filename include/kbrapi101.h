@@ -104,6 +104,16 @@ KB_API int32_t kbDrawTextW(int32_t handle, int32_t x1, int32_t y1, int32_t x2, i
                            int32_t linePitch, int32_t align, int32_t direction, int32_t lineMode,
                            int32_t kinsoku, int32_t wordWrap, const uint16_t *text);
 
+/* ---- finished output and images ------------------------------------------ */
+/* Copies the finished document (size from kbGetLong key 22) into buffer. */
+KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer);
+/* Draws an image file (BMP, JPEG, PNG, TIFF, EMF) into a box in device dots. */
+KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dc, int32_t zoom, int32_t dpi,
+                       const char *path, int32_t imageDpi, int32_t x, int32_t y, int32_t w,
+                       int32_t h, uint32_t rop, int32_t fit);
+/* Writes a fixed 400 x 320 test picture as a PNG file: 1 written, 0 failed. */
+KB_API int32_t SaveBitmapAsPngFile(const char *path);
+
 #ifdef __cplusplus
 }
 #endif

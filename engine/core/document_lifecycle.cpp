@@ -6,6 +6,7 @@
 #include "core/job_devices.h"
 #include "core/job_table.h"
 #include "core/output_file.h"
+#include "core/page_images.h"
 #include "core/page_setup.h"
 #include "core/pending_steps.h"
 #include "core/result_codes.h"
@@ -266,8 +267,10 @@ extern "C" KB_API int32_t kbEndPage(int32_t handle) {
     if (isRecording(*job)) recorded = recordEndPage(handle);
     restoreDcAttributes(handle);
 
+    // A page image that could not be written is reported, not lost silently.
+    int32_t image = 0;
     if (isPageImageKind(job->deviceKind)) {
-        writePageImage(handle);
+        image = writePageImage(handle);
         deletePageBitmap(handle);
     } else if (job->savedOutputDc) {
         if (isCollection(*job))
@@ -287,7 +290,8 @@ extern "C" KB_API int32_t kbEndPage(int32_t handle) {
                                                   : ERR_END_PAGE;
         }
     }
-    return recorded != 0 ? recorded : printer;
+    if (recorded != 0) return recorded;
+    return printer != 0 ? printer : image;
 }
 
 extern "C" KB_API int32_t kbEndDoc(int32_t handle) {
@@ -302,8 +306,8 @@ extern "C" KB_API int32_t kbEndDoc(int32_t handle) {
     int32_t result = 0;
     if (isRecording(*job)) result = recordEndDoc(handle);
     if (job->deviceKind == DEVICE_PDF) pdfFinishDocument(job->pdfDocument);
+    if (job->deviceKind == DEVICE_TIFF) finishPageImageDocument(handle);
     if (job->deviceKind == DEVICE_TIFF && !job->outputBytes.empty() && job->outputName[0]) {
-        // Later: the TIFF writer hands over the finished file as outputBytes.
         if (writeWholeFile(job->outputName, job->outputBytes.data(), job->outputBytes.size()) != 0) {
             job->outputBytes.clear();
             job->outputBytes.shrink_to_fit();
@@ -356,7 +360,10 @@ extern "C" KB_API int32_t kbAbortDoc(int32_t handle) {
     restoreDcAttributes(handle);
     // The image page's bitmap goes with the page, so the next document
     // starts on the job's own output DC again.
-    if (isPageImageKind(job->deviceKind)) deletePageBitmap(handle);
+    if (isPageImageKind(job->deviceKind)) {
+        deletePageBitmap(handle);
+        releasePageImageDocument(handle);
+    }
 
     if (job->deviceKind == DEVICE_PRINTER) {
         discardPageBitmap(handle);

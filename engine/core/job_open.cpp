@@ -434,6 +434,7 @@ extern "C" KB_API int32_t kbClose(int32_t handle) {
     // output name here (not after an abort).
     job->outputBytes.clear();
     job->outputBytes.shrink_to_fit();
+    releasePageImageDocument(handle);
 
     if (job->deviceKind == DEVICE_PDF) {
         if (!aborted) {

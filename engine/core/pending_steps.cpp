@@ -4,8 +4,6 @@
 #include "platform/win.h"
 
 
-int32_t writePageImage(int32_t) { return 0; }
-
 int32_t startCollection(int32_t, int32_t, int32_t, const char *) { return 0; }
 win::HDC beginCollectionPage(int32_t) { return nullptr; }
 int32_t endCollectionPage(int32_t) { return 0; }
@@ -22,4 +20,3 @@ int32_t recordAbortDoc(int32_t) { return 0; }
 int32_t packRecording(int32_t) { return 0; }
 int32_t freeRecording(int32_t) { return 0; }
 void freeGlyphRecords(int32_t) {}
-

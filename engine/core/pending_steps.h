@@ -19,7 +19,7 @@
 #include "forms/field_values.h"
 
 // Page images.
-int32_t writePageImage(int32_t handle);
+#include "core/page_images.h"
 
 // Metafile collections.
 int32_t startCollection(int32_t handle, int32_t pageWidth, int32_t pageHeight, const char *name);

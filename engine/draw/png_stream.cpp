@@ -5,6 +5,13 @@
 
 using namespace win;
 
+// libpng's default message handlers print here: the static libpng inside the
+// engine names this in place of the C library's stderr, whose direct data
+// reference a shared library cannot carry.
+extern "C" {
+FILE *libpng_stderr_stream = stderr;
+}
+
 namespace {
 
 void pngStreamRead(png_structp png, png_bytep buffer, size_t count) {

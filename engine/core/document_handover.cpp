@@ -1,0 +1,57 @@
+#include "core/document_handover.h"
+
+#include <cstring>
+
+#include "core/job_context.h"
+#include "core/job_table.h"
+#include "core/result_codes.h"
+#include "kbrapi101.h"
+#include "pdf/pdf_facade.h"
+#include "platform/win.h"
+
+namespace {
+
+// The captured printer output, read whole into the caller's buffer.
+int32_t copyCaptureFile(const JobContext &job, uint8_t *buffer) {
+    win::HANDLE f = win::CreateFileA(job.captureFileName, win::GENERIC_READ, win::FILE_SHARE_READ,
+                                     nullptr, win::OPEN_EXISTING, 0, nullptr);
+    if (f == win::INVALID_HANDLE_VALUE) return ERR_NO_CAPTURE_FILE;
+    const win::DWORD size = win::GetFileSize(f, nullptr);
+    int32_t rc = 0;
+    if (size == win::INVALID_FILE_SIZE || size == 0 || size > INT32_MAX) {
+        rc = ERR_NO_CAPTURE_FILE;
+    } else {
+        win::DWORD got = 0;
+        if (!win::ReadFile(f, buffer, size, &got, nullptr) || got != size) rc = ERR_NO_CAPTURE_FILE;
+    }
+    win::CloseHandle(f);
+    return rc;
+}
+
+} // namespace
+
+extern "C" KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer) {
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    const bool pageImages = isPageImageKind(job->deviceKind);
+    const bool pdf = job->deviceKind == DEVICE_PDF && job->pdfDocument;
+    const bool capture = job->deviceKind == DEVICE_PRINTER && job->captureOutput;
+    // Later: a kept recording hands over its packed bytes here.
+    if (!pageImages && !pdf && !capture) return ERR_BAD_ARGUMENT;
+    // The caller sizes the buffer from kbGetLong key 22; without one there is
+    // nowhere to copy to.
+    if (!buffer) return ERR_BAD_BUFFER;
+
+    if (pageImages) {
+        if (!job->outputBytes.empty())
+            std::memcpy(buffer, job->outputBytes.data(), job->outputBytes.size());
+        return 0;
+    }
+    if (pdf) {
+        pdfWriteFile(job->pdfDocument, nullptr);
+        pdfWriteFile(job->pdfDocument, buffer);
+        job->documentFetched = 1;
+        return 0;
+    }
+    return copyCaptureFile(*job, buffer);
+}

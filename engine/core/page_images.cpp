@@ -1,0 +1,232 @@
+#include "core/page_images.h"
+
+#include <cstring>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "core/job_context.h"
+#include "core/job_table.h"
+#include "core/result_codes.h"
+#include "draw/bmp_format.h"
+#include "draw/dib_image.h"
+#include "draw/jpeg_adapter.h"
+#include "draw/png_adapter.h"
+#include "draw/tiff_adapter.h"
+#include "platform/win.h"
+
+namespace {
+
+constexpr int32_t PAGE_NOT_WRITTEN = -2;
+constexpr int32_t PAGE_NO_MEMORY = -3;
+constexpr int32_t PAGE_FILE_FAILED = -15;
+
+// The TIFF document of each job, from its first page end to kbEndDoc.
+std::unordered_map<const JobContext *, TIFF *> &tiffWriters() {
+    static std::unordered_map<const JobContext *, TIFF *> writers;
+    return writers;
+}
+
+void closeTiffWriter(const JobContext *job) {
+    auto &writers = tiffWriters();
+    auto it = writers.find(job);
+    if (it == writers.end()) return;
+    tiffClose(it->second);
+    writers.erase(it);
+}
+
+// The page bitmap as a bottom-up 24-bit DIB in a movable block, read with
+// the page bitmap deselected as GetDIBits needs.
+struct PagePixels {
+    win::HGLOBAL block = nullptr;
+    uint8_t *rows = nullptr;
+    ~PagePixels() {
+        if (block) {
+            win::GlobalUnlock(block);
+            win::GlobalFree(block);
+        }
+    }
+};
+
+win::BITMAPINFOHEADER pageHeader(int32_t w, int32_t h, uint32_t imageBytes) {
+    win::BITMAPINFOHEADER info{};
+    info.biSize = BMP_INFO_HEADER_SIZE;
+    info.biWidth = w;
+    info.biHeight = h;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = win::BI_RGB;
+    info.biSizeImage = imageBytes;
+    return info;
+}
+
+bool readPage(JobContext &job, int32_t w, int32_t h, uint32_t bytes, PagePixels *out) {
+    out->block = win::GlobalAlloc(win::GMEM_MOVEABLE, bytes);
+    if (!out->block) return false;
+    out->rows = static_cast<uint8_t *>(win::GlobalLock(out->block));
+    if (!out->rows) return false;
+    win::BITMAPINFO info{};
+    info.bmiHeader = pageHeader(w, h, bytes);
+    win::HGDIOBJ page = win::SelectObject(job.outputDc, job.outputBitmapOld);
+    const int lines = win::GetDIBits(job.outputDc, job.outputBitmap, 0, static_cast<win::UINT>(h),
+                                     out->rows, &info, win::DIB_RGB_COLORS);
+    win::SelectObject(job.outputDc, page ? page : job.outputBitmap);
+    // A page that cannot be read is written white rather than from stale memory.
+    if (lines != h) std::memset(out->rows, 0xFF, bytes);
+    return true;
+}
+
+void toGrey(uint8_t *rows, int32_t w, int32_t h, size_t stride) {
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t *p = rows + static_cast<size_t>(y) * stride;
+        for (int32_t x = 0; x < w; ++x, p += 3) {
+            const uint8_t g = static_cast<uint8_t>((p[2] * 299 + p[1] * 587 + p[0] * 114) / 1000);
+            p[0] = p[1] = p[2] = g;
+        }
+    }
+}
+
+// CreateFileA, create always, no sharing; false when not all bytes arrive.
+bool writeImageFile(const char *name, const std::vector<uint8_t> &bytes) {
+    win::HANDLE f = win::CreateFileA(name, win::GENERIC_WRITE, 0, nullptr, win::CREATE_ALWAYS,
+                                     win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == win::INVALID_HANDLE_VALUE) return false;
+    win::DWORD written = 0;
+    const bool ok = win::WriteFile(f, bytes.data(), static_cast<win::DWORD>(bytes.size()), &written,
+                                   nullptr) &&
+                    written == bytes.size();
+    win::CloseHandle(f);
+    return ok;
+}
+
+int32_t writeBmp(JobContext &job, int32_t w, int32_t h, const uint8_t *rows, uint32_t bytes) {
+    win::BITMAPFILEHEADER file{};
+    file.bfType = BMP_SIGNATURE;
+    file.bfSize = bytes + BMP_PIXEL_OFFSET;
+    file.bfOffBits = BMP_PIXEL_OFFSET;
+    const win::BITMAPINFOHEADER info = pageHeader(w, h, bytes);
+    job.outputBytes.resize(BMP_PIXEL_OFFSET + static_cast<size_t>(bytes));
+    std::memcpy(job.outputBytes.data(), &file, BMP_FILE_HEADER_SIZE);
+    std::memcpy(job.outputBytes.data() + BMP_FILE_HEADER_SIZE, &info, BMP_INFO_HEADER_SIZE);
+    std::memcpy(job.outputBytes.data() + BMP_PIXEL_OFFSET, rows, bytes);
+    if (std::strlen(job.outputName) < 2) return 0;
+    win::OFSTRUCT of{};
+    win::HFILE f = win::OpenFile(job.outputName, &of, win::OF_CREATE | win::OF_WRITE);
+    if (f == win::HFILE_ERROR) return PAGE_NOT_WRITTEN;
+    int32_t rc = 0;
+    const auto *head = reinterpret_cast<const char *>(job.outputBytes.data());
+    if (win::_lwrite(f, head, BMP_PIXEL_OFFSET) != BMP_PIXEL_OFFSET) rc = PAGE_NOT_WRITTEN;
+    // A short pixel write loses the page as surely as a short header.
+    else if (win::_hwrite(f, head + BMP_PIXEL_OFFSET, static_cast<win::LONG>(bytes)) !=
+             static_cast<win::LONG>(bytes))
+        rc = PAGE_NOT_WRITTEN;
+    win::_lclose(f);
+    return rc;
+}
+
+// JPEG and PNG: the encoder's bytes become the page's output.
+template <typename Take>
+int32_t keepEncoded(JobContext &job, int32_t size, Take take) {
+    if (size <= 0) return PAGE_FILE_FAILED;
+    job.outputBytes.resize(static_cast<size_t>(size));
+    if (take(job.outputBytes.data()) != 0) {
+        job.outputBytes.clear();
+        return PAGE_FILE_FAILED;
+    }
+    if (job.outputName[0] && !writeImageFile(job.outputName, job.outputBytes)) {
+        job.outputBytes.clear();
+        job.outputBytes.shrink_to_fit();
+        return PAGE_FILE_FAILED;
+    }
+    return 0;
+}
+
+int32_t writeTiffPage(JobContext &job, int32_t w, int32_t h, const uint8_t *rows, bool colour) {
+    auto &writers = tiffWriters();
+    if (job.pageCount == 1) {
+        closeTiffWriter(&job);
+        TIFF *tif = tiffOpenStream(nullptr, nullptr, 0, "w");
+        if (!tif) return PAGE_NO_MEMORY;
+        writers[&job] = tif;
+    }
+    auto it = writers.find(&job);
+    if (it == writers.end()) return PAGE_NO_MEMORY;
+    return tiffWritePage(it->second, job.pageCount, w, h, rows, colour, job.tiffUncompressed == 1);
+}
+
+} // namespace
+
+int32_t writePageImage(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    const int32_t w = job->outputBitmapWidth;
+    const int32_t h = job->outputBitmapHeight;
+    if (!isPageImageKind(job->deviceKind) || !job->outputBitmap || w <= 0 || h <= 0) return 0;
+    const uint64_t stride = dibRowStride(w, 24);
+    const uint64_t total = stride * static_cast<uint64_t>(h);
+    if (total + BMP_PIXEL_OFFSET > DIB_MAX_BYTES) return PAGE_NO_MEMORY;
+    const auto bytes = static_cast<uint32_t>(total);
+
+    PagePixels page;
+    if (!readPage(*job, w, h, bytes, &page)) return PAGE_NO_MEMORY;
+    const bool colour = colorOutput(*job) != 0;
+    if (!colour) toGrey(page.rows, w, h, stride);
+
+    try {
+        switch (job->deviceKind) {
+        case DEVICE_BMP: return writeBmp(*job, w, h, page.rows, bytes);
+        case DEVICE_JPEG: {
+            void *encoder = nullptr;
+            const int32_t size = jpegEncodeDib(&encoder, w, h, page.rows, job->jpegQuality,
+                                               job->jpegProgressive == 1);
+            if (size <= 0) {
+                if (encoder) jpegTakeEncoded(encoder, -1, nullptr);
+                job->outputBytes.clear();
+                return PAGE_FILE_FAILED;
+            }
+            return keepEncoded(*job, size,
+                               [&](uint8_t *dest) { return jpegTakeEncoded(encoder, size, dest); });
+        }
+        case DEVICE_PNG: {
+            void *writer = nullptr, *info = nullptr;
+            const int32_t size = pngEncodeDib(&writer, &info, w, h, page.rows);
+            if (size <= 0) {
+                job->outputBytes.clear();
+                return PAGE_FILE_FAILED;
+            }
+            return keepEncoded(*job, size, [&](uint8_t *dest) {
+                return pngTakeEncoded(writer, info, size, dest);
+            });
+        }
+        case DEVICE_TIFF: return writeTiffPage(*job, w, h, page.rows, colour);
+        default: return 0;
+        }
+    } catch (const std::bad_alloc &) {
+        job->outputBytes.clear();
+        return PAGE_NO_MEMORY;
+    }
+}
+
+int32_t finishPageImageDocument(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    auto &writers = tiffWriters();
+    auto it = writers.find(job);
+    if (it == writers.end()) return PAGE_NO_MEMORY;
+    TIFF *tif = it->second;
+    int32_t rc = 0;
+    try {
+        const uint64_t size = tiffOutputSize(tif);
+        job->outputBytes.resize(static_cast<size_t>(size));
+        if (size) tiffCopyOutput(tif, job->outputBytes.data());
+    } catch (const std::bad_alloc &) {
+        job->outputBytes.clear();
+        rc = PAGE_NO_MEMORY;
+    }
+    closeTiffWriter(job);
+    return rc;
+}
+
+void releasePageImageDocument(int32_t handle) {
+    if (JobContext *job = liveJob(handle)) closeTiffWriter(job);
+}

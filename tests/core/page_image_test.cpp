@@ -1,0 +1,442 @@
+// Page images: BMP, JPEG, PNG files per page and the multi-page TIFF, read
+// back with the image libraries and the TIFF and PNG tools; kbGetDocument.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../support/form_builder.h"
+#include "core/document_lifecycle.h"
+#include "core/job_context.h"
+#include "core/job_table.h"
+#include "kbrapi101.h"
+#include "platform/win.h"
+
+// After the platform headers: these define TRUE and FALSE as macros.
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+namespace {
+
+using win::RGB;
+
+// Top row first, red, green, blue.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t *at(int x, int y) const { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
+};
+
+std::vector<uint8_t> readAll(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+uint32_t u32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+Picture decodeBmp(const std::vector<uint8_t> &b) {
+    Picture p;
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || u32(b.data() + 26) != (1u | 24u << 16)) return p;
+    p.width = static_cast<int>(u32(b.data() + 18));
+    p.height = static_cast<int>(u32(b.data() + 22));
+    const size_t stride = (static_cast<size_t>(p.width) * 3 + 3) / 4 * 4;
+    const uint32_t offset = u32(b.data() + 10);
+    if (b.size() < offset + stride * p.height) return Picture{};
+    for (int y = 0; y < p.height; ++y) {
+        const uint8_t *row = b.data() + offset + (p.height - 1 - y) * stride;
+        for (int x = 0; x < p.width; ++x)
+            p.rgb.insert(p.rgb.end(), {row[x * 3 + 2], row[x * 3 + 1], row[x * 3]});
+    }
+    return p;
+}
+
+Picture decodePng(const std::vector<uint8_t> &b) {
+    Picture p;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, b.data(), b.size())) return p;
+    image.format = PNG_FORMAT_RGB;
+    p.width = static_cast<int>(image.width);
+    p.height = static_cast<int>(image.height);
+    p.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return Picture{};
+    return p;
+}
+
+Picture decodeJpeg(const std::vector<uint8_t> &b) {
+    Picture p;
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr err{};
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, b.data(), static_cast<unsigned long>(b.size()));
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&d);
+    p.width = static_cast<int>(d.output_width);
+    p.height = static_cast<int>(d.output_height);
+    p.rgb.resize(static_cast<size_t>(p.width) * p.height * 3);
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW row = p.rgb.data() + static_cast<size_t>(d.output_scanline) * p.width * 3;
+        jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return p;
+}
+
+// Directory `page` of a TIFF file; grey pages are spread to three channels.
+Picture decodeTiff(const std::string &path, int page, int *samples = nullptr) {
+    Picture p;
+    TIFF *t = TIFFOpen(path.c_str(), "r");
+    if (!t) return p;
+    if (TIFFSetDirectory(t, static_cast<tdir_t>(page))) {
+        uint32_t w = 0, h = 0;
+        uint16_t spp = 0;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+        TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+        if (samples) *samples = spp;
+        std::vector<uint8_t> line(TIFFScanlineSize(t));
+        p.width = static_cast<int>(w);
+        p.height = static_cast<int>(h);
+        for (uint32_t y = 0; y < h; ++y) {
+            TIFFReadScanline(t, line.data(), y, 0);
+            for (uint32_t x = 0; x < w; ++x) {
+                if (spp == 3)
+                    p.rgb.insert(p.rgb.end(), {line[x * 3], line[x * 3 + 1], line[x * 3 + 2]});
+                else
+                    p.rgb.insert(p.rgb.end(), {line[x], line[x], line[x]});
+            }
+        }
+    }
+    TIFFClose(t);
+    return p;
+}
+
+std::string run(const std::string &command, int *status = nullptr) {
+    std::string out;
+    FILE *f = popen(command.c_str(), "r");
+    if (!f) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    const int s = pclose(f);
+    if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    return out;
+}
+
+size_t count(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class PageImageJob : public ::testing::Test {
+protected:
+    void SetUp() override {
+        printerDc = win::CreateDCA("WINSPOOL", win::VIRTUAL_PRINTER_NAME, nullptr, nullptr);
+        ASSERT_NE(printerDc, nullptr);
+        char tmpl[] = "/tmp/kbpageXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        for (int32_t h : handles) kbClose(h);
+        EXPECT_EQ(openJobCount(), 0);
+        win::DeleteDC(printerDc);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string path(const std::string &name) const { return (dir / name).string(); }
+
+    // A job on a 40 x 20 mm form page, in colour or monochrome.
+    int32_t open(int32_t kind, bool colour = true) {
+        fb::Form f;
+        fb::Section s;
+        s.name = "MAIN";
+        s.paperWidth = s.areaWidth = 2268;
+        s.paperHeight = s.areaHeight = 1134;
+        s.height = 1134;
+        f.colorOutput = colour ? 1 : 0;
+        f.sections = {s};
+        f.page = s;
+        const std::string form = path("f" + std::to_string(handles.size()) + ".frm");
+        EXPECT_TRUE(fb::writeForm(f, form));
+        const int32_t h = kbCreate(kind, 0, reinterpret_cast<KBHDC>(printerDc), 0, 0, 0, nullptr);
+        EXPECT_GT(h, 0);
+        if (h <= 0) return h;
+        handles.push_back(h);
+        EXPECT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 0, 0), 0);
+        return h;
+    }
+    // Starts the page and paints it: colour quarters and a ramp in the
+    // top-left corner, so that row order and channel order both show.
+    void paint(int32_t h, win::COLORREF fill = 0) {
+        ASSERT_EQ(beginPageIfNeeded(h), 0);
+        JobContext *job = liveJob(h);
+        ASSERT_NE(job, nullptr);
+        const int w = job->outputBitmapWidth, ht = job->outputBitmapHeight;
+        ASSERT_GT(w, 40);
+        ASSERT_GT(ht, 20);
+        auto rect = [&](int l, int t, int r, int b, win::COLORREF c) {
+            const win::RECT rc{l, t, r, b};
+            win::HBRUSH brush = win::CreateSolidBrush(c);
+            win::FillRect(job->outputDc, &rc, brush);
+            win::DeleteObject(brush);
+        };
+        if (fill) {
+            rect(0, 0, w, ht, fill);
+            return;
+        }
+        rect(0, 0, w / 2, ht / 2, RGB(255, 0, 0));
+        rect(w / 2, 0, w, ht / 2, RGB(0, 0, 255));
+        rect(0, ht / 2, w / 2, ht, RGB(0, 200, 0));
+        rect(w / 2, ht / 2, w, ht, RGB(250, 240, 10));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) win::SetPixel(job->outputDc, x, y, RGB(x * 30, y * 30, 128));
+    }
+    int32_t pageWidth(int32_t h) { return liveJob(h)->outputBitmapWidth; }
+    int32_t pageHeight(int32_t h) { return liveJob(h)->outputBitmapHeight; }
+
+    win::HDC printerDc = nullptr;
+    std::filesystem::path dir;
+    std::vector<int32_t> handles;
+};
+
+void expectPainted(const Picture &p, int maxError) {
+    ASSERT_GT(p.width, 40);
+    auto near = [&](int x, int y, int r, int g, int b) {
+        const uint8_t *px = p.at(x, y);
+        EXPECT_NEAR(px[0], r, maxError) << x << "," << y;
+        EXPECT_NEAR(px[1], g, maxError) << x << "," << y;
+        EXPECT_NEAR(px[2], b, maxError) << x << "," << y;
+    };
+    const int w = p.width, h = p.height;
+    near(w / 4, h / 4 + 4, 255, 0, 0);
+    near(3 * w / 4, h / 4, 0, 0, 255);
+    near(w / 4, 3 * h / 4, 0, 200, 0);
+    near(3 * w / 4, 3 * h / 4, 250, 240, 10);
+}
+
+TEST_F(PageImageJob, TheSamePageDecodesAlikeFromEveryKind) {
+    struct Case {
+        int32_t kind;
+        const char *file;
+    } cases[] = {{KB_KIND_BMP, "p.bmp"}, {KB_KIND_PNG, "p.png"}, {KB_KIND_TIFF, "p.tif"},
+                 {KB_KIND_JPEG, "p.jpg"}};
+    std::vector<Picture> pictures;
+    for (const Case &c : cases) {
+        const int32_t h = open(c.kind);
+        ASSERT_EQ(kbStartDoc(h, "doc", path(c.file).c_str()), 0);
+        paint(h);
+        ASSERT_EQ(kbEndPage(h), 0) << c.kind;
+        ASSERT_EQ(kbEndDoc(h), 0);
+        const std::vector<uint8_t> file = readAll(path(c.file));
+        ASSERT_FALSE(file.empty()) << c.file;
+        // The bytes in the job are those of the file.
+        ASSERT_EQ(kbGetLong(h, 22), static_cast<int32_t>(file.size()));
+        std::vector<uint8_t> fetched(file.size());
+        ASSERT_EQ(kbGetDocument(h, fetched.data()), 0);
+        EXPECT_EQ(fetched, file) << c.file;
+        switch (c.kind) {
+        case KB_KIND_BMP: pictures.push_back(decodeBmp(file)); break;
+        case KB_KIND_PNG: pictures.push_back(decodePng(file)); break;
+        case KB_KIND_TIFF: pictures.push_back(decodeTiff(path(c.file), 0)); break;
+        default: pictures.push_back(decodeJpeg(file)); break;
+        }
+        EXPECT_EQ(pictures.back().width, pageWidth(h));
+        EXPECT_EQ(pictures.back().height, pageHeight(h));
+    }
+    expectPainted(pictures[0], 0);
+    // The ramp: top-left pixel (x, y) holds red x*30, green y*30.
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const uint8_t *px = pictures[0].at(x, y);
+            ASSERT_EQ(px[0], x * 30);
+            ASSERT_EQ(px[1], y * 30);
+            ASSERT_EQ(px[2], 128);
+        }
+    EXPECT_EQ(pictures[1].rgb, pictures[0].rgb) << "PNG";
+    EXPECT_EQ(pictures[2].rgb, pictures[0].rgb) << "TIFF";
+    expectPainted(pictures[3], 6);
+}
+
+TEST_F(PageImageJob, MonochromeJobsWriteGreyPixels) {
+    for (int32_t kind : {KB_KIND_PNG, KB_KIND_BMP, KB_KIND_TIFF}) {
+        const std::string out = path("grey" + std::to_string(kind));
+        const int32_t h = open(kind, false);
+        ASSERT_EQ(kbStartDoc(h, "doc", out.c_str()), 0);
+        paint(h, RGB(255, 0, 0));
+        ASSERT_EQ(kbEndPage(h), 0);
+        ASSERT_EQ(kbEndDoc(h), 0);
+        int samples = 0;
+        const Picture p = kind == KB_KIND_PNG   ? decodePng(readAll(out))
+                          : kind == KB_KIND_BMP ? decodeBmp(readAll(out))
+                                                : decodeTiff(out, 0, &samples);
+        ASSERT_GT(p.width, 0) << kind;
+        const uint8_t *px = p.at(p.width / 2, p.height / 2);
+        EXPECT_EQ(px[0], 76) << kind;
+        EXPECT_EQ(px[1], 76) << kind;
+        EXPECT_EQ(px[2], 76) << kind;
+        if (kind == KB_KIND_TIFF) {
+            EXPECT_EQ(samples, 1);
+            EXPECT_NE(run("tiffinfo " + out).find("Photometric Interpretation: min-is-black"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST_F(PageImageJob, TiffHasOneDirectoryPerPageAndTheSoftwareTagOnce) {
+    for (int uncompressed : {0, 1}) {
+        const std::string out = path("pages" + std::to_string(uncompressed) + ".tif");
+        const int32_t h = open(KB_KIND_TIFF);
+        ASSERT_EQ(kbSetLong(h, 37, uncompressed), 0);
+        ASSERT_EQ(kbStartDoc(h, "doc", out.c_str()), 0);
+        paint(h);
+        ASSERT_EQ(kbEndPage(h), 0);
+        paint(h, RGB(0, 0, 255));
+        ASSERT_EQ(kbEndPage(h), 0);
+        ASSERT_EQ(kbEndDoc(h), 0);
+        int status = -1;
+        const std::string info = run("tiffinfo " + out + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << info;
+        EXPECT_EQ(count(info, "TIFF Directory at offset"), 2u) << info;
+        EXPECT_EQ(count(info, "Software: KobaReport Ver101"), 1u) << info;
+        const size_t secondDir = info.find("TIFF Directory at offset", info.find("TIFF Directory at offset") + 1);
+        EXPECT_LT(info.find("Software:"), secondDir) << "on the first page";
+        EXPECT_NE(info.find("Page Number: 1-0"), std::string::npos) << info;
+        EXPECT_NE(info.find("Page Number: 2-0"), std::string::npos) << info;
+        EXPECT_EQ(count(info, uncompressed ? "Compression Scheme: None" : "Compression Scheme: Deflate"),
+                  2u)
+            << info;
+        EXPECT_EQ(count(info, "Samples/Pixel: 3"), 2u);
+        expectPainted(decodeTiff(out, 0), 0);
+        const Picture second = decodeTiff(out, 1);
+        ASSERT_GT(second.width, 0);
+        EXPECT_EQ(second.at(1, 1)[2], 255);
+        EXPECT_EQ(second.at(1, 1)[0], 0);
+    }
+}
+
+TEST_F(PageImageJob, PngPassesPngcheckAndJpegFollowsItsSettings) {
+    const int32_t png = open(KB_KIND_PNG);
+    ASSERT_EQ(kbStartDoc(png, "doc", path("c.png").c_str()), 0);
+    paint(png);
+    ASSERT_EQ(kbEndPage(png), 0);
+    int status = -1;
+    const std::string check = run("pngcheck -v " + path("c.png") + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_NE(check.find("sBIT"), std::string::npos) << check;
+
+    // Progressive JPEG has an SOF2 frame, baseline SOF0; quality 100 gives
+    // quantisation steps of 1, quality 50 the standard table (16 first).
+    struct Case {
+        int quality, progressive;
+        uint8_t frame, firstStep;
+    } cases[] = {{100, 0, 0xC0, 1}, {50, 1, 0xC2, 16}, {50, 0, 0xC0, 16}};
+    for (const Case &c : cases) {
+        const int32_t h = open(KB_KIND_JPEG);
+        ASSERT_EQ(kbSetLong(h, 35, c.quality), 0);
+        ASSERT_EQ(kbSetLong(h, 36, c.progressive), 0);
+        const std::string out = path("q" + std::to_string(c.quality) + std::to_string(c.progressive) + ".jpg");
+        ASSERT_EQ(kbStartDoc(h, "doc", out.c_str()), 0);
+        paint(h);
+        ASSERT_EQ(kbEndPage(h), 0);
+        const std::vector<uint8_t> b = readAll(out);
+        bool sawFrame = false;
+        int step = -1;
+        for (size_t i = 2; i + 4 < b.size() && b[i] == 0xFF;) {
+            const uint8_t marker = b[i + 1];
+            const size_t length = static_cast<size_t>(b[i + 2]) << 8 | b[i + 3];
+            if (marker == 0xDB && step < 0) step = b[i + 5];
+            if (marker == 0xC0 || marker == 0xC2) sawFrame = marker == c.frame;
+            if (marker == 0xDA) break;
+            i += 2 + length;
+        }
+        EXPECT_TRUE(sawFrame) << c.quality << "/" << c.progressive;
+        EXPECT_EQ(step, c.firstStep) << c.quality;
+        expectPainted(decodeJpeg(b), 12);
+    }
+}
+
+TEST_F(PageImageJob, BmpSizesAndNamesFollowThePage) {
+    // A one-character output name writes no file but keeps the bytes.
+    const int32_t h = open(KB_KIND_BMP);
+    ASSERT_EQ(kbSetString(h, 53, "x"), 0);
+    ASSERT_EQ(kbStartDoc(h, "doc", "x"), 0);
+    paint(h);
+    const int32_t w = pageWidth(h), ht = pageHeight(h);
+    ASSERT_EQ(kbEndPage(h), 0);
+    EXPECT_FALSE(std::filesystem::exists("x"));
+    const int32_t stride = (w * 3 + 3) / 4 * 4;
+    ASSERT_EQ(kbGetLong(h, 22), 54 + stride * ht);
+    std::vector<uint8_t> b(static_cast<size_t>(54 + stride * ht));
+    ASSERT_EQ(kbGetDocument(h, b.data()), 0);
+    EXPECT_EQ(u32(b.data() + 2), static_cast<uint32_t>(b.size()));
+    EXPECT_EQ(u32(b.data() + 34), static_cast<uint32_t>(stride * ht));
+    expectPainted(decodeBmp(b), 0);
+}
+
+TEST_F(PageImageJob, AFailedPageWriteIsReportedByEndPage) {
+    const std::string missing = path("no/such/folder/page");
+    struct Case {
+        int32_t kind, result;
+    } cases[] = {{KB_KIND_BMP, -2}, {KB_KIND_PNG, -15}, {KB_KIND_JPEG, -15}};
+    for (const Case &c : cases) {
+        const int32_t h = open(c.kind);
+        ASSERT_EQ(kbStartDoc(h, "doc", missing.c_str()), 0);
+        paint(h);
+        EXPECT_EQ(kbEndPage(h), c.result) << c.kind;
+        // A BMP keeps its bytes; JPEG and PNG keep none for the page.
+        EXPECT_EQ(kbGetLong(h, 22) > 0, c.kind == KB_KIND_BMP) << c.kind;
+        EXPECT_EQ(kbEndDoc(h), 0);
+    }
+}
+
+TEST_F(PageImageJob, GetDocumentByKind) {
+    // A TIFF document survives a form loaded between kbEndDoc and kbGetDocument.
+    const int32_t h = open(KB_KIND_TIFF);
+    ASSERT_EQ(kbStartDoc(h, "doc", path("keep.tif").c_str()), 0);
+    paint(h);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    const int32_t size = kbGetLong(h, 22);
+    ASSERT_GT(size, 0);
+    fb::Form f;
+    fb::Section s;
+    s.name = "MAIN";
+    f.sections = {s};
+    f.page = s;
+    ASSERT_TRUE(fb::writeForm(f, path("other.frm")));
+    ASSERT_EQ(kbSetForm(h, path("other.frm").c_str(), 1, nullptr, 100, 0, 0), 0);
+    ASSERT_EQ(kbGetLong(h, 22), size);
+    std::vector<uint8_t> b(static_cast<size_t>(size));
+    ASSERT_EQ(kbGetDocument(h, b.data()), 0);
+    EXPECT_EQ(b, readAll(path("keep.tif")));
+    EXPECT_EQ(kbGetDocument(h, nullptr), -4);
+
+    // A window job and a recording not kept have no document; a dead handle -3.
+    win::HDC screen = win::GetDC(nullptr);
+    const int32_t window = kbOpen(KB_KIND_WINDOW, 0, reinterpret_cast<KBHDC>(screen), 0);
+    if (window > 0) {
+        handles.push_back(window);
+        EXPECT_EQ(kbGetDocument(window, b.data()), -2);
+    }
+    const int32_t recording = kbCreate(KB_KIND_RECORDING, 0, reinterpret_cast<KBHDC>(printerDc), 0,
+                                       10000, 10000, nullptr);
+    if (recording > 0) {
+        handles.push_back(recording);
+        EXPECT_EQ(kbGetDocument(recording, b.data()), -2);
+    }
+    win::ReleaseDC(nullptr, screen);
+    EXPECT_EQ(kbGetDocument(0x7FFF0000, b.data()), -3);
+}
+
+} // namespace

@@ -8,6 +8,8 @@
 #include "forms/basic_item_format.h"
 #include "forms/form_draw.h"
 #include "forms/item_drawers.h"
+#include "forms/item_pen.h"
+#include "draw/device_layer.h"
 
 using namespace form;
 
@@ -90,6 +92,49 @@ TEST_F(DrawerCases, MonochromeFormsDrawInBlackOnWhite) {
     EXPECT_EQ(win::GetPixel(job(h).outputDc, dev(h, 2880), dev(h, 3600)), 0u);
     EXPECT_EQ(job(h).itemDrawState.backgroundColour, 0xFFFFFF);
     EXPECT_EQ(job(h).itemDrawState.penColour, 0);
+}
+
+// Stand-ins for a version-2 line that leave a pen of code 1 and colour black
+// selected that a plain line must not take over: dashed, or geometric with
+// square caps and mitred joins.
+int32_t leavePen(int32_t handle, bool geometric) {
+    JobContext *job = liveJob(handle);
+    const int32_t width = std::max(2, penWidthToDots(handle, 1));
+    win::HPEN pen = nullptr;
+    if (geometric) {
+        const win::LOGBRUSH brush{win::BS_SOLID, 0, 0};
+        pen = win::ExtCreatePen(win::PS_GEOMETRIC | win::PS_SOLID | win::PS_ENDCAP_SQUARE | win::PS_JOIN_MITER,
+                                static_cast<win::DWORD>(width), &brush, 0, nullptr);
+    } else {
+        pen = win::CreatePen(win::PS_DASH, 0, 0);
+    }
+    devReplaceObject(handle, job->outputDc, pen);
+    ItemDrawState &state = job->itemDrawState;
+    state.penWidthCode = 1;
+    state.penStyle = geometric ? win::PS_SOLID : win::PS_DASH;
+    state.penCap = geometric ? 1 : 0;
+    state.penJoin = geometric ? 1 : 0;
+    state.penColour = 0;
+    return 0;
+}
+int32_t leaveDashed(int32_t handle, int32_t) { return leavePen(handle, false); }
+int32_t leaveSquareCapped(int32_t handle, int32_t) { return leavePen(handle, true); }
+
+TEST_F(DrawerCases, ALineMakesItsOwnPenWhenStyleCapOrJoinDiffer) {
+    for (ItemDrawer before : {leaveDashed, leaveSquareCapped}) {
+        const ItemDrawerTable saved = itemDrawers();
+        itemDrawers().byKind[KIND_LINE2] = before;
+        const int32_t h = drawn(DEVICE_BMP, formOf({fb::item(KIND_LINE2), fb::line(1440, 1440, 2880, 0, 1)}));
+        itemDrawers() = saved;
+        const win::HGDIOBJ pen = win::GetCurrentObject(job(h).outputDc, win::OBJ_PEN);
+        ASSERT_EQ(win::GetObjectType(pen), win::OBJ_PEN) << "a cosmetic pen of its own";
+        win::LOGPEN lp{};
+        ASSERT_EQ(win::GetObjectA(pen, sizeof lp, &lp), static_cast<int>(sizeof lp));
+        EXPECT_EQ(lp.lopnStyle, static_cast<win::UINT>(win::PS_SOLID));
+        EXPECT_EQ(job(h).itemDrawState.penStyle, win::PS_SOLID);
+        EXPECT_EQ(job(h).itemDrawState.penCap, 0);
+        EXPECT_EQ(job(h).itemDrawState.penJoin, 0);
+    }
 }
 
 // Point counts of the polygon calls handed to the PDF writer.

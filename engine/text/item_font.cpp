@@ -6,6 +6,7 @@
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "draw/device_layer.h"
+#include "draw/font_export.h"
 #include "forms/form_format.h"
 #include "platform/win.h"
 #include "text/text_context.h"
@@ -17,34 +18,6 @@ constexpr char VERTICAL_MINCHO[] = "@\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9";
 constexpr char VERTICAL_GOTHIC[] = "@\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
 
 constexpr int32_t SHIFTJIS = 128;
-
-// Natural width of a face relative to a width forced to half its height,
-// x 1000; -1 when a font cannot be made.
-int32_t naturalWidthRatio(win::HDC dc, const char *face) {
-    win::HFONT forced = win::CreateFontA(-3000, 1500, 0, 0, 400, 0, 0, 0, win::DEFAULT_CHARSET,
-                                         0, 0, 0, 0, face);
-    win::HFONT natural = win::CreateFontA(-3000, 0, 0, 0, 400, 0, 0, 0, win::DEFAULT_CHARSET, 0,
-                                          0, 0, 0, face);
-    int32_t ratio = -1;
-    if (forced && natural && dc) {
-        win::HGDIOBJ old = win::SelectObject(dc, natural);
-        win::TEXTMETRICA tm{};
-        win::GetTextMetricsA(dc, &tm);
-        // "Ｗ" for Japanese faces, "W" for others.
-        const char *probe = tm.tmCharSet == SHIFTJIS ? "\x82\x76" : "W";
-        const int probeLength = static_cast<int>(std::strlen(probe));
-        win::SIZE naturalSize{}, forcedSize{};
-        win::GetTextExtentPoint32A(dc, probe, probeLength, &naturalSize);
-        win::SelectObject(dc, forced);
-        win::GetTextExtentPoint32A(dc, probe, probeLength, &forcedSize);
-        win::SelectObject(dc, old);
-        if (forcedSize.cx > 0)
-            ratio = static_cast<int32_t>(static_cast<int64_t>(naturalSize.cx) * 1000 / forcedSize.cx);
-    }
-    if (forced) win::DeleteObject(forced);
-    if (natural) win::DeleteObject(natural);
-    return ratio;
-}
 
 // What both item font makers share: the face, the sizes in double precision
 // and the LOGFONT up to its escapement.
@@ -72,7 +45,7 @@ FontPlan planItemFont(JobContext &job, const TextAttributes &a, int32_t unit, in
     const double w = plan.m * 0.5 * factor / 100 * a.widthPercent / 100;
     if (job.multibyteFontMode == 0) {
         // Unicode mode: character heights, widths from the face's natural width.
-        const int32_t ratio = naturalWidthRatio(job.outputDc, lf.lfFaceName);
+        const int32_t ratio = fontWidthRatio(job.outputDc, lf.lfFaceName);
         lf.lfHeight = static_cast<win::LONG>(-height);
         lf.lfWidth = static_cast<win::LONG>(std::trunc(ratio * w / 1000));
     } else {

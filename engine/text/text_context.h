@@ -66,4 +66,10 @@ struct TextContext {
     win::HFONT effectFontVertical = nullptr;
     int32_t currentItemKind = 0;
     int32_t currentItemIndex = 0;
+
+    // Set by the text steps and boxes for the line renderers: the text being
+    // drawn is UTF-16, and which effect pass of a version-2 item runs.
+    int32_t utf16Text = 0;
+    int32_t shadowPass = 0;
+    int32_t framePass = 0;
 };

@@ -138,6 +138,13 @@ TEST_F(ItemFontTest, ThreeFontsOfAnUprightItem) {
     win::TEXTMETRICA upright{};
     ASSERT_TRUE(win::GetTextMetricsA(job->memoryDc, &upright));
     EXPECT_EQ(upright.tmHeight, 12800);
+    // The angle turns the measuring and output fonts, not the upright one.
+    for (auto [font, escapement] : {std::pair{tc.measureFont, 300}, {tc.outputFont, 300},
+                                    {job->memoryDcFont, 0}}) {
+        win::LOGFONTA lf{};
+        ASSERT_EQ(win::GetObjectA(font, sizeof lf, &lf), static_cast<int>(sizeof lf));
+        EXPECT_EQ(lf.lfEscapement, escapement);
+    }
     EXPECT_NE(face(tc.measureFont)[0], '@');
     EXPECT_EQ(tc.verticalFace, 0);
     EXPECT_EQ(job->verticalFaceFlag, 0);

@@ -1,0 +1,877 @@
+#include "text/line_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/job_context.h"
+#include "core/job_table.h"
+#include "core/units.h"
+#include "draw/device_layer.h"
+#include "forms/pending_form_steps.h"
+#include "platform/win.h"
+#include "text/external_char.h"
+#include "text/line_break.h"
+#include "text/line_render_pdf.h"
+#include "text/text_chars.h"
+#include "text/text_context.h"
+#include "text/text_pens.h"
+#include "text/vertical.h"
+
+namespace {
+
+constexpr int32_t ARRAY_SIZE = 260;
+constexpr int32_t FORM_HEADER_OPTIONS = 616;
+constexpr int32_t OPTION_NOT_UNICODE = 0x2;
+
+// Effects block offsets the renderers read.
+constexpr int EFFECT_SHADOW_ON = 3;
+constexpr int EFFECT_FRAME_ON = 4;
+constexpr int EFFECT_BEVEL_STRENGTH = 10;
+constexpr int EFFECT_BEVEL_KIND = 11;
+constexpr int EFFECT_BEVEL_DEPTH = 12;
+constexpr int EFFECT_BEVEL_BAND = 14;
+constexpr int EFFECT_SHADOW_KIND = 24;
+constexpr int EFFECT_SHADOW_SCALE = 25;
+constexpr int EFFECT_SHADOW_COLOUR = 28;
+constexpr int EFFECT_SHADOW_X = 32;
+constexpr int EFFECT_SHADOW_Y = 34;
+constexpr int EFFECT_SHADOW_WIDTH = 36;
+constexpr int EFFECT_FRAME_KIND = 38;
+constexpr int EFFECT_FRAME_PARAM = 39;
+constexpr int EFFECT_FRAME_X = 40;
+constexpr int EFFECT_FRAME_Y = 42;
+constexpr int EFFECT_FRAME_COLOUR = 44;
+constexpr int EFFECT_FRAME_PARAM32 = 48;
+constexpr int EFFECT_FRAME_WIDTH = 52;
+constexpr int FRAME_ONLY = 25;
+
+int16_t effectI16(const uint8_t *e, int at) {
+    int16_t v;
+    std::memcpy(&v, e + at, 2);
+    return v;
+}
+int32_t effectI32(const uint8_t *e, int at) {
+    int32_t v;
+    std::memcpy(&v, e + at, 4);
+    return v;
+}
+
+int32_t clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+bool steepAngle(int32_t angle) {
+    return (angle >= 46 && angle <= 134) || (angle >= 226 && angle <= 314);
+}
+
+// ---- the three character families ----
+
+struct MultiByte {
+    using Char = char;
+    static int32_t length(int32_t, const char *t, int32_t i, int32_t n) {
+        return i + 1 < n && win::IsDBCSLeadByte(static_cast<win::BYTE>(t[i])) ? 2 : 1;
+    }
+    static bool doubleByte(const char *, int32_t m) { return m == 2; }
+    static void measure(int32_t, win::HDC dc, const char *t, int32_t m, int32_t *w, int32_t *h,
+                        int32_t mode, const TextAttributes &a) {
+        measureTextA(dc, t, m, w, h, mode, a);
+    }
+    static int64_t extent(int32_t, win::HDC dc, const char *t, int32_t n, int32_t v, int32_t mode,
+                          const TextAttributes &a) {
+        return runExtent1000(dc, t, n, v, mode, a);
+    }
+    static int32_t count(int32_t, const char *t, int32_t n) {
+        const int32_t c = countSingleByteCharsA(t, n);
+        return c + (n - c) / 2;
+    }
+    static void reverse(char *dst, const char *src, int32_t n, int32_t) { reverseCharsA(dst, src, n); }
+    static int32_t changes(const char *t, int32_t n) { return countScriptChangesA(t, n); }
+    static int32_t external(const char *t) { return isExternalCharA(t); }
+    static int32_t stored(int32_t handle, const char *t, int32_t) { return isStoredExternalChar(handle, t, nullptr); }
+    static int32_t punct(const char *t) { return verticalPunctClassA(t); }
+    static void draw(int32_t handle, win::HDC dc, int x, int y, const char *t, int32_t m) {
+        devTextOutA(handle, dc, x, y, t, m);
+    }
+    static win::SIZE extentOn(win::HDC dc, const char *t, int32_t m) {
+        win::SIZE s{0, 0};
+        if (dc) win::GetTextExtentPoint32A(dc, t, m, &s);
+        return s;
+    }
+    static win::SIZE probe(win::HDC dc, int32_t m) {
+        static const char a[] = "\x82\xA0";  // the cell of an external character
+        return extentOn(dc, a, m < 1 ? 1 : m);
+    }
+    static const char *reference() { return "\x8A\xBF"; }
+    static int32_t referenceLength() { return 2; }
+    static bool space(char c) { return c == ' '; }
+};
+
+struct Clusters {
+    using Char = char16_t;
+    static int32_t length(int32_t handle, const char16_t *t, int32_t i, int32_t n) {
+        return std::clamp(clusterLength(handle, t, i), 1, n - i);
+    }
+    static bool doubleByte(const char16_t *t, int32_t) { return isFullWidthW(t[0]) != 0; }
+    static void measure(int32_t handle, win::HDC dc, const char16_t *t, int32_t m, int32_t *w,
+                        int32_t *h, int32_t mode, const TextAttributes &a) {
+        measureTextW(handle, dc, t, m, w, h, mode, a);
+    }
+    static int64_t extent(int32_t handle, win::HDC dc, const char16_t *t, int32_t n, int32_t v,
+                          int32_t mode, const TextAttributes &a) {
+        return runExtent1000W(handle, dc, t, n, v, mode, a);
+    }
+    static int32_t count(int32_t handle, const char16_t *t, int32_t n) { return countClusters(handle, t, n); }
+    static void reverse(char16_t *dst, const char16_t *src, int32_t n, int32_t handle) {
+        reverseCharsW(dst, src, n, handle);
+    }
+    static int32_t changes(const char16_t *t, int32_t n) { return countScriptChangesW(t, n); }
+    static int32_t external(const char16_t *t) { return isExternalCharW(t); }
+    static int32_t stored(int32_t handle, const char16_t *t, int32_t m) {
+        return m == 1 ? isStoredExternalChar(handle, nullptr, t) : 0;
+    }
+    static int32_t punct(const char16_t *t) { return verticalPunctClassW(t); }
+    static void draw(int32_t handle, win::HDC dc, int x, int y, const char16_t *t, int32_t m) {
+        devTextOutW(handle, dc, x, y, t, m);
+    }
+    static win::SIZE extentOn(win::HDC dc, const char16_t *t, int32_t m) {
+        win::SIZE s{0, 0};
+        if (dc) win::GetTextExtentPoint32W(dc, t, m, &s);
+        return s;
+    }
+    static win::SIZE probe(win::HDC dc, int32_t m) {
+        static const char16_t a[] = u"\u3042\u3042";
+        return extentOn(dc, a, std::clamp(m, 1, 2));
+    }
+    static const char16_t *reference() { return u"\u6F22"; }
+    static int32_t referenceLength() { return 1; }
+    static bool space(char16_t c) { return c == u' '; }
+};
+
+struct CodeUnits : Clusters {
+    static int32_t length(int32_t, const char16_t *, int32_t, int32_t) { return 1; }
+    static void measure(int32_t, win::HDC dc, const char16_t *t, int32_t m, int32_t *w, int32_t *h,
+                        int32_t mode, const TextAttributes &a) {
+        measureTextW1(dc, t, m, w, h, mode, a);
+    }
+    static int64_t extent(int32_t, win::HDC dc, const char16_t *t, int32_t n, int32_t v, int32_t mode,
+                          const TextAttributes &a) {
+        return runExtent1000W1(dc, t, n, v, mode, a);
+    }
+    static int32_t count(int32_t, const char16_t *, int32_t n) { return n; }
+    static void reverse(char16_t *dst, const char16_t *src, int32_t n, int32_t) {
+        if (n <= 0 || n > REVERSE_LIMIT) n = 0;
+        for (int32_t i = 0; i < n; ++i) dst[i] = src[n - 1 - i];
+        dst[n] = 0;
+    }
+    static int32_t stored(int32_t handle, const char16_t *t, int32_t) {
+        return isStoredExternalChar(handle, nullptr, t);
+    }
+};
+
+// ---- the call ----
+
+struct LineCall {
+    int32_t handle;
+    JobContext *job;
+    TextContext *tc;
+    win::HDC outputDc, secondDc;
+    int32_t lineX, lineY, lineWidth, lineHeight, pitch;
+    const TextAttributes *a;
+    const TextAttributes2 *a2;  // version-2 lines only
+    const uint8_t *effects;     // version-2 lines only
+    uint8_t wrap;
+    int32_t measureMode, paragraphStart, paragraphEnd;
+    int16_t outlineFlag;
+    LineBox *box;
+    int32_t length;
+    int16_t characterNumber;
+    int32_t alignment;
+};
+
+int32_t mm100Zoomed(const TextContext &tc, int32_t mm10) {
+    return clamp32(static_cast<int64_t>(tc.zoom) * mm100ToDevice(mm10 * 10, tc.outputDpi) / 100);
+}
+
+int64_t boxEdge(const TextContext &tc, int32_t v, int32_t label, int32_t origin, int32_t section) {
+    const int64_t zoomed = (static_cast<int64_t>(v) + label) * tc.zoom / 100;
+    return (zoomed - origin + section) * tc.outputDpi / 1440 * 1000;
+}
+
+// Visibility of a version-2 line against its item box (line modes 0 and 1).
+bool outsideItemBox(const LineCall &c) {
+    const TextContext &tc = *c.tc;
+    const TextAttributes &a = *c.a;
+    if (a.lineMode > 1) return false;
+    const int64_t L = boxEdge(tc, a.x, tc.labelOffsetX, tc.originOffsetX, tc.pageOffsetX);
+    const int64_t R = boxEdge(tc, a.x + a.width, tc.labelOffsetX, tc.originOffsetX, tc.pageOffsetX);
+    const int64_t T = boxEdge(tc, a.y, tc.labelOffsetY, tc.originOffsetY, tc.pageOffsetY);
+    const int64_t B = boxEdge(tc, a.y + a.height, tc.labelOffsetY, tc.originOffsetY, tc.pageOffsetY);
+    const int64_t x = c.lineX - static_cast<int64_t>(mm100Zoomed(tc, a.marginX)) * 1000;
+    const int64_t y = c.lineY - static_cast<int64_t>(mm100Zoomed(tc, a.marginY)) * 1000;
+    const int64_t unit = tc.outputUnitsPerDot > 0 ? tc.outputUnitsPerDot : 1;
+    const int64_t s = static_cast<int64_t>(a.size) * 200000 / unit * tc.zoom / 100;
+    const int64_t h = s / 2;
+    const bool vertical = isVerticalDirection(a.direction);
+    if (a.lineMode == 0) {
+        if (!vertical) return y > B - s * 50 / 100 || x > R;
+        return h * 50 / 100 + x < L || y > B;
+    }
+    if (!vertical) return s * 50 / 100 + y < T || x < L;
+    return x > R - h * 80 / 100 || s + y < T;
+}
+
+double advanceToDots(const TextContext &tc, int64_t v) {
+    return std::trunc(static_cast<double>(v) / 100.0 * tc.outputDpi / 23040.0 * tc.zoom);
+}
+
+double fineOffset(const TextContext &tc, int64_t v) {
+    return std::trunc(static_cast<double>(v) * tc.outputDpi * tc.zoom / 23040.0 / 100.0);
+}
+
+// Offsets of PDF characters, from the face's own metrics (sixteenths of a
+// twip; the result in layout units).
+struct PdfFace {
+    int32_t embedded = 0;
+    int32_t a = 880, d = 120, l = 0, t = 880;
+    int32_t shift = 0;  // baseline shift, dots
+};
+
+void pdfCharOffset(const PdfFace &f, const JobContext &job, int32_t angle, int32_t direction,
+                   bool doubleByte, int32_t cls, bool unicode2W, int32_t W, int32_t H,
+                   int64_t *outX, int64_t *outY, bool *bar) {
+    int32_t dx = 0, dy = 0;
+    const int32_t ad = f.a + f.d;
+    const int32_t t = (f.a - f.l) * H / ad;
+    const bool vf = job.verticalFaceFlag != 0;
+    const bool vertical = direction == 1 || direction == 3;
+    *bar = false;
+    if (doubleByte) {
+        if (vf && f.embedded) {
+            if (cls == PUNCT_SHIFTED) {
+                const int32_t c = angle <= 180 ? angle : 360 - angle;
+                dx = -((W * (c / 3 + 10)) / 80);
+                const int32_t e = angle <= 105 ? 115 - angle
+                                  : angle > 285 ? 570 - angle
+                                  : (angle >= 210 && angle <= 270) ? angle - 10
+                                                                   : angle - 105;
+                dy = H * (e / 3 + 5) / 150;
+                if (unicode2W && angle == 270) dy -= H / 8;
+            } else {
+                if (cls == PUNCT_TURNED) {
+                    rotationOffset(W / 2, -3 * H / 9, angle, &dx, &dy);
+                } else {
+                    int32_t b = angle + 90;
+                    if (b > 360) b -= 360;
+                    if (cls == PUNCT_DASH) *bar = true;
+                    rotationOffset(W / 2, -3 * H / 9, b, &dx, &dy);
+                    if (cls == PUNCT_DASH && unicode2W && angle == 270) {
+                        dx = -W / 5;
+                        dy = H / 4;
+                    }
+                }
+                if (angle == 270) dx += W / 8;
+            }
+        } else if (vf) {
+            rotationOffset(4 * H / 9, 0, angle, &dx, &dy);
+            dy += W / 3;
+        } else {
+            rotationOffset(4 * W / 9, -3 * H / 9, angle, &dx, &dy);
+        }
+    } else if (vf && f.embedded) {
+        if (vertical) {
+            rotationOffset(W, t / -3, angle, &dx, &dy);
+            if (angle == 270) dx += 3 * W / 8;
+        } else if (angle != 0) {
+            if (angle <= 180) rotationOffset(100 * W / (angle + 100), -2 * t / 5, angle, &dx, &dy);
+            else rotationOffset(2 * W / 3, -2 * t / 5, angle, &dx, &dy);
+        }
+    } else if (vf) {
+        rotationOffset(-4 * W / 9, 4 * H / 9, angle, &dx, &dy);
+        if (vertical) {
+            dx += -W - (180 - std::abs(180 - angle)) * W / 180;
+            if (angle <= 180) dy += t - (90 - std::abs(90 - angle)) * t / 180;
+            else dy += t + (90 - std::abs(270 - angle)) * t / 360;
+        } else if (angle <= 180) {
+            dx -= W;
+            dy += t - (90 - std::abs(90 - angle)) * t / 360;
+        } else {
+            dx += -W - (90 - std::abs(270 - angle)) * W / 360;
+            dy += t;
+        }
+    } else if (vertical) {
+        rotationOffset(W, -(t / 2), angle, &dx, &dy);
+    } else if (angle != 0) {
+        rotationOffset(W / 2, ((f.a - 2 * f.l) * H / ad) / -3, angle, &dx, &dy);
+    }
+    *outX = -1000LL * dx;
+    *outY = -1000LL * (dy - static_cast<int64_t>(H) * f.d / ad);
+}
+
+template <class Ops>
+int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
+    using Char = typename Ops::Char;
+    JobContext &job = *c.job;
+    TextContext &tc = *c.tc;
+    const TextAttributes &a = *c.a;
+    const bool v2 = c.a2 != nullptr;
+    constexpr bool wide = sizeof(Char) == 2;
+    constexpr bool clusters = std::is_same_v<Ops, Clusters>;
+    const bool pdf = job.deviceKind == DEVICE_PDF;
+    const bool printerOrPdf = pdf || job.deviceKind == DEVICE_PRINTER;
+    const bool unicode = jobUnicodeMode(c.handle);
+    const int32_t angle = a.angle;
+    const bool vertical = isVerticalDirection(a.direction);
+    static const uint8_t noEffects[ITEM_EFFECTS_SIZE] = {};
+    const uint8_t *fx = c.effects ? c.effects : noEffects;
+
+    // 1. Lines wholly outside the item box are not drawn.
+    if (v2 && outsideItemBox(c)) return 1;
+
+    // 2. The PDF face's metrics.
+    PdfFace face;
+    if (pdf) {
+        face.embedded = lineFontEmbedded(job.pdfDocument);
+        lineFontMetrics(job.pdfDocument, &face.a, &face.d, &face.l, &face.t);
+        const int64_t s = a.size;
+        face.shift = clamp32((s * (face.a + face.l) / face.a - s * face.a / (face.a + face.d)) * face.t / 5000);
+    }
+
+    // 3. The line's characters, trimmed and in drawing order.
+    int32_t start = 0, n = std::min(c.length, MAX_LINE_UNITS);
+    if (n < 0) n = 0;
+    if (c.wrap) {
+        while (n > 0 && Ops::space(source[n - 1])) --n;
+        if (c.paragraphStart != 1)
+            while (start < n && Ops::space(source[start])) ++start;
+    }
+    n -= start;
+    Char line[REVERSE_LIMIT + 1] = {};
+    if (n > 0) {
+        if (a.direction == 2 || a.direction == 3) Ops::reverse(line, source + start, n, c.handle);
+        else std::memcpy(line, source + start, sizeof(Char) * n);
+    }
+    line[n] = 0;
+
+    // 4. Counting and measuring.
+    const int32_t k = n > 0 ? Ops::count(c.handle, line, n) : 0;
+    win::HDC md = c.secondDc;
+    if (printerOrPdf) {
+        win::SelectObject(c.outputDc, tc.measureFont);
+        md = c.outputDc;
+    }
+    win::HDC mc = md;
+    if (v2 && unicode && job.memoryDc) mc = job.memoryDc;
+    int32_t W0 = 0, H0 = 0;
+    if constexpr (wide) {
+        if constexpr (clusters) measureTextW(c.handle, md, Ops::reference(), 1, &W0, &H0, c.measureMode, a);
+        else measureTextW1(md, Ops::reference(), 1, &W0, &H0, c.measureMode, a);
+    } else {
+        measureTextA(md, Ops::reference(), 2, &W0, &H0, c.measureMode, a);
+    }
+    const int32_t heightAdvance = (steepAngle(angle) != vertical) ? 1 : 0;
+    const int64_t E = n > 0 ? Ops::extent(c.handle, md, line, n, heightAdvance, c.measureMode, a) : 0;
+
+    // 5. Alignment and gaps.
+    const int32_t align = c.wrap && c.paragraphEnd == 0 ? 3 : c.alignment;
+    const int64_t S = vertical ? c.lineHeight : c.lineWidth;
+    const bool vLayout = tc.verticalLayout == 1;
+    int64_t gap = 0, total = 0;
+    if (align == 3) {
+        gap = k >= 2 ? (S - E) / (k - 1) : 0;
+        total = S - E;
+    } else {
+        gap = c.pitch;
+        if (vLayout && tc.pitchPerByte == 1) total = static_cast<int64_t>(c.pitch) * n / 2 - c.pitch;
+        else total = static_cast<int64_t>(k - 1) * c.pitch;
+        if (vLayout && tc.scriptGap == 1 && n > 0)
+            total += static_cast<int64_t>(Ops::changes(line, n)) * W0 * 1000 / 4;
+    }
+    int64_t o = 0;
+    if (align == 1) o = S - total - E;
+    else if (align == 2) o = (S - total - E) / 2;
+    const int64_t alignX = vertical ? 0 : layoutToDots(tc, o);
+    const int64_t alignY = vertical ? layoutToDots(tc, o) : 0;
+
+    // 6. Path mode and the outline pen.
+    bool pathMode = false;
+    win::HPEN pen = nullptr;
+    win::HGDIOBJ penOld1 = nullptr, penOld2 = nullptr;
+    if (v2) pathMode = (c.outlineFlag == 1 && a.outline != 0) || a.fillPattern != 1;
+    else pathMode = tc.fontBackgrounds != 0 && a.fillPattern != 1 && c.outlineFlag == 1;
+    if (pathMode) {
+        if (v2) {
+            pen = createTextOutlinePen(c.handle, *c.a2, 0, job.outputDpi, job.zoom);
+        } else {
+            const win::COLORREF colour = tc.colorOutput ? a.textColor : 0;
+            pen = win::CreatePen(a.outline == 1 ? 0 : 5, 0, colour);
+        }
+        if (!pen) {
+            if (printerOrPdf) devSelectObject(c.handle, c.outputDc, tc.outputFont);
+            return -1;
+        }
+        devSelectPair(c.handle, c.outputDc, pen, &penOld1, &penOld2);
+    }
+
+    // 7. Line rotation offset.
+    int64_t baseX = 0, baseY = 0;
+    if (angle != 0) {
+        int32_t ox = 0, oy = 0;
+        if (!v2 && pdf) {
+            rotationOffset(W0 / 2, -(H0 / 2), angle, &ox, &oy);
+            baseX = layoutToDots(tc, -1000LL * ox);
+            baseY = layoutToDots(tc, -1000LL * oy);
+        } else {
+            rotatedCharOffset(angle, 1, W0, H0, &ox, &oy);
+            baseX = layoutToDots(tc, ox);
+            baseY = layoutToDots(tc, oy);
+        }
+    }
+
+    // Unicode-mode height of a full-width character without its leading.
+    int32_t uprightT = 0, uprightI = 0;
+    if (v2 && unicode) {
+        win::TEXTMETRICA tm{};
+        if (win::GetTextMetricsA(mc, &tm)) {
+            uprightT = tm.tmHeight;
+            uprightI = tm.tmInternalLeading;
+        }
+    }
+
+    // 8. Positions.
+    struct Cell {
+        int32_t length = 0;
+        int32_t drawX = 0, drawY = 0, cellX = 0, cellY = 0;
+        int32_t sideX = 0, sideY = 0;
+        double fineX = 0, fineY = 0;
+        bool bar = false;
+        bool pdfRules = false;
+    };
+    static_assert(ARRAY_SIZE > MAX_LINE_UNITS);
+    Cell cells[ARRAY_SIZE];
+    int64_t acc = 0;
+    int32_t changes = 0, previousM = 0, lastW = 0, lastH = 0;
+    double lastXd = 0, lastYd = 0;
+    const bool effectSwitches = fx[EFFECT_SHADOW_ON] != 0 || fx[EFFECT_FRAME_ON] != 0;
+    const bool bevel = fx[EFFECT_BEVEL_KIND] != 0 && effectI16(fx, EFFECT_BEVEL_DEPTH) != 0;
+    const bool widthNear100 = a.widthPercent >= 90 && a.widthPercent <= 110;
+    for (int32_t b = 0, j = 0; b < n; ++j) {
+        const int32_t m = Ops::length(c.handle, line, b, n);
+        Cell &cell = cells[b];
+        cell.length = m;
+        const Char *ch = line + b;
+        int32_t W = 0, H = 0;
+        Ops::measure(c.handle, v2 && unicode ? mc : md, ch, m, &W, &H, c.measureMode, a);
+        const bool db = Ops::doubleByte(ch, m);
+        const bool ext = Ops::external(ch) != 0;
+        int64_t dx = baseX, dy = baseY;
+        bool fine = false;
+        int64_t offX = 0, offY = 0;  // layout units
+        if (v2) {
+            bool pdfRules = false;
+            if (pdf && !ext) {
+                if constexpr (clusters) {
+                    const int32_t fp = a.fillPattern;
+                    pdfRules = !effectSwitches && !(fp >= 101 && fp <= 107) && !(fp >= 301 && fp <= 340) &&
+                               !bevel &&
+                               (!unicode || Ops::punct(ch) != 0 ||
+                                (angle == 0 && job.verticalFaceFlag == 0 && widthNear100));
+                } else {
+                    pdfRules = !unicode || (angle == 0 && job.verticalFaceFlag == 0 && widthNear100);
+                }
+            }
+            if (pdfRules) {
+                pdfCharOffset(face, job, angle, a.direction, db, Ops::punct(ch), clusters && unicode, W, H,
+                              &offX, &offY, &cell.bar);
+                dx = layoutToDots(tc, offX);
+                dy = layoutToDots(tc, offY);
+                fine = !unicode && !clusters;
+                cell.pdfRules = true;
+            } else if (!unicode && (a.direction == 0 || a.direction == 2) && angle != 0) {
+                int32_t ox, oy;
+                rotatedCharOffset(angle, db ? 1 : 0, W, H, &ox, &oy);
+                offX = ox;
+                offY = oy;
+                dx = layoutToDots(tc, offX);
+                dy = layoutToDots(tc, offY);
+                fine = true;
+            } else if (unicode) {
+                int32_t ox = 0, oy = 0;
+                if (!db) {
+                    rotatedTextOrigin(c.handle, angle, 0, W, H, &ox, &oy);
+                } else {
+                    const int32_t H2 = uprightT > 0 ? H - (uprightI * H / uprightT) * 10 / 50 : H;
+                    if (!pdf || ext) {
+                        rotatedTextOrigin(c.handle, angle, 1, W, H2, &ox, &oy);
+                    } else {
+                        if (job.verticalFaceFlag) {
+                            if (bevel && !job.directMode && (!clusters || m == 1))
+                                rotatedTextOrigin(c.handle, angle, 1, W, H, &ox, &oy);
+                        } else {
+                            rotatedTextOrigin(c.handle, angle, 1, W, H, &ox, &oy);
+                        }
+                        if (effectSwitches) rotatedTextOrigin(c.handle, angle, 1, W, H2, &ox, &oy);
+                    }
+                    // Sideways glyphs of a vertical face: clusters of two units.
+                    if (clusters && !pdf && job.verticalFaceFlag) {
+                        int32_t bAngle = angle + 90;
+                        if (bAngle >= 360) bAngle -= 360;
+                        const int32_t v = W * a.widthPercent / 100;
+                        int32_t sx = 0, sy = 0;
+                        rotatedTextOrigin(c.handle, bAngle, 1, H2, W, &sx, &sy);
+                        sx += ((v - H2) / 4) * 1000;
+                        sy -= ((W - H2) / 2) * 1000;
+                        cell.sideX = static_cast<int32_t>(layoutToDots(tc, sx));
+                        cell.sideY = static_cast<int32_t>(layoutToDots(tc, sy));
+                    }
+                }
+                offX = ox;
+                offY = oy;
+                dx = layoutToDots(tc, offX);
+                dy = layoutToDots(tc, offY);
+                fine = true;
+            }
+        } else if ((a.direction == 0 || a.direction == 2) && angle != 0) {
+            int32_t ox, oy;
+            rotatedCharOffset(angle, db ? 1 : 0, W, H, &ox, &oy);
+            dx = layoutToDots(tc, ox);
+            dy = layoutToDots(tc, oy);
+        }
+        if (fine) {
+            cell.fineX = fineOffset(tc, offX);
+            cell.fineY = fineOffset(tc, offY);
+        }
+        int64_t adv = vLayout && tc.pitchPerByte == 1 ? static_cast<int64_t>(b) * gap / 2
+                                                     : static_cast<int64_t>(j) * gap;
+        if (vLayout && tc.scriptGap == 1) {
+            if (b > 0 && (db ? 2 : 1) != previousM) ++changes;
+            adv += static_cast<int64_t>(changes) * W0 * 1000 / 4;
+        }
+        previousM = db ? 2 : 1;
+        int64_t ax = 0, ay = 0;
+        if (vertical) ay = adv + acc;
+        else ax = adv + acc;
+        acc += static_cast<int64_t>(heightAdvance ? H : W) * 1000;
+        const double xd = advanceToDots(tc, ax), yd = advanceToDots(tc, ay);
+        cell.drawX = clamp32(static_cast<int64_t>((xd + dx + alignX + c.lineX) / 1000));
+        cell.drawY = clamp32(static_cast<int64_t>((yd + dy + alignY + c.lineY) / 1000));
+        cell.cellX = clamp32(static_cast<int64_t>((xd + c.lineX + alignX) / 1000));
+        cell.cellY = clamp32(static_cast<int64_t>((yd + alignY + c.lineY) / 1000));
+        if (cell.sideX || cell.sideY) {
+            cell.sideX = clamp32(static_cast<int64_t>((xd + cell.sideX + alignX + c.lineX) / 1000));
+            cell.sideY = clamp32(static_cast<int64_t>((yd + cell.sideY + alignY + c.lineY) / 1000));
+        } else {
+            cell.sideX = cell.drawX;
+            cell.sideY = cell.drawY;
+        }
+        if (b == 0) {
+            if (v2) {
+                c.box->startX = cell.cellX;
+                c.box->startY = cell.cellY;
+            } else {
+                c.box->startX = clamp32(static_cast<int64_t>((xd + c.lineX + alignX) / 1000));
+                c.box->startY = clamp32(static_cast<int64_t>((yd + alignY + c.lineY) / 1000));
+            }
+        }
+        lastXd = xd;
+        lastYd = yd;
+        lastW = W;
+        lastH = H;
+        b += m;
+    }
+
+    // 9. Line end.
+    const int64_t scale = static_cast<int64_t>(tc.zoom) * tc.outputDpi;
+    c.box->endX = clamp32(static_cast<int64_t>((lastXd + alignX + c.lineX) / 1000) + lastW * scale / 23040 / 100);
+    c.box->endY = clamp32(static_cast<int64_t>((lastYd + alignY + c.lineY) / 1000) + lastH * scale / 23040 / 100);
+    if (printerOrPdf) devSelectObject(c.handle, c.outputDc, tc.outputFont);
+
+    // 10. Drawing.
+    const int32_t outlineMargin =
+        v2 ? clamp32(static_cast<int64_t>(mm100ToDevice(c.a2->outlineWidth, job.outputDpi)) * job.zoom / 100) : 0;
+    int16_t characterNumber = c.characterNumber;
+    for (int32_t b = 0; b < n;) {
+        const Cell &cell = cells[b];
+        const int32_t m = cell.length;
+        Char bar[2] = {};
+        const Char *ch = line + b;
+        if (cell.bar) {
+            if constexpr (wide) bar[0] = u'\u2502';
+            else std::memcpy(bar, "\x84\xA0", 2);
+            ch = bar;
+        }
+        const int32_t drawLen = cell.bar ? (wide ? 1 : 2) : m;
+        b += m;
+        if (!v2) {
+            // Version-1 lines: PDF text, then the same character on the device.
+            const bool ext = Ops::external(ch) != 0;
+            if (pdf && !ext) {
+                int16_t unshown = 0;
+                int32_t rc;
+                if constexpr (wide) rc = lineShowCharW(job.pdfDocument, cell.drawX, cell.drawY, ch, 1, &unshown);
+                else rc = lineShowCharA(job.pdfDocument, cell.drawX, cell.drawY, ch, m, &unshown);
+                if (rc == -1) {
+                    job.pdfTextFailure = -1;
+                    job.pdfFailedChar = static_cast<uint16_t>(unshown);
+                }
+            }
+            if (pdf && ext) {
+                // No picture: drawn on the page bitmap and handed over as an image.
+                Ops::draw(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m);
+                const win::SIZE e = Ops::extentOn(job.pageBitmapDc, ch, m);
+                job.rasterBox = RASTER_BOX_EMPTY;
+                job.pdfCaptureActive = 1;
+                growRasterBox(c.handle, cell.drawX, cell.drawY - face.shift, e.cx * 6 / 5, e.cy * 6 / 5, 1);
+                endRasterItem(c.handle);
+                job.pdfCaptureActive = 0;
+                job.rasterBox = RASTER_BOX_EMPTY;
+                continue;
+            }
+            if (pathMode) {
+                devBeginPath(c.handle, c.outputDc);
+                devSetBkMode(c.handle, c.outputDc, win::TRANSPARENT);
+                Ops::draw(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m);
+                devEndPath(c.handle, c.outputDc);
+                if (a.textMode == 2) {
+                    devSetBkMode(c.handle, c.outputDc, win::OPAQUE);
+                    devStrokeAndFillPath(c.handle, c.outputDc);
+                    devSetBkMode(c.handle, c.outputDc, win::TRANSPARENT);
+                } else {
+                    devStrokeAndFillPath(c.handle, c.outputDc);
+                }
+            } else {
+                Ops::draw(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m);
+            }
+            continue;
+        }
+
+        const int32_t stored = Ops::stored(c.handle, ch, m);
+        ++characterNumber;
+        const int32_t cls = wide ? Ops::punct(ch) : 0;
+        const bool punctExempt = clusters && cls != 0;
+        // Effect passes.
+        if (!job.directMode && !stored && !punctExempt) {
+            int row = 0;
+            if (fx[EFFECT_SHADOW_KIND] != 0 && tc.shadowPass) row = 1;
+            else if (fx[EFFECT_FRAME_KIND] != 0 && tc.framePass) row = 2;
+            if (row != 0) {
+                if (clusters && job.verticalFaceFlag && m == 2) continue;
+                DrawObject object{};
+                object.dc = job.outputDc;
+                object.kind = 7;
+                object.left = cell.drawX;
+                object.top = cell.drawY;
+                object.fillCode = a.fillPattern;
+                object.penColour = static_cast<int32_t>(c.a2->outlineColor);
+                object.fillColour = static_cast<int32_t>(a.textColor);
+                object.backgroundMode = a.textMode;
+                object.penWidth = c.a2->outlineWidth;
+                object.penStyle = c.a2->outlineStyle;
+                object.lineCap = c.a2->outlineCap;
+                object.lineJoin = c.a2->outlineJoin;
+                object.penOn = a.outline;
+                object.bevelStrength = fx[EFFECT_BEVEL_STRENGTH];
+                object.bevelKind = fx[EFFECT_BEVEL_KIND];
+                object.bevelDepth = effectI16(fx, EFFECT_BEVEL_DEPTH);
+                object.bevelBand = effectI16(fx, EFFECT_BEVEL_BAND);
+                if (row == 1) {
+                    object.effectKind = fx[EFFECT_SHADOW_KIND];
+                    object.effectX = effectI16(fx, EFFECT_SHADOW_X);
+                    object.effectY = effectI16(fx, EFFECT_SHADOW_Y);
+                    object.shadowScale = fx[EFFECT_SHADOW_SCALE];
+                    object.slantAngle = fx[EFFECT_SHADOW_SCALE + 1];
+                    object.effectFade = fx[EFFECT_SHADOW_SCALE + 2];
+                    object.effectWidth = effectI16(fx, EFFECT_SHADOW_WIDTH);
+                    object.effectColour = effectI32(fx, EFFECT_SHADOW_COLOUR);
+                    drawObjectShadow(c.handle, object, fx);
+                } else {
+                    object.effectKind = fx[EFFECT_FRAME_KIND];
+                    object.effectX = effectI16(fx, EFFECT_FRAME_X);
+                    object.effectY = effectI16(fx, EFFECT_FRAME_Y);
+                    object.effectWidth = effectI16(fx, EFFECT_FRAME_WIDTH);
+                    object.frameSingleColour = fx[EFFECT_FRAME_PARAM];
+                    object.effectColour = fx[EFFECT_FRAME_KIND] == FRAME_ONLY
+                                              ? static_cast<int32_t>(a.textColor)
+                                              : effectI32(fx, EFFECT_FRAME_COLOUR);
+                    object.effectEndColour = effectI32(fx, EFFECT_FRAME_PARAM32);
+                    drawObjectFrame(c.handle, object, fx);
+                }
+                continue;
+            }
+        }
+        const bool ext = Ops::external(ch) != 0;
+        bool pictureFailed = false;
+        if (pdf && !job.pdfCaptureActive) {
+            if (ext) {
+                if (clusters && unicode &&
+                    (tc.shadowPass || (tc.framePass && fx[EFFECT_FRAME_KIND] >= 21 && fx[EFFECT_FRAME_KIND] <= 24)))
+                    continue;
+                // Drawn on the page bitmap and handed over as a picture.
+                const win::SIZE cell0 = Ops::probe(c.outputDc, m);
+                const int32_t shift = wide ? 0 : face.shift;
+                Ops::draw(c.handle, c.outputDc, cell.drawX, cell.drawY - cell0.cy / 10 - shift, ch, wide ? 1 : m);
+                job.rasterBox = RASTER_BOX_EMPTY;
+                job.pdfCaptureActive = 1;
+                const int32_t effRes = job.effectResolution, effZoom = job.effectZoomPercent;
+                const int32_t fxOff = job.zoom > 0 && job.outputDpi > 0
+                                          ? clamp32(static_cast<int64_t>(cell.fineX / 1000) * effZoom * effRes /
+                                                    job.zoom / job.outputDpi)
+                                          : 0;
+                growRasterBox(c.handle, cell.drawX - fxOff, cell.drawY - cell0.cy / 6 - shift, 6 * cell0.cx / 5,
+                              7 * cell0.cy / 5, outlineMargin);
+                endRasterItem(c.handle);
+                job.rasterBox = RASTER_BOX_EMPTY;
+                job.pdfCaptureActive = 0;
+                pictureFailed = true;  // the capture stands for the raster box
+            } else {
+                if constexpr (wide) {
+                    // A cluster reaches the writer whole: its base and every
+                    // mark, each at the cell.
+                    for (int32_t u = 0; u < drawLen;) {
+                        const int32_t step = u + 1 < drawLen && isHighSurrogate(ch[u]) ? 2 : 1;
+                        int16_t unshown = 0;
+                        if (lineShowCharW(job.pdfDocument, cell.drawX, cell.drawY, ch + u, step, &unshown) == -1) {
+                            job.pdfTextFailure = -1;
+                            job.pdfFailedChar = static_cast<uint16_t>(unshown);
+                        }
+                        u += step;
+                    }
+                } else {
+                    int16_t unshown = 0;
+                    if (lineShowCharA(job.pdfDocument, cell.drawX, cell.drawY, ch, drawLen, &unshown) == -1) {
+                        job.pdfTextFailure = -1;
+                        job.pdfFailedChar = static_cast<uint16_t>(unshown);
+                    }
+                }
+            }
+        } else {
+            auto drawOne = [&]() {
+                if constexpr (clusters) {
+                    if (m == 2 && unicode && job.verticalFaceFlag && !pdf) {
+                        // Sideways glyph: the font turned a further quarter, on
+                        // every context the character is drawn on.
+                        win::LOGFONTA lf;
+                        std::memcpy(&lf, job.lastLogFont, sizeof lf < sizeof job.lastLogFont ? sizeof lf : sizeof job.lastLogFont);
+                        const win::LONG escapement = lf.lfEscapement, height = lf.lfHeight, width = lf.lfWidth;
+                        lf.lfEscapement += 900;
+                        if (lf.lfEscapement >= 3600) lf.lfEscapement -= 3600;
+                        if (!pathMode && job.rotatedGlyphHeight) {
+                            lf.lfHeight = job.rotatedGlyphHeight;
+                            lf.lfWidth = job.rotatedGlyphWidth;
+                        }
+                        win::HFONT sideways = win::CreateFontIndirectA(&lf);
+                        lf.lfEscapement = escapement;
+                        lf.lfHeight = height;
+                        lf.lfWidth = width;
+                        if (sideways) {
+                            win::HGDIOBJ old1 = nullptr, old2 = nullptr;
+                            devSelectPair(c.handle, c.outputDc, sideways, &old1, &old2);
+                            devTextOutW(c.handle, c.outputDc, cell.sideX, cell.sideY, ch, 2);
+                            devRestorePair(c.handle, c.outputDc, old1, old2);
+                            win::DeleteObject(sideways);
+                            return;
+                        }
+                    }
+                }
+                Ops::draw(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, drawLen);
+            };
+            if (pathMode) {
+                devBeginPath(c.handle, c.outputDc);
+                devSetBkMode(c.handle, c.outputDc, win::TRANSPARENT);
+                drawOne();
+                devEndPath(c.handle, c.outputDc);
+                if (a.textMode == 2) {
+                    devSetBkMode(c.handle, c.outputDc, win::OPAQUE);
+                    devStrokeAndFillPath(c.handle, c.outputDc);
+                    devSetBkMode(c.handle, c.outputDc, win::TRANSPARENT);
+                } else {
+                    devStrokeAndFillPath(c.handle, c.outputDc);
+                }
+            } else {
+                drawOne();
+            }
+        }
+        if ((job.drawOnBoth == 0 || job.pdfCaptureActive) && !pictureFailed) {
+            const win::SIZE e = Ops::extentOn(job.pageBitmapDc, ch, drawLen);
+            growRasterBox(c.handle, cell.drawX, cell.drawY, e.cx * 6 / 5, e.cy * 6 / 5, outlineMargin);
+        }
+    }
+
+    // 11. End.
+    if (pen) devRestorePairDelete(c.handle, c.outputDc, penOld1, penOld2);
+    return 0;
+}
+
+template <class Ops, class Char>
+int32_t runLine(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX, int32_t lineY,
+                int32_t lineWidth, int32_t lineHeight, int32_t pitch, const TextAttributes &a,
+                const TextAttributes2 *a2, const uint8_t *effects, uint8_t wrap, int32_t measureMode,
+                int32_t paragraphStart, int32_t paragraphEnd, int16_t outlineFlag, TextContext &context,
+                LineBox &lineBox, int32_t length, const Char *text, int16_t characterNumber,
+                int32_t alignment) {
+    JobContext *job = lookupJobContext(handle);
+    if (!job || !text) return 0;
+    LineCall c{handle, job, &context, outputDc, secondDc, lineX, lineY, lineWidth, lineHeight, pitch,
+               &a, a2, effects, wrap, measureMode, paragraphStart, paragraphEnd, outlineFlag,
+               &lineBox, length, characterNumber, alignment};
+    return renderLine<Ops>(c, text);
+}
+
+} // namespace
+
+int32_t layoutToDots(const TextContext &tc, int64_t v) {
+    return clamp32(v / 100 * tc.outputDpi / 23040 * tc.zoom);
+}
+
+bool jobUnicodeMode(int32_t handle) {
+    const JobContext *job = lookupJobContext(handle);
+    if (!job) return false;
+    return (formHeaderI32(*job, FORM_HEADER_OPTIONS) & OPTION_NOT_UNICODE) == 0;
+}
+
+int32_t drawTextLine2A(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX,
+                       int32_t lineY, int32_t lineWidth, int32_t lineHeight, int32_t pitch,
+                       const TextAttributes2 &attributes, const uint8_t *effects, uint8_t wrap,
+                       uint8_t, int32_t measureMode, int32_t paragraphStart,
+                       int32_t paragraphEnd, int16_t outlineFlag, TextContext &context,
+                       LineBox &lineBox, int32_t length, const char *text,
+                       int16_t characterNumber, int32_t lineAlignment) {
+    return runLine<MultiByte>(handle, outputDc, secondDc, lineX, lineY, lineWidth, lineHeight, pitch,
+                              attributes.base, &attributes, effects, wrap, measureMode, paragraphStart,
+                              paragraphEnd, outlineFlag, context, lineBox, length, text, characterNumber,
+                              lineAlignment);
+}
+
+int32_t drawTextLine2W(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX,
+                       int32_t lineY, int32_t lineWidth, int32_t lineHeight, int32_t pitch,
+                       const TextAttributes2 &attributes, const uint8_t *effects, uint8_t wrap,
+                       uint8_t, int32_t measureMode, int32_t paragraphStart,
+                       int32_t paragraphEnd, int16_t outlineFlag, TextContext &context,
+                       LineBox &lineBox, int32_t length, const char16_t *text,
+                       int16_t characterNumber, int32_t lineAlignment) {
+    return runLine<Clusters>(handle, outputDc, secondDc, lineX, lineY, lineWidth, lineHeight, pitch,
+                             attributes.base, &attributes, effects, wrap, measureMode, paragraphStart,
+                             paragraphEnd, outlineFlag, context, lineBox, length, text, characterNumber,
+                             lineAlignment);
+}
+
+int32_t drawTextLineA(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX,
+                      int32_t lineY, int32_t lineWidth, int32_t lineHeight, int32_t pitch,
+                      const TextAttributes &attributes, uint8_t wrap, uint8_t, int32_t measureMode,
+                      int32_t paragraphStart, int32_t paragraphEnd, int16_t outlineFlag,
+                      TextContext &context, LineBox &lineBox, int32_t length, const char *text) {
+    return runLine<MultiByte>(handle, outputDc, secondDc, lineX, lineY, lineWidth, lineHeight, pitch,
+                              attributes, nullptr, nullptr, wrap, measureMode, paragraphStart, paragraphEnd,
+                              outlineFlag, context, lineBox, length, text, 0, attributes.alignment);
+}
+
+int32_t drawTextLineW(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX,
+                      int32_t lineY, int32_t lineWidth, int32_t lineHeight, int32_t pitch,
+                      const TextAttributes &attributes, uint8_t wrap, uint8_t, int32_t measureMode,
+                      int32_t paragraphStart, int32_t paragraphEnd, int16_t outlineFlag,
+                      TextContext &context, LineBox &lineBox, int32_t length, const char16_t *text) {
+    return runLine<CodeUnits>(handle, outputDc, secondDc, lineX, lineY, lineWidth, lineHeight, pitch,
+                              attributes, nullptr, nullptr, wrap, measureMode, paragraphStart, paragraphEnd,
+                              outlineFlag, context, lineBox, length, text, 0, attributes.alignment);
+}

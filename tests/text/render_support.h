@@ -1,0 +1,124 @@
+// Page-image jobs for the rendering tests: a PNG job with an open page, its
+// page bitmap read back as pixels, and the box of its ink.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/document_lifecycle.h"
+#include "core/job_context.h"
+#include "core/job_table.h"
+#include "forms/form_format.h"
+#include "kbrapi101.h"
+#include "platform/win.h"
+
+inline std::string cp932Of(const std::u16string &s) {
+    if (s.empty()) return {};
+    char buf[1024] = {};
+    const int n = win::WideCharToMultiByte(win::CP_932, 0, s.data(), static_cast<int>(s.size()), buf,
+                                           sizeof buf, nullptr, nullptr);
+    return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+struct Ink {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool empty() const { return right <= left; }
+};
+
+struct PagePixels {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;  // top-down rows of 24-bit pixels, 4-byte aligned
+    int stride() const { return (width * 3 + 3) & ~3; }
+    bool ink(int x, int y) const {
+        const uint8_t *p = rgb.data() + static_cast<size_t>(y) * stride() + x * 3;
+        return p[0] < 160 || p[1] < 160 || p[2] < 160;
+    }
+    // The box of the dark pixels inside (x0, y0)-(x1, y1).
+    Ink inkBox(int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) const {
+        if (x1 < 0) x1 = width;
+        if (y1 < 0) y1 = height;
+        Ink b{x1, y1, -1, -1};
+        for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(width, x1); ++x) {
+                if (!ink(x, y)) continue;
+                b.left = std::min(b.left, x);
+                b.top = std::min(b.top, y);
+                b.right = std::max(b.right, x + 1);
+                b.bottom = std::max(b.bottom, y + 1);
+            }
+        if (b.right < 0) return Ink{};
+        return b;
+    }
+};
+
+class RenderJob : public ::testing::Test {
+protected:
+    void SetUp() override {
+        printerDc = win::CreateDCA("WINSPOOL", win::VIRTUAL_PRINTER_NAME, nullptr, nullptr);
+        ASSERT_NE(printerDc, nullptr);
+        char tmpl[] = "/tmp/kbrenderXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        for (int32_t h : jobs) kbClose(h);
+        win::DeleteDC(printerDc);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    // A PNG job on a 100 x 50 mm page with its page open.
+    int32_t openPage() {
+        const int32_t h = kbCreate(KB_KIND_PNG, 0, reinterpret_cast<KBHDC>(printerDc), 0, 0, 0, nullptr);
+        EXPECT_GT(h, 0);
+        if (h <= 0) return h;
+        jobs.push_back(h);
+        JobContext *job = lookupJobContext(h);
+        const int32_t paper[2] = {5669, 2835};
+        std::memcpy(job->formLayouts[0].sectionInfo + form::SI_PAPER_WIDTH, &paper[0], 4);
+        std::memcpy(job->formLayouts[0].sectionInfo + form::SI_PAPER_HEIGHT, &paper[1], 4);
+        const std::string out = (dir / ("page" + std::to_string(h) + ".png")).string();
+        EXPECT_EQ(kbStartDoc(h, "doc", out.c_str()), 0);
+        EXPECT_EQ(beginPageIfNeeded(h), 0);
+        return h;
+    }
+    static PagePixels readPage(int32_t h) {
+        JobContext *job = lookupJobContext(h);
+        PagePixels p;
+        p.width = job->outputBitmapWidth;
+        p.height = job->outputBitmapHeight;
+        p.rgb.assign(static_cast<size_t>(p.stride()) * p.height, 0xFF);
+        win::BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = p.width;
+        info.bmiHeader.biHeight = -p.height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        win::HGDIOBJ page = win::SelectObject(job->outputDc, job->outputBitmapOld);
+        const int lines = win::GetDIBits(job->outputDc, job->outputBitmap, 0, static_cast<win::UINT>(p.height),
+                                         p.rgb.data(), &info, win::DIB_RGB_COLORS);
+        win::SelectObject(job->outputDc, page ? page : job->outputBitmap);
+        EXPECT_EQ(lines, p.height);
+        return p;
+    }
+    // Output dots of a length in hundredths of a millimetre, as the engine
+    // places free text (twips first, then zoom and resolution).
+    static int dotsOf(int32_t h, int32_t mm100) {
+        JobContext *job = lookupJobContext(h);
+        return static_cast<int>(static_cast<int64_t>(job->zoom) * (mm100 * 1000 / 1763) / 100 * job->outputDpi / 1440);
+    }
+    win::HDC printerDc = nullptr;
+    std::filesystem::path dir;
+    std::vector<int32_t> jobs;
+};
+
+inline const std::string &minchoFace() {
+    static const std::string face = cp932Of(u"ＭＳ 明朝");
+    return face;
+}

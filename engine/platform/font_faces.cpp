@@ -86,6 +86,7 @@ struct FaceStore {
     FcConfig *config = nullptr;
     std::map<std::pair<std::string, int>, std::unique_ptr<FaceEntry>> files;
     std::map<std::tuple<std::string, int, int, bool, bool>, FaceChoice> choices;
+    std::map<std::tuple<std::string, bool, bool>, const FaceEntry *> families; // null: not installed
 };
 
 // Faces live as long as the process: fonts and cairo faces point at them.
@@ -145,7 +146,18 @@ const FaceEntry *openFace(FaceStore &s, const std::string &path, int index, cons
 
 // Asks fontconfig for a family with a style; null unless the match really is
 // that family (fontconfig answers every question with some font).
+const FaceEntry *matchFamily(FaceStore &s, const std::string &family, bool bold, bool italic);
+
+// Fallback looks the same few families up for every missing character.
 const FaceEntry *findFamily(FaceStore &s, const std::string &family, bool bold, bool italic) {
+    auto key = std::make_tuple(family, bold, italic);
+    if (auto it = s.families.find(key); it != s.families.end()) return it->second;
+    const FaceEntry *f = matchFamily(s, family, bold, italic);
+    s.families.emplace(key, f);
+    return f;
+}
+
+const FaceEntry *matchFamily(FaceStore &s, const std::string &family, bool bold, bool italic) {
     if (!s.config || family.empty()) return nullptr;
     FcPattern *p = FcPatternCreate();
     FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));

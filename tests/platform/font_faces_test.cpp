@@ -344,3 +344,26 @@ TEST(FontFaces, GetObjectGivesTheLogicalFont) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FontFaces, MissingCharactersFallBackExceptPrivateUse) {
+    HFONT arial = CreateFontA(-100, 0, 0, 0, 400, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    std::vector<gdi::PlacedGlyph> g = placed(arial, U"A\u6F22\uE000");
+    ASSERT_EQ(g.size(), 3u);
+    EXPECT_EQ(g[0].face->family, "Liberation Sans");
+    EXPECT_EQ(g[1].face->family, "IPAGothic"); // a kanji the face lacks
+    EXPECT_NE(g[1].glyph, 0u);
+    EXPECT_EQ(g[1].advance, 100);
+    EXPECT_EQ(g[2].face->family, "Liberation Sans"); // private use: no substitute
+    EXPECT_EQ(g[2].glyph, 0u);
+    // Many missing characters measure quickly (the fallback is looked up once).
+    FontDc f(arial);
+    std::string many;
+    for (int i = 0; i < 2000; ++i) many += cp932(u"漢");
+    SIZE sz{};
+    ASSERT_TRUE(GetTextExtentPoint32A(f.dc, many.data(), static_cast<int>(many.size()), &sz));
+    EXPECT_EQ(sz.cx, 100 * 2000);
+}
+
+} // namespace

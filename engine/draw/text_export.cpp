@@ -12,6 +12,7 @@
 #include "kbrapi101.h"
 #include "platform/win.h"
 #include "text/free_text.h"
+#include "text/text_box.h"
 
 namespace {
 
@@ -199,7 +200,8 @@ extern "C" KB_API int32_t kbExtDrawText(int32_t handle, int32_t x1, int32_t y1, 
 
 namespace {
 
-int32_t drawFreeText(int32_t handle, JobContext &job, const FreeTextRequest &request) {
+int32_t drawFreeText(int32_t handle, JobContext &job, const FreeTextRequest &request, const char *text,
+                     const char16_t *textW) {
     if (checkFreeTextArguments(request) != 0) return -2;
     if (const int32_t rc = beginPageIfNeeded(handle); rc < 0) return rc;
     job.drawOnBoth = 1;
@@ -225,8 +227,14 @@ int32_t drawFreeText(int32_t handle, JobContext &job, const FreeTextRequest &req
     font.italic = job.fontItalic;
     TextAttributes2 record{};
     if (buildFreeTextRecord(request, font, record) != 0) return -2;
-    // Later: the text box (drawTextBox2A / drawTextBox2W) lays the record out
-    // here, between devSetBkMode TRANSPARENT and the mode put back.
+    const int oldMode = devSetBkMode(handle, job.outputDc, win::TRANSPARENT);
+    static const uint8_t freeEffects[ITEM_EFFECTS_SIZE] = {};
+    const int32_t rc = textW ? drawTextBox2W(handle, job.textContext, record, freeEffects, 1, textW,
+                                             record.base.alignment)
+                             : drawTextBox2A(handle, job.textContext, record, freeEffects, 1, text,
+                                             record.base.alignment);
+    if (oldMode) devSetBkMode(handle, job.outputDc, oldMode);
+    if (rc != 0) return rc;
     if (job.deviceKind == DEVICE_PDF && job.pdfTextFailure == -1) return ERR_PDF_TEXT;
     return 0;
 }
@@ -267,7 +275,8 @@ extern "C" KB_API int32_t kbDrawTextW(int32_t handle, int32_t x1, int32_t y1, in
     const size_t units = unitsOf(reinterpret_cast<const char16_t *>(text));
     return drawFreeText(handle, *job,
                         requestOf(x1, y1, x2, y2, charPitch, linePitch, align, direction, lineMode, kinsoku,
-                                  wordWrap, static_cast<int32_t>(std::min<size_t>(units, 0x7FFFFFFF))));
+                                  wordWrap, static_cast<int32_t>(std::min<size_t>(units, 0x7FFFFFFF))),
+                        nullptr, reinterpret_cast<const char16_t *>(text));
 }
 
 extern "C" KB_API int32_t kbDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
@@ -286,5 +295,6 @@ extern "C" KB_API int32_t kbDrawText(int32_t handle, int32_t x1, int32_t y1, int
     const size_t bytes = std::strlen(text);
     return drawFreeText(handle, *job,
                         requestOf(x1, y1, x2, y2, charPitch, linePitch, align, direction, lineMode, kinsoku,
-                                  wordWrap, static_cast<int32_t>(std::min<size_t>(bytes, 0x7FFFFFFF))));
+                                  wordWrap, static_cast<int32_t>(std::min<size_t>(bytes, 0x7FFFFFFF))),
+                        text, nullptr);
 }

@@ -13,7 +13,7 @@
 #include "platform/win.h"
 #include "text/external_char.h"
 #include "text/line_break.h"
-#include "text/line_render_pdf.h"
+#include "pdf/pdf_facade.h"
 #include "text/text_chars.h"
 #include "text/text_context.h"
 #include "text/text_pens.h"
@@ -332,8 +332,16 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
     // 2. The PDF face's metrics.
     PdfFace face;
     if (pdf) {
-        face.embedded = lineFontEmbedded(job.pdfDocument);
-        lineFontMetrics(job.pdfDocument, &face.a, &face.d, &face.l, &face.t);
+        face.embedded = pdfIsFontEmbedded(job.pdfDocument);
+        int32_t fa = 0, fd = 0, fl = 0, ft = 0;
+        pdfGetFontMetrics(job.pdfDocument, &fa, &fd, &fl, &ft);
+        // A face without metrics keeps plain proportions rather than divide by 0.
+        if (fa > 0 && fa + fd > 0) {
+            face.a = fa;
+            face.d = fd;
+            face.l = fl;
+            face.t = ft;
+        }
         const int64_t s = a.size;
         face.shift = clamp32((s * (face.a + face.l) / face.a - s * face.a / (face.a + face.d)) * face.t / 5000);
     }
@@ -609,8 +617,8 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
             if (pdf && !ext) {
                 int16_t unshown = 0;
                 int32_t rc;
-                if constexpr (wide) rc = lineShowCharW(job.pdfDocument, cell.drawX, cell.drawY, ch, 1, &unshown);
-                else rc = lineShowCharA(job.pdfDocument, cell.drawX, cell.drawY, ch, m, &unshown);
+                if constexpr (wide) rc = pdfShowCharW(job.pdfDocument, cell.drawX, cell.drawY, ch, 1, &unshown);
+                else rc = pdfShowCharA(job.pdfDocument, cell.drawX, cell.drawY, ch, m, &unshown);
                 if (rc == -1) {
                     job.pdfTextFailure = -1;
                     job.pdfFailedChar = static_cast<uint16_t>(unshown);
@@ -729,9 +737,10 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
                     // A cluster reaches the writer whole: its base and every
                     // mark, each at the cell.
                     for (int32_t u = 0; u < drawLen;) {
+                        // A high surrogate brings its low one.
                         const int32_t step = u + 1 < drawLen && isHighSurrogate(ch[u]) ? 2 : 1;
                         int16_t unshown = 0;
-                        if (lineShowCharW(job.pdfDocument, cell.drawX, cell.drawY, ch + u, step, &unshown) == -1) {
+                        if (pdfShowCharW(job.pdfDocument, cell.drawX, cell.drawY, ch + u, 1, &unshown) == -1) {
                             job.pdfTextFailure = -1;
                             job.pdfFailedChar = static_cast<uint16_t>(unshown);
                         }
@@ -739,7 +748,7 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
                     }
                 } else {
                     int16_t unshown = 0;
-                    if (lineShowCharA(job.pdfDocument, cell.drawX, cell.drawY, ch, drawLen, &unshown) == -1) {
+                    if (pdfShowCharA(job.pdfDocument, cell.drawX, cell.drawY, ch, drawLen, &unshown) == -1) {
                         job.pdfTextFailure = -1;
                         job.pdfFailedChar = static_cast<uint16_t>(unshown);
                     }

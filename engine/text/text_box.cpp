@@ -12,7 +12,7 @@
 #include "text/layout_units.h"
 #include "text/line_break.h"
 #include "text/line_render.h"
-#include "text/line_render_pdf.h"
+#include "pdf/pdf_facade.h"
 #include "text/text_context.h"
 #include "text/text_pens.h"
 
@@ -119,8 +119,8 @@ int32_t runBox(BoxCall &c, Family family, const Char *text) {
 
     // 2. Faces and measuring fonts.
     if (pdf) {
-        if (family == Family::MultiByte2) lineUseFontA(job.pdfDocument);
-        else if (wide) lineUseFontW(job.pdfDocument);
+        if (family == Family::MultiByte2) pdfUseFontA(job.pdfDocument);
+        else if (wide) pdfUseFontW(job.pdfDocument);
     }
     if (printerOrPdf && v2) win::SelectObject(tc.measureDc, tc.measureFont);
     tc.utf16Text = wide ? 1 : 0;

@@ -293,6 +293,8 @@ TEST_F(FreeTextJob, DrawTextChecksItsArguments) {
     for (int32_t kind : {KB_KIND_PNG, KB_KIND_PDF}) {
         const int32_t h = create(kind);
         startPage(h, kind);
+        // A PDF page shows text only in a face it was given (else -125).
+        ASSERT_EQ(kbSetFont(h, MINCHO.c_str(), 100, 0, 0, 100, 0), 0);
         struct Case {
             int32_t align, direction, lineMode, kinsoku, wordWrap, expect;
         } cases[] = {

@@ -158,6 +158,11 @@ TEST_F(FreeTextJob, SetFontBeforeThePageOnlyStoresTheSettings) {
     EXPECT_EQ(job->fontAngle, 90);
     EXPECT_EQ(job->verticalFaceFlag, 1);
     EXPECT_EQ(job->textContext.measureFont, nullptr);
+    // The page opening makes them from the stored settings.
+    startPage(h, KB_KIND_PNG);
+    ASSERT_NE(job->textContext.outputFont, nullptr);
+    EXPECT_EQ(win::GetCurrentObject(job->outputDc, win::OBJ_FONT), job->textContext.outputFont);
+    EXPECT_EQ(faceOf(job->outputDc), "@IPAMincho");
 }
 
 TEST_F(FreeTextJob, SetFontOnAPageMakesItsThreeFonts) {

@@ -282,3 +282,45 @@ TEST(TextOut, ExtremeSizesStayBounded) {
 }
 
 } // namespace
+
+namespace {
+
+// Ink pixels of one character drawn at 60 pixels.
+int inkOf(int weight, bool italic, RECT *box = nullptr) {
+    Canvas c(100, 100);
+    HFONT f = CreateFontA(-60, 0, 0, 0, weight, italic ? 1 : 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, MINCHO.c_str());
+    HGDIOBJ old = SelectObject(c.dc, f);
+    SetBkMode(c.dc, TRANSPARENT);
+    TextOutW(c.dc, 20, 20, u"田", 1);
+    int ink = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) ink += GetPixel(c.dc, x, y) != RGB(255, 255, 255);
+    if (box) *box = c.inkBox();
+    SelectObject(c.dc, old);
+    DeleteObject(f);
+    return ink;
+}
+
+TEST(TextOut, BoldAndItalicAreSynthesisedForFacesWithoutThem) {
+    RECT plainBox{}, italicBox{};
+    const int plain = inkOf(FW_NORMAL, false, &plainBox);
+    EXPECT_GT(inkOf(FW_BOLD, false), plain * 5 / 4);
+    inkOf(FW_NORMAL, true, &italicBox);
+    // Slanted: the top leans right of the upright glyph.
+    EXPECT_GT(italicBox.right, plainBox.right);
+    char face[64] = {};
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT f = CreateFontA(-60, 0, 0, 0, FW_BOLD, 1, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, MINCHO.c_str());
+    HGDIOBJ old = SelectObject(dc, f);
+    GetTextFaceA(dc, sizeof face, face);
+    EXPECT_STREQ(face, "IPAMincho");
+    TEXTMETRICA tm{};
+    ASSERT_TRUE(GetTextMetricsA(dc, &tm));
+    EXPECT_EQ(tm.tmWeight, FW_BOLD);
+    EXPECT_EQ(tm.tmItalic, 1);
+    SelectObject(dc, old);
+    DeleteObject(f);
+    DeleteDC(dc);
+}
+
+} // namespace

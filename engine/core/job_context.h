@@ -124,6 +124,14 @@ struct JobContext {
     int32_t rotatedGlyphWidth = 0;
     int32_t mappedPdfFaceCount = 0;
     char mappedPdfFaces[100][32] = {};
+    // The face last selected in the PDF writer for text, with its values;
+    // the font map looks its substitutes up by this face.
+    char pdfFaceName[34] = {};
+    int32_t pdfFaceSize = 0;
+    int32_t pdfFaceItalic = 0;
+    int32_t pdfFaceBold = 0;
+    int32_t pdfFaceWidth = 0;
+    int32_t pdfFaceAngle = 0;
 
     // 5. Copy of the loaded form's header (its colour flag is the job's).
     uint8_t formHeader[FORM_HEADER_SIZE] = {};

@@ -86,3 +86,29 @@ int32_t mapPdfFontFace(int32_t handle, const char *currentFace, char out[FONT_MA
     return mapPdfFontFace(handle, job->fontMapText.data(),
                           static_cast<int32_t>(job->fontMapText.size()), currentFace, out);
 }
+
+int32_t selectPdfFace(int32_t handle, const char *face, int32_t size, int32_t italic,
+                      int32_t bold, int32_t width, int32_t angle) {
+    JobContext *job = lookupJobContext(handle);
+    if (!job) return -1;
+    std::snprintf(job->pdfFaceName, sizeof job->pdfFaceName, "%s", face ? face : "");
+    job->pdfFaceSize = size;
+    job->pdfFaceItalic = italic;
+    job->pdfFaceBold = bold;
+    job->pdfFaceWidth = width;
+    job->pdfFaceAngle = angle;
+    return pdfSetFont(job->pdfDocument, job->outputDc, job->pdfFaceName, size, italic, bold,
+                      width, angle);
+}
+
+int32_t mapPdfFont(int32_t handle) {
+    JobContext *job = lookupJobContext(handle);
+    if (!job) return -1;
+    char face[FONT_MAP_FIELD_SIZE + 1];
+    if (mapPdfFontFace(handle, job->pdfFaceName, face) != 0) return -1;
+    // The current face stays the one the item asked for, so that the next
+    // lookup finds the same substitute.
+    pdfSetFont(job->pdfDocument, job->outputDc, face, job->pdfFaceSize, job->pdfFaceItalic,
+               job->pdfFaceBold, job->pdfFaceWidth, job->pdfFaceAngle);
+    return 0;
+}

@@ -24,3 +24,13 @@ int32_t mapPdfFontFace(int32_t handle, const char *map, int32_t mapLength,
 
 // The same over the job's own font map (string setting 55).
 int32_t mapPdfFontFace(int32_t handle, const char *currentFace, char out[FONT_MAP_FIELD_SIZE + 1]);
+
+// Selects a face in the job's PDF writer and keeps it as the job's current
+// PDF face; the writer's result (0, or non-zero when it has no font for it).
+int32_t selectPdfFace(int32_t handle, const char *face, int32_t size, int32_t italic,
+                      int32_t bold, int32_t width, int32_t angle);
+
+// Called by the line renderers on PDF jobs: selects the font map's
+// substitute for the current PDF face with that face's values. 0 when a
+// substitute was selected, -1 when the map gives none.
+int32_t mapPdfFont(int32_t handle);

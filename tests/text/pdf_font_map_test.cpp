@@ -80,6 +80,24 @@ TEST_F(PdfFontMapJob, TheJobsOwnMapFromStringSetting55) {
     EXPECT_STREQ(face, "Any");
 }
 
+TEST_F(PdfFontMapJob, MapPdfFontLooksUpTheCurrentFace) {
+    EXPECT_EQ(selectPdfFace(handle, "Mincho", 100, 0, 1, 90, 0), 0);
+    EXPECT_STREQ(job->pdfFaceName, "Mincho");
+    EXPECT_EQ(job->pdfFaceBold, 1);
+    EXPECT_EQ(job->pdfFaceWidth, 90);
+    EXPECT_EQ(mapPdfFont(handle), -1);
+    ASSERT_EQ(kbSetString(handle, 55, "Gothic,X,Mincho,Arial"), 0);
+    EXPECT_EQ(mapPdfFont(handle), 0);
+    EXPECT_EQ(job->mappedPdfFaceCount, 1);
+    EXPECT_STREQ(job->mappedPdfFaces[0], "Arial");
+    // The item's own face stays current.
+    EXPECT_STREQ(job->pdfFaceName, "Mincho");
+    EXPECT_EQ(mapPdfFont(handle), 0);
+    EXPECT_EQ(job->mappedPdfFaceCount, 1);
+    EXPECT_EQ(selectPdfFace(handle, "Other", 100, 0, 0, 100, 0), 0);
+    EXPECT_EQ(mapPdfFont(handle), -1);
+}
+
 TEST_F(PdfFontMapJob, TheHundredAndFirstFaceIsSelectedButNotRemembered) {
     std::string face;
     for (int i = 0; i <= MAX_MAPPED_PDF_FACES; ++i) {

@@ -324,3 +324,26 @@ TEST(TextOut, BoldAndItalicAreSynthesisedForFacesWithoutThem) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TextOut, VerticalFaceAtTwoSeventyWritesUprightGlyphsDownward) {
+    Canvas c(200, 240);
+    HFONT f = font(-60, 2700, "@" + MINCHO);
+    HGDIOBJ old = SelectObject(c.dc, f);
+    SetBkMode(c.dc, TRANSPARENT);
+    // Three upright letters I run down the page; the cells lie left of x.
+    ASSERT_TRUE(TextOutW(c.dc, 150, 20, u"ＩＩＩ", 3));
+    RECT b = c.inkBox();
+    EXPECT_GE(b.left, 150 - 60 - 1);
+    EXPECT_LE(b.right, 151);
+    EXPECT_GE(b.top, 19);
+    EXPECT_LE(b.bottom, 20 + 180 + 1);
+    EXPECT_GT(b.bottom - b.top, 120);
+    // Each letter is a tall stroke: the column of ink is narrow.
+    EXPECT_LT(b.right - b.left, 30);
+    SelectObject(c.dc, old);
+    DeleteObject(f);
+}
+
+} // namespace

@@ -212,7 +212,12 @@ int32_t finishPageImageDocument(int32_t handle) {
     if (!job) return ERR_BAD_HANDLE;
     auto &writers = tiffWriters();
     auto it = writers.find(job);
-    if (it == writers.end()) return PAGE_NO_MEMORY;
+    if (it == writers.end()) {
+        // A document whose pages were not written has no TIFF; an earlier
+        // document's bytes must not stand in for it.
+        job->outputBytes.clear();
+        return PAGE_NO_MEMORY;
+    }
     TIFF *tif = it->second;
     int32_t rc = 0;
     try {

@@ -384,6 +384,45 @@ TEST_F(PageImageJob, BmpSizesAndNamesFollowThePage) {
     expectPainted(decodeBmp(b), 0);
 }
 
+TEST_F(PageImageJob, AnA4BmpPageAt96Dpi) {
+    // 210 x 297 mm on the 600-dpi printer at zoom 16: 793 x 1122 dots.
+    const std::string out = path("a4.bmp");
+    const int32_t h = kbCreate(KB_KIND_BMP, 0, reinterpret_cast<KBHDC>(printerDc), 0, 21000, 29700, out.c_str());
+    ASSERT_GT(h, 0);
+    handles.push_back(h);
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(kbGetLong(h, 22), 2670414);
+    const std::vector<uint8_t> b = readAll(out);
+    ASSERT_EQ(b.size(), 2670414u);
+    EXPECT_EQ(u32(b.data() + 34), 2380u * 1122u);
+    const Picture p = decodeBmp(b);
+    ASSERT_EQ(p.width, 793);
+    EXPECT_EQ(p.at(792, 1121)[0], 255);
+}
+
+TEST_F(PageImageJob, GetDocumentOfACapturedPrinterJob) {
+    const std::string temp = path("temp");
+    std::filesystem::create_directory(temp);
+    const int32_t h = kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, 0, 0, 0, path("captured.pdf").c_str());
+    ASSERT_GT(h, 0);
+    handles.push_back(h);
+    JobContext *job = liveJob(h);
+    std::snprintf(job->captureFolder, sizeof job->captureFolder, "%s", temp.c_str());
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    const std::vector<uint8_t> capture = readAll(job->captureFileName);
+    ASSERT_FALSE(capture.empty());
+    ASSERT_EQ(kbGetLong(h, 22), static_cast<int32_t>(capture.size()));
+    std::vector<uint8_t> b(capture.size());
+    ASSERT_EQ(kbGetDocument(h, b.data()), 0);
+    EXPECT_EQ(b, capture);
+    EXPECT_EQ(kbGetDocument(h, nullptr), -4);
+    std::filesystem::remove(job->captureFileName);
+    EXPECT_EQ(kbGetDocument(h, b.data()), -130);
+}
+
 TEST_F(PageImageJob, AFailedPageWriteIsReportedByEndPage) {
     const std::string missing = path("no/such/folder/page");
     struct Case {

@@ -19,6 +19,14 @@ constexpr char VERTICAL_GOTHIC[] = "@\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x6
 
 constexpr int32_t SHIFTJIS = 128;
 
+// Truncated toward zero and kept in the 32-bit range.
+int32_t truncToI32(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int32_t>(v);
+}
+
 // What both item font makers share: the face, the sizes in double precision
 // and the LOGFONT up to its escapement.
 struct FontPlan {
@@ -46,11 +54,11 @@ FontPlan planItemFont(JobContext &job, const TextAttributes &a, int32_t unit, in
     if (job.multibyteFontMode == 0) {
         // Unicode mode: character heights, widths from the face's natural width.
         const int32_t ratio = fontWidthRatio(job.outputDc, lf.lfFaceName);
-        lf.lfHeight = static_cast<win::LONG>(-height);
-        lf.lfWidth = static_cast<win::LONG>(std::trunc(ratio * w / 1000));
+        lf.lfHeight = truncToI32(-height);
+        lf.lfWidth = truncToI32(ratio * w / 1000);
     } else {
-        lf.lfHeight = static_cast<win::LONG>(height);
-        lf.lfWidth = static_cast<win::LONG>(std::trunc(w));
+        lf.lfHeight = truncToI32(height);
+        lf.lfWidth = truncToI32(w);
         if (entry.charset != SHIFTJIS && a.widthPercent == 100) lf.lfWidth = 0;
     }
     lf.lfOrientation = 0;
@@ -130,9 +138,8 @@ int32_t createItemFont2(int32_t handle, win::HFONT *outFont, const TextAttribute
     if (!job) return 0;
     FontPlan plan = planItemFont(*job, a, unit, factor, entry, outVertical);
     if (job->multibyteFontMode == 0) {
-        job->rotatedGlyphHeight =
-            static_cast<int32_t>(std::trunc(a.widthPercent * (factor * plan.m / 100) / 100));
-        job->rotatedGlyphWidth = static_cast<int32_t>(std::trunc(-(plan.m * 0.5 * factor / 100)));
+        job->rotatedGlyphHeight = truncToI32(a.widthPercent * (factor * plan.m / 100) / 100);
+        job->rotatedGlyphWidth = truncToI32(-(plan.m * 0.5 * factor / 100));
     }
     int32_t escapement = 0;
     if (upright != 1) {

@@ -229,12 +229,13 @@ int32_t drawFreeText(int32_t handle, JobContext &job, const FreeTextRequest &req
     if (buildFreeTextRecord(request, font, record) != 0) return -2;
     const int oldMode = devSetBkMode(handle, job.outputDc, win::TRANSPARENT);
     static const uint8_t freeEffects[ITEM_EFFECTS_SIZE] = {};
-    const int32_t rc = textW ? drawTextBox2W(handle, job.textContext, record, freeEffects, 1, textW,
-                                             record.base.alignment)
-                             : drawTextBox2A(handle, job.textContext, record, freeEffects, 1, text,
-                                             record.base.alignment);
+    // The layout's own result is not the caller's: only the PDF writer's
+    // warning below is reported.
+    if (textW)
+        drawTextBox2W(handle, job.textContext, record, freeEffects, 1, textW, record.base.alignment);
+    else
+        drawTextBox2A(handle, job.textContext, record, freeEffects, 1, text, record.base.alignment);
     if (oldMode) devSetBkMode(handle, job.outputDc, oldMode);
-    if (rc != 0) return rc;
     if (job.deviceKind == DEVICE_PDF && job.pdfTextFailure == -1) return ERR_PDF_TEXT;
     return 0;
 }

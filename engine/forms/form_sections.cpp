@@ -18,6 +18,7 @@
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
+#include "text/kinsoku_lists.h"
 
 using namespace form;
 
@@ -102,6 +103,9 @@ void copyKinsoku(JobContext &job) {
     if (k.notAtEndBytes > 0)
         k.notAtEndUnits = win::MultiByteToWideChar(win::CP_932, win::MB_PRECOMPOSED, k.notAtEnd,
                                                    k.notAtEndBytes, k.notAtEndW, KINSOKU_END_SIZE - 1);
+    // The line breaker reads the lists from the text context.
+    loadKinsokuLists(job.textContext, job.formHeader);
+    makeKinsokuListsW(job.textContext);
 }
 
 void copyBounded(char *out, size_t size, const char *text) {
@@ -314,6 +318,8 @@ extern "C" KB_API int32_t kbSetForm(int32_t handle, const char *fileName, int32_
     job->labelStartCell = 1;
     job->labelCellX = 0;
     job->labelCellY = 0;
+    job->textContext.labelOffsetX = 0;
+    job->textContext.labelOffsetY = 0;
 
     copyKinsoku(*job);
     refreshTextContext(handle);

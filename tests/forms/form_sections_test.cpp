@@ -81,6 +81,12 @@ TEST_F(FormJobTest, LoadedFormSetsTheJob) {
     EXPECT_EQ(j.kinsoku.notAtStartW[0], u'\u3001');
     EXPECT_EQ(j.kinsoku.notAtStartW[2], u')');
     EXPECT_EQ(j.kinsoku.notAtEndBytes, 0);
+    // The line breaker's copies in the text context.
+    EXPECT_EQ(j.textContext.notAtStartLength, 5);
+    EXPECT_STREQ(j.textContext.notAtStart, "\x81\x41\x81\x42)");
+    ASSERT_EQ(j.textContext.notAtStartLengthW, 3);
+    EXPECT_EQ(j.textContext.notAtStartW[0], u'\u3001');
+    EXPECT_EQ(j.textContext.notAtEndLength, 0);
     EXPECT_STREQ(j.formSelection.sectionName, "MAIN");
     EXPECT_EQ(j.formSelection.sectionNumber, 1);
 

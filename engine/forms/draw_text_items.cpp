@@ -1,5 +1,6 @@
 // TEXT and DATA items: background, text colour, box brush and fonts for the
 // item, then its text handed to the text layout.
+#include <algorithm>
 #include <cstring>
 
 #include "core/job_context.h"
@@ -99,8 +100,12 @@ int32_t drawTextKind(int32_t handle, int kind, int32_t index) {
 
     if (job->deviceKind == DEVICE_PDF) {
         PdfDocument *doc = job->pdfDocument;
-        // The PDF writer takes the item's face once it selects fonts itself;
-        // until then its own font stands.
+        // The writer shows the item's characters in the item's own face.
+        const ItemFontEntry entry = itemFontEntry(*job, a.fontIndex);
+        char face[form::FONT_FACE_SIZE] = {};
+        if (entry.face)
+            std::memcpy(face, entry.face, static_cast<size_t>(std::clamp<int32_t>(entry.faceLength, 0, form::FONT_FACE_SIZE - 1)));
+        pdfSetFont(doc, dc, face, a.size, a.italic, a.bold, a.widthPercent, a.angle);
         pdfSetTextColor(doc, textColour);
         pdfSetBackgroundColor(doc, backgroundColour);
         pdfSetStrokeColor(doc, textColour);

@@ -9,10 +9,6 @@ int32_t drawOverrideBackground(int32_t, win::HDC, int32_t, int32_t, int32_t, int
     return 0;
 }
 
-int32_t drawTextItemText(int32_t, TextContext *, const uint8_t *, int32_t) { return 0; }
-int32_t drawDataItemText(int32_t, TextContext *, const uint8_t *, const DataValueSlot *, const void *, int32_t) {
-    return 0;
-}
 int32_t computeDataFields(int32_t) { return 0; }
 int32_t computeData2Fields(int32_t) { return 0; }
 

@@ -29,13 +29,8 @@ int32_t findFieldOverride(int32_t handle, int32_t kind, int32_t property, int32_
 int32_t drawOverrideBackground(int32_t handle, win::HDC dc, int32_t kind, int32_t index, int32_t column,
                                int32_t row, int32_t x, int32_t y, int32_t width, int32_t height);
 
-// Text steps of TEXT and DATA items: lay the item's text (DATA: the value in
-// its slot) out in its box with the fonts selected in the text context.
-struct TextContext;
-struct DataValueSlot;
-int32_t drawTextItemText(int32_t handle, TextContext *context, const uint8_t *item, int32_t fontFlag);
-int32_t drawDataItemText(int32_t handle, TextContext *context, const uint8_t *item, const DataValueSlot *slot,
-                         const void *reserved, int32_t fontFlag);
+// Text steps of TEXT and DATA items.
+#include "text/item_text.h"  // drawTextItemText, drawDataItemText
 int32_t computeDataFields(int32_t handle);
 int32_t computeData2Fields(int32_t handle);
 

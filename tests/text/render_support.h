@@ -122,3 +122,51 @@ inline const std::string &minchoFace() {
     static const std::string face = cp932Of(u"ＭＳ 明朝");
     return face;
 }
+
+#include "text/text_box.h"
+
+// A version-2 free-text record for a box in hundredths of a millimetre at
+// the job's current free-text font (kbSetFont).
+inline TextAttributes2 boxRecord(int32_t h, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    JobContext *job = lookupJobContext(h);
+    TextAttributes2 r{};
+    TextAttributes &a = r.base;
+    a.inUse = 1;
+    a.textMode = 1;
+    a.fillPattern = 1;
+    a.widthPercent = static_cast<int16_t>(job->fontWidth);
+    a.angle = static_cast<int16_t>(job->fontAngle);
+    a.size = static_cast<int16_t>(job->fontSize);
+    a.charPitch = 128;
+    a.linePitch = 128;
+    a.x = left * 1000 / 1763;
+    a.y = top * 1000 / 1763;
+    a.width = right * 1000 / 1763 - a.x;
+    a.height = bottom * 1000 / 1763 - a.y;
+    return r;
+}
+
+inline int32_t drawBox(int32_t h, const TextAttributes2 &r, const std::string &text) {
+    static const uint8_t none[ITEM_EFFECTS_SIZE] = {};
+    JobContext *job = lookupJobContext(h);
+    return drawTextBox2A(h, job->textContext, r, none, 1, text.c_str(), r.base.alignment);
+}
+
+inline int32_t drawBoxW(int32_t h, const TextAttributes2 &r, const std::u16string &text) {
+    static const uint8_t none[ITEM_EFFECTS_SIZE] = {};
+    JobContext *job = lookupJobContext(h);
+    return drawTextBox2W(h, job->textContext, r, none, 1, text.c_str(), r.base.alignment);
+}
+
+// Rows of a column range that hold ink, grouped into runs of rows.
+inline std::vector<std::pair<int, int>> inkRowRuns(const PagePixels &p, int x0, int x1, int y0, int y1) {
+    std::vector<std::pair<int, int>> runs;
+    for (int y = y0; y < y1; ++y) {
+        bool any = false;
+        for (int x = x0; x < x1 && !any; ++x) any = p.ink(x, y);
+        if (!any) continue;
+        if (!runs.empty() && runs.back().second == y) runs.back().second = y + 1;
+        else runs.push_back({y, y + 1});
+    }
+    return runs;
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -105,6 +106,20 @@ protected:
                                          p.rgb.data(), &info, win::DIB_RGB_COLORS);
         win::SelectObject(job->outputDc, page ? page : job->outputBitmap);
         EXPECT_EQ(lines, p.height);
+        if (const char *dump = std::getenv("KB_RENDER_DUMP")) {
+            // Debugging aid: the page as a binary PPM.
+            std::string name = std::string(dump) + "/page" + std::to_string(h) + ".ppm";
+            if (FILE *f = std::fopen(name.c_str(), "wb")) {
+                std::fprintf(f, "P6 %d %d 255\n", p.width, p.height);
+                for (int y = 0; y < p.height; ++y)
+                    for (int x = 0; x < p.width; ++x) {
+                        const uint8_t *px = p.rgb.data() + static_cast<size_t>(y) * p.stride() + x * 3;
+                        const uint8_t rgb[3] = {px[2], px[1], px[0]};
+                        std::fwrite(rgb, 1, 3, f);
+                    }
+                std::fclose(f);
+            }
+        }
         return p;
     }
     // Output dots of a length in hundredths of a millimetre, as the engine

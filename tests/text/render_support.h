@@ -72,7 +72,7 @@ protected:
         for (int32_t h : jobs) kbClose(h);
         win::DeleteDC(printerDc);
         std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        if (!std::getenv("KB_RENDER_DUMP")) std::filesystem::remove_all(dir, ec);
     }
     // A PNG job on a 100 x 50 mm page with its page open.
     int32_t openPage() {

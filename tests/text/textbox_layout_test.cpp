@@ -167,3 +167,41 @@ TEST_F(TextBoxPage, BothEncodingsLayTheSameTextAlike) {
 }
 
 } // namespace
+
+namespace {
+
+class BarcodeFace : public TextBoxPage {};
+
+TEST_F(BarcodeFace, TextIsOneRunAtTheCornerOnEveryOutput) {
+    const int32_t h = page(200);
+    lookupJobContext(h)->barcodeFaceFlag = 1;
+    TextAttributes2 r = boxRecord(h, 1000, 1000, 2000, 4000);  // narrow: other text would wrap
+    r.base.alignment = 2;
+    ASSERT_EQ(drawBox(h, r, "HHHHHHHH"), 0);
+    const PagePixels p = readPage(h);
+    EXPECT_EQ(inkRowRuns(p, 0, p.width, 0, p.height).size(), 1u);
+    const Ink ink = p.inkBox();
+    EXPECT_NEAR(ink.left, dotsOf(h, 1000), 3);
+    EXPECT_GT(ink.right, dotsOf(h, 2000) + pointDots(h, 20));
+
+    // A PDF page takes the run as a picture.
+    const std::string out = (dir / "barcode.pdf").string();
+    const int32_t pdf = kbCreate(KB_KIND_PDF, 0, 0, 0, 10000, 5000, out.c_str());
+    ASSERT_GT(pdf, 0);
+    ASSERT_EQ(kbStartDoc(pdf, "doc", nullptr), 0);
+    ASSERT_EQ(beginPageIfNeeded(pdf), 0);
+    ASSERT_EQ(kbSetFont(pdf, minchoFace().c_str(), 200, 0, 0, 100, 0), 0);
+    lookupJobContext(pdf)->barcodeFaceFlag = 1;
+    ASSERT_EQ(drawBox(pdf, boxRecord(pdf, 1000, 1000, 2000, 4000), "HHHHHHHH"), 0);
+    ASSERT_EQ(kbEndPage(pdf), 0);
+    ASSERT_EQ(kbEndDoc(pdf), 0);
+    ASSERT_EQ(kbClose(pdf), 0);
+    FILE *list = popen(("pdfimages -list '" + out + "' 2>/dev/null | tail -n +3 | wc -l").c_str(), "r");
+    ASSERT_NE(list, nullptr);
+    int images = 0;
+    ASSERT_EQ(std::fscanf(list, "%d", &images), 1);
+    pclose(list);
+    EXPECT_EQ(images, 1);
+}
+
+} // namespace

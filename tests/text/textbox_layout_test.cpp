@@ -76,8 +76,12 @@ TEST_F(TextBoxPage, UnmadeStrikePenDrawsNoLinesAndKeepsThePen) {
     r.base.underlineStyle = 5;
     r.base.strikeStyle = 9;  // no such style: no pen
     const win::HGDIOBJ before = win::GetCurrentObject(job->outputDc, win::OBJ_PEN);
+    // Pens are numbered in turn: the box's pen is the one after the probe.
+    win::HPEN first = win::CreatePen(0, 1, 0);
+    win::DeleteObject(first);
     win::HPEN probe = win::CreatePen(0, 1, 0);
     win::DeleteObject(probe);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(probe), reinterpret_cast<uintptr_t>(first) + 1);
     ASSERT_EQ(drawBox(h, r, "HHHH"), 0);
     EXPECT_EQ(win::GetCurrentObject(job->outputDc, win::OBJ_PEN), before);
     EXPECT_TRUE(readPage(h).inkBox().empty()) << "no line drawn";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/emf_builder.h"
 #include "../support/form_builder.h"
 #include "core/document_lifecycle.h"
 #include "core/job_context.h"
@@ -331,6 +332,27 @@ TEST_F(ImageDrawJob, FailureResults) {
         EXPECT_EQ(drawDib(h, 0, apiDc(h), 100, 96, path(c.name).c_str(), 0, 0, 0, 10, 10, win::SRCCOPY, 1),
                   c.result)
             << c.name;
+}
+
+TEST_F(ImageDrawJob, MetafilesFillTheBoxWhateverZoomAndResolution) {
+    // A red square over the whole frame.
+    emftest::EmfBuilder b(0, 0, 1000, 1000);
+    b.solidBrush(1, RGB(255, 0, 0)).pen(2, 0 /*PS_SOLID*/, 0, RGB(255, 0, 0));
+    b.select(1).select(2).rectangle(0, 0, 100, 100);
+    const std::vector<uint8_t> emf = b.finish();
+    writeBytes(path("square.emf"), emf);
+    const int32_t h = openPage();
+    ASSERT_EQ(drawDib(h, 0, apiDc(h), 200, 96, path("square.emf").c_str(), 300, 100, 40, 60, 30, win::SRCCOPY, 0),
+              0);
+    ASSERT_EQ(drawDibData(h, nullptr, dc(h), 200, 96, static_cast<int32_t>(emf.size()), emf.data(), 300, 200,
+                          40, 60, 30, win::SRCCOPY, 0),
+              0);
+    for (int x0 : {100, 200}) {
+        EXPECT_EQ(win::GetPixel(dc(h), x0 + 1, 41), RGB(255, 0, 0)) << x0;
+        EXPECT_EQ(win::GetPixel(dc(h), x0 + 58, 68), RGB(255, 0, 0)) << x0;
+        EXPECT_EQ(win::GetPixel(dc(h), x0 - 1, 55), RGB(255, 255, 255)) << x0;
+        EXPECT_EQ(win::GetPixel(dc(h), x0 + 30, 71), RGB(255, 255, 255)) << x0;
+    }
 }
 
 TEST_F(ImageDrawJob, MetafilesCannotGoToAPdfDocument) {

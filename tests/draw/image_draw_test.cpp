@@ -292,6 +292,31 @@ TEST_F(ImageDrawJob, ImagesInMemoryByTheirFirstBytes) {
     EXPECT_EQ(win::GetPixel(dc(h), 210, 5), RGB(255, 0, 0));
 }
 
+TEST_F(ImageDrawJob, CutImagesInMemoryGiveResultsNotFaults) {
+    const int32_t h = openPage();
+    std::vector<std::vector<uint8_t>> images = {solidBmp(20, 10, 255, 0, 0),
+                                                rgbaPng(20, 10, solidRgba(20, 10, 255, 0, 0, 255), false),
+                                                solidJpeg(20, 10, 255, 0, 0)};
+    writeSolidTiff(path("cut.tif"), 20, 10, 255, 0, 0);
+    {
+        std::ifstream f(path("cut.tif"), std::ios::binary);
+        images.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    for (size_t kind = 0; kind < images.size(); ++kind) {
+        const std::vector<uint8_t> &whole = images[kind];
+        for (size_t keep : {size_t{1}, size_t{8}, size_t{20}, size_t{60}, whole.size() / 2, whole.size() - 1}) {
+            // Exactly `keep` bytes in a block of their own, so reading past
+            // them is caught.
+            std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
+            cut.shrink_to_fit();
+            const int32_t rc = drawDibData(h, nullptr, dc(h), 100, 96, static_cast<int32_t>(cut.size()), cut.data(), 0,
+                                           0, 0, 20, 10, win::SRCCOPY, 1);
+            EXPECT_LE(rc, 0) << kind << " cut to " << keep;
+            EXPECT_GE(rc, -11) << kind << " cut to " << keep;
+        }
+    }
+}
+
 TEST_F(ImageDrawJob, FailureResults) {
     const int32_t h = openPage();
     writeBytes(path("short"), {1, 2, 3, 4, 5});

@@ -1,8 +1,9 @@
 /* Opens a job of each output kind, prints one empty page and closes it,
  * showing every result; then prints the sample form (or the form file named
- * on the command line) with its field "NAME" filled in, to a PDF file and to
- * PNG page images. Files are written into the current folder. */
+ * on the command line), an invoice with its fields filled in, to a PDF file
+ * and to PNG page images. Files are written into the current folder. */
 #include <stdio.h>
+#include <unistd.h>
 
 #include "kbrapi101.h"
 
@@ -32,8 +33,26 @@ static void run(const struct sample *s) {
            (int)endDoc, (int)close);
 }
 
+/* The invoice's field values. The job is switched to UTF-8 strings, so
+ * names and values are written as they are; the number and date pictures
+ * of the form do the grouping and the era. */
+struct fieldValue {
+    const char *name;
+    const char *value;
+};
+
+static const struct fieldValue invoice[] = {
+    {"CUSTOMER", "株式会社 山田商事"},
+    {"DATE", "2026/12/18"},
+    {"NO", "2026-0042"},
+    {"ITEM1", "ボールペン 黒"}, {"QTY1", "120"}, {"PRICE1", "85"}, {"AMOUNT1", "10200"},
+    {"ITEM2", "ノート A4"}, {"QTY2", "50"}, {"PRICE2", "230"}, {"AMOUNT2", "11500"},
+    {"ITEM3", "封筒 長形3号"}, {"QTY3", "400"}, {"PRICE3", "12"}, {"AMOUNT3", "4800"},
+    {"TOTAL", "26500"},
+};
+
 /* One page of a form: the form is loaded before the document starts, the
- * field is set on the open page and the form is drawn onto it. */
+ * fields are set on the open page and the form is drawn onto it. */
 static void printForm(int32_t kind, const char *what, const char *output, const char *form) {
     int32_t job = kbCreate(kind, 0, 0, 0, 0, 0, output);
     printf("form to %-10s open %d", what, (int)job);
@@ -41,15 +60,23 @@ static void printForm(int32_t kind, const char *what, const char *output, const 
         printf(" (open error %d)\n", (int)kbGetOpenError());
         return;
     }
+    int32_t mode = kbSetLong(job, 46, 2); /* strings are UTF-8 */
     int32_t set = kbSetForm(job, form, 1, NULL, 100, 0, 0);
     int32_t start = set == 0 ? kbStartDoc(job, "sample form", NULL) : -1;
-    int32_t field = start == 0 ? kbSetFieldText(job, "NAME", "Ada Lovelace") : -1;
+    int32_t field = start == 0 ? 0 : -1;
+    for (size_t i = 0; start == 0 && i < sizeof invoice / sizeof invoice[0]; ++i) {
+        int32_t r = kbSetFieldText(job, invoice[i].name, invoice[i].value);
+        if (r != 0) {
+            printf(", field %s %d", invoice[i].name, (int)r);
+            field = r;
+        }
+    }
     int32_t draw = start == 0 ? kbDrawForm(job, 1) : -1;
     int32_t endPage = start == 0 ? kbEndPage(job) : -1;
     int32_t endDoc = start == 0 ? kbEndDoc(job) : -1;
     int32_t close = kbClose(job);
-    printf(", set form %d, start %d, field %d, draw %d, end page %d, end doc %d, close %d\n", (int)set,
-           (int)start, (int)field, (int)draw, (int)endPage, (int)endDoc, (int)close);
+    printf(", mode %d, set form %d, start %d, fields %d, draw %d, end page %d, end doc %d, close %d\n",
+           (int)mode, (int)set, (int)start, (int)field, (int)draw, (int)endPage, (int)endDoc, (int)close);
 }
 
 int main(int argc, char **argv) {
@@ -68,8 +95,10 @@ int main(int argc, char **argv) {
     };
     for (size_t i = 0; i < sizeof samples / sizeof samples[0]; ++i) run(&samples[i]);
 
+    char cwd[4096];
     const char *form = argc > 1 ? argv[1] : KB_SAMPLE_FORM;
     printForm(KB_KIND_PDF, "PDF", "form.pdf", form);
     printForm(KB_KIND_PNG, "PNG", "form.png", form);
+    printf("files written to %s: form.pdf, form.png and the pages above\n", getcwd(cwd, sizeof cwd) ? cwd : ".");
     return 0;
 }

@@ -1,0 +1,269 @@
+// The sample invoice filled through the field setters and printed to a page
+// image and to a PDF file: every field's text lies inside its box on both,
+// the two agree, and pdftotext gives back the Japanese texts, the era date
+// and the grouped numbers.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "form_job_fixture.h"
+#include "forms/form_draw.h"
+#include "support/sample_form.h"
+
+namespace {
+
+struct Filled {
+    const char *name;
+    const char *value;  // as the caller passes it (UTF-8 strings)
+    const char *shown;  // as printed, spaces left out
+};
+
+const Filled FILLED[] = {
+    {"CUSTOMER", "株式会社 山田商事", "株式会社山田商事"},
+    {"DATE", "2026/12/18", "令和8年12月18日"},
+    {"NO", "2026-0042", "2026-0042"},
+    {"ITEM1", "ボールペン 黒", "ボールペン黒"},
+    {"QTY1", "120", "120"},
+    {"PRICE1", "85", "85"},
+    {"AMOUNT1", "10200", "10,200"},
+    {"ITEM2", "ノート A4", "ノートA4"},
+    {"QTY2", "50", "50"},
+    {"PRICE2", "230", "230"},
+    {"AMOUNT2", "11500", "11,500"},
+    {"ITEM3", "封筒 長形3号", "封筒長形3号"},
+    {"QTY3", "400", "400"},
+    {"PRICE3", "12", "12"},
+    {"AMOUNT3", "4800", "4,800"},
+    {"TOTAL", "26500", "26,500"},
+};
+
+const char *const FIXED_TEXTS[] = {"請求書", "御中", "品名", "数量", "単価", "金額", "合計", "請求日"};
+
+struct Raster {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;  // 0x00RRGGBB, top row first
+    uint32_t at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFF;
+        return rgb[static_cast<size_t>(y) * width + x];
+    }
+};
+
+struct Box {
+    int left = 0, top = 0, right = -1, bottom = -1;  // inclusive
+    bool empty() const { return right < left; }
+};
+
+std::string show(const Box &b) {
+    std::ostringstream s;
+    s << "(" << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom << ")";
+    return s.str();
+}
+
+// The page bitmap of an image job, read before the page ends.
+Raster pageBitmap(JobContext &job) {
+    Raster r;
+    r.width = job.outputBitmapWidth;
+    r.height = job.outputBitmapHeight;
+    win::BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = r.width;
+    info.bmiHeader.biHeight = -r.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = win::BI_RGB;
+    std::vector<uint8_t> bgra(static_cast<size_t>(r.width) * r.height * 4);
+    EXPECT_EQ(win::GetDIBits(job.outputDc, job.outputBitmap, 0, static_cast<win::UINT>(r.height), bgra.data(), &info,
+                             win::DIB_RGB_COLORS),
+              r.height);
+    r.rgb.resize(static_cast<size_t>(r.width) * r.height);
+    for (size_t i = 0; i < r.rgb.size(); ++i)
+        r.rgb[i] = (uint32_t{bgra[i * 4 + 2]} << 16) | (uint32_t{bgra[i * 4 + 1]} << 8) | bgra[i * 4];
+    return r;
+}
+
+// Page 1 of a PDF file rendered by pdftoppm without antialiasing.
+Raster renderPdf(const std::string &pdf, int dpi) {
+    const std::string prefix = pdf + ".page";
+    const std::string command = "pdftoppm -r " + std::to_string(dpi) + " -aa no -aaVector no -singlefile -f 1 -l 1 '" +
+                                pdf + "' '" + prefix + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(prefix + ".ppm", std::ios::binary);
+    Raster r;
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> r.width >> r.height >> maxValue;
+    in.get();
+    EXPECT_EQ(magic, "P6");
+    std::vector<uint8_t> bytes(static_cast<size_t>(r.width) * r.height * 3);
+    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(in.good());
+    r.rgb.resize(static_cast<size_t>(r.width) * r.height);
+    for (size_t i = 0; i < r.rgb.size(); ++i)
+        r.rgb[i] = (uint32_t{bytes[i * 3]} << 16) | (uint32_t{bytes[i * 3 + 1]} << 8) | bytes[i * 3 + 2];
+    return r;
+}
+
+// Bounding box of the dots that differ between two pages inside a window.
+Box changedIn(const Raster &a, const Raster &b, Box w) {
+    Box out{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int y = w.top; y <= w.bottom; ++y)
+        for (int x = w.left; x <= w.right; ++x)
+            if (a.at(x, y) != b.at(x, y)) {
+                out.left = std::min(out.left, x);
+                out.top = std::min(out.top, y);
+                out.right = std::max(out.right, x);
+                out.bottom = std::max(out.bottom, y);
+            }
+    return out.left == INT32_MAX ? Box{} : out;
+}
+
+Box grown(Box b, int by) { return {b.left - by, b.top - by, b.right + by, b.bottom + by}; }
+
+bool inside(const Box &inner, const Box &outer, int slack) {
+    return inner.left >= outer.left - slack && inner.top >= outer.top - slack && inner.right <= outer.right + slack &&
+           inner.bottom <= outer.bottom + slack;
+}
+
+const fb::FieldBox &fieldBox(const std::string &name) {
+    for (const fb::FieldBox &b : fb::sampleFieldBoxes())
+        if (name == b.name) return b;
+    throw std::logic_error(name);
+}
+
+struct Word {
+    double xMin, yMin, xMax, yMax;  // points from the page's top left
+    std::string text;
+};
+
+// The words of page 1 as `pdftotext -bbox` finds them.
+std::vector<Word> pdfWords(const std::string &pdf) {
+    const std::string html = pdf + ".html";
+    const std::string command = "pdftotext -bbox -enc UTF-8 '" + pdf + "' '" + html + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(html);
+    const std::string doc{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    std::vector<Word> words;
+    for (auto it = std::sregex_iterator(doc.begin(), doc.end(), word); it != std::sregex_iterator(); ++it)
+        words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]),
+                         (*it)[5]});
+    return words;
+}
+
+class FilledForm : public FormJobTest {
+protected:
+    // The invoice on the open page of a new job, its fields filled or not.
+    int32_t printed(int32_t kind, bool fill) {
+        lastOutput = path("out" + std::to_string(handles.size()));
+        const int32_t h = open(kind);
+        EXPECT_EQ(kbSetLong(h, 46, 2), 0);  // UTF-8 strings
+        EXPECT_EQ(kbSetForm(h, write(fb::sampleForm(), "invoice.frm").c_str(), 1, nullptr, 100, 0, 0), 0);
+        EXPECT_EQ(kbStartDoc(h, "invoice", kind == DEVICE_PDF ? nullptr : path("page.png").c_str()), 0);
+        if (fill) {
+            for (const Filled &f : FILLED) EXPECT_EQ(kbSetFieldText(h, f.name, f.value), 0) << f.name;
+        }
+        EXPECT_EQ(kbDrawForm(h, 1), 0);
+        return h;
+    }
+    // Ends and closes a PDF job; its file.
+    std::string finished(int32_t h) {
+        const std::string pdf = lastOutput;
+        EXPECT_EQ(kbEndPage(h), 0);
+        EXPECT_EQ(kbEndDoc(h), 0);
+        EXPECT_EQ(kbClose(h), 0);
+        handles.erase(std::find(handles.begin(), handles.end(), h));
+        return pdf;
+    }
+    // A field's box in the dots of an image job.
+    Box deviceBox(const JobContext &job, const fb::FieldBox &b) {
+        return {formToDeviceX(job, b.x), formToDeviceY(job, b.y), formToDeviceX(job, b.x + b.w) - 1,
+                formToDeviceY(job, b.y + b.h) - 1};
+    }
+    std::string lastOutput;
+};
+
+TEST_F(FilledForm, PdfTextGivesBackEveryFieldInsideItsBox) {
+    const std::string pdf = finished(printed(DEVICE_PDF, true));
+    const std::vector<Word> words = pdfWords(pdf);
+    ASSERT_FALSE(words.empty());
+    for (const Filled &f : FILLED) {
+        SCOPED_TRACE(f.name);
+        const fb::FieldBox &b = fieldBox(f.name);
+        // The field's box in points on the page.
+        const double left = (fb::SAMPLE_MARGIN_LEFT + b.x) / 20.0, top = (fb::SAMPLE_MARGIN_TOP + b.y) / 20.0;
+        const double right = left + b.w / 20.0, bottom = top + b.h / 20.0;
+        // pdftotext's word boxes are as tall as the face's ascent and descent,
+        // beyond the em the text is placed by; heights are checked on the
+        // rendered page instead.
+        std::string text;
+        for (const Word &w : words) {
+            const double cx = (w.xMin + w.xMax) / 2, cy = (w.yMin + w.yMax) / 2;
+            if (cx < left || cx > right || cy < top || cy > bottom) continue;
+            text += w.text;
+            EXPECT_GE(w.xMin, left - 0.5) << w.text;
+            EXPECT_LE(w.xMax, right + 0.5) << w.text;
+        }
+        EXPECT_EQ(text, f.shown);
+    }
+    // The bold title comes out a character a word; the words joined in
+    // reading order hold every fixed text.
+    std::string all;
+    for (const Word &w : words) all += w.text + "|";
+    for (const char *fixed : FIXED_TEXTS) {
+        std::string joined;
+        for (const Word &w : words) joined += w.text;
+        EXPECT_NE(joined.find(fixed), std::string::npos) << fixed << " in " << all;
+    }
+}
+
+TEST_F(FilledForm, ImagePageInksEachFieldInsideItsBoxAndAgreesWithThePdf) {
+    const int32_t emptyJob = printed(DEVICE_PNG, false);
+    const Raster blank = pageBitmap(job(emptyJob));
+    const int32_t filledJob = printed(DEVICE_PNG, true);
+    const Raster page = pageBitmap(job(filledJob));
+    const JobContext &image = job(filledJob);
+    ASSERT_GT(page.width, 0);
+    ASSERT_EQ(page.width, blank.width);
+    ASSERT_EQ(page.height, blank.height);
+
+    // What the values add lies inside the field boxes, and every box has some.
+    std::vector<Box> boxes;
+    for (const Filled &f : FILLED) boxes.push_back(deviceBox(image, fieldBox(f.name)));
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box ink = changedIn(blank, page, grown(boxes[i], 4));
+        EXPECT_FALSE(ink.empty()) << FILLED[i].name;
+        EXPECT_TRUE(inside(ink, boxes[i], 1)) << FILLED[i].name << " " << show(ink) << " in " << show(boxes[i]);
+    }
+    int stray = 0;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            if (page.at(x, y) == blank.at(x, y)) continue;
+            const Box dot{x, y, x, y};
+            stray += std::none_of(boxes.begin(), boxes.end(), [&](const Box &b) { return inside(dot, b, 1); });
+        }
+    EXPECT_EQ(stray, 0) << "dots changed outside every field box";
+
+    // The PDF rendered at the image's resolution shows each value in the same place.
+    const int dpi = static_cast<int>(page.width * 1440.0 / 11906 + 0.5);
+    ASSERT_GT(dpi, 0);
+    const Raster pdfBlank = renderPdf(finished(printed(DEVICE_PDF, false)), dpi);
+    const Raster pdfPage = renderPdf(finished(printed(DEVICE_PDF, true)), dpi);
+    ASSERT_NEAR(pdfPage.width, page.width, 1);
+    ASSERT_NEAR(pdfPage.height, page.height, 1);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        SCOPED_TRACE(FILLED[i].name);
+        const Box a = changedIn(blank, page, grown(boxes[i], 4));
+        const Box b = changedIn(pdfBlank, pdfPage, grown(boxes[i], 4));
+        ASSERT_FALSE(b.empty());
+        EXPECT_NEAR(a.left, b.left, 2) << show(a) << " " << show(b);
+        EXPECT_NEAR(a.right, b.right, 2) << show(a) << " " << show(b);
+        // The PDF sets its lines a little higher than the page image (up to
+        // 3 dots at 16 pt here), so heights get one dot more.
+        EXPECT_NEAR(a.top, b.top, 3) << show(a) << " " << show(b);
+        EXPECT_NEAR(a.bottom, b.bottom, 3) << show(a) << " " << show(b);
+    }
+}
+
+} // namespace

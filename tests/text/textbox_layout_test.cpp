@@ -209,3 +209,61 @@ TEST_F(BarcodeFace, TextIsOneRunAtTheCornerOnEveryOutput) {
 }
 
 } // namespace
+
+namespace {
+
+class TextBoxEdges : public TextBoxPage {};
+
+TEST_F(TextBoxEdges, OddTextsDrawWithoutFaults) {
+    const std::string longLine(600, 'W'), manyLines = [] {
+        std::string s;
+        for (int i = 0; i < 1200; ++i) s += "ab\r\n";
+        return s;
+    }();
+    const std::string texts[] = {"", "\r", "\r\n\r\n", "\n", longLine, manyLines, std::string("\x8A", 1),
+                                 cp932Of(u"\u6F22") + "\x8A"};
+    for (int32_t lineMode : {0, 1, 2, 3, 4}) {
+        for (int32_t direction : {0, 1, 2, 3}) {
+            const int32_t h = page(100);
+            TextAttributes2 r = boxRecord(h, 500, 500, 9500, 4500);
+            r.base.lineMode = static_cast<uint8_t>(lineMode);
+            r.base.direction = static_cast<int16_t>(direction);
+            r.base.wordWrap = 1;
+            r.base.columns = 3;
+            r.base.indent = -5;
+            r.base.alignment = 3;
+            for (const std::string &t : texts) EXPECT_EQ(drawBox(h, r, t), 0) << lineMode << direction << t.size();
+            std::u16string wide(700, u'\u6F22');
+            wide += u"\U0002000B\u304B\u3099";
+            EXPECT_EQ(drawBoxW(h, r, wide), 0);
+            EXPECT_EQ(drawBoxW(h, r, u""), 0);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TextBoxEdges, OddTextsOnAPdfPage) {
+    const std::string out = (dir / "odd.pdf").string();
+    const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, 0, 10000, 5000, out.c_str());
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    ASSERT_EQ(beginPageIfNeeded(h), 0);
+    ASSERT_EQ(kbSetFont(h, ("@" + minchoFace()).c_str(), 100, 0, 0, 100, 270), 0);
+    for (int32_t direction : {0, 1}) {
+        TextAttributes2 r = boxRecord(h, 500, 500, 9500, 4500);
+        r.base.direction = static_cast<int16_t>(direction);
+        r.base.underlineStyle = 6;
+        r.base.strikeStyle = 5;
+        EXPECT_EQ(drawBox(h, r, cp932Of(u"\u6F22\u3002\u2015\uFF08A1\u30FC") + "\xF0\x40"), 0);
+        EXPECT_EQ(drawBoxW(h, r, u"\u6F22\u3002\u2015\uFF08A1\u30FC\uE000\uE758\U0002000B"), 0);
+    }
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    ASSERT_EQ(kbClose(h), 0);
+    EXPECT_EQ(std::system(("qpdf --check '" + out + "' >/dev/null 2>&1").c_str()), 0);
+}
+
+} // namespace

@@ -23,8 +23,6 @@
 namespace {
 
 constexpr int32_t ARRAY_SIZE = 260;
-constexpr int32_t FORM_HEADER_OPTIONS = 616;
-constexpr int32_t OPTION_NOT_UNICODE = 0x2;
 
 // Effects block offsets the renderers read.
 constexpr int EFFECT_SHADOW_ON = 3;
@@ -854,7 +852,7 @@ int32_t layoutToDots(const TextContext &tc, int64_t v) {
 bool jobUnicodeMode(int32_t handle) {
     const JobContext *job = lookupJobContext(handle);
     if (!job) return false;
-    return (formHeaderI32(*job, FORM_HEADER_OPTIONS) & OPTION_NOT_UNICODE) == 0;
+    return job->multibyteFontMode == 0;
 }
 
 int32_t drawTextLine2A(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX,

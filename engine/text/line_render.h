@@ -51,6 +51,6 @@ int32_t drawTextLineW(int32_t handle, win::HDC outputDc, win::HDC secondDc, int3
 
 // Layout units to dot thousandths, truncating after each division.
 int32_t layoutToDots(const TextContext &context, int64_t v);
-// Unicode mode: the loaded form asks for UTF-16 layout rules (bit 1 of the
-// header's option word clear).
+// Unicode mode: the job's Unicode flag (taken from the loaded form's
+// option word) is 0.
 bool jobUnicodeMode(int32_t handle);

@@ -87,7 +87,7 @@ TEST_F(ItemSteps, Text2PassesFollowTheEffects) {
     for (const Case &c : cases) {
         const int32_t h = page();
         // Not in Unicode mode: the multibyte box.
-        lookupJobContext(h)->formHeader[616] = 2;
+        lookupJobContext(h)->multibyteFontMode = 1;
         auto item = records(TEXT2_ITEM_SIZE, "ABC");
         uint8_t *fx = item.data() + ITEM_EFFECTS_OFFSET;
         fx[3] = c.shadowOn;
@@ -107,7 +107,7 @@ TEST_F(ItemSteps, UnicodeModeDrawsTheSameText) {
     Ink inks[2];
     for (int unicode : {0, 1}) {
         const int32_t h = page();
-        lookupJobContext(h)->formHeader[616] = unicode ? 0 : 2;
+        lookupJobContext(h)->multibyteFontMode = unicode ? 0 : 1;
         auto item = records(TEXT2_ITEM_SIZE, kanji);
         ASSERT_EQ(drawText2ItemText(h, &tc(h), item.data(), item.data(), 0), 0);
         EXPECT_EQ(tc(h).utf16Text, unicode);

@@ -57,6 +57,7 @@ std::string drawn() {
 
 fb::Form drawingForm() {
     fb::Form f = plainForm();
+    f.fonts = {{0, 0, "Arial"}};
     fb::Section &s = f.sections[0];
     s.items = {fb::line(0, 0, 10, 0), fb::box(0, 0, 5, 5), fb::text(0, 0, 5, 5, "t"),
                fb::data(0, 0, 5, 5, "d"), fb::item(KIND_GRID).i16(GRID_FONT_INDEX, 0).withText("g"),

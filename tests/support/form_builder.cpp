@@ -158,11 +158,11 @@ Item box(int32_t x, int32_t y, int32_t w, int32_t h, int32_t penWidthCode) {
 }
 
 Item text(int32_t x, int32_t y, int32_t w, int32_t h, const std::string &t, int fontIndex) {
-    return item(KIND_TEXT).i16(18, fontIndex).i16(24, 100).i32(44, x).i32(48, y).i32(52, w).i32(56, h).withText(t);
+    return item(KIND_TEXT).i16(16, 100).i16(18, fontIndex).i16(24, 100).i32(44, x).i32(48, y).i32(52, w).i32(56, h).withText(t);
 }
 
 Item data(int32_t x, int32_t y, int32_t w, int32_t h, const std::string &nameMaskFormula, int fontIndex) {
-    return item(KIND_DATA).i16(18, fontIndex).i16(24, 100).i32(44, x).i32(48, y).i32(52, w).i32(56, h)
+    return item(KIND_DATA).i16(16, 100).i16(18, fontIndex).i16(24, 100).i32(44, x).i32(48, y).i32(52, w).i32(56, h)
         .withText(nameMaskFormula);
 }
 

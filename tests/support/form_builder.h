@@ -33,7 +33,8 @@ struct Item {
 
 // A record of `kind`, zero except in-use 1.
 Item item(int kind);
-// Common shapes, coordinates in twips.
+// Common shapes, coordinates in twips. Texts and data fields are 10 pt at the
+// face's normal width (100 %), as a form designer stores them.
 Item line(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t penWidthCode = 1);
 Item box(int32_t x, int32_t y, int32_t w, int32_t h, int32_t penWidthCode = 1);
 Item text(int32_t x, int32_t y, int32_t w, int32_t h, const std::string &t, int fontIndex = 0);

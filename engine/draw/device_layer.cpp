@@ -676,15 +676,16 @@ void captureRasterBoxToPdf(int32_t handle) {
 
 // ---- work surfaces ----
 
-HDC createMaskDc(int32_t handle, int32_t width, int32_t height, HBITMAP *bitmap, HGDIOBJ *initialObject) {
-    JobContext *j = liveJob(handle);
-    if (!j || !workSizeOk(width, height)) return nullptr;
-    HDC base = j->windowDc ? j->windowDc : j->outputDc;
+namespace {
+
+// A memory DC compatible with base holding a fresh bitmap: monochrome (made
+// compatible with the new memory DC itself) or in base's format.
+HDC surfaceDc(HDC base, bool monochrome, int32_t width, int32_t height, HBITMAP *bitmap,
+              HGDIOBJ *initialObject) {
     if (!base) return nullptr;
     HDC dc = CreateCompatibleDC(base);
     if (!dc) return nullptr;
-    // Compatible with the fresh memory DC itself: monochrome.
-    HBITMAP bmp = CreateCompatibleBitmap(dc, width, height);
+    HBITMAP bmp = CreateCompatibleBitmap(monochrome ? dc : base, width, height);
     if (!bmp) {
         DeleteDC(dc);
         return nullptr;
@@ -695,24 +696,22 @@ HDC createMaskDc(int32_t handle, int32_t width, int32_t height, HBITMAP *bitmap,
     return dc;
 }
 
+} // namespace
+
+HDC createMaskDc(int32_t handle, int32_t width, int32_t height, HBITMAP *bitmap, HGDIOBJ *initialObject) {
+    JobContext *j = liveJob(handle);
+    if (!j || !workSizeOk(width, height)) return nullptr;
+    HDC base = j->windowDc ? j->windowDc : j->outputDc;
+    return surfaceDc(base, true, width, height, bitmap, initialObject);
+}
+
 HDC createWorkDc(int32_t handle, int32_t width, int32_t height, HBITMAP *bitmap, HGDIOBJ *initialObject) {
     JobContext *j = liveJob(handle);
     if (!j || !workSizeOk(width, height)) return nullptr;
     const bool useOutput = j->deviceKind == DEVICE_RECORDING_KEPT || j->deviceKind == DEVICE_RECORDING ||
                            isPdf(*j) || !j->windowDc;
     HDC base = useOutput ? j->outputDc : j->windowDc;
-    if (!base) return nullptr;
-    HDC dc = CreateCompatibleDC(base);
-    if (!dc) return nullptr;
-    HBITMAP bmp = CreateCompatibleBitmap(base, width, height);
-    if (!bmp) {
-        DeleteDC(dc);
-        return nullptr;
-    }
-    HGDIOBJ initial = SelectObject(dc, bmp);
-    if (bitmap) *bitmap = bmp;
-    if (initialObject) *initialObject = initial;
-    return dc;
+    return surfaceDc(base, false, width, height, bitmap, initialObject);
 }
 
 void fillDcWhite(HDC dc, int32_t width, int32_t height) {

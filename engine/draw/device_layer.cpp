@@ -446,6 +446,10 @@ BOOL devStrokeAndFillPath(int32_t handle, HDC dc) {
     return drawCall(drawPair(j, dc), [&](HDC d) { return StrokeAndFillPath(d); });
 }
 
+BOOL devPlayEnhMetaFile(int32_t handle, HDC dc, HENHMETAFILE emf, const RECT *rect) {
+    return drawCall(drawPair(liveJob(handle), dc), [&](HDC d) { return PlayEnhMetaFile(d, emf, rect); });
+}
+
 int devStretchDIBits(int32_t handle, HDC dc, int x, int y, int width, int height, int sx, int sy,
                      int sourceWidth, int sourceHeight, const void *bits, const BITMAPINFO *info,
                      UINT usage, DWORD rop) {

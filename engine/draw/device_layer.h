@@ -67,6 +67,8 @@ void devPlgBlt(int32_t handle, win::HDC dc, const win::POINT *points, win::HDC s
 win::BOOL devBeginPath(int32_t handle, win::HDC dc);
 win::BOOL devEndPath(int32_t handle, win::HDC dc);
 win::BOOL devStrokeAndFillPath(int32_t handle, win::HDC dc);
+// Metafiles draw no PDF content; on printers they also go to the page bitmap.
+win::BOOL devPlayEnhMetaFile(int32_t handle, win::HDC dc, win::HENHMETAFILE emf, const win::RECT *rect);
 int devStretchDIBits(int32_t handle, win::HDC dc, int x, int y, int width, int height, int sx,
                      int sy, int sourceWidth, int sourceHeight, const void *bits,
                      const win::BITMAPINFO *info, win::UINT usage, win::DWORD rop);

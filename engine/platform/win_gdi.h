@@ -323,4 +323,40 @@ BOOL PlgBlt(HDC dest, const POINT *points, HDC source, int sourceX, int sourceY,
             int height, HBITMAP mask, int maskX, int maskY);
 constexpr int GDI_ERROR = -1;
 
+// ---- enhanced metafiles (gdi_emf.cpp, gdi_emf_play.cpp) ----
+struct SIZEL { LONG cx; LONG cy; };
+struct ENHMETAHEADER {
+    DWORD iType;
+    DWORD nSize;
+    RECT rclBounds;        // device units, inclusive
+    RECT rclFrame;         // 0.01 mm, inclusive
+    DWORD dSignature;
+    DWORD nVersion;
+    DWORD nBytes;
+    DWORD nRecords;
+    WORD nHandles;
+    WORD sReserved;
+    DWORD nDescription;
+    DWORD offDescription;
+    DWORD nPalEntries;
+    SIZEL szlDevice;       // reference device, pixels
+    SIZEL szlMillimeters;  // reference device, millimetres
+    DWORD cbPixelFormat;
+    DWORD offPixelFormat;
+    DWORD bOpenGL;
+    SIZEL szlMicrometers;
+};
+static_assert(sizeof(ENHMETAHEADER) == 108);
+// A copy of size bytes holding a metafile; null when the header is not one.
+HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE *data);
+HENHMETAFILE GetEnhMetaFileA(LPCSTR path);
+// With a null buffer: the metafile's size; else the bytes copied (0 when
+// the buffer is too small).
+UINT GetEnhMetaFileBits(HENHMETAFILE emf, UINT size, LPBYTE out);
+UINT GetEnhMetaFileHeader(HENHMETAFILE emf, UINT size, ENHMETAHEADER *out);
+BOOL DeleteEnhMetaFile(HENHMETAFILE emf);
+// Plays the records onto dc, the metafile's frame filling rect. The DC's
+// state is the same afterwards.
+BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE emf, const RECT *rect);
+
 } // namespace win

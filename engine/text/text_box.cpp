@@ -105,7 +105,7 @@ int32_t runBox(BoxCall &c, Family family, const Char *text) {
             devTextOutA(c.handle, outputDc, x, y, text, n);
             if (pdf && n > 0) {
                 win::SIZE e{0, 0};
-                if (job.pageBitmapDc) win::GetTextExtentPoint32A(job.pageBitmapDc, text, n, &e);
+                win::GetTextExtentPoint32A(outputDc, text, n, &e);
                 job.rasterBox = RASTER_BOX_EMPTY;
                 job.pdfCaptureActive = 1;
                 growRasterBox(c.handle, x, y, e.cx, e.cy, 1);

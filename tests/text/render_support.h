@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -71,7 +72,7 @@ protected:
         for (int32_t h : jobs) kbClose(h);
         win::DeleteDC(printerDc);
         std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        if (!std::getenv("KB_RENDER_DUMP")) std::filesystem::remove_all(dir, ec);
     }
     // A PNG job on a 100 x 50 mm page with its page open.
     int32_t openPage() {
@@ -105,6 +106,20 @@ protected:
                                          p.rgb.data(), &info, win::DIB_RGB_COLORS);
         win::SelectObject(job->outputDc, page ? page : job->outputBitmap);
         EXPECT_EQ(lines, p.height);
+        if (const char *dump = std::getenv("KB_RENDER_DUMP")) {
+            // Debugging aid: the page as a binary PPM.
+            std::string name = std::string(dump) + "/page" + std::to_string(h) + ".ppm";
+            if (FILE *f = std::fopen(name.c_str(), "wb")) {
+                std::fprintf(f, "P6 %d %d 255\n", p.width, p.height);
+                for (int y = 0; y < p.height; ++y)
+                    for (int x = 0; x < p.width; ++x) {
+                        const uint8_t *px = p.rgb.data() + static_cast<size_t>(y) * p.stride() + x * 3;
+                        const uint8_t rgb[3] = {px[2], px[1], px[0]};
+                        std::fwrite(rgb, 1, 3, f);
+                    }
+                std::fclose(f);
+            }
+        }
         return p;
     }
     // Output dots of a length in hundredths of a millimetre, as the engine
@@ -121,4 +136,52 @@ protected:
 inline const std::string &minchoFace() {
     static const std::string face = cp932Of(u"ＭＳ 明朝");
     return face;
+}
+
+#include "text/text_box.h"
+
+// A version-2 free-text record for a box in hundredths of a millimetre at
+// the job's current free-text font (kbSetFont).
+inline TextAttributes2 boxRecord(int32_t h, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    JobContext *job = lookupJobContext(h);
+    TextAttributes2 r{};
+    TextAttributes &a = r.base;
+    a.inUse = 1;
+    a.textMode = 1;
+    a.fillPattern = 1;
+    a.widthPercent = static_cast<int16_t>(job->fontWidth);
+    a.angle = static_cast<int16_t>(job->fontAngle);
+    a.size = static_cast<int16_t>(job->fontSize);
+    a.charPitch = 128;
+    a.linePitch = 128;
+    a.x = left * 1000 / 1763;
+    a.y = top * 1000 / 1763;
+    a.width = right * 1000 / 1763 - a.x;
+    a.height = bottom * 1000 / 1763 - a.y;
+    return r;
+}
+
+inline int32_t drawBox(int32_t h, const TextAttributes2 &r, const std::string &text) {
+    static const uint8_t none[ITEM_EFFECTS_SIZE] = {};
+    JobContext *job = lookupJobContext(h);
+    return drawTextBox2A(h, job->textContext, r, none, 1, text.c_str(), r.base.alignment);
+}
+
+inline int32_t drawBoxW(int32_t h, const TextAttributes2 &r, const std::u16string &text) {
+    static const uint8_t none[ITEM_EFFECTS_SIZE] = {};
+    JobContext *job = lookupJobContext(h);
+    return drawTextBox2W(h, job->textContext, r, none, 1, text.c_str(), r.base.alignment);
+}
+
+// Rows of a column range that hold ink, grouped into runs of rows.
+inline std::vector<std::pair<int, int>> inkRowRuns(const PagePixels &p, int x0, int x1, int y0, int y1) {
+    std::vector<std::pair<int, int>> runs;
+    for (int y = y0; y < y1; ++y) {
+        bool any = false;
+        for (int x = x0; x < x1 && !any; ++x) any = p.ink(x, y);
+        if (!any) continue;
+        if (!runs.empty() && runs.back().second == y) runs.back().second = y + 1;
+        else runs.push_back({y, y + 1});
+    }
+    return runs;
 }

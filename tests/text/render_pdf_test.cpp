@@ -1,0 +1,84 @@
+// Line renderers on a PDF page, read back with pdftotext: alignment of the
+// shown characters and UTF-16 clusters reaching the page whole.
+#include "text/render_support.h"
+
+#include <regex>
+
+namespace {
+
+struct Word {
+    double xMin, yMin, xMax, yMax;
+    std::string text;
+};
+
+std::vector<Word> pdfWords(const std::string &pdf) {
+    std::vector<Word> words;
+    FILE *p = popen(("pdftotext -bbox '" + pdf + "' - 2>/dev/null").c_str(), "r");
+    if (!p) return words;
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    for (std::sregex_iterator it(out.begin(), out.end(), word), end; it != end; ++it)
+        words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]),
+                         (*it)[5]});
+    return words;
+}
+
+class RenderPdf : public RenderJob {};
+
+TEST_F(RenderPdf, AlignedLinesAndWholeClusters) {
+    const std::string out = (dir / "text.pdf").string();
+    const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, 0, 10000, 5000, out.c_str());
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    ASSERT_EQ(beginPageIfNeeded(h), 0);
+    ASSERT_EQ(kbSetFont(h, minchoFace().c_str(), 200, 0, 0, 100, 0), 0);
+    // Boxes 20-80 mm across, one row each.
+    ASSERT_EQ(kbDrawText(h, 2000, 500, 8000, 1500, 0, 0, 0, 0, 0, 0, 0, "LEFT"), 0);
+    // Full-width characters: the writer's widths of a face it does not
+    // embed are a full em, so pdftotext's boxes are exact for them.
+    const std::string rightText = cp932Of(u"\u53F3\u53F3"), midText = cp932Of(u"\u4E2D\u4E2D\u4E2D");
+    ASSERT_EQ(kbDrawText(h, 2000, 1500, 8000, 2500, 0, 0, 1, 0, 0, 0, 0, rightText.c_str()), 0);
+    ASSERT_EQ(kbDrawText(h, 2000, 2500, 8000, 3500, 0, 0, 2, 0, 0, 0, 0, midText.c_str()), 0);
+    // A kana with its combining voicing mark: one cluster.
+    ASSERT_EQ(kbDrawTextW(h, 2000, 3500, 8000, 4500, 0, 0, 0, 0, 0, 0, 0,
+                          reinterpret_cast<const uint16_t *>(u"\u304B\u3099X")),
+              0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    ASSERT_EQ(kbClose(h), 0);
+
+    const auto words = pdfWords(out);
+    auto find = [&](const std::string &prefix) -> const Word * {
+        for (const Word &w : words)
+            if (w.text.rfind(prefix, 0) == 0) return &w;
+        return nullptr;
+    };
+    const double mm = 72.0 / 25.4, left = 20 * mm, right = 80 * mm;
+    const Word *l = find("L"), *r = find("\xE5\x8F\xB3"), *m = find("\xE4\xB8\xAD");
+    ASSERT_TRUE(l && r && m) << words.size() << " words";
+    EXPECT_NEAR(l->xMin, left, 1.5);
+    EXPECT_NEAR(r->xMax, right, 1.5);
+    EXPECT_NEAR((m->xMin + m->xMax) / 2, (left + right) / 2, 1.5);
+    EXPECT_LT(l->yMax, r->yMin + 0.5);
+    ASSERT_NE(find("\xE3\x81\x8B"), nullptr);  // the kana, in UTF-8
+    // Its mark is shown too, right after it: the page content read by qpdf.
+    const std::string qdf = (dir / "q.pdf").string();
+    ASSERT_EQ(std::system(("qpdf --qdf --object-streams=disable '" + out + "' '" + qdf + "'").c_str()), 0);
+    FILE *f = std::fopen(qdf.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string content;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
+    std::fclose(f);
+    const size_t mark = content.find("<3099>Tj"), x = content.find("<0058>Tj");
+    ASSERT_NE(mark, std::string::npos);
+    ASSERT_NE(x, std::string::npos);
+    EXPECT_LT(mark, x);
+}
+
+} // namespace

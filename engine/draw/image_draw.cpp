@@ -163,6 +163,15 @@ int32_t pngOnDevice(JobContext &job, int32_t handle, HDC dc, Draw draw) {
     return 0;
 }
 
+// Metafiles fill the box as given: neither zoom, resolution nor placement.
+int32_t playMetafile(int32_t handle, HDC dc, HENHMETAFILE emf, int32_t x, int32_t y, int32_t w,
+                     int32_t h) {
+    const RECT box{x, y, x + w, y + h};
+    devPlayEnhMetaFile(handle, dc, emf, &box);
+    DeleteEnhMetaFile(emf);
+    return 0;
+}
+
 template <typename Draw>
 int32_t onPair(int32_t handle, HDC dc, Draw draw) {
     HDC primary = nullptr, secondary = nullptr;
@@ -213,12 +222,12 @@ extern "C" KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dcValue, 
                                placed);
         });
     case ImageKind::Metafile: {
-        // The file must exist; the platform plays no enhanced metafiles, so
-        // one that exists is reported as not loadable.
         HFILE f = _lopen(path, OF_READ);
         if (f == HFILE_ERROR) return DRAW_BAD_SOURCE;
         _lclose(f);
-        return DRAW_NOT_DECODED;
+        HENHMETAFILE emf = GetEnhMetaFileA(path);
+        if (!emf) return DRAW_NOT_DECODED;
+        return playMetafile(handle, dc, emf, x, y, w, h);
     }
     default: {
         BmpImage image;
@@ -269,9 +278,11 @@ int32_t drawDibData(int32_t handle, HWND window, HDC dc, int32_t zoom, int32_t d
             return pngDrawMemory(handle, data, static_cast<size_t>(size), d, zoom, dpi, imageDpi, x,
                                  y, w, h, rop, fit, mask, placed);
         });
-    case ImageKind::Metafile:
-        // No metafile player on this platform: the bytes are not accepted.
-        return DRAW_BAD_SOURCE;
+    case ImageKind::Metafile: {
+        HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(size), bytes);
+        if (!emf) return DRAW_BAD_SOURCE;
+        return playMetafile(handle, dc, emf, x, y, w, h);
+    }
     default: {
         BmpImage image;
         if (const int rc = bmpReadMemory(bytes, static_cast<size_t>(size), &image); rc != 0)

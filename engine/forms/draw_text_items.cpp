@@ -17,6 +17,7 @@
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
 #include "text/item_font.h"
+#include "text/pdf_font_map.h"
 #include "text/text_attributes.h"
 
 using namespace form;
@@ -105,7 +106,7 @@ int32_t drawTextKind(int32_t handle, int kind, int32_t index) {
         char face[form::FONT_FACE_SIZE] = {};
         if (entry.face)
             std::memcpy(face, entry.face, static_cast<size_t>(std::clamp<int32_t>(entry.faceLength, 0, form::FONT_FACE_SIZE - 1)));
-        pdfSetFont(doc, dc, face, a.size, a.italic, a.bold, a.widthPercent, a.angle);
+        selectPdfFace(handle, face, a.size, a.italic, a.bold, a.widthPercent, a.angle);
         pdfSetTextColor(doc, textColour);
         pdfSetBackgroundColor(doc, backgroundColour);
         pdfSetStrokeColor(doc, textColour);

@@ -408,11 +408,22 @@ void selectClipRegion(Player &pl, const Record &r) {
 
 // ---- bitmaps ----
 
+// The source rectangle must lie inside the bitmap: the blit walks every
+// source pixel it names.
+bool sourceInside(const PackedDib &dib, int64_t x, int64_t y, int64_t w, int64_t h) {
+    const BITMAPINFOHEADER &bh = dib.info()->bmiHeader;
+    const int64_t width = bh.biWidth, height = bh.biHeight < 0 ? -int64_t{bh.biHeight} : bh.biHeight;
+    const int64_t x0 = std::min(x, x + w), x1 = std::max(x, x + w);
+    const int64_t y0 = std::min(y, y + h), y1 = std::max(y, y + h);
+    return x0 >= 0 && y0 >= 0 && x1 <= width && y1 <= height;
+}
+
 void stretchDibits(Player &pl, const Record &r) {
     using namespace emf::sdib;
     if (!r.has(RECORD_SIZE)) return;
     PackedDib dib;
     if (!copyDib(r, r.u32(BMI_OFFSET), r.u32(BMI_SIZE), r.u32(BITS_OFFSET), r.u32(BITS_SIZE), true, false, dib)) return;
+    if (!sourceInside(dib, r.i32(X_SRC), r.i32(Y_SRC), r.i32(CX_SRC), r.i32(CY_SRC))) return;
     const int32_t x = r.i32(X), y = r.i32(Y);
     const POINT a = point(pl, x, y);
     const POINT b = point(pl, static_cast<double>(x) + r.i32(CX), static_cast<double>(y) + r.i32(CY));
@@ -434,6 +445,7 @@ void bitBlt(Player &pl, const Record &r, bool stretch) {
     PackedDib dib;
     if (!copyDib(r, r.u32(BMI_OFFSET), r.u32(BMI_SIZE), r.u32(BITS_OFFSET), r.u32(BITS_SIZE), false, false, dib)) return;
     const int32_t sw = stretch ? r.i32(CX_SRC) : cx, sh = stretch ? r.i32(CY_SRC) : cy;
+    if (!sourceInside(dib, r.i32(X_SRC), r.i32(Y_SRC), sw, sh)) return;
     StretchDIBits(pl.dc, a.x, a.y, b.x - a.x, b.y - a.y, r.i32(X_SRC), r.i32(Y_SRC), sw, sh, dib.bits(),
                   dib.info(), r.u32(USAGE), rop);
 }

@@ -13,6 +13,7 @@
 #include "platform/win.h"
 #include "text/external_char.h"
 #include "text/line_break.h"
+#include "text/pdf_font_map.h"
 #include "pdf/pdf_facade.h"
 #include "text/text_chars.h"
 #include "text/text_context.h"
@@ -599,9 +600,24 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
     const int32_t outlineMargin =
         v2 ? clamp32(static_cast<int64_t>(mm100ToDevice(c.a2->outlineWidth, job.outputDpi)) * job.zoom / 100) : 0;
     int16_t characterNumber = c.characterNumber;
+    // The font map's substitute face shows two-unit clusters on PDF pages.
+    const bool fontMap = clusters && pdf && !job.fontMapText.empty() && job.pdfFaceName[0] != 0;
+    bool substitute = false;
+    auto ownFace = [&]() {
+        char face[sizeof job.pdfFaceName];
+        std::memcpy(face, job.pdfFaceName, sizeof face);
+        face[sizeof face - 1] = '\0';
+        selectPdfFace(c.handle, face, job.pdfFaceSize, job.pdfFaceItalic, job.pdfFaceBold, job.pdfFaceWidth,
+                      job.pdfFaceAngle);
+        substitute = false;
+    };
     for (int32_t b = 0; b < n;) {
         const Cell &cell = cells[b];
         const int32_t m = cell.length;
+        if (fontMap) {
+            if (m == 2 && !substitute) substitute = mapPdfFont(c.handle) == 0;
+            else if (m == 1 && substitute) ownFace();
+        }
         Char bar[2] = {};
         const Char *ch = line + b;
         if (cell.bar) {
@@ -806,6 +822,8 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
             growRasterBox(c.handle, cell.drawX, cell.drawY, e.cx * 6 / 5, e.cy * 6 / 5, outlineMargin);
         }
     }
+
+    if (substitute) ownFace();
 
     // 11. End.
     if (pen) devRestorePairDelete(c.handle, c.outputDc, penOld1, penOld2);

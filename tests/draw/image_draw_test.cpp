@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/emf_builder.h"
 #include "../support/form_builder.h"
 #include "core/document_lifecycle.h"
 #include "core/job_context.h"
@@ -291,6 +292,31 @@ TEST_F(ImageDrawJob, ImagesInMemoryByTheirFirstBytes) {
     EXPECT_EQ(win::GetPixel(dc(h), 210, 5), RGB(255, 0, 0));
 }
 
+TEST_F(ImageDrawJob, CutImagesInMemoryGiveResultsNotFaults) {
+    const int32_t h = openPage();
+    std::vector<std::vector<uint8_t>> images = {solidBmp(20, 10, 255, 0, 0),
+                                                rgbaPng(20, 10, solidRgba(20, 10, 255, 0, 0, 255), false),
+                                                solidJpeg(20, 10, 255, 0, 0)};
+    writeSolidTiff(path("cut.tif"), 20, 10, 255, 0, 0);
+    {
+        std::ifstream f(path("cut.tif"), std::ios::binary);
+        images.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    for (size_t kind = 0; kind < images.size(); ++kind) {
+        const std::vector<uint8_t> &whole = images[kind];
+        for (size_t keep : {size_t{1}, size_t{8}, size_t{20}, size_t{60}, whole.size() / 2, whole.size() - 1}) {
+            // Exactly `keep` bytes in a block of their own, so reading past
+            // them is caught.
+            std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
+            cut.shrink_to_fit();
+            const int32_t rc = drawDibData(h, nullptr, dc(h), 100, 96, static_cast<int32_t>(cut.size()), cut.data(), 0,
+                                           0, 0, 20, 10, win::SRCCOPY, 1);
+            EXPECT_LE(rc, 0) << kind << " cut to " << keep;
+            EXPECT_GE(rc, -11) << kind << " cut to " << keep;
+        }
+    }
+}
+
 TEST_F(ImageDrawJob, FailureResults) {
     const int32_t h = openPage();
     writeBytes(path("short"), {1, 2, 3, 4, 5});
@@ -331,6 +357,27 @@ TEST_F(ImageDrawJob, FailureResults) {
         EXPECT_EQ(drawDib(h, 0, apiDc(h), 100, 96, path(c.name).c_str(), 0, 0, 0, 10, 10, win::SRCCOPY, 1),
                   c.result)
             << c.name;
+}
+
+TEST_F(ImageDrawJob, MetafilesFillTheBoxWhateverZoomAndResolution) {
+    // A red square over the whole frame.
+    emftest::EmfBuilder b(0, 0, 1000, 1000);
+    b.solidBrush(1, RGB(255, 0, 0)).pen(2, 0 /*PS_SOLID*/, 0, RGB(255, 0, 0));
+    b.select(1).select(2).rectangle(0, 0, 100, 100);
+    const std::vector<uint8_t> emf = b.finish();
+    writeBytes(path("square.emf"), emf);
+    const int32_t h = openPage();
+    ASSERT_EQ(drawDib(h, 0, apiDc(h), 200, 96, path("square.emf").c_str(), 300, 100, 40, 60, 30, win::SRCCOPY, 0),
+              0);
+    ASSERT_EQ(drawDibData(h, nullptr, dc(h), 200, 96, static_cast<int32_t>(emf.size()), emf.data(), 300, 200,
+                          40, 60, 30, win::SRCCOPY, 0),
+              0);
+    for (int x0 : {100, 200}) {
+        EXPECT_EQ(win::GetPixel(dc(h), x0 + 1, 41), RGB(255, 0, 0)) << x0;
+        EXPECT_EQ(win::GetPixel(dc(h), x0 + 58, 68), RGB(255, 0, 0)) << x0;
+        EXPECT_EQ(win::GetPixel(dc(h), x0 - 1, 55), RGB(255, 255, 255)) << x0;
+        EXPECT_EQ(win::GetPixel(dc(h), x0 + 30, 71), RGB(255, 255, 255)) << x0;
+    }
 }
 
 TEST_F(ImageDrawJob, MetafilesCannotGoToAPdfDocument) {

@@ -330,6 +330,17 @@ TEST(EmfPlayer, DamagedMetafiles) {
              p.insert(p.end(), dib.begin(), dib.end());
              b.raw(emf::STRETCHDIBITS, p);
          }, true, true},
+        {"bitmap source outside the bitmap",
+         [](EmfBuilder &b) {
+             std::vector<uint8_t> p(72, 0);
+             poke(p, emf::sdib::BMI_OFFSET - 8, 80); poke(p, emf::sdib::BMI_SIZE - 8, 40);
+             poke(p, emf::sdib::BITS_OFFSET - 8, 120); poke(p, emf::sdib::BITS_SIZE - 8, 16);
+             poke(p, emf::sdib::CX_SRC - 8, 0x7FFFFFF0); poke(p, emf::sdib::CY_SRC - 8, 0x80000010);
+             poke(p, emf::sdib::CX - 8, 50); poke(p, emf::sdib::CY - 8, 50); poke(p, emf::sdib::ROP - 8, SRCCOPY);
+             std::vector<uint8_t> dib = dibHeaderAndBits();
+             p.insert(p.end(), dib.begin(), dib.end());
+             b.raw(emf::STRETCHDIBITS, p);
+         }, true, true},
         {"bitmap offset past the record",
          [](EmfBuilder &b) {
              b.rec(emf::BITBLT, {0, 0, 0, 0, 0, 0, 50, 50, SRCCOPY, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x7FFFFFF0, 40,

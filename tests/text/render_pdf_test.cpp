@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include "text/pdf_font_map.h"
+
 namespace {
 
 struct Word {
@@ -79,6 +81,43 @@ TEST_F(RenderPdf, AlignedLinesAndWholeClusters) {
     ASSERT_NE(mark, std::string::npos);
     ASSERT_NE(x, std::string::npos);
     EXPECT_LT(mark, x);
+}
+
+} // namespace
+
+namespace {
+
+class RenderPdfMap : public RenderJob {};
+
+TEST_F(RenderPdfMap, TwoUnitClustersTakeTheMappedFace) {
+    for (int mapped : {0, 1}) {
+        const std::string out = (dir / ("map" + std::to_string(mapped) + ".pdf")).string();
+        const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, 0, 10000, 5000, out.c_str());
+        ASSERT_GT(h, 0);
+        ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+        ASSERT_EQ(beginPageIfNeeded(h), 0);
+        ASSERT_EQ(kbSetFont(h, minchoFace().c_str(), 200, 0, 0, 100, 0), 0);
+        if (mapped) ASSERT_EQ(kbSetString(h, 55, "*,Arial"), 0);
+        // The item's own face, as the item drawers select it.
+        ASSERT_EQ(selectPdfFace(h, minchoFace().c_str(), 200, 0, 0, 100, 0), 0);
+        ASSERT_EQ(kbDrawTextW(h, 2000, 500, 8000, 1500, 0, 0, 0, 0, 0, 0, 0,
+                              reinterpret_cast<const uint16_t *>(u"\u6F22\U0002000B\u6F22")),
+                  0);
+        EXPECT_STREQ(lookupJobContext(h)->pdfFaceName, minchoFace().c_str()) << "own face kept";
+        ASSERT_EQ(kbEndPage(h), 0);
+        ASSERT_EQ(kbEndDoc(h), 0);
+        ASSERT_EQ(kbClose(h), 0);
+        FILE *p = popen(("pdffonts '" + out + "' 2>/dev/null").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string fonts;
+        char buf[1024];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) fonts.append(buf, n);
+        pclose(p);
+        EXPECT_EQ(fonts.find("Liberation") != std::string::npos || fonts.find("Arial") != std::string::npos,
+                  mapped == 1)
+            << fonts;
+    }
 }
 
 } // namespace

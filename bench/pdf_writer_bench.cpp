@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdf/pdf_facade.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -161,7 +162,6 @@ std::string writeWithCairo() {
     return bytes;
 }
 
-std::map<std::string, double> g_seconds;
 std::map<std::string, size_t> g_bytes;
 
 template <std::string (*Write)()> void run(benchmark::State &state, const std::string &name) {
@@ -182,29 +182,19 @@ void BM_CairoPdf(benchmark::State &state) { run<writeWithCairo>(state, "BM_Cairo
 BENCHMARK(BM_FacadePdf)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoPdf)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// Keeps the real time per iteration of each run for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                g_seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
+    const std::map<std::string, double> &seconds = reporter.seconds;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     for (const char *arg : {"1", "0"}) {
         const std::string facade = std::string("BM_FacadePdf/") + arg, cairo = std::string("BM_CairoPdf/") + arg;
-        if (!g_seconds.count(facade) || !g_seconds.count(cairo) || g_seconds[cairo] <= 0) continue;
+        if (!seconds.count(facade) || !seconds.count(cairo) || seconds.at(cairo) <= 0) continue;
         std::printf("%s: time ratio (writer / cairo) %.3f, size ratio %.3f (%zu / %zu bytes)\n",
-                    arg[0] == '1' ? "with pies   " : "without pies", g_seconds[facade] / g_seconds[cairo],
+                    arg[0] == '1' ? "with pies   " : "without pies", seconds.at(facade) / seconds.at(cairo),
                     static_cast<double>(g_bytes[facade]) / static_cast<double>(g_bytes[cairo]),
                     g_bytes[facade], g_bytes[cairo]);
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -171,8 +172,6 @@ struct CairoPage {
     }
 };
 
-std::map<std::string, double> g_seconds;
-
 void BM_PlatformLayer(benchmark::State &state) {
     GdiPage page;
     for (auto _ : state) {
@@ -192,24 +191,15 @@ void BM_PlainCairo(benchmark::State &state) {
 BENCHMARK(BM_PlatformLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCairo)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                g_seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
+    const std::map<std::string, double> &seconds = reporter.seconds;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto a = g_seconds.find("BM_PlatformLayer"), b = g_seconds.find("BM_PlainCairo");
-    if (a != g_seconds.end() && b != g_seconds.end() && b->second > 0)
+    const auto a = seconds.find("BM_PlatformLayer"), b = seconds.find("BM_PlainCairo");
+    if (a != seconds.end() && b != seconds.end() && b->second > 0)
         std::printf("platform layer / plain cairo: %.2f\n", a->second / b->second);
     benchmark::Shutdown();
     return 0;

@@ -215,6 +215,39 @@ int32_t allocateJob(JobContext **out) {
     return handle;
 }
 
+// The devices an open was passed.
+OpenDevices passedDevices(KBHWND window, KBHDC windowDc, KBHDC printerDc) {
+    OpenDevices d;
+    d.window = reinterpret_cast<win::HWND>(window);
+    d.windowDc = reinterpret_cast<win::HDC>(windowDc);
+    d.printerDc = reinterpret_cast<win::HDC>(printerDc);
+    return d;
+}
+
+// A new record that owns what the open obtained; 0 when none could be made,
+// with the devices given back.
+int32_t allocateJobWith(OpenDevices &d, JobContext **out) {
+    const int32_t handle = allocateJob(out);
+    if (!handle) {
+        d.release();
+        return 0;
+    }
+    JobContext *job = *out;
+    job->ownsWindowDc = d.ownsWindowDc;
+    job->ownsPrinterDc = d.ownsPrinterDc;
+    job->ownedPrinterDc = d.ownsPrinterDc ? d.printerDc : nullptr;
+    return handle;
+}
+
+// The output DC's attributes, the text context and the pattern bitmaps of a
+// job whose devices and resolutions are set; false when the output DC fails.
+bool prepareOutput(int32_t handle) {
+    if (setupOutputDc(handle) != 0) return false;
+    refreshTextContext(handle);
+    createPatternBitmaps(handle);
+    return true;
+}
+
 void fillAngleTables(JobContext &job) {
     for (int i = 0; i < ANGLE_TABLE_SIZE; ++i) {
         job.cosTable[i] = std::cos(i * 6.28318 / 360);
@@ -282,25 +315,15 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
     if (hasName && storesOutputName(kind) && strnlen(outputName, PATH_FIELD_SIZE) >= PATH_FIELD_SIZE)
         return openFailed(ERR_BAD_ARGUMENT);
 
-    OpenDevices d;
-    d.window = reinterpret_cast<win::HWND>(window);
-    d.windowDc = reinterpret_cast<win::HDC>(windowDc);
-    d.printerDc = reinterpret_cast<win::HDC>(printerDc);
+    OpenDevices d = passedDevices(window, windowDc, printerDc);
     if (int32_t rc = settleCreateDevices(kind, d)) {
         d.release();
         return openFailed(rc);
     }
 
     JobContext *job = nullptr;
-    const int32_t handle = allocateJob(&job);
-    if (!handle) {
-        d.release();
-        return openFailed(OPEN_ERR_MEMORY);
-    }
-    // From here the record owns what the open obtained.
-    job->ownsWindowDc = d.ownsWindowDc;
-    job->ownsPrinterDc = d.ownsPrinterDc;
-    job->ownedPrinterDc = d.ownsPrinterDc ? d.printerDc : nullptr;
+    const int32_t handle = allocateJobWith(d, &job);
+    if (!handle) return openFailed(OPEN_ERR_MEMORY);
     auto fail = [&](int32_t code) {
         releaseJob(handle, job);
         return openFailed(code);
@@ -322,9 +345,7 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
     if (int32_t rc = setCreateResolutions(kind, *job, d)) return fail(rc);
     job->memoryDc = win::CreateCompatibleDC(job->outputDc);
 
-    if (setupOutputDc(handle) != 0) return fail(OPEN_ERR_DEVICE);
-    refreshTextContext(handle);
-    createPatternBitmaps(handle);
+    if (!prepareOutput(handle)) return fail(OPEN_ERR_DEVICE);
 
     if (hasName && storesOutputName(kind))
         copyBoundedText(job->outputName, sizeof job->outputName, outputName);
@@ -343,10 +364,7 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
 
 extern "C" KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC windowDc) {
     setOpenError(0);
-    OpenDevices d;
-    d.window = reinterpret_cast<win::HWND>(window);
-    d.windowDc = reinterpret_cast<win::HDC>(windowDc);
-    d.printerDc = reinterpret_cast<win::HDC>(dc);
+    OpenDevices d = passedDevices(window, windowDc, dc);
     if (kind == DEVICE_WINDOW) {
         int32_t rc = d.window ? 0 : OPEN_ERR_NO_WINDOW;
         if (!rc && !d.windowDc) rc = obtainWindowDc(d);
@@ -360,14 +378,8 @@ extern "C" KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC wi
     }
 
     JobContext *job = nullptr;
-    const int32_t handle = allocateJob(&job);
-    if (!handle) {
-        d.release();
-        return openFailed(OPEN_ERR_MEMORY);
-    }
-    job->ownsWindowDc = d.ownsWindowDc;
-    job->ownsPrinterDc = d.ownsPrinterDc;
-    job->ownedPrinterDc = d.ownsPrinterDc ? d.printerDc : nullptr;
+    const int32_t handle = allocateJobWith(d, &job);
+    if (!handle) return openFailed(OPEN_ERR_MEMORY);
     auto fail = [&](int32_t code) {
         releaseJob(handle, job);
         return openFailed(code);
@@ -394,9 +406,7 @@ extern "C" KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC wi
     }
     setUnitsPerDot(*job);
     job->zoom = 100;
-    if (setupOutputDc(handle) != 0) return fail(OPEN_ERR_DEVICE);
-    refreshTextContext(handle);
-    createPatternBitmaps(handle);
+    if (!prepareOutput(handle)) return fail(OPEN_ERR_DEVICE);
     return handle;
 }
 

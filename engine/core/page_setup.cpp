@@ -9,23 +9,14 @@
 #include "core/units.h"
 #include "platform/win.h"
 
-namespace {
-// Offsets and margins come from form files: work in 64 bits, keep 32.
-int32_t clampToInt32(int64_t v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-} // namespace
-
 int32_t printerOriginOffset(int32_t offset, int32_t margin, int32_t printerOffset,
                             int32_t offsetRule, int32_t zoom) {
     if (offsetRule >= 10) {
         const int64_t wanted = static_cast<int64_t>(offset) + margin;
-        return wanted >= printerOffset ? clampToInt32(-(wanted - printerOffset)) : 0;
+        return wanted >= printerOffset ? saturateToInt32(-(wanted - printerOffset)) : 0;
     }
     const int64_t m = static_cast<int64_t>(margin) * zoom / 100;
-    return clampToInt32(-(static_cast<int64_t>(offset) + (printerOffset < m ? m - printerOffset : 0)));
+    return saturateToInt32(-(static_cast<int64_t>(offset) + (printerOffset < m ? m - printerOffset : 0)));
 }
 
 int32_t setPrintableOffset(int32_t handle, int32_t offsetX, int32_t offsetY) {
@@ -39,8 +30,8 @@ int32_t setPrintableOffset(int32_t handle, int32_t offsetX, int32_t offsetY) {
         // Before a form set its zoom the page is not scaled.
         const int64_t num = job->formZoom ? job->zoom : 1;
         const int64_t den = job->formZoom ? job->formZoom : 1;
-        job->originOffsetX = clampToInt32(-((static_cast<int64_t>(ox) + mx) * num / den));
-        job->originOffsetY = clampToInt32(-((static_cast<int64_t>(oy) + my) * num / den));
+        job->originOffsetX = saturateToInt32(-((static_cast<int64_t>(ox) + mx) * num / den));
+        job->originOffsetY = saturateToInt32(-((static_cast<int64_t>(oy) + my) * num / den));
     } else {
         int32_t px = 0, py = 0;
         if (job->outputDc) {

@@ -1,25 +1,13 @@
 #include "core/units.h"
 
-#include <limits>
-
-namespace {
-
-int32_t clampToI32(int64_t v) {
-    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
-} // namespace
-
 int32_t hundredthMmToTwips(int32_t v) {
-    return clampToI32(static_cast<int64_t>(v) * 1000 / 1763);
+    return saturateToInt32(static_cast<int64_t>(v) * 1000 / 1763);
 }
 
 // Rounded to the nearest hundredth, so that whole inches come out exact.
 int32_t devicePixelsToHundredthMm(int32_t v, int32_t dpi) {
     if (dpi == 0) return 0;
-    return clampToI32((static_cast<int64_t>(v) * 2540 + dpi / 2) / dpi);
+    return saturateToInt32((static_cast<int64_t>(v) * 2540 + dpi / 2) / dpi);
 }
 
 // The inner quotient is truncated first, as the layout has always counted.
@@ -29,12 +17,12 @@ int32_t hundredthMmToPixels(int32_t v, int32_t dpi) {
     if (dpi <= 0) return 0;
     const int32_t perHundred = 254000 / dpi;
     if (perHundred == 0) return 0;
-    return clampToI32(static_cast<int64_t>(v) * 100 / perHundred);
+    return saturateToInt32(static_cast<int64_t>(v) * 100 / perHundred);
 }
 
 int32_t mm100ToDevice(int32_t value, int32_t dpi) {
     if (dpi <= 0) return 0;
     const int32_t perThousand = 2540000 / dpi;
     if (perThousand == 0) return 0;
-    return clampToI32(static_cast<int64_t>(value) * 1000 / perThousand);
+    return saturateToInt32(static_cast<int64_t>(value) * 1000 / perThousand);
 }

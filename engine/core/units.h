@@ -4,7 +4,13 @@
 // divisions truncate toward zero.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+
+// v held to the 32-bit range: what the 64-bit intermediates come back as.
+inline int32_t saturateToInt32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 int32_t hundredthMmToTwips(int32_t v);                       // v * 1000 / 1763
 int32_t devicePixelsToHundredthMm(int32_t v, int32_t dpi);  // v * 2540 / dpi, rounded

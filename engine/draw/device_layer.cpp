@@ -112,6 +112,20 @@ std::vector<int32_t> pointPairs(const POINT *points, long long count) {
     return out;
 }
 
+// A shape through a list of points; the PDF writer takes them as x, y pairs.
+using PdfPointsCall = int32_t (*DevicePdfCalls::*)(PdfDocument *, const int32_t *, int32_t);
+template <class F>
+BOOL pointsCall(int32_t handle, HDC dc, const POINT *points, long long count, PdfPointsCall pdfCall,
+                F &&call) {
+    return shapeCall(
+        handle, dc,
+        [&](const DevicePdfCalls &c, PdfDocument *doc) {
+            const auto v = pointPairs(points, count);
+            (c.*pdfCall)(doc, v.data(), static_cast<int32_t>(count));
+        },
+        call);
+}
+
 int32_t twipsToDots(int32_t twips, int32_t dpi) {
     return static_cast<int32_t>(static_cast<long long>(twips) * dpi / 1440);
 }
@@ -383,43 +397,23 @@ BOOL devChord(int32_t handle, HDC dc, int l, int t, int r, int b, int xs, int ys
 }
 
 BOOL devPolygon(int32_t handle, HDC dc, const POINT *points, int count) {
-    return shapeCall(
-        handle, dc,
-        [&](const DevicePdfCalls &c, PdfDocument *doc) {
-            const auto v = pointPairs(points, count);
-            c.polygon(doc, v.data(), count);
-        },
-        [&](HDC d) { return Polygon(d, points, count); });
+    return pointsCall(handle, dc, points, count, &DevicePdfCalls::polygon,
+                      [&](HDC d) { return Polygon(d, points, count); });
 }
 
 BOOL devPolyline(int32_t handle, HDC dc, const POINT *points, int count) {
-    return shapeCall(
-        handle, dc,
-        [&](const DevicePdfCalls &c, PdfDocument *doc) {
-            const auto v = pointPairs(points, count);
-            c.polyline(doc, v.data(), count);
-        },
-        [&](HDC d) { return Polyline(d, points, count); });
+    return pointsCall(handle, dc, points, count, &DevicePdfCalls::polyline,
+                      [&](HDC d) { return Polyline(d, points, count); });
 }
 
 BOOL devPolyBezier(int32_t handle, HDC dc, const POINT *points, DWORD count) {
-    return shapeCall(
-        handle, dc,
-        [&](const DevicePdfCalls &c, PdfDocument *doc) {
-            const auto v = pointPairs(points, count);
-            c.polyBezier(doc, v.data(), static_cast<int32_t>(count));
-        },
-        [&](HDC d) { return PolyBezier(d, points, count); });
+    return pointsCall(handle, dc, points, count, &DevicePdfCalls::polyBezier,
+                      [&](HDC d) { return PolyBezier(d, points, count); });
 }
 
 BOOL devPolyBezierTo(int32_t handle, HDC dc, const POINT *points, DWORD count) {
-    return shapeCall(
-        handle, dc,
-        [&](const DevicePdfCalls &c, PdfDocument *doc) {
-            const auto v = pointPairs(points, count);
-            c.polyBezierTo(doc, v.data(), static_cast<int32_t>(count));
-        },
-        [&](HDC d) { return PolyBezierTo(d, points, count); });
+    return pointsCall(handle, dc, points, count, &DevicePdfCalls::polyBezierTo,
+                      [&](HDC d) { return PolyBezierTo(d, points, count); });
 }
 
 BOOL devTextOutA(int32_t handle, HDC dc, int x, int y, const char *text, int length) {
@@ -686,15 +680,16 @@ void captureRasterBoxToPdf(int32_t handle) {
 
 // ---- work surfaces ----
 
-HDC createMaskDc(int32_t handle, int32_t width, int32_t height, HBITMAP *bitmap, HGDIOBJ *initialObject) {
-    JobContext *j = liveJob(handle);
-    if (!j || !workSizeOk(width, height)) return nullptr;
-    HDC base = j->windowDc ? j->windowDc : j->outputDc;
+namespace {
+
+// A memory DC compatible with base holding a fresh bitmap: monochrome (made
+// compatible with the new memory DC itself) or in base's format.
+HDC surfaceDc(HDC base, bool monochrome, int32_t width, int32_t height, HBITMAP *bitmap,
+              HGDIOBJ *initialObject) {
     if (!base) return nullptr;
     HDC dc = CreateCompatibleDC(base);
     if (!dc) return nullptr;
-    // Compatible with the fresh memory DC itself: monochrome.
-    HBITMAP bmp = CreateCompatibleBitmap(dc, width, height);
+    HBITMAP bmp = CreateCompatibleBitmap(monochrome ? dc : base, width, height);
     if (!bmp) {
         DeleteDC(dc);
         return nullptr;
@@ -705,24 +700,22 @@ HDC createMaskDc(int32_t handle, int32_t width, int32_t height, HBITMAP *bitmap,
     return dc;
 }
 
+} // namespace
+
+HDC createMaskDc(int32_t handle, int32_t width, int32_t height, HBITMAP *bitmap, HGDIOBJ *initialObject) {
+    JobContext *j = liveJob(handle);
+    if (!j || !workSizeOk(width, height)) return nullptr;
+    HDC base = j->windowDc ? j->windowDc : j->outputDc;
+    return surfaceDc(base, true, width, height, bitmap, initialObject);
+}
+
 HDC createWorkDc(int32_t handle, int32_t width, int32_t height, HBITMAP *bitmap, HGDIOBJ *initialObject) {
     JobContext *j = liveJob(handle);
     if (!j || !workSizeOk(width, height)) return nullptr;
     const bool useOutput = j->deviceKind == DEVICE_RECORDING_KEPT || j->deviceKind == DEVICE_RECORDING ||
                            isPdf(*j) || !j->windowDc;
     HDC base = useOutput ? j->outputDc : j->windowDc;
-    if (!base) return nullptr;
-    HDC dc = CreateCompatibleDC(base);
-    if (!dc) return nullptr;
-    HBITMAP bmp = CreateCompatibleBitmap(base, width, height);
-    if (!bmp) {
-        DeleteDC(dc);
-        return nullptr;
-    }
-    HGDIOBJ initial = SelectObject(dc, bmp);
-    if (bitmap) *bitmap = bmp;
-    if (initialObject) *initialObject = initial;
-    return dc;
+    return surfaceDc(base, false, width, height, bitmap, initialObject);
 }
 
 void fillDcWhite(HDC dc, int32_t width, int32_t height) {

@@ -43,11 +43,9 @@ struct Shape {
     bool rounded;            // BOX with rounded corners
 };
 
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 // A form point (twips, 64-bit sums of record values) in output dots.
 win::POINT dev(const JobContext &job, int64_t x, int64_t y) {
-    return {formToDeviceX(job, clamp32(x)), formToDeviceY(job, clamp32(y))};
+    return {formToDeviceX(job, saturateToInt32(x)), formToDeviceY(job, saturateToInt32(y))};
 }
 
 bool isPrinter(const JobContext &job) { return job.deviceKind == DEVICE_PRINTER; }
@@ -111,7 +109,7 @@ bool prepareShape(int32_t handle, JobContext &job, const Shape &s, PenChoice &pe
             pdfSetStrokeColor(doc, s.penColour);
         else
             pdfSetPenColor(doc, s.penColour);
-        pdfSetLineWidth(doc, clamp32(int64_t{pen.width} * 100));
+        pdfSetLineWidth(doc, saturateToInt32(int64_t{pen.width} * 100));
         pdfSetDashStyle(doc, pen.style);
         if (s.kind != KIND_LINE) pdfSetFillKind(doc, s.fillCode);
     }

@@ -1,6 +1,7 @@
 #include "forms/fill_mask.h"
 
-#include "forms/field_chars.h"
+#include "text/item_text.h"
+#include "text/text_chars.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ int fillMask(int truncate, std::string_view mask, std::string_view value, std::s
         if (truncate == 1) {
             size_t n = m;
             // The cut must not leave half of a double-byte character.
-            if (n > 0 && isLeadByteAt(value, static_cast<int64_t>(n - 1))) --n;
+            const std::string head(value.substr(0, n));
+            if (n > 0 && isLeadByteAt(head.c_str(), static_cast<int32_t>(n - 1))) --n;
             out.assign(value.substr(0, n));
         }
         return FILL_TOO_LONG;
@@ -39,9 +41,16 @@ int fillMaskW(int truncate, std::u16string_view mask, std::u16string_view value,
     const int kind = checkFillMask(mask, fill);
     if (kind != FILL_DONE) return kind;
     const int64_t m = static_cast<int64_t>(mask.size());
-    const int64_t width = byteWidthW(value);
+    // One unit more than the mask is wide already tells a value too wide.
+    const std::u16string head(value.substr(0, mask.size() + 1));
+    const int64_t width = byteWidthW(head.c_str());
     if (width > m) {
-        if (truncate == 1) out = truncateToByteWidth(value, m);
+        if (truncate == 1) {
+            std::u16string cut(mask.size() + 1, u'\0');
+            truncateToByteWidth(cut.data(), head.c_str(), static_cast<int32_t>(m));
+            cut.resize(std::char_traits<char16_t>::length(cut.c_str()));
+            out = std::move(cut);
+        }
         return FILL_TOO_LONG;
     }
     if (fill == '@') out.assign(static_cast<size_t>(m - width), u' ');

@@ -24,19 +24,11 @@ using namespace form;
 
 namespace {
 
-// Offsets, margins and heights come from files and callers: they are worked
-// in 64 bits and kept in 32.
-int32_t clamp32(int64_t v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
-int32_t mulDiv(int64_t a, int64_t b, int64_t c) { return clamp32(a * b / c); }
+int32_t mulDiv(int64_t a, int64_t b, int64_t c) { return saturateToInt32(a * b / c); }
 
 // The origin: the negative of the offset in twips and of the zoomed margin.
 int32_t originFrom(int32_t offsetTwips, int32_t margin, int32_t zoom) {
-    return clamp32(-int64_t{offsetTwips} - int64_t{margin} * zoom / 100);
+    return saturateToInt32(-int64_t{offsetTwips} - int64_t{margin} * zoom / 100);
 }
 
 uint32_t readFile(void *source, void *buffer, uint32_t bytes) {
@@ -432,9 +424,9 @@ extern "C" KB_API int32_t kbDrawSection(int32_t handle, int32_t mode) {
     const int32_t room = roomTenthMm(*job);
     if (int64_t{s} + job->sectionPosition > room) return -127;
     int32_t r = kbDrawForm(handle, mode);
-    job->sectionPosition = clamp32(int64_t{job->sectionPosition} + s);
+    job->sectionPosition = saturateToInt32(int64_t{job->sectionPosition} + s);
     job->sectionOffsetTwips =
-        clamp32(int64_t{job->sectionOffsetTwips} + sectionInfoValue(job->formLayouts[0], SI_LABEL_HEIGHT));
+        saturateToInt32(int64_t{job->sectionOffsetTwips} + sectionInfoValue(job->formLayouts[0], SI_LABEL_HEIGHT));
     job->sectionOffsetY = mulDiv(job->sectionOffsetTwips, job->zoom, 100);
     job->textContext.pageOffsetY = job->sectionOffsetY;
     clearFieldOverrides(handle);

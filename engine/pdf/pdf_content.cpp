@@ -8,6 +8,7 @@
 #include <new>
 
 #include "draw/byte_packing.h"
+#include "draw/fill_codes.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_number_format.h"
 
@@ -39,6 +40,8 @@ double arcEndAngle(double dx, double dy) {
 
 int32_t foldFillCode(int32_t code) {
     if (code < 0 || code <= 11) return code;
+    // Codes above the plain brushes fold as on every hatching device.
+    if (code > FILL_PLAIN_LAST) return pdfFillCode(code);
     switch (code) {
     case 12: case 13: case 32: return 9;
     case 14: case 15: case 33: return 8;
@@ -48,11 +51,6 @@ int32_t foldFillCode(int32_t code) {
     case 30: return 7;
     case 31: return 6;
     case 37: return 3;
-    case 213: case 215: case 217: return 7;
-    case 214: case 216: case 218: return 6;
-    case 219: case 221: case 223: return 9;
-    case 220: case 222: case 224: return 8;
-    case 236: case 238: case 243: case 244: return 10;
     default: return 11;
     }
 }

@@ -1,5 +1,7 @@
 // Device contexts: creation, saved states, device capabilities, colours
 // and modes.
+#include <utility>
+
 #include "platform/gdi_internal.h"
 #include "platform/printer_dc.h"
 
@@ -41,6 +43,44 @@ int millimetres(int dots, int dpi) {
 // one stays.
 void reselect(uint32_t dcHandle, DcRecord &dc, uint32_t object) {
     if (object != 0) selectInto(dcHandle, dc, object);
+}
+
+// The setters and getters of one DC field; a setter returns the old value.
+// A mode out of range, like a handle that names no DC, fails with
+// ERROR_INVALID_PARAMETER.
+int setMode(HDC dc, int DcState::*field, int mode, bool valid) {
+    DcRecord *rec = findDc(dc);
+    if (!rec || !valid) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return std::exchange(rec->state.*field, mode);
+}
+
+COLORREF setColour(HDC dc, COLORREF DcState::*field, COLORREF colour) {
+    DcRecord *rec = findDc(dc);
+    return rec ? std::exchange(rec->state.*field, colour) : CLR_INVALID;
+}
+
+template <typename T>
+T fieldOf(HDC dc, T DcState::*field, T failed) {
+    DcRecord *rec = findDc(dc);
+    return rec ? rec->state.*field : failed;
+}
+
+BOOL movePoint(HDC dc, POINT DcState::*field, int x, int y, POINT *previous) {
+    DcRecord *rec = findDc(dc);
+    if (!rec) return FALSE;
+    if (previous) *previous = rec->state.*field;
+    rec->state.*field = POINT{x, y};
+    return TRUE;
+}
+
+BOOL pointOf(HDC dc, POINT DcState::*field, POINT *out) {
+    DcRecord *rec = findDc(dc);
+    if (!rec || !out) return FALSE;
+    *out = rec->state.*field;
+    return TRUE;
 }
 
 } // namespace
@@ -132,125 +172,49 @@ int GetDeviceCaps(HDC dc, int index) {
     }
 }
 
-COLORREF SetTextColor(HDC dc, COLORREF colour) {
-    DcRecord *rec = findDc(dc);
-    if (!rec) return CLR_INVALID;
-    COLORREF old = rec->state.textColour;
-    rec->state.textColour = colour;
-    return old;
-}
+COLORREF SetTextColor(HDC dc, COLORREF colour) { return setColour(dc, &DcState::textColour, colour); }
 
-COLORREF GetTextColor(HDC dc) {
-    DcRecord *rec = findDc(dc);
-    return rec ? rec->state.textColour : CLR_INVALID;
-}
+COLORREF GetTextColor(HDC dc) { return fieldOf(dc, &DcState::textColour, CLR_INVALID); }
 
-COLORREF SetBkColor(HDC dc, COLORREF colour) {
-    DcRecord *rec = findDc(dc);
-    if (!rec) return CLR_INVALID;
-    COLORREF old = rec->state.bkColour;
-    rec->state.bkColour = colour;
-    return old;
-}
+COLORREF SetBkColor(HDC dc, COLORREF colour) { return setColour(dc, &DcState::bkColour, colour); }
 
-COLORREF GetBkColor(HDC dc) {
-    DcRecord *rec = findDc(dc);
-    return rec ? rec->state.bkColour : CLR_INVALID;
-}
+COLORREF GetBkColor(HDC dc) { return fieldOf(dc, &DcState::bkColour, CLR_INVALID); }
 
 int SetBkMode(HDC dc, int mode) {
-    DcRecord *rec = findDc(dc);
-    if (!rec || (mode != TRANSPARENT && mode != OPAQUE)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    int old = rec->state.bkMode;
-    rec->state.bkMode = mode;
-    return old;
+    return setMode(dc, &DcState::bkMode, mode, mode == TRANSPARENT || mode == OPAQUE);
 }
 
-int GetBkMode(HDC dc) {
-    DcRecord *rec = findDc(dc);
-    return rec ? rec->state.bkMode : 0;
-}
+int GetBkMode(HDC dc) { return fieldOf(dc, &DcState::bkMode, 0); }
 
 int SetROP2(HDC dc, int mode) {
-    DcRecord *rec = findDc(dc);
-    if (!rec || mode < R2_BLACK || mode > R2_WHITE) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    int old = rec->state.rop2;
-    rec->state.rop2 = mode;
-    return old;
+    return setMode(dc, &DcState::rop2, mode, mode >= R2_BLACK && mode <= R2_WHITE);
 }
 
-int GetROP2(HDC dc) {
-    DcRecord *rec = findDc(dc);
-    return rec ? rec->state.rop2 : 0;
-}
+int GetROP2(HDC dc) { return fieldOf(dc, &DcState::rop2, 0); }
 
 int SetMapMode(HDC dc, int mode) {
-    DcRecord *rec = findDc(dc);
     // Device units are the only units the engine draws in.
-    if (!rec || mode != MM_TEXT) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    int old = rec->state.mapMode;
-    rec->state.mapMode = mode;
-    return old;
+    return setMode(dc, &DcState::mapMode, mode, mode == MM_TEXT);
 }
 
-int GetMapMode(HDC dc) {
-    DcRecord *rec = findDc(dc);
-    return rec ? rec->state.mapMode : 0;
-}
+int GetMapMode(HDC dc) { return fieldOf(dc, &DcState::mapMode, 0); }
 
 BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT *previous) {
-    DcRecord *rec = findDc(dc);
-    if (!rec) return FALSE;
-    if (previous) *previous = rec->state.brushOrigin;
-    rec->state.brushOrigin = POINT{x, y};
-    return TRUE;
+    return movePoint(dc, &DcState::brushOrigin, x, y, previous);
 }
 
-BOOL GetBrushOrgEx(HDC dc, POINT *out) {
-    DcRecord *rec = findDc(dc);
-    if (!rec || !out) return FALSE;
-    *out = rec->state.brushOrigin;
-    return TRUE;
-}
+BOOL GetBrushOrgEx(HDC dc, POINT *out) { return pointOf(dc, &DcState::brushOrigin, out); }
 
 int SetStretchBltMode(HDC dc, int mode) {
-    DcRecord *rec = findDc(dc);
-    if (!rec || mode < BLACKONWHITE || mode > HALFTONE) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    int old = rec->state.stretchMode;
-    rec->state.stretchMode = mode;
-    return old;
+    return setMode(dc, &DcState::stretchMode, mode, mode >= BLACKONWHITE && mode <= HALFTONE);
 }
 
-int GetStretchBltMode(HDC dc) {
-    DcRecord *rec = findDc(dc);
-    return rec ? rec->state.stretchMode : 0;
-}
+int GetStretchBltMode(HDC dc) { return fieldOf(dc, &DcState::stretchMode, 0); }
 
 BOOL MoveToEx(HDC dc, int x, int y, POINT *previous) {
-    DcRecord *rec = findDc(dc);
-    if (!rec) return FALSE;
-    if (previous) *previous = rec->state.position;
-    rec->state.position = POINT{x, y};
-    return TRUE;
+    return movePoint(dc, &DcState::position, x, y, previous);
 }
 
-BOOL GetCurrentPositionEx(HDC dc, POINT *out) {
-    DcRecord *rec = findDc(dc);
-    if (!rec || !out) return FALSE;
-    *out = rec->state.position;
-    return TRUE;
-}
+BOOL GetCurrentPositionEx(HDC dc, POINT *out) { return pointOf(dc, &DcState::position, out); }
 
 } // namespace win

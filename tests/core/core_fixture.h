@@ -13,6 +13,7 @@
 #include "core/job_table.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
+#include "support/job_devices_fixture.h"
 
 inline KBHDC asApi(win::HDC dc) { return reinterpret_cast<KBHDC>(dc); }
 inline KBHWND asApi(win::HWND w) { return reinterpret_cast<KBHWND>(w); }
@@ -20,30 +21,18 @@ inline KBHWND asApi(win::HWND w) { return reinterpret_cast<KBHWND>(w); }
 // A DC value no table ever issued.
 inline KBHDC foreignDc() { return static_cast<KBHDC>(0x00ABCDEF); }
 
-class JobTest : public ::testing::Test {
+class JobTest : public JobDevicesTest {
 protected:
+    JobTest() : JobDevicesTest("kbcore") {}
     void SetUp() override {
-        screenDc = win::GetDC(nullptr);
-        printerDc = win::CreateDCA("WINSPOOL", win::VIRTUAL_PRINTER_NAME, nullptr, nullptr);
-        ASSERT_NE(screenDc, nullptr);
-        ASSERT_NE(printerDc, nullptr);
-        char tmpl[] = "/tmp/kbcoreXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        JobDevicesTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(openJobCount(), 0);
     }
     void TearDown() override {
         EXPECT_EQ(openJobCount(), 0) << "a test left a job open";
-        win::ReleaseDC(nullptr, screenDc);
-        win::DeleteDC(printerDc);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        JobDevicesTest::TearDown();
     }
-    std::string path(const char *name) const { return (dir / name).string(); }
-
-    win::HDC screenDc = nullptr;
-    win::HDC printerDc = nullptr;
-    std::filesystem::path dir;
 };
 
 // Runs a command and gives its exit status.

@@ -14,27 +14,16 @@
 #include "kbrapi101.h"
 #include "platform/win.h"
 #include "support/form_builder.h"
+#include "support/job_devices_fixture.h"
 
-class FormJobTest : public ::testing::Test {
+class FormJobTest : public JobDevicesTest {
 protected:
-    void SetUp() override {
-        screenDc = win::GetDC(nullptr);
-        printerDc = win::CreateDCA("WINSPOOL", win::VIRTUAL_PRINTER_NAME, nullptr, nullptr);
-        ASSERT_NE(screenDc, nullptr);
-        ASSERT_NE(printerDc, nullptr);
-        char tmpl[] = "/tmp/kbformsXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
+    FormJobTest() : JobDevicesTest("kbforms") {}
     void TearDown() override {
         for (int32_t h : handles) kbClose(h);
         EXPECT_EQ(openJobCount(), 0);
-        win::ReleaseDC(nullptr, screenDc);
-        win::DeleteDC(printerDc);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        JobDevicesTest::TearDown();
     }
-    std::string path(const std::string &name) const { return (dir / name).string(); }
     std::string write(const fb::Form &f, const std::string &name = "form.frm") {
         const std::string p = path(name);
         EXPECT_TRUE(fb::writeForm(f, p));
@@ -61,9 +50,6 @@ protected:
         return *j;
     }
 
-    win::HDC screenDc = nullptr;
-    win::HDC printerDc = nullptr;
-    std::filesystem::path dir;
     std::vector<int32_t> handles;
 };
 

@@ -44,11 +44,7 @@ std::vector<FontRow> listFonts(const std::string &path) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     std::vector<FontRow> rows;
-    std::istringstream lines(r.out);
-    std::string line;
-    std::getline(lines, line);
-    std::getline(lines, line);
-    while (std::getline(lines, line)) {
+    for (const std::string &line : pdftest::tableRows(r.out)) {
         std::istringstream f(line);
         std::vector<std::string> words;
         for (std::string w; f >> w;) words.push_back(w);

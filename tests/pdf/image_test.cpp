@@ -194,11 +194,7 @@ std::vector<ListedImage> listImages(const std::string &pdfPath) {
     pdftest::CommandResult r = run("pdfimages -list '" + pdfPath + "'");
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<ListedImage> rows;
-    std::istringstream lines(r.out);
-    std::string line;
-    std::getline(lines, line);
-    std::getline(lines, line);
-    while (std::getline(lines, line)) {
+    for (const std::string &line : pdftest::tableRows(r.out)) {
         std::istringstream f(line);
         ListedImage row{};
         int number = 0;

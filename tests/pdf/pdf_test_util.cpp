@@ -18,6 +18,16 @@ static std::string slurp(const std::string &path) {
     return text.str();
 }
 
+std::vector<std::string> tableRows(const std::string &output) {
+    std::vector<std::string> rows;
+    std::istringstream lines(output);
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    while (std::getline(lines, line)) rows.push_back(line);
+    return rows;
+}
+
 std::string tempPath(const std::string &name) {
     static const std::string folder = [] {
         char pattern[] = "/tmp/kbpdftest.XXXXXX";

@@ -19,6 +19,8 @@ struct CommandResult {
 
 CommandResult run(const std::string &command);
 std::string tempPath(const std::string &name);
+// The rows of a poppler tool's table, its two heading lines left out.
+std::vector<std::string> tableRows(const std::string &output);
 void writeBytes(const std::string &path, const std::string &bytes);
 
 // The whole file as pdfWriteFile lays it out, without the trailing zero.

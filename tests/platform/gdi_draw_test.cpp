@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win.h"
+#include "support/memory_surface.h"
 
 using namespace win;
 
@@ -17,28 +18,11 @@ constexpr COLORREF BLACK = RGB(0, 0, 0);
 constexpr COLORREF RED = RGB(255, 0, 0);
 constexpr COLORREF GREY = RGB(128, 128, 128);
 
-struct Surface {
-    HDC dc = nullptr;
-    HBITMAP bmp = nullptr;
-    HGDIOBJ old = nullptr;
-    int w, h;
-    Surface(int width, int height, bool colour = true) : w(width), h(height) {
-        dc = CreateCompatibleDC(nullptr);
-        if (colour) {
-            HDC screen = GetDC(nullptr);
-            bmp = CreateCompatibleBitmap(screen, w, h);
-            ReleaseDC(nullptr, screen);
-        } else {
-            bmp = CreateCompatibleBitmap(dc, w, h);
-        }
-        old = SelectObject(dc, bmp);
+// Starts white.
+struct Surface : MemorySurface {
+    Surface(int width, int height, bool colour = true) : MemorySurface(width, height, colour) {
         RECT all{0, 0, w, h};
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    ~Surface() {
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
     }
     // One character per pixel: '.' white, '#' black, 'r' red, 'g' grey, '?'
     // other (within 8 per channel, for 5-bit sources).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win.h"
+#include "support/memory_surface.h"
 
 using namespace win;
 
@@ -33,28 +34,7 @@ BITMAPINFOHEADER header(int width, int height, int bits) {
 
 size_t stride(int width, int bits) { return (static_cast<size_t>(width) * bits + 31) / 32 * 4; }
 
-// A memory DC holding a fresh bitmap of the given depth.
-struct Surface {
-    HDC dc = nullptr;
-    HBITMAP bmp = nullptr;
-    HGDIOBJ old = nullptr;
-    Surface(int w, int h, bool colour) {
-        dc = CreateCompatibleDC(nullptr);
-        if (colour) {
-            HDC screen = GetDC(nullptr);
-            bmp = CreateCompatibleBitmap(screen, w, h);
-            ReleaseDC(nullptr, screen);
-        } else {
-            bmp = CreateCompatibleBitmap(dc, w, h);
-        }
-        old = SelectObject(dc, bmp);
-    }
-    ~Surface() {
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
-    }
-};
+using Surface = MemorySurface;
 
 // 24-bit rows of a bitmap as (r, g, b) per pixel, top row first.
 std::vector<COLORREF> readRows24(HDC dc, HBITMAP bmp, int w, int h, bool topDown) {

@@ -1,0 +1,31 @@
+// A memory DC holding a fresh bitmap for pixel tests: colour (the screen's
+// format) or monochrome (the memory DC's own one-bit format).
+#pragma once
+
+#include "platform/win.h"
+
+struct MemorySurface {
+    win::HDC dc = nullptr;
+    win::HBITMAP bmp = nullptr;
+    win::HGDIOBJ old = nullptr;
+    int w = 0, h = 0;
+
+    MemorySurface(int width, int height, bool colour) : w(width), h(height) {
+        dc = win::CreateCompatibleDC(nullptr);
+        if (colour) {
+            win::HDC screen = win::GetDC(nullptr);
+            bmp = win::CreateCompatibleBitmap(screen, w, h);
+            win::ReleaseDC(nullptr, screen);
+        } else {
+            bmp = win::CreateCompatibleBitmap(dc, w, h);
+        }
+        old = win::SelectObject(dc, bmp);
+    }
+    ~MemorySurface() {
+        win::SelectObject(dc, old);
+        win::DeleteObject(bmp);
+        win::DeleteDC(dc);
+    }
+    MemorySurface(const MemorySurface &) = delete;
+    MemorySurface &operator=(const MemorySurface &) = delete;
+};

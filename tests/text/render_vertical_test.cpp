@@ -115,3 +115,42 @@ TEST_F(RenderTurned, PunctuationAndLongVowelTakeTheirVerticalForms) {
 }
 
 } // namespace
+
+namespace {
+
+class RenderSideways : public RenderJob {};
+
+TEST_F(RenderSideways, TwoUnitClustersOfAVerticalFaceAreDrawnSidewaysAndTheFontIsFreed) {
+    const int32_t h = openPage();
+    JobContext *job = lookupJobContext(h);
+    const std::string face = "@" + minchoFace();
+    ASSERT_EQ(kbSetFont(h, face.c_str(), 200, 0, 0, 100, 270), 0);
+    ASSERT_EQ(job->multibyteFontMode, 0) << "Unicode mode";
+    // The last item font, as the item fonts keep it.
+    win::LOGFONTA lf{};
+    lf.lfHeight = -dotsOf(h, 20 * 2540 / 72);
+    lf.lfEscapement = 2700;
+    lf.lfWeight = 400;
+    lf.lfCharSet = 128;
+    std::memcpy(lf.lfFaceName, face.data(), face.size());
+    std::memcpy(job->lastLogFont, &lf, sizeof lf);
+    TextAttributes2 r = boxRecord(h, 3000, 500, 6000, 4500);
+    r.base.direction = 1;
+    // Fonts are numbered in turn: the sideways font is the one after the probe.
+    win::HFONT probe = win::CreateFontIndirectA(&lf);
+    win::DeleteObject(probe);
+    ASSERT_EQ(drawBoxW(h, r, u"\U00020B9F"), 0);  // a character beyond the basic plane
+    const auto sideways = reinterpret_cast<win::HGDIOBJ>(reinterpret_cast<uintptr_t>(probe) + 1);
+    EXPECT_EQ(win::GetObjectType(sideways), 0u) << "deleted";
+    win::HFONT after = win::CreateFontIndirectA(&lf);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(after), reinterpret_cast<uintptr_t>(probe) + 2) << "one font made";
+    win::DeleteObject(after);
+    EXPECT_EQ(win::GetCurrentObject(job->outputDc, win::OBJ_FONT), job->textContext.outputFont);
+    const Ink ink = readPage(h).inkBox();
+    ASSERT_FALSE(ink.empty());
+    // Drawn near the line's cell at the right edge of the box.
+    EXPECT_NEAR(ink.right, dotsOf(h, 6000), dotsOf(h, 1000));
+    EXPECT_NEAR(ink.top, dotsOf(h, 500), dotsOf(h, 1000));
+}
+
+} // namespace

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,12 @@ struct Emf {
     explicit Emf(const std::vector<uint8_t> &b) : h(SetEnhMetaFileBits(static_cast<UINT>(b.size()), b.data())) {}
     ~Emf() { if (h) DeleteEnhMetaFile(h); }
 };
+
+std::string tempPath(const std::string &name) {
+    std::string dir = testing::TempDir();
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir + name + "_" + std::to_string(getpid());
+}
 
 // Reference device of 10 pixels per millimetre; the frame 10 x 10 mm is 100
 // x 100 logical units in MM_TEXT.
@@ -240,6 +249,46 @@ TEST(EmfPlayer, ExtTextOutWDrawsWithTheMetafilesFont) {
     EXPECT_EQ(outside, 0);
 }
 
+// Printer pages are vector output: poppler renders the page back.
+TEST(EmfPlayer, PlaysOntoAPrinterPage) {
+    EmfBuilder b = frame100();
+    b.selectStock(BLACK_BRUSH).selectStock(NULL_PEN).rectangle(10, 10, 40, 40);
+    Emf emf(b.finish());
+    const std::string pdf = tempPath("emf_player") + ".pdf";
+    HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA di{};
+    di.cbSize = sizeof di;
+    di.lpszDocName = "metafile";
+    di.lpszOutput = pdf.c_str();
+    ASSERT_GT(StartDocA(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    // 600 dpi: the frame covers one inch from (1, 1) inch; the square is
+    // 0.1 .. 0.4 of it.
+    const RECT target{600, 600, 1200, 1200};
+    EXPECT_TRUE(PlayEnhMetaFile(dc, emf.h, &target));
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    const std::string base = pdf + ".render";
+    ASSERT_EQ(std::system(("pdftoppm -gray -r 20 -singlefile " + pdf + " " + base).c_str()), 0);
+    std::ifstream in(base + ".pgm", std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maxv = 0;
+    in >> magic >> w >> h >> maxv;
+    in.get();
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(magic, "P5");
+    ASSERT_GE(data.size(), static_cast<size_t>(w) * h);
+    auto grey = [&](int x, int y) { return static_cast<unsigned char>(data[static_cast<size_t>(y) * w + x]); };
+    EXPECT_LT(grey(25, 25), 64);   // 660..840 dots -> 22..28 at 20 dpi
+    EXPECT_GT(grey(19, 25), 192);
+    EXPECT_GT(grey(31, 25), 192);
+    EXPECT_GT(grey(25, 31), 192);
+    std::remove((base + ".pgm").c_str());
+    std::remove(pdf.c_str());
+}
+
 TEST(EmfPlayer, HeaderChecksAndCopies) {
     const std::vector<uint8_t> good = sampleShapes();
     Emf emf(good);
@@ -257,7 +306,7 @@ TEST(EmfPlayer, HeaderChecksAndCopies) {
     // Files: a missing one fails; a written one loads the same bytes.
     EXPECT_EQ(GetEnhMetaFileA("/nonexistent/dir/picture.emf"), nullptr);
     EXPECT_EQ(GetEnhMetaFileA(nullptr), nullptr);
-    const std::string path = testing::TempDir() + "emf_player_test.emf";
+    const std::string path = tempPath("emf_player") + ".emf";
     FILE *f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(good.data(), 1, good.size(), f);

@@ -66,16 +66,16 @@ struct Player {
 void updateTransform(Player &pl) {
     const Mapping &m = pl.map;
     double sx = 1, sy = 1;  // logical -> reference device
-    auto metric = [&](double mmPerUnit, bool) {
+    auto metric = [&](double mmPerUnit) {  // y grows upwards
         sx = pl.pixelsPerMmX * mmPerUnit;
         sy = -pl.pixelsPerMmY * mmPerUnit;
     };
     switch (m.mode) {
-    case emf::MM_LOMETRIC: metric(0.1, true); break;
-    case emf::MM_HIMETRIC: metric(0.01, true); break;
-    case emf::MM_LOENGLISH: metric(0.254, true); break;
-    case emf::MM_HIENGLISH: metric(0.0254, true); break;
-    case emf::MM_TWIPS: metric(25.4 / 1440, true); break;
+    case emf::MM_LOMETRIC: metric(0.1); break;
+    case emf::MM_HIMETRIC: metric(0.01); break;
+    case emf::MM_LOENGLISH: metric(0.254); break;
+    case emf::MM_HIENGLISH: metric(0.0254); break;
+    case emf::MM_TWIPS: metric(25.4 / 1440); break;
     case emf::MM_ISOTROPIC:
     case emf::MM_ANISOTROPIC: {
         const double wx = m.windowExt.cx ? m.windowExt.cx : 1, wy = m.windowExt.cy ? m.windowExt.cy : 1;
@@ -302,8 +302,11 @@ void createFont(Player &pl, const Record &r) {
     if (!r.has(emf::FONT_LOGFONT + emf::LOGFONTW_SIZE)) return;
     const uint32_t at = emf::FONT_LOGFONT;
     LOGFONTA lf{};
-    lf.lfHeight = lengthY(pl, r.i32(at));
-    lf.lfWidth = lengthX(pl, r.i32(at + 4));
+    // A size that shrinks below a pixel stays a pixel: 0 would mean the
+    // default size.
+    auto keep = [](int32_t given, LONG scaled) { return given != 0 && scaled == 0 ? (given < 0 ? -1 : 1) : scaled; };
+    lf.lfHeight = keep(r.i32(at), lengthY(pl, r.i32(at)));
+    lf.lfWidth = keep(r.i32(at + 4), lengthX(pl, r.i32(at + 4)));
     lf.lfEscapement = r.i32(at + 8);
     lf.lfOrientation = r.i32(at + 12);
     lf.lfWeight = r.i32(at + 16);

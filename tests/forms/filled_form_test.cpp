@@ -154,15 +154,21 @@ std::vector<Word> pdfWords(const std::string &pdf) {
 
 class FilledForm : public FormJobTest {
 protected:
-    // The invoice on the open page of a new job, its fields filled or not.
-    int32_t printed(int32_t kind, bool fill) {
+    // The invoice on the open page of a new job, its fields filled or not,
+    // with UTF-8 strings or in the default code page 932.
+    int32_t printed(int32_t kind, bool fill, bool utf8 = true) {
         lastOutput = path("out" + std::to_string(handles.size()));
         const int32_t h = open(kind);
-        EXPECT_EQ(kbSetLong(h, 46, 2), 0);  // UTF-8 strings
+        if (utf8) {
+            EXPECT_EQ(kbSetLong(h, 46, 2), 0);
+        }
         EXPECT_EQ(kbSetForm(h, write(fb::sampleForm(), "invoice.frm").c_str(), 1, nullptr, 100, 0, 0), 0);
         EXPECT_EQ(kbStartDoc(h, "invoice", kind == DEVICE_PDF ? nullptr : path("page.png").c_str()), 0);
         if (fill) {
-            for (const Filled &f : FILLED) EXPECT_EQ(kbSetFieldText(h, f.name, f.value), 0) << f.name;
+            for (const Filled &f : FILLED) {
+                const std::string value = utf8 ? f.value : fb::toCodePage932(f.value);
+                EXPECT_EQ(kbSetFieldText(h, f.name, value.c_str()), 0) << f.name;
+            }
         }
         EXPECT_EQ(kbDrawForm(h, 1), 0);
         return h;
@@ -245,6 +251,17 @@ TEST_F(FilledForm, ImagePageInksEachFieldInsideItsBoxAndAgreesWithThePdf) {
         }
     EXPECT_EQ(stray, 0) << "dots changed outside every field box";
 
+    // Values in the default code page take the same boxes.
+    const Raster codePage = pageBitmap(job(printed(DEVICE_PNG, true, false)));
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box a = changedIn(blank, page, grown(boxes[i], 4));
+        const Box c = changedIn(blank, codePage, grown(boxes[i], 4));
+        EXPECT_NEAR(a.left, c.left, 1) << FILLED[i].name << " " << show(a) << " " << show(c);
+        EXPECT_NEAR(a.top, c.top, 1) << FILLED[i].name << " " << show(a) << " " << show(c);
+        EXPECT_NEAR(a.right, c.right, 1) << FILLED[i].name << " " << show(a) << " " << show(c);
+        EXPECT_NEAR(a.bottom, c.bottom, 1) << FILLED[i].name << " " << show(a) << " " << show(c);
+    }
+
     // The PDF rendered at the image's resolution shows each value in the same place.
     const int dpi = static_cast<int>(page.width * 1440.0 / 11906 + 0.5);
     ASSERT_GT(dpi, 0);
@@ -263,6 +280,38 @@ TEST_F(FilledForm, ImagePageInksEachFieldInsideItsBoxAndAgreesWithThePdf) {
         // 3 dots at 16 pt here), so heights get one dot more.
         EXPECT_NEAR(a.top, b.top, 3) << show(a) << " " << show(b);
         EXPECT_NEAR(a.bottom, b.bottom, 3) << show(a) << " " << show(b);
+
+    }
+}
+
+// Known fault of the PDF writer, kept here until it is mended: code page
+// 932 text goes out through the 90ms-RKSJ-H encoding, whose single bytes are
+// CIDs 231-325, beyond the font's width array, and each padding space of a
+// number field shows as a missing-glyph box.
+TEST_F(FilledForm, DISABLED_CodePageValuesOnAPdfPageInkLikeUtf8Ones) {
+    const int dpi = 96;
+    const Raster blank = renderPdf(finished(printed(DEVICE_PDF, false)), dpi);
+    const Raster utf8 = renderPdf(finished(printed(DEVICE_PDF, true)), dpi);
+    const std::string codePagePdf = finished(printed(DEVICE_PDF, true, false));
+    const Raster codePage = renderPdf(codePagePdf, dpi);
+    const std::vector<Word> words = pdfWords(codePagePdf);
+    for (const Filled &f : FILLED) {
+        SCOPED_TRACE(f.name);
+        const fb::FieldBox &fb = fieldBox(f.name);
+        auto dots = [&](int32_t twips) { return static_cast<int>(twips * dpi / 1440.0); };
+        const Box box{dots(fb::SAMPLE_MARGIN_LEFT + fb.x), dots(fb::SAMPLE_MARGIN_TOP + fb.y),
+                      dots(fb::SAMPLE_MARGIN_LEFT + fb.x + fb.w), dots(fb::SAMPLE_MARGIN_TOP + fb.y + fb.h)};
+        const Box a = changedIn(blank, utf8, grown(box, 4));
+        const Box c = changedIn(blank, codePage, grown(box, 4));
+        EXPECT_NEAR(a.left, c.left, 1) << show(a) << " " << show(c);
+        EXPECT_NEAR(a.right, c.right, 1) << show(a) << " " << show(c);
+        const double right = (fb::SAMPLE_MARGIN_LEFT + fb.x + fb.w) / 20.0;
+        for (const Word &w : words) {
+            const double cy = (w.yMin + w.yMax) / 2;
+            if (cy * 20 < fb::SAMPLE_MARGIN_TOP + fb.y || cy * 20 > fb::SAMPLE_MARGIN_TOP + fb.y + fb.h) continue;
+            if (w.xMax > right + 10 || w.xMax < right - fb.w / 20.0) continue;
+            EXPECT_LE(w.xMax, right + 0.5) << w.text;
+        }
     }
 }
 

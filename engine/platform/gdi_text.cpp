@@ -263,7 +263,9 @@ bool addToOpenPath(DcRecord &dc, const TextGeometry &t) {
 
 // Glyph bitmaps beyond this size would be huge; such text is filled as outlines.
 constexpr double LARGEST_GLYPH_BITMAP = 1024;
-constexpr double LARGEST_DRAWN_EM = 1.0e6;
+// cairo's scaled fonts leak (and draw nothing useful) from a scale of 2^16
+// on; no page is that large.
+constexpr double LARGEST_DRAWN_EM = 65535;
 
 BOOL drawText(HDC dc, int x, int y, const std::u32string &text) {
     DcRecord *rec = findDc(dc);

@@ -264,7 +264,10 @@ namespace {
 
 TEST(TextOut, ExtremeSizesStayBounded) {
     Canvas c(40, 40);
-    const int sizes[][2] = {{INT32_MIN, 0}, {INT32_MAX, 0}, {-20, INT32_MAX}, {-20, INT32_MIN}, {1, 1}, {0, 0}};
+    // Scales of 2^16 and more made cairo leak its scaled fonts (LeakSanitizer
+    // reports it at exit): 20 x 40000 and an em of 100000 pixels.
+    const int sizes[][2] = {{INT32_MIN, 0}, {INT32_MAX, 0}, {-20, INT32_MAX}, {-20, INT32_MIN}, {1, 1}, {0, 0},
+                            {20, 40000}, {100000, 0}};
     for (const auto &s : sizes) {
         HFONT f = CreateFontA(s[0], s[1], 3600 * 7 + 450, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
         HGDIOBJ old = SelectObject(c.dc, f);

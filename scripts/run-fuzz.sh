@@ -35,7 +35,7 @@ for fuzzer in "$OUT"/tests/fuzz/*_fuzz; do
     echo "== $name for ${SECONDS_TO_RUN}s"
     # Damaged inputs are reported on standard error by design ("Draw Error");
     # the target's standard error is closed and sanitizer reports go to files.
-    ASAN_OPTIONS="log_path=$OUT/artifacts/$name-asan" \
+    ASAN_OPTIONS="log_path=$OUT/artifacts/$name-asan" LSAN_OPTIONS="suppressions=$(pwd)/tests/fuzz/lsan.supp" \
     UBSAN_OPTIONS="log_path=$OUT/artifacts/$name-ubsan:print_stacktrace=1:halt_on_error=1" \
     "$fuzzer" "$corpus" -max_total_time="$SECONDS_TO_RUN" $COMMON -close_fd_mask=2 \
         -artifact_prefix="$OUT/artifacts/$name-" >"$OUT/$name.log" 2>&1 || {

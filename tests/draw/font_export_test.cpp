@@ -16,17 +16,11 @@
 #include "forms/form_format.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
+#include "support/cp932_text.h"
 
 namespace {
 
-std::string cp932(const std::u16string &s) {
-    char buf[256] = {};
-    int n = win::WideCharToMultiByte(win::CP_932, 0, s.data(), static_cast<int>(s.size()), buf, sizeof buf,
-                                     nullptr, nullptr);
-    return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
-const std::string MINCHO = cp932(u"ＭＳ 明朝");
+const std::string MINCHO = cp932Of(u"ＭＳ 明朝");
 
 TEST(FreeTextUnits, ConversionsRoundAsDocumented) {
     struct Case {
@@ -290,7 +284,7 @@ TEST_F(FreeTextJob, ExtDrawTextOnAPdfJob) {
     const int32_t h = create(KB_KIND_PDF);
     startPage(h, KB_KIND_PDF);
     ASSERT_EQ(kbSetFont(h, MINCHO.c_str(), 100, 0, 0, 100, 0), 0);
-    EXPECT_EQ(kbExtDrawText(h, 2000, 1000, 8000, 2000, 2, 200, 50, cp932(u"合計金額").c_str()), 0);
+    EXPECT_EQ(kbExtDrawText(h, 2000, 1000, 8000, 2000, 2, 200, 50, cp932Of(u"合計金額").c_str()), 0);
     EXPECT_EQ(kbExtDrawText(h, 2000, 1000, 2001, 2000, 2, 200, 50, "too long for the box"), ERR_FONT);
 }
 

@@ -17,15 +17,8 @@
 #include "forms/form_format.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
+#include "support/cp932_text.h"
 #include "support/page_bitmap.h"
-
-inline std::string cp932Of(const std::u16string &s) {
-    if (s.empty()) return {};
-    char buf[1024] = {};
-    const int n = win::WideCharToMultiByte(win::CP_932, 0, s.data(), static_cast<int>(s.size()), buf,
-                                           sizeof buf, nullptr, nullptr);
-    return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
-}
 
 struct Ink {
     int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive

@@ -2,29 +2,19 @@
 // vertical faces) and text on printer pages read back with poppler.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
 #include "platform/win.h"
+#include "support/shell_command.h"
 #include "support/cp932_text.h"
 #include "support/memory_surface.h"
 
 using namespace win;
+using kbtest::runShell;
 
 namespace {
-
-std::string run(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    pclose(p);
-    return out;
-}
 
 // A white colour bitmap in a memory DC.
 struct Canvas : WhiteSurface {
@@ -197,14 +187,14 @@ TEST(TextOut, PrinterPagesCarryTheTextAndItsFont) {
     DeleteDC(dc);
     DeleteObject(f);
     DeleteObject(j);
-    const std::string text = run("pdftotext " + pdf + " -");
+    const std::string text = runShell("pdftotext " + pdf + " -");
     EXPECT_NE(text.find("Invoice 42"), std::string::npos) << text;
     EXPECT_NE(text.find("請求書"), std::string::npos) << text;
-    const std::string fonts = run("pdffonts " + pdf);
+    const std::string fonts = runShell("pdffonts " + pdf);
     EXPECT_NE(fonts.find("LiberationSans"), std::string::npos) << fonts;
     EXPECT_NE(fonts.find("IPAMincho"), std::string::npos) << fonts;
     // 600 dpi: the first line's cell starts one inch in.
-    const std::string bbox = run("pdftotext -bbox " + pdf + " -");
+    const std::string bbox = runShell("pdftotext -bbox " + pdf + " -");
     EXPECT_NE(bbox.find("xMin=\"72"), std::string::npos) << bbox;
     unlink(pdf.c_str());
 }

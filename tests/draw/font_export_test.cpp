@@ -17,6 +17,7 @@
 #include "kbrapi101.h"
 #include "platform/win.h"
 #include "support/cp932_text.h"
+#include "support/job_devices_fixture.h"
 
 namespace {
 
@@ -38,20 +39,12 @@ TEST(FreeTextUnits, ConversionsRoundAsDocumented) {
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].got, cases[i].expect) << i;
 }
 
-class FreeTextJob : public ::testing::Test {
+class FreeTextJob : public JobDevicesTest {
 protected:
-    void SetUp() override {
-        printerDc = win::CreateDCA("WINSPOOL", win::VIRTUAL_PRINTER_NAME, nullptr, nullptr);
-        ASSERT_NE(printerDc, nullptr);
-        char tmpl[] = "/tmp/kbfontXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
+    FreeTextJob() : JobDevicesTest("kbfont") {}
     void TearDown() override {
         for (int32_t h : jobs) kbClose(h);
-        win::DeleteDC(printerDc);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        JobDevicesTest::TearDown();
     }
     int32_t create(int32_t kind) {
         const std::string out = (dir / ("out" + std::to_string(jobs.size()) + ".pdf")).string();
@@ -79,8 +72,6 @@ protected:
         win::GetTextFaceA(dc, sizeof buf, buf);
         return buf;
     }
-    win::HDC printerDc = nullptr;
-    std::filesystem::path dir;
     std::vector<int32_t> jobs;
 };
 

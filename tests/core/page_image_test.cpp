@@ -16,6 +16,7 @@
 #include "core/job_table.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
+#include "support/job_devices_fixture.h"
 
 // After the platform headers: these define TRUE and FALSE as macros.
 #include <jpeglib.h>
@@ -138,23 +139,14 @@ size_t count(const std::string &text, const std::string &what) {
     return n;
 }
 
-class PageImageJob : public ::testing::Test {
+class PageImageJob : public JobDevicesTest {
 protected:
-    void SetUp() override {
-        printerDc = win::CreateDCA("WINSPOOL", win::VIRTUAL_PRINTER_NAME, nullptr, nullptr);
-        ASSERT_NE(printerDc, nullptr);
-        char tmpl[] = "/tmp/kbpageXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
+    PageImageJob() : JobDevicesTest("kbpage") {}
     void TearDown() override {
         for (int32_t h : handles) kbClose(h);
         EXPECT_EQ(openJobCount(), 0);
-        win::DeleteDC(printerDc);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        JobDevicesTest::TearDown();
     }
-    std::string path(const std::string &name) const { return (dir / name).string(); }
 
     // A job on a 40 x 20 mm form page, in colour or monochrome.
     int32_t open(int32_t kind, bool colour = true) {
@@ -205,8 +197,6 @@ protected:
     int32_t pageWidth(int32_t h) { return liveJob(h)->outputBitmapWidth; }
     int32_t pageHeight(int32_t h) { return liveJob(h)->outputBitmapHeight; }
 
-    win::HDC printerDc = nullptr;
-    std::filesystem::path dir;
     std::vector<int32_t> handles;
 };
 

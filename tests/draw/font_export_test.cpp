@@ -16,17 +16,12 @@
 #include "forms/form_format.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
+#include "support/cp932_text.h"
+#include "support/job_devices_fixture.h"
 
 namespace {
 
-std::string cp932(const std::u16string &s) {
-    char buf[256] = {};
-    int n = win::WideCharToMultiByte(win::CP_932, 0, s.data(), static_cast<int>(s.size()), buf, sizeof buf,
-                                     nullptr, nullptr);
-    return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
-const std::string MINCHO = cp932(u"ＭＳ 明朝");
+const std::string MINCHO = cp932Of(u"ＭＳ 明朝");
 
 TEST(FreeTextUnits, ConversionsRoundAsDocumented) {
     struct Case {
@@ -44,20 +39,12 @@ TEST(FreeTextUnits, ConversionsRoundAsDocumented) {
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].got, cases[i].expect) << i;
 }
 
-class FreeTextJob : public ::testing::Test {
+class FreeTextJob : public JobDevicesTest {
 protected:
-    void SetUp() override {
-        printerDc = win::CreateDCA("WINSPOOL", win::VIRTUAL_PRINTER_NAME, nullptr, nullptr);
-        ASSERT_NE(printerDc, nullptr);
-        char tmpl[] = "/tmp/kbfontXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
+    FreeTextJob() : JobDevicesTest("kbfont") {}
     void TearDown() override {
         for (int32_t h : jobs) kbClose(h);
-        win::DeleteDC(printerDc);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        JobDevicesTest::TearDown();
     }
     int32_t create(int32_t kind) {
         const std::string out = (dir / ("out" + std::to_string(jobs.size()) + ".pdf")).string();
@@ -85,8 +72,6 @@ protected:
         win::GetTextFaceA(dc, sizeof buf, buf);
         return buf;
     }
-    win::HDC printerDc = nullptr;
-    std::filesystem::path dir;
     std::vector<int32_t> jobs;
 };
 
@@ -290,7 +275,7 @@ TEST_F(FreeTextJob, ExtDrawTextOnAPdfJob) {
     const int32_t h = create(KB_KIND_PDF);
     startPage(h, KB_KIND_PDF);
     ASSERT_EQ(kbSetFont(h, MINCHO.c_str(), 100, 0, 0, 100, 0), 0);
-    EXPECT_EQ(kbExtDrawText(h, 2000, 1000, 8000, 2000, 2, 200, 50, cp932(u"合計金額").c_str()), 0);
+    EXPECT_EQ(kbExtDrawText(h, 2000, 1000, 8000, 2000, 2, 200, 50, cp932Of(u"合計金額").c_str()), 0);
     EXPECT_EQ(kbExtDrawText(h, 2000, 1000, 2001, 2000, 2, 200, 50, "too long for the box"), ERR_FONT);
 }
 

@@ -20,6 +20,7 @@
 #include "draw/jpeg_adapter.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
+#include "support/job_devices_fixture.h"
 
 // After the platform headers: these define TRUE and FALSE as macros.
 #include <png.h>
@@ -133,14 +134,12 @@ std::vector<uint8_t> solidJpeg(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     return out;
 }
 
-class ImageDrawJob : public ::testing::Test {
+class ImageDrawJob : public JobDevicesTest {
 protected:
+    ImageDrawJob() : JobDevicesTest("kbdib") {}
     void SetUp() override {
-        printerDc = win::CreateDCA("WINSPOOL", win::VIRTUAL_PRINTER_NAME, nullptr, nullptr);
-        ASSERT_NE(printerDc, nullptr);
-        char tmpl[] = "/tmp/kbdibXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        JobDevicesTest::SetUp();
+        if (HasFatalFailure()) return;
         // The same 20 x 10 picture in every kind, and a bigger one in BMP.
         writeBytes(path("red.bmp"), solidBmp(20, 10, 255, 0, 0));
         writeBytes(path("red.png"), rgbaPng(20, 10, solidRgba(20, 10, 255, 0, 0, 255), false));
@@ -150,11 +149,8 @@ protected:
     void TearDown() override {
         for (int32_t h : handles) kbClose(h);
         EXPECT_EQ(openJobCount(), 0);
-        win::DeleteDC(printerDc);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        JobDevicesTest::TearDown();
     }
-    std::string path(const std::string &name) const { return (dir / name).string(); }
 
     // A PNG page-image job on a 100 x 50 mm page, its page open and white.
     int32_t openPage() {
@@ -186,8 +182,6 @@ protected:
         win::DeleteObject(brush);
     }
 
-    win::HDC printerDc = nullptr;
-    std::filesystem::path dir;
     std::vector<int32_t> handles;
 };
 

@@ -16,6 +16,7 @@
 #include "forms/item_pen.h"
 #include "draw/device_layer.h"
 #include "draw/device_pdf_calls.h"
+#include "support/page_bitmap.h"
 
 using namespace form;
 
@@ -37,26 +38,13 @@ struct Raster {
 
 // The page bitmap of an image job, read through GDI before the page ends.
 Raster pageBitmap(JobContext &job) {
+    const PageBitmap b = readPageBitmap(job);
     Raster r;
-    r.width = job.outputBitmapWidth;
-    r.height = job.outputBitmapHeight;
-    win::BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = r.width;
-    info.bmiHeader.biHeight = -r.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = win::BI_RGB;
-    std::vector<uint8_t> bgra(static_cast<size_t>(r.width) * r.height * 4);
-    const int lines = win::GetDIBits(job.outputDc, job.outputBitmap, 0, static_cast<win::UINT>(r.height), bgra.data(),
-                                     &info, win::DIB_RGB_COLORS);
-    EXPECT_EQ(lines, r.height);
-    r.rgb.resize(static_cast<size_t>(r.width) * r.height * 3);
-    for (size_t i = 0; i < static_cast<size_t>(r.width) * r.height; ++i) {
-        r.rgb[i * 3] = bgra[i * 4 + 2];
-        r.rgb[i * 3 + 1] = bgra[i * 4 + 1];
-        r.rgb[i * 3 + 2] = bgra[i * 4];
-    }
+    r.width = b.width;
+    r.height = b.height;
+    r.rgb.reserve(b.pixels.size() * 3);
+    for (uint32_t c : b.pixels)
+        r.rgb.insert(r.rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
     return r;
 }
 

@@ -10,6 +10,7 @@
 
 #include "form_job_fixture.h"
 #include "forms/form_draw.h"
+#include "support/page_bitmap.h"
 #include "support/sample_form.h"
 
 namespace {
@@ -63,23 +64,11 @@ std::string show(const Box &b) {
 
 // The page bitmap of an image job, read before the page ends.
 Raster pageBitmap(JobContext &job) {
+    PageBitmap b = readPageBitmap(job);
     Raster r;
-    r.width = job.outputBitmapWidth;
-    r.height = job.outputBitmapHeight;
-    win::BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = r.width;
-    info.bmiHeader.biHeight = -r.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = win::BI_RGB;
-    std::vector<uint8_t> bgra(static_cast<size_t>(r.width) * r.height * 4);
-    EXPECT_EQ(win::GetDIBits(job.outputDc, job.outputBitmap, 0, static_cast<win::UINT>(r.height), bgra.data(), &info,
-                             win::DIB_RGB_COLORS),
-              r.height);
-    r.rgb.resize(static_cast<size_t>(r.width) * r.height);
-    for (size_t i = 0; i < r.rgb.size(); ++i)
-        r.rgb[i] = (uint32_t{bgra[i * 4 + 2]} << 16) | (uint32_t{bgra[i * 4 + 1]} << 8) | bgra[i * 4];
+    r.width = b.width;
+    r.height = b.height;
+    r.rgb = std::move(b.pixels);
     return r;
 }
 

@@ -7,20 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-inline std::string sjis(const std::string &utf8) {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 converter");
-    std::string out(utf8.size() * 2 + 4, '\0');
-    char *in = const_cast<char *>(utf8.data());
-    size_t inLeft = utf8.size();
-    char *o = out.data();
-    size_t outLeft = out.size();
-    const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1)) throw std::runtime_error("not convertible: " + utf8);
-    out.resize(out.size() - outLeft);
-    return out;
-}
+#include "support/sample_form.h"
+
+inline std::string sjis(const std::string &utf8) { return fb::toCodePage932(utf8); }
 
 inline std::u16string utf16(const std::string &utf8) {
     iconv_t cd = iconv_open("UTF-16LE", "UTF-8");

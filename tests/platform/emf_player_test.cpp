@@ -14,6 +14,7 @@
 #include "platform/emf_format.h"
 #include "platform/win.h"
 #include "platform/emf_builder.h"
+#include "support/memory_surface.h"
 
 using namespace win;
 using emftest::EmfBuilder;
@@ -26,24 +27,8 @@ constexpr COLORREF RED = RGB(255, 0, 0);
 constexpr COLORREF GREEN = RGB(0, 255, 0);
 constexpr COLORREF BLUE = RGB(0, 0, 255);
 
-struct Surface {
-    HDC dc = nullptr;
-    HBITMAP bmp = nullptr;
-    HGDIOBJ old = nullptr;
-    Surface(int w, int h) {
-        dc = CreateCompatibleDC(nullptr);
-        HDC screen = GetDC(nullptr);
-        bmp = CreateCompatibleBitmap(screen, w, h);
-        ReleaseDC(nullptr, screen);
-        old = SelectObject(dc, bmp);
-        RECT all{0, 0, w, h};
-        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    ~Surface() {
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
-    }
+struct Surface : WhiteSurface {
+    using WhiteSurface::WhiteSurface;
     COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
 };
 

@@ -10,16 +10,11 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/win.h"
+#include "support/cp932_text.h"
 
 using namespace win;
 
 namespace {
-
-std::string cp932(const std::u16string &s) {
-    char buf[256] = {};
-    int n = WideCharToMultiByte(CP_932, 0, s.data(), static_cast<int>(s.size()), buf, sizeof buf, nullptr, nullptr);
-    return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
-}
 
 std::string run(const std::string &cmd) {
     std::string out;
@@ -58,7 +53,7 @@ struct FontDc {
     }
 };
 
-const std::string MINCHO = cp932(u"ＭＳ 明朝");
+const std::string MINCHO = cp932Of(u"ＭＳ 明朝");
 
 TEST(FontFaces, HomeFaceNamesMapToInstalledFamilies) {
     struct Case {
@@ -73,8 +68,8 @@ TEST(FontFaces, HomeFaceNamesMapToInstalledFamilies) {
         {u"DejaVu Serif", "DejaVu Serif"},
     };
     for (const Case &c : cases) {
-        FontDc f(-20, 0, cp932(c.name));
-        EXPECT_EQ(f.face(), c.family) << cp932(c.name);
+        FontDc f(-20, 0, cp932Of(c.name));
+        EXPECT_EQ(f.face(), c.family) << cp932Of(c.name);
     }
 }
 
@@ -111,7 +106,7 @@ TEST(FontFaces, GetTextFaceReportsSizeAndCutsToBuffer) {
 TEST(FontMetrics, MappedJapaneseFaceHasCellHeightEqualToEm) {
     for (const std::u16string &name : {std::u16string(u"ＭＳ 明朝"), std::u16string(u"ＭＳ Ｐゴシック")}) {
         for (int h : {100, -100}) {
-            FontDc f(h, 0, cp932(name));
+            FontDc f(h, 0, cp932Of(name));
             TEXTMETRICA tm{};
             ASSERT_TRUE(GetTextMetricsA(f.dc, &tm));
             EXPECT_EQ(tm.tmAscent + tm.tmDescent, 100);
@@ -138,8 +133,8 @@ TEST(FontMetrics, CellHeightAndEmHeightDifferForLatinFaces) {
 }
 
 TEST(FontMetrics, ExtentIsSumOfCharacterAdvances) {
-    const std::string run = "AVAWa.T" + cp932(u"漢字あア") + "\xB1\xB2"; // with half-width katakana
-    for (const std::string &face : {std::string("Arial"), MINCHO, cp932(u"ＭＳ Ｐ明朝")}) {
+    const std::string run = "AVAWa.T" + cp932Of(u"漢字あア") + "\xB1\xB2"; // with half-width katakana
+    for (const std::string &face : {std::string("Arial"), MINCHO, cp932Of(u"ＭＳ Ｐ明朝")}) {
         FontDc f(-37, 0, face);
         long sum = 0;
         for (size_t i = 0; i < run.size(); ++i) {
@@ -153,7 +148,7 @@ TEST(FontMetrics, ExtentIsSumOfCharacterAdvances) {
     }
     // The same through UTF-16.
     FontDc f(-37, 0, MINCHO);
-    SIZE a = f.extent(cp932(u"漢字"));
+    SIZE a = f.extent(cp932Of(u"漢字"));
     SIZE w{};
     ASSERT_TRUE(GetTextExtentPoint32W(f.dc, u"漢字", 2, &w));
     EXPECT_EQ(a.cx, w.cx);
@@ -161,7 +156,7 @@ TEST(FontMetrics, ExtentIsSumOfCharacterAdvances) {
 }
 
 TEST(FontMetrics, LargeHeightsAndWidthScalingStayLinear) {
-    const std::string text = "Wide text, 123" + cp932(u"日本語");
+    const std::string text = "Wide text, 123" + cp932Of(u"日本語");
     const int count = 17;
     for (const std::string &face : {std::string("Arial"), MINCHO}) {
         FontDc small(-3200, 0, face);
@@ -360,7 +355,7 @@ TEST(FontFaces, MissingCharactersFallBackExceptPrivateUse) {
     // Many missing characters measure quickly (the fallback is looked up once).
     FontDc f(arial);
     std::string many;
-    for (int i = 0; i < 2000; ++i) many += cp932(u"漢");
+    for (int i = 0; i < 2000; ++i) many += cp932Of(u"漢");
     SIZE sz{};
     ASSERT_TRUE(GetTextExtentPoint32A(f.dc, many.data(), static_cast<int>(many.size()), &sz));
     EXPECT_EQ(sz.cx, 100 * 2000);

@@ -2,53 +2,23 @@
 // vertical faces) and text on printer pages read back with poppler.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
 #include "platform/win.h"
+#include "support/shell_command.h"
+#include "support/cp932_text.h"
+#include "support/memory_surface.h"
 
 using namespace win;
+using kbtest::runShell;
 
 namespace {
 
-std::string cp932(const std::u16string &s) {
-    char buf[256] = {};
-    int n = WideCharToMultiByte(CP_932, 0, s.data(), static_cast<int>(s.size()), buf, sizeof buf, nullptr, nullptr);
-    return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
-std::string run(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    pclose(p);
-    return out;
-}
-
 // A white colour bitmap in a memory DC.
-struct Canvas {
-    int w, h;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bmp;
-    HGDIOBJ old;
-    Canvas(int width, int height) : w(width), h(height) {
-        HDC screen = GetDC(nullptr);
-        bmp = CreateCompatibleBitmap(screen, w, h);
-        ReleaseDC(nullptr, screen);
-        old = SelectObject(dc, bmp);
-        RECT r{0, 0, w, h};
-        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
-    }
+struct Canvas : WhiteSurface {
+    using WhiteSurface::WhiteSurface;
     // Box of the pixels not white; empty box when none.
     RECT inkBox(COLORREF *colour = nullptr) {
         RECT b{w, h, -1, -1};
@@ -70,7 +40,7 @@ HFONT font(int height, int escapement, const std::string &face) {
     return CreateFontA(height, 0, escapement, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, face.c_str());
 }
 
-const std::string MINCHO = cp932(u"ＭＳ 明朝");
+const std::string MINCHO = cp932Of(u"ＭＳ 明朝");
 
 TEST(TextOut, UprightTextStaysInItsCells) {
     Canvas c(200, 100);
@@ -78,7 +48,7 @@ TEST(TextOut, UprightTextStaysInItsCells) {
     HGDIOBJ old = SelectObject(c.dc, f);
     SetBkMode(c.dc, TRANSPARENT);
     SetTextColor(c.dc, RGB(0, 0, 255));
-    const std::string text = cp932(u"漢字田");
+    const std::string text = cp932Of(u"漢字田");
     ASSERT_TRUE(TextOutA(c.dc, 20, 30, text.data(), static_cast<int>(text.size())));
     COLORREF ink = 0;
     RECT b = c.inkBox(&ink);
@@ -97,7 +67,7 @@ TEST(TextOut, TextAtNinetyDegreesOccupiesTheTurnedBox) {
     HFONT f = font(40, 900, MINCHO);
     HGDIOBJ old = SelectObject(c.dc, f);
     SetBkMode(c.dc, TRANSPARENT);
-    const std::string text = cp932(u"漢字田");
+    const std::string text = cp932Of(u"漢字田");
     ASSERT_TRUE(TextOutA(c.dc, 50, 170, text.data(), static_cast<int>(text.size())));
     // The line runs upward from the reference point; the cells lie to its right.
     RECT b = c.inkBox();
@@ -117,7 +87,7 @@ TEST(TextOut, OpaqueModePaintsTheTurnedCells) {
     HGDIOBJ old = SelectObject(c.dc, f);
     SetBkMode(c.dc, OPAQUE);
     SetBkColor(c.dc, RGB(255, 0, 0));
-    const std::string text = cp932(u"漢字田");
+    const std::string text = cp932Of(u"漢字田");
     ASSERT_TRUE(TextOutA(c.dc, 50, 170, text.data(), static_cast<int>(text.size())));
     RECT b = c.inkBox();
     EXPECT_EQ(b.left, 50);
@@ -153,7 +123,7 @@ TEST(TextOut, VerticalFaceTurnsFullWidthLettersOnly) {
         ASSERT_TRUE(TextOutW(c.dc, 10, 10, k.text.data(), static_cast<int>(k.text.size())));
         RECT b = c.inkBox();
         ASSERT_GT(b.right, b.left);
-        EXPECT_EQ(b.right - b.left > b.bottom - b.top, k.wide) << k.vertical << " " << cp932(k.text);
+        EXPECT_EQ(b.right - b.left > b.bottom - b.top, k.wide) << k.vertical << " " << cp932Of(k.text);
         SelectObject(c.dc, old);
         DeleteObject(f);
     }
@@ -209,7 +179,7 @@ TEST(TextOut, PrinterPagesCarryTheTextAndItsFont) {
     ASSERT_TRUE(TextOutA(dc, 600, 600, "Invoice 42", 10));
     HFONT j = font(-100, 0, MINCHO);
     SelectObject(dc, j);
-    const std::string kanji = cp932(u"請求書");
+    const std::string kanji = cp932Of(u"請求書");
     ASSERT_TRUE(TextOutA(dc, 600, 900, kanji.data(), static_cast<int>(kanji.size())));
     SelectObject(dc, old);
     EndPage(dc);
@@ -217,14 +187,14 @@ TEST(TextOut, PrinterPagesCarryTheTextAndItsFont) {
     DeleteDC(dc);
     DeleteObject(f);
     DeleteObject(j);
-    const std::string text = run("pdftotext " + pdf + " -");
+    const std::string text = runShell("pdftotext " + pdf + " -");
     EXPECT_NE(text.find("Invoice 42"), std::string::npos) << text;
     EXPECT_NE(text.find("請求書"), std::string::npos) << text;
-    const std::string fonts = run("pdffonts " + pdf);
+    const std::string fonts = runShell("pdffonts " + pdf);
     EXPECT_NE(fonts.find("LiberationSans"), std::string::npos) << fonts;
     EXPECT_NE(fonts.find("IPAMincho"), std::string::npos) << fonts;
     // 600 dpi: the first line's cell starts one inch in.
-    const std::string bbox = run("pdftotext -bbox " + pdf + " -");
+    const std::string bbox = runShell("pdftotext -bbox " + pdf + " -");
     EXPECT_NE(bbox.find("xMin=\"72"), std::string::npos) << bbox;
     unlink(pdf.c_str());
 }

@@ -1,7 +1,6 @@
 // Documents on the virtual printer, checked with qpdf and poppler.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -11,22 +10,12 @@
 #include <unistd.h>
 
 #include "platform/win.h"
+#include "support/shell_command.h"
 
 using namespace win;
+using kbtest::runShell;
 
 namespace {
-
-std::string run(const std::string &cmd, int *status = nullptr) {
-    std::string out;
-    FILE *p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    int rc = pclose(p);
-    if (status) *status = rc;
-    return out;
-}
 
 bool exists(const std::string &path) {
     struct stat st{};
@@ -53,7 +42,7 @@ int grayAt(const std::string &pdf, int page, int dpi, int x, int y) {
     std::string cmd = "pdftoppm -gray -r " + std::to_string(dpi) + " -f " + std::to_string(page) +
                       " -l " + std::to_string(page) + " -singlefile " + pdf + " " + base;
     int status = 0;
-    run(cmd, &status);
+    runShell(cmd, &status);
     if (status != 0) return -1;
     std::ifstream in(base + ".pgm", std::ios::binary);
     std::string magic;
@@ -120,9 +109,9 @@ TEST(GdiPrinterDoc, TwoPagesOfA4) {
     EXPECT_TRUE(DeleteDC(dc));
 
     int status = 0;
-    std::string check = run("qpdf --check " + pdf, &status);
+    std::string check = runShell("qpdf --check " + pdf, &status);
     EXPECT_EQ(status, 0) << check;
-    std::string info = run("pdfinfo -f 1 -l 2 " + pdf, &status);
+    std::string info = runShell("pdfinfo -f 1 -l 2 " + pdf, &status);
     ASSERT_EQ(status, 0) << info;
     EXPECT_EQ(pageCount(info), 2) << info;
     expectPageSize(info, 1, 595, 842);
@@ -196,7 +185,7 @@ TEST(GdiPrinterDoc, EndDocEndsAnOpenPage) {
     EXPECT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
     int status = 0;
-    std::string info = run("pdfinfo " + pdf, &status);
+    std::string info = runShell("pdfinfo " + pdf, &status);
     EXPECT_EQ(status, 0) << info;
     EXPECT_EQ(pageCount(info), 1) << info;
     std::remove(pdf.c_str());
@@ -222,7 +211,7 @@ TEST(GdiPrinterDoc, ResetDcBetweenPagesChangesThePaper) {
     EXPECT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
     int status = 0;
-    std::string info = run("pdfinfo -f 1 -l 2 " + pdf, &status);
+    std::string info = runShell("pdfinfo -f 1 -l 2 " + pdf, &status);
     ASSERT_EQ(status, 0) << info;
     expectPageSize(info, 1, 595, 842);
     expectPageSize(info, 2, 595, 420); // A5 landscape

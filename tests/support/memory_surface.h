@@ -29,3 +29,11 @@ struct MemorySurface {
     MemorySurface(const MemorySurface &) = delete;
     MemorySurface &operator=(const MemorySurface &) = delete;
 };
+
+// A colour memory surface painted white, for drawing that shows as ink.
+struct WhiteSurface : MemorySurface {
+    WhiteSurface(int width, int height) : MemorySurface(width, height, true) {
+        const win::RECT all{0, 0, w, h};
+        win::FillRect(dc, &all, static_cast<win::HBRUSH>(win::GetStockObject(win::WHITE_BRUSH)));
+    }
+};

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "shell_command.h"
+
 namespace kbtest {
 
 // Receives what a socket:// device sends: one document per connection.
@@ -74,8 +76,5 @@ private:
     bool hadServer_ = false;
     std::vector<std::pair<std::string, std::unique_ptr<CaptureListener>>> queues_;
 };
-
-// Runs a shell command; its standard output and error.
-std::string runShell(const std::string &command, int *status = nullptr);
 
 } // namespace kbtest

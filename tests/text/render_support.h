@@ -17,14 +17,8 @@
 #include "forms/form_format.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
-
-inline std::string cp932Of(const std::u16string &s) {
-    if (s.empty()) return {};
-    char buf[1024] = {};
-    const int n = win::WideCharToMultiByte(win::CP_932, 0, s.data(), static_cast<int>(s.size()), buf,
-                                           sizeof buf, nullptr, nullptr);
-    return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
-}
+#include "support/cp932_text.h"
+#include "support/page_bitmap.h"
 
 struct Ink {
     int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
@@ -94,18 +88,16 @@ protected:
         PagePixels p;
         p.width = job->outputBitmapWidth;
         p.height = job->outputBitmapHeight;
+        const PageBitmap b = readPageBitmap(*job);
         p.rgb.assign(static_cast<size_t>(p.stride()) * p.height, 0xFF);
-        win::BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = p.width;
-        info.bmiHeader.biHeight = -p.height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        win::HGDIOBJ page = win::SelectObject(job->outputDc, job->outputBitmapOld);
-        const int lines = win::GetDIBits(job->outputDc, job->outputBitmap, 0, static_cast<win::UINT>(p.height),
-                                         p.rgb.data(), &info, win::DIB_RGB_COLORS);
-        win::SelectObject(job->outputDc, page ? page : job->outputBitmap);
-        EXPECT_EQ(lines, p.height);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const uint32_t c = b.pixels[static_cast<size_t>(y) * p.width + x];
+                uint8_t *px = p.rgb.data() + static_cast<size_t>(y) * p.stride() + x * 3;
+                px[0] = uint8_t(c);
+                px[1] = uint8_t(c >> 8);
+                px[2] = uint8_t(c >> 16);
+            }
         if (const char *dump = std::getenv("KB_RENDER_DUMP")) {
             // Debugging aid: the page as a binary PPM.
             std::string name = std::string(dump) + "/page" + std::to_string(h) + ".ppm";

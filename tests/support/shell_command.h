@@ -1,0 +1,12 @@
+// Shell commands of the tests: the tools that check what the engine wrote.
+#pragma once
+
+#include <string>
+
+namespace kbtest {
+
+// Runs a shell command; its standard output and error, and its exit code in
+// `status` (-1 when it did not exit normally).
+std::string runShell(const std::string &command, int *status = nullptr);
+
+} // namespace kbtest

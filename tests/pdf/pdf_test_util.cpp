@@ -1,6 +1,8 @@
 #include "pdf_test_util.h"
 
 #include <array>
+#include <filesystem>
+#include <system_error>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -28,13 +30,25 @@ std::vector<std::string> tableRows(const std::string &output) {
     return rows;
 }
 
-std::string tempPath(const std::string &name) {
-    static const std::string folder = [] {
+namespace {
+// One scratch folder per test process, removed when the process ends.
+struct ScratchFolder {
+    std::string path;
+    ScratchFolder() {
         char pattern[] = "/tmp/kbpdftest.XXXXXX";
         const char *made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder + "/" + name;
+        path = made ? made : "";
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+} // namespace
+
+std::string tempPath(const std::string &name) {
+    static const ScratchFolder folder;
+    return (folder.path.empty() ? std::string("/tmp") : folder.path) + "/" + name;
 }
 
 CommandResult run(const std::string &command) {

@@ -3,11 +3,7 @@
 #include <cmath>
 #include <limits>
 
-static int32_t clamp32(int64_t v) {
-    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
+#include "core/units.h"
 
 // Truncation toward zero of a double that may be out of range or not a number.
 static int32_t truncate32(double v) {
@@ -39,8 +35,8 @@ PlacedImage placeImageRect(int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t
     if (r == 1.0) return {x, y, w, h};
     if (r > 1.0) {
         int32_t dw = truncate32(sw * rh);
-        return {clamp32(x + (static_cast<int64_t>(w) - dw) / 2), y, dw, h};
+        return {saturateToInt32(x + (static_cast<int64_t>(w) - dw) / 2), y, dw, h};
     }
     int32_t dh = truncate32(sh * rw);
-    return {x, clamp32(y + (static_cast<int64_t>(h) - dh) / 2), w, dh};
+    return {x, saturateToInt32(y + (static_cast<int64_t>(h) - dh) / 2), w, dh};
 }

@@ -4,17 +4,8 @@
 #include <limits>
 
 #include "core/job_table.h"
+#include "core/units.h"
 #include "text/text_chars.h"
-
-namespace {
-
-int32_t clampToI32(int64_t v) {
-    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
-} // namespace
 
 int32_t twipsToTenthMm(int32_t v) {
     const double r = (v * 254.0 + 253) / 1440;
@@ -24,17 +15,17 @@ int32_t twipsToTenthMm(int32_t v) {
 }
 
 int32_t twipsToHundredthMm(int32_t v) {
-    return clampToI32(static_cast<int64_t>(v) * 1764 / 1000);
+    return saturateToInt32(static_cast<int64_t>(v) * 1764 / 1000);
 }
 
 // The rounding term is a fixed 1270, not half the resolution.
 int32_t dotsToHundredthMm(int32_t v, int32_t dpi) {
     if (v == 0 || dpi == 0) return 0;
-    return clampToI32((static_cast<int64_t>(v) * 2540 + 1270) / dpi);
+    return saturateToInt32((static_cast<int64_t>(v) * 2540 + 1270) / dpi);
 }
 
 int32_t twipsToDots(int32_t v, int32_t dpi) {
-    return clampToI32(static_cast<int64_t>(v) * dpi / 1440);
+    return saturateToInt32(static_cast<int64_t>(v) * dpi / 1440);
 }
 
 int32_t makePathInFolder(int32_t handle, int32_t which, const char *name, char *path) {

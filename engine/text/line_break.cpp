@@ -4,9 +4,11 @@
 #include <limits>
 
 #include "core/job_context.h"
+#include "core/units.h"
 #include "text/text_chars.h"
 #include "text/text_context.h"
 #include "text/text_measure.h"
+#include "text/vertical.h"
 
 namespace {
 
@@ -18,19 +20,10 @@ int32_t sizeMultiplier(const TextAttributes &a) {
     return 1;
 }
 
-int32_t clampI32(int64_t v) {
-    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
-bool inSidewaysAngle(int32_t angle) {
-    return (angle >= 46 && angle <= 134) || (angle >= 226 && angle <= 314);
-}
 
 // Heights are summed when the characters of a line stack up on the page.
 bool sumsHeights(const TextAttributes &a) {
-    return isVerticalDirection(a.direction) != inSidewaysAngle(a.angle);
+    return isVerticalDirection(a.direction) != steepAngle(a.angle);
 }
 
 bool isWordByte(uint32_t c) { return (c >= 0x21 && c <= 0x2C) || (c >= 0x2E && c <= 0x7F); }
@@ -50,8 +43,8 @@ void measureEach(win::HDC dc, const Unit *text, int32_t length, int32_t *width, 
         h += static_cast<int64_t>(s.cy) * mult;
         i += n;
     }
-    *width = clampI32(w);
-    *height = clampI32(h);
+    *width = saturateToInt32(w);
+    *height = saturateToInt32(h);
 }
 
 // ---- the three families ----

@@ -57,13 +57,7 @@ int32_t effectI32(const uint8_t *e, int at) {
     return v;
 }
 
-int32_t clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
-bool steepAngle(int32_t angle) {
-    return (angle >= 46 && angle <= 134) || (angle >= 226 && angle <= 314);
-}
 
 // ---- the three character families ----
 
@@ -190,7 +184,7 @@ struct LineCall {
 };
 
 int32_t mm100Zoomed(const TextContext &tc, int32_t mm10) {
-    return clamp32(static_cast<int64_t>(tc.zoom) * mm100ToDevice(mm10 * 10, tc.outputDpi) / 100);
+    return saturateToInt32(static_cast<int64_t>(tc.zoom) * mm100ToDevice(mm10 * 10, tc.outputDpi) / 100);
 }
 
 int64_t boxEdge(const TextContext &tc, int32_t v, int32_t label, int32_t origin, int32_t section) {
@@ -342,7 +336,7 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
             face.t = ft;
         }
         const int64_t s = a.size;
-        face.shift = clamp32((s * (face.a + face.l) / face.a - s * face.a / (face.a + face.d)) * face.t / 5000);
+        face.shift = saturateToInt32((s * (face.a + face.l) / face.a - s * face.a / (face.a + face.d)) * face.t / 5000);
     }
 
     // 3. The line's characters, trimmed and in drawing order.
@@ -561,13 +555,13 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
         else ax = adv + acc;
         acc += static_cast<int64_t>(heightAdvance ? H : W) * 1000;
         const double xd = advanceToDots(tc, ax), yd = advanceToDots(tc, ay);
-        cell.drawX = clamp32(static_cast<int64_t>((xd + dx + alignX + c.lineX) / 1000));
-        cell.drawY = clamp32(static_cast<int64_t>((yd + dy + alignY + c.lineY) / 1000));
-        cell.cellX = clamp32(static_cast<int64_t>((xd + c.lineX + alignX) / 1000));
-        cell.cellY = clamp32(static_cast<int64_t>((yd + alignY + c.lineY) / 1000));
+        cell.drawX = saturateToInt32(static_cast<int64_t>((xd + dx + alignX + c.lineX) / 1000));
+        cell.drawY = saturateToInt32(static_cast<int64_t>((yd + dy + alignY + c.lineY) / 1000));
+        cell.cellX = saturateToInt32(static_cast<int64_t>((xd + c.lineX + alignX) / 1000));
+        cell.cellY = saturateToInt32(static_cast<int64_t>((yd + alignY + c.lineY) / 1000));
         if (cell.sideX || cell.sideY) {
-            cell.sideX = clamp32(static_cast<int64_t>((xd + cell.sideX + alignX + c.lineX) / 1000));
-            cell.sideY = clamp32(static_cast<int64_t>((yd + cell.sideY + alignY + c.lineY) / 1000));
+            cell.sideX = saturateToInt32(static_cast<int64_t>((xd + cell.sideX + alignX + c.lineX) / 1000));
+            cell.sideY = saturateToInt32(static_cast<int64_t>((yd + cell.sideY + alignY + c.lineY) / 1000));
         } else {
             cell.sideX = cell.drawX;
             cell.sideY = cell.drawY;
@@ -577,8 +571,8 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
                 c.box->startX = cell.cellX;
                 c.box->startY = cell.cellY;
             } else {
-                c.box->startX = clamp32(static_cast<int64_t>((xd + c.lineX + alignX) / 1000));
-                c.box->startY = clamp32(static_cast<int64_t>((yd + alignY + c.lineY) / 1000));
+                c.box->startX = saturateToInt32(static_cast<int64_t>((xd + c.lineX + alignX) / 1000));
+                c.box->startY = saturateToInt32(static_cast<int64_t>((yd + alignY + c.lineY) / 1000));
             }
         }
         lastXd = xd;
@@ -590,13 +584,13 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
 
     // 9. Line end.
     const int64_t scale = static_cast<int64_t>(tc.zoom) * tc.outputDpi;
-    c.box->endX = clamp32(static_cast<int64_t>((lastXd + alignX + c.lineX) / 1000) + lastW * scale / 23040 / 100);
-    c.box->endY = clamp32(static_cast<int64_t>((lastYd + alignY + c.lineY) / 1000) + lastH * scale / 23040 / 100);
+    c.box->endX = saturateToInt32(static_cast<int64_t>((lastXd + alignX + c.lineX) / 1000) + lastW * scale / 23040 / 100);
+    c.box->endY = saturateToInt32(static_cast<int64_t>((lastYd + alignY + c.lineY) / 1000) + lastH * scale / 23040 / 100);
     if (printerOrPdf) devSelectObject(c.handle, c.outputDc, tc.outputFont);
 
     // 10. Drawing.
     const int32_t outlineMargin =
-        v2 ? clamp32(static_cast<int64_t>(mm100ToDevice(c.a2->outlineWidth, job.outputDpi)) * job.zoom / 100) : 0;
+        v2 ? saturateToInt32(static_cast<int64_t>(mm100ToDevice(c.a2->outlineWidth, job.outputDpi)) * job.zoom / 100) : 0;
     int16_t characterNumber = c.characterNumber;
     // The font map's substitute face shows two-unit clusters on PDF pages.
     const bool fontMap = clusters && pdf && !job.fontMapText.empty() && job.pdfFaceName[0] != 0;
@@ -737,7 +731,7 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
                 job.pdfCaptureActive = 1;
                 const int32_t effRes = job.effectResolution, effZoom = job.effectZoomPercent;
                 const int32_t fxOff = job.zoom > 0 && job.outputDpi > 0
-                                          ? clamp32(static_cast<int64_t>(cell.fineX / 1000) * effZoom * effRes /
+                                          ? saturateToInt32(static_cast<int64_t>(cell.fineX / 1000) * effZoom * effRes /
                                                     job.zoom / job.outputDpi)
                                           : 0;
                 growRasterBox(c.handle, cell.drawX - fxOff, cell.drawY - cell0.cy / 6 - shift, 6 * cell0.cx / 5,
@@ -846,7 +840,7 @@ int32_t runLine(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t li
 } // namespace
 
 int32_t layoutToDots(const TextContext &tc, int64_t v) {
-    return clamp32(v / 100 * tc.outputDpi / 23040 * tc.zoom);
+    return saturateToInt32(v / 100 * tc.outputDpi / 23040 * tc.zoom);
 }
 
 bool jobUnicodeMode(int32_t handle) {

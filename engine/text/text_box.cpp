@@ -21,9 +21,6 @@ namespace {
 constexpr int32_t DOUBLE_RULE_STYLE = 6;
 constexpr int32_t DOUBLE_RULE_GAP_MM100 = 50;
 
-int32_t clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 enum class Family { MultiByte2, Wide2, MultiByte1, Wide1 };
 
@@ -43,7 +40,7 @@ int32_t posDots(const TextContext &tc, int32_t v, bool xAxis) {
     const int64_t o = xAxis ? tc.labelOffsetX : tc.labelOffsetY;
     const int64_t c1 = xAxis ? tc.originOffsetX : tc.originOffsetY;
     const int64_t c2 = xAxis ? tc.pageOffsetX : tc.pageOffsetY;
-    return clamp32(((v + o) * tc.zoom / 100 - c1 + c2) * tc.outputDpi / 1440);
+    return saturateToInt32(((v + o) * tc.zoom / 100 - c1 + c2) * tc.outputDpi / 1440);
 }
 
 // Tenths of a point to dot thousandths at the zoom.
@@ -64,7 +61,7 @@ win::HPEN makeRulePen(const TextContext &tc, const TextAttributes &a, int32_t co
                       int32_t *style) {
     int32_t mm = 0, penStyle = 0;
     if (ruledLineStyle(code, &mm, &penStyle) != 0) return nullptr;
-    *width = clamp32((static_cast<int64_t>(mm100ToDevice(mm, tc.outputDpi)) * tc.zoom + 99) / 100);
+    *width = saturateToInt32((static_cast<int64_t>(mm100ToDevice(mm, tc.outputDpi)) * tc.zoom + 99) / 100);
     *style = penStyle;
     return win::CreatePen(penStyle, *width, tc.colorOutput ? a.textColor : 0);
 }
@@ -141,7 +138,7 @@ int32_t runBox(BoxCall &c, Family family, const Char *text) {
     if (a.lineMode >= 2 && job.deviceKind != DEVICE_WINDOW) {
         const int32_t half = tenthPointsToLayout(tc, a.size) / 2;
         if (vertical) H += half;
-        else W += a.widthPercent != 100 ? clamp32(static_cast<int64_t>(half) * a.widthPercent / 100) : half;
+        else W += a.widthPercent != 100 ? saturateToInt32(static_cast<int64_t>(half) * a.widthPercent / 100) : half;
     }
     const int32_t pitch = pointsToLayout(tc, pitchPoints(a.charPitch));
     const int32_t indentL = pointsToLayout(tc, a.indent);
@@ -178,7 +175,7 @@ int32_t runBox(BoxCall &c, Family family, const Char *text) {
     const int64_t a1Arg = vertical ? hs + lp : hs + cp;
     const int64_t a2Arg = vertical ? a.size + cp : a.size + lp;
     const int64_t a1 = sizeDots(tc, a1Arg), a2 = sizeDots(tc, a2Arg);
-    const int64_t a1L = tenthPointsToLayout(tc, clamp32(a1Arg)), a2L = tenthPointsToLayout(tc, clamp32(a2Arg));
+    const int64_t a1L = tenthPointsToLayout(tc, saturateToInt32(a1Arg)), a2L = tenthPointsToLayout(tc, saturateToInt32(a2Arg));
     const int64_t sizeL = tenthPointsToLayout(tc, a.size);
 
     // 9. The box.
@@ -215,8 +212,8 @@ int32_t runBox(BoxCall &c, Family family, const Char *text) {
     }
     const bool clip = tc.clipTextToBox == 1;
     if (clip) {
-        win::HRGN region = win::CreateRectRgn(clamp32(cl / 1000), clamp32(ct / 1000), clamp32(cr / 1000),
-                                              clamp32(cb / 1000));
+        win::HRGN region = win::CreateRectRgn(saturateToInt32(cl / 1000), saturateToInt32(ct / 1000), saturateToInt32(cr / 1000),
+                                              saturateToInt32(cb / 1000));
         if (region) {
             devSelectClipRgn(c.handle, outputDc, region);
             win::DeleteObject(region);
@@ -243,14 +240,14 @@ int32_t runBox(BoxCall &c, Family family, const Char *text) {
         } else {
             pensOk = false;
         }
-        underlineOffset = clamp32(static_cast<int64_t>(mm100ToDevice(a.underlineOffset * 10 - 500, tc.outputDpi)) *
+        underlineOffset = saturateToInt32(static_cast<int64_t>(mm100ToDevice(a.underlineOffset * 10 - 500, tc.outputDpi)) *
                                   tc.zoom / 100);
     }
     if (pensOk && a.strikeStyle != 0) {
         pens.strike = makeRulePen(tc, a, a.strikeStyle, &pens.strikeWidth, &pens.strikeStyle);
         if (!pens.strike) pensOk = false;
     }
-    const int32_t d = clamp32(static_cast<int64_t>(mm100ToDevice(DOUBLE_RULE_GAP_MM100, tc.outputDpi)) * tc.zoom / 100);
+    const int32_t d = saturateToInt32(static_cast<int64_t>(mm100ToDevice(DOUBLE_RULE_GAP_MM100, tc.outputDpi)) * tc.zoom / 100);
 
     if (pensOk) {
         // 13. Columns.
@@ -317,7 +314,7 @@ int32_t runBox(BoxCall &c, Family family, const Char *text) {
                 if (vertical) lx += 2 * a1 - Wd;
                 else ly += Hd - a2;
             }
-            const int32_t X = clamp32(lx), Y = clamp32(ly);
+            const int32_t X = saturateToInt32(lx), Y = saturateToInt32(ly);
             switch (family) {
             case Family::MultiByte2:
                 drawTextLine2A(c.handle, outputDc, second, X, Y, lineW, lineH, pitch, *c.a2, c.effects,

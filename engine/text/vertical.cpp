@@ -28,11 +28,11 @@ constexpr PunctEntry PUNCT_TABLE[] = {
     {0x8146, u'\uFF1A', PUNCT_TURNED},
 };
 
+} // namespace
+
 bool steepAngle(int32_t angle) {
     return (angle >= 46 && angle <= 134) || (angle >= 226 && angle <= 314);
 }
-
-} // namespace
 
 int32_t verticalPunctClassA(const char *text) {
     if (!text || !text[0]) return PUNCT_NONE;
@@ -51,8 +51,7 @@ int32_t verticalPunctClassW(const char16_t *text) {
 }
 
 double degreesToRadians(double degrees) {
-    static const double pi = std::strtod("3.14159", nullptr);
-    return degrees * pi / 180.0;
+    return degrees * 3.14159 / 180.0;
 }
 
 double degToRad(double degrees) { return degrees * 3.141593 / 180.0; }

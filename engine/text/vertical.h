@@ -38,3 +38,7 @@ int32_t rotatedTextOrigin(int32_t handle, int32_t angle, int32_t faceFlag, int32
 void rotatedSquareMetrics(int32_t direction, int32_t verticalFace, int32_t heightAdvance,
                           int32_t width, int32_t height, int32_t *outSideX, int32_t *outSideY,
                           int32_t *outMarginX, int32_t *outMarginY);
+
+// Angles (degrees) at which a line runs closer to vertical than horizontal:
+// 46-134 and 226-314.
+bool steepAngle(int32_t angle);

@@ -9,19 +9,11 @@
 #include "core/pending_steps.h"
 #include "core/units.h"
 #include "draw/device_pdf_calls.h"
+#include "forms/form_format.h"
 
 using namespace win;
 
 namespace {
-
-// Bytes of the item appearance block that decide rasterising.
-constexpr size_t EFFECT_SHADOW_ON = 3;
-constexpr size_t EFFECT_FRAME_ON = 4;
-constexpr size_t EFFECT_DECO_SHAPE = 8;
-constexpr size_t EFFECT_BEVEL_KIND = 11;
-constexpr size_t EFFECT_BEVEL_DEPTH = 12; // 16 bits
-constexpr size_t EFFECT_SHADOW_KIND = 24;
-constexpr size_t EFFECT_FRAME_KIND = 38;
 
 // Work bitmaps made from form or caller sizes stay within this many bytes.
 constexpr long long MAX_WORK_BITMAP_BYTES = 1LL << 30;
@@ -587,12 +579,12 @@ void beginRasterItem(int32_t handle, int32_t kind, int32_t fillCode, int32_t clo
     const bool v2 = kind >= 14 && kind <= 20;
     bool raster = kind == RASTER_ITEM_MASKED_IMAGE || kind == RASTER_ITEM_CHART;
     if (effects) {
-        if ((kind == 19 || kind == 20) && effects[EFFECT_DECO_SHAPE] != 0) raster = true;
-        if ((kind == 15 || kind == 16 || kind == 19 || kind == 20) && effects[EFFECT_BEVEL_KIND] != 0 &&
-            readU16(effects + EFFECT_BEVEL_DEPTH) != 0)
+        if ((kind == 19 || kind == 20) && effects[form::FX_DECO_SHAPE] != 0) raster = true;
+        if ((kind == 15 || kind == 16 || kind == 19 || kind == 20) && effects[form::FX_BEVEL_KIND] != 0 &&
+            readU16(effects + form::FX_BEVEL_DEPTH) != 0)
             raster = true;
-        if (v2 && effects[EFFECT_FRAME_ON] != 0 && effects[EFFECT_FRAME_KIND] != 0) raster = true;
-        if (v2 && effects[EFFECT_SHADOW_ON] != 0 && effects[EFFECT_SHADOW_KIND] != 0) raster = true;
+        if (v2 && effects[form::FX_FRAME_ON] != 0 && effects[form::FX_FRAME_KIND] != 0) raster = true;
+        if (v2 && effects[form::FX_SHADOW_ON] != 0 && effects[form::FX_SHADOW_KIND] != 0) raster = true;
     }
     if ((kind == 15 || kind == 16 || kind == 17 || kind == 19 || kind == 20) && fillCode > 100) raster = true;
     if (kind == 18 && closedFlag == 1 && fillCode > 100) raster = true;

@@ -16,16 +16,12 @@
 #include "text/text_box.h"
 #include "text/text_chars.h"
 #include "text/text_context.h"
+#include "forms/form_format.h"
 
 namespace {
 
 constexpr int32_t FRAME_BUFFER_BYTES = 2048;
 constexpr size_t PIECE_OFFSET = offsetof(TextAttributes, textPiece);
-constexpr int EFFECT_SHADOW_ON = 3;
-constexpr int EFFECT_FRAME_ON = 4;
-constexpr int EFFECT_SHADOW_KIND = 24;
-constexpr int EFFECT_FRAME_KIND = 38;
-constexpr int FRAME_ONLY = 25;
 
 bool singleLine(int32_t lineMode) { return lineMode >= 2 && lineMode <= 4; }
 
@@ -124,23 +120,23 @@ int32_t runPasses(int32_t handle, JobContext &job, TextContext &tc, const TextAt
     const bool pdf = job.deviceKind == DEVICE_PDF;
     int32_t result = 0;
     bool mainPass = true;
-    if (fx[EFFECT_SHADOW_ON]) {
+    if (fx[form::FX_SHADOW_ON]) {
         tc.clipTextToBox = 0;
         tc.shadowPass = 1;
         box();
         tc.shadowPass = 0;
         if (pdf) endRasterItem(handle);
     }
-    if (fx[EFFECT_FRAME_ON]) {
+    if (fx[form::FX_FRAME_ON]) {
         tc.clipTextToBox = 0;
         tc.framePass = 1;
         box();
         tc.framePass = 0;
-        if (fx[EFFECT_FRAME_KIND] == FRAME_ONLY) mainPass = false;
+        if (fx[form::FX_FRAME_KIND] == form::FRAME_KIND_SHADED) mainPass = false;
         else if (pdf) endRasterItem(handle);
     }
     // The soft shadows stand in for the text itself.
-    if (mainPass && fx[EFFECT_SHADOW_ON] && fx[EFFECT_SHADOW_KIND] >= 7 && fx[EFFECT_SHADOW_KIND] <= 10)
+    if (mainPass && fx[form::FX_SHADOW_ON] && fx[form::FX_SHADOW_KIND] >= 7 && fx[form::FX_SHADOW_KIND] <= 10)
         mainPass = false;
     if (mainPass) {
         tc.clipTextToBox = clip;
@@ -171,7 +167,7 @@ int32_t drawVersion2(int32_t handle, JobContext &job, TextContext &tc, const Tex
     if (isRecording(job)) return 0;
     if (wide) {
         const uint8_t *fx = record.effects;
-        if (job.verticalFaceFlag == 1 && (fx[EFFECT_SHADOW_ON] || fx[EFFECT_FRAME_ON])) spaceOutPairs(*wide);
+        if (job.verticalFaceFlag == 1 && (fx[form::FX_SHADOW_ON] || fx[form::FX_FRAME_ON])) spaceOutPairs(*wide);
         return runPasses(handle, job, tc, record, outlineFlag, wide->c_str(), alignment);
     }
     return runPasses(handle, job, tc, record, outlineFlag, narrow, alignment);

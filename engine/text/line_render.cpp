@@ -19,32 +19,11 @@
 #include "text/text_context.h"
 #include "text/text_pens.h"
 #include "text/vertical.h"
+#include "forms/form_format.h"
 
 namespace {
 
 constexpr int32_t ARRAY_SIZE = 260;
-
-// Effects block offsets the renderers read.
-constexpr int EFFECT_SHADOW_ON = 3;
-constexpr int EFFECT_FRAME_ON = 4;
-constexpr int EFFECT_BEVEL_STRENGTH = 10;
-constexpr int EFFECT_BEVEL_KIND = 11;
-constexpr int EFFECT_BEVEL_DEPTH = 12;
-constexpr int EFFECT_BEVEL_BAND = 14;
-constexpr int EFFECT_SHADOW_KIND = 24;
-constexpr int EFFECT_SHADOW_SCALE = 25;
-constexpr int EFFECT_SHADOW_COLOUR = 28;
-constexpr int EFFECT_SHADOW_X = 32;
-constexpr int EFFECT_SHADOW_Y = 34;
-constexpr int EFFECT_SHADOW_WIDTH = 36;
-constexpr int EFFECT_FRAME_KIND = 38;
-constexpr int EFFECT_FRAME_PARAM = 39;
-constexpr int EFFECT_FRAME_X = 40;
-constexpr int EFFECT_FRAME_Y = 42;
-constexpr int EFFECT_FRAME_COLOUR = 44;
-constexpr int EFFECT_FRAME_PARAM32 = 48;
-constexpr int EFFECT_FRAME_WIDTH = 52;
-constexpr int FRAME_ONLY = 25;
 
 int16_t effectI16(const uint8_t *e, int at) {
     int16_t v;
@@ -56,8 +35,6 @@ int32_t effectI32(const uint8_t *e, int at) {
     std::memcpy(&v, e + at, 4);
     return v;
 }
-
-
 
 // ---- the three character families ----
 
@@ -454,8 +431,8 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
     int64_t acc = 0;
     int32_t changes = 0, previousM = 0, lastW = 0, lastH = 0;
     double lastXd = 0, lastYd = 0;
-    const bool effectSwitches = fx[EFFECT_SHADOW_ON] != 0 || fx[EFFECT_FRAME_ON] != 0;
-    const bool bevel = fx[EFFECT_BEVEL_KIND] != 0 && effectI16(fx, EFFECT_BEVEL_DEPTH) != 0;
+    const bool effectSwitches = fx[form::FX_SHADOW_ON] != 0 || fx[form::FX_FRAME_ON] != 0;
+    const bool bevel = fx[form::FX_BEVEL_KIND] != 0 && effectI16(fx, form::FX_BEVEL_DEPTH) != 0;
     const bool widthNear100 = a.widthPercent >= 90 && a.widthPercent <= 110;
     for (int32_t b = 0, j = 0; b < n; ++j) {
         const int32_t m = Ops::length(c.handle, line, b, n);
@@ -669,8 +646,8 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
         // Effect passes.
         if (!job.directMode && !stored && !punctExempt) {
             int row = 0;
-            if (fx[EFFECT_SHADOW_KIND] != 0 && tc.shadowPass) row = 1;
-            else if (fx[EFFECT_FRAME_KIND] != 0 && tc.framePass) row = 2;
+            if (fx[form::FX_SHADOW_KIND] != 0 && tc.shadowPass) row = 1;
+            else if (fx[form::FX_FRAME_KIND] != 0 && tc.framePass) row = 2;
             if (row != 0) {
                 if (clusters && job.verticalFaceFlag && m == 2) continue;
                 DrawObject object{};
@@ -687,30 +664,30 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
                 object.lineCap = c.a2->outlineCap;
                 object.lineJoin = c.a2->outlineJoin;
                 object.penOn = a.outline;
-                object.bevelStrength = fx[EFFECT_BEVEL_STRENGTH];
-                object.bevelKind = fx[EFFECT_BEVEL_KIND];
-                object.bevelDepth = effectI16(fx, EFFECT_BEVEL_DEPTH);
-                object.bevelBand = effectI16(fx, EFFECT_BEVEL_BAND);
+                object.bevelStrength = fx[form::FX_BEVEL_STRENGTH];
+                object.bevelKind = fx[form::FX_BEVEL_KIND];
+                object.bevelDepth = effectI16(fx, form::FX_BEVEL_DEPTH);
+                object.bevelBand = effectI16(fx, form::FX_BEVEL_BAND);
                 if (row == 1) {
-                    object.effectKind = fx[EFFECT_SHADOW_KIND];
-                    object.effectX = effectI16(fx, EFFECT_SHADOW_X);
-                    object.effectY = effectI16(fx, EFFECT_SHADOW_Y);
-                    object.shadowScale = fx[EFFECT_SHADOW_SCALE];
-                    object.slantAngle = fx[EFFECT_SHADOW_SCALE + 1];
-                    object.effectFade = fx[EFFECT_SHADOW_SCALE + 2];
-                    object.effectWidth = effectI16(fx, EFFECT_SHADOW_WIDTH);
-                    object.effectColour = effectI32(fx, EFFECT_SHADOW_COLOUR);
+                    object.effectKind = fx[form::FX_SHADOW_KIND];
+                    object.effectX = effectI16(fx, form::FX_SHADOW_X);
+                    object.effectY = effectI16(fx, form::FX_SHADOW_Y);
+                    object.shadowScale = fx[form::FX_SHADOW_SCALE];
+                    object.slantAngle = fx[form::FX_SHADOW_SCALE + 1];
+                    object.effectFade = fx[form::FX_SHADOW_SCALE + 2];
+                    object.effectWidth = effectI16(fx, form::FX_SHADOW_SOFTNESS);
+                    object.effectColour = effectI32(fx, form::FX_SHADOW_COLOUR);
                     drawObjectShadow(c.handle, object, fx);
                 } else {
-                    object.effectKind = fx[EFFECT_FRAME_KIND];
-                    object.effectX = effectI16(fx, EFFECT_FRAME_X);
-                    object.effectY = effectI16(fx, EFFECT_FRAME_Y);
-                    object.effectWidth = effectI16(fx, EFFECT_FRAME_WIDTH);
-                    object.frameSingleColour = fx[EFFECT_FRAME_PARAM];
-                    object.effectColour = fx[EFFECT_FRAME_KIND] == FRAME_ONLY
+                    object.effectKind = fx[form::FX_FRAME_KIND];
+                    object.effectX = effectI16(fx, form::FX_FRAME_X);
+                    object.effectY = effectI16(fx, form::FX_FRAME_Y);
+                    object.effectWidth = effectI16(fx, form::FX_FRAME_WIDTH);
+                    object.frameSingleColour = fx[form::FX_FRAME_SINGLE_COLOUR];
+                    object.effectColour = fx[form::FX_FRAME_KIND] == form::FRAME_KIND_SHADED
                                               ? static_cast<int32_t>(a.textColor)
-                                              : effectI32(fx, EFFECT_FRAME_COLOUR);
-                    object.effectEndColour = effectI32(fx, EFFECT_FRAME_PARAM32);
+                                              : effectI32(fx, form::FX_FRAME_COLOUR);
+                    object.effectEndColour = effectI32(fx, form::FX_FRAME_END_COLOUR);
                     drawObjectFrame(c.handle, object, fx);
                 }
                 continue;
@@ -721,7 +698,7 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
         if (pdf && !job.pdfCaptureActive) {
             if (ext) {
                 if (clusters && unicode &&
-                    (tc.shadowPass || (tc.framePass && fx[EFFECT_FRAME_KIND] >= 21 && fx[EFFECT_FRAME_KIND] <= 24)))
+                    (tc.shadowPass || (tc.framePass && fx[form::FX_FRAME_KIND] >= 21 && fx[form::FX_FRAME_KIND] <= 24)))
                     continue;
                 // Drawn on the page bitmap and handed over as a picture.
                 const win::SIZE cell0 = Ops::probe(c.outputDc, m);

@@ -95,17 +95,6 @@ std::shared_ptr<RealizedFont> realize(const LOGFONTA &lf) {
     return r;
 }
 
-// The realised font selected into a DC, or null (setting the error).
-const RealizedFont *selectedFont(HDC dc) {
-    DcRecord *rec = findDc(dc);
-    if (!rec) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    FontRecord *f = fontTable().get(rec->state.font);
-    return f ? realizeFont(*f) : nullptr;
-}
-
 BYTE pitchBits(const RealizedFont &r) {
     // The home system's bit 0 means "variable pitch" despite its name.
     BYTE b = TMPF_VECTOR | TMPF_TRUETYPE;
@@ -144,6 +133,17 @@ int scaled(const RealizedFont &r, long v) {
 }
 
 } // namespace
+
+// The realised font selected into a DC, or null (setting the error).
+const RealizedFont *selectedFont(HDC dc) {
+    DcRecord *rec = findDc(dc);
+    if (!rec) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    FontRecord *f = fontTable().get(rec->state.font);
+    return f ? realizeFont(*f) : nullptr;
+}
 
 int fontObject(FontRecord &font, int size, void *out) {
     constexpr int need = sizeof(LOGFONTA);

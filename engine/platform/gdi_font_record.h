@@ -54,6 +54,8 @@ struct FontRecord {
 // The realised font of a record (made on first use); null when no face at
 // all can be had.
 const RealizedFont *realizeFont(FontRecord &font);
+// The realised font selected into a DC, or null (setting the error).
+const RealizedFont *selectedFont(HDC dc);
 
 // GetObjectA of a font: its LOGFONTA.
 int fontObject(FontRecord &font, int size, void *out);

@@ -331,16 +331,6 @@ SIZE extentOf(const RealizedFont &font, const std::u32string &text) {
     return SIZE{static_cast<LONG>(std::min<long long>(w, 0x7FFFFFFF)), font.height};
 }
 
-const RealizedFont *fontOf(HDC dc) {
-    DcRecord *rec = findDc(dc);
-    if (!rec) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    FontRecord *f = fontTable().get(rec->state.font);
-    return f ? realizeFont(*f) : nullptr;
-}
-
 } // namespace
 
 std::vector<PlacedGlyph> layoutGlyphs(const RealizedFont &font, const std::u32string &text) {
@@ -374,14 +364,14 @@ namespace win {
 using namespace gdi;
 
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE *out) {
-    const RealizedFont *font = fontOf(dc);
+    const RealizedFont *font = selectedFont(dc);
     if (!font || !out || length < 0 || (length > 0 && !text)) return FALSE;
     *out = extentOf(*font, codePointsAnsi(text, length));
     return TRUE;
 }
 
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, SIZE *out) {
-    const RealizedFont *font = fontOf(dc);
+    const RealizedFont *font = selectedFont(dc);
     if (!font || !out || length < 0 || (length > 0 && !text)) return FALSE;
     *out = extentOf(*font, codePoints(text, static_cast<size_t>(length)));
     return TRUE;

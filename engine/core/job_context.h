@@ -93,7 +93,6 @@ struct JobContext {
     int32_t sectionTableCount = 0;
     uint8_t *fontTable = nullptr;        // FormFontEntry table re-placed by index
     int32_t fontTableEntries = 0;
-    FormKinsoku kinsoku;                 // the form's kinsoku lists for text layout
     int32_t barcodeWholeDots = 0;
     int32_t multibyteFontMode = 0;
     int32_t formOffsetX = 0;             // 0.01 mm, as given to kbSetForm

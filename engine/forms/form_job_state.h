@@ -40,17 +40,4 @@ struct FormSelection {
     int32_t offsetY = 0;
 };
 
-// The form's kinsoku lists as the text layout reads them: double-byte up to
-// their NUL with byte counts, and in UTF-16 with unit counts.
-struct FormKinsoku {
-    char notAtStart[form::KINSOKU_START_SIZE] = {};
-    int32_t notAtStartBytes = 0;
-    char notAtEnd[form::KINSOKU_END_SIZE] = {};
-    int32_t notAtEndBytes = 0;
-    char16_t notAtStartW[form::KINSOKU_START_SIZE] = {};
-    int32_t notAtStartUnits = 0;
-    char16_t notAtEndW[form::KINSOKU_END_SIZE] = {};
-    int32_t notAtEndUnits = 0;
-};
-
 constexpr int PDF_WARNING_FACE_SIZE = 34;

@@ -80,25 +80,6 @@ int32_t roomTenthMm(const JobContext &job) {
 
 int formVersion(const JobContext &job) { return readI16(job.formHeader, HDR_VERSION); }
 
-void copyKinsoku(JobContext &job) {
-    FormKinsoku &k = job.kinsoku;
-    k = FormKinsoku{};
-    const char *start = reinterpret_cast<const char *>(job.formHeader + HDR_KINSOKU_START);
-    const char *end = reinterpret_cast<const char *>(job.formHeader + HDR_KINSOKU_END);
-    k.notAtStartBytes = static_cast<int32_t>(strnlen(start, KINSOKU_START_SIZE - 1));
-    std::memcpy(k.notAtStart, start, k.notAtStartBytes);
-    k.notAtEndBytes = static_cast<int32_t>(strnlen(end, KINSOKU_END_SIZE - 1));
-    std::memcpy(k.notAtEnd, end, k.notAtEndBytes);
-    if (k.notAtStartBytes > 0)
-        k.notAtStartUnits = win::MultiByteToWideChar(win::CP_932, win::MB_PRECOMPOSED, k.notAtStart,
-                                                     k.notAtStartBytes, k.notAtStartW, KINSOKU_START_SIZE - 1);
-    if (k.notAtEndBytes > 0)
-        k.notAtEndUnits = win::MultiByteToWideChar(win::CP_932, win::MB_PRECOMPOSED, k.notAtEnd,
-                                                   k.notAtEndBytes, k.notAtEndW, KINSOKU_END_SIZE - 1);
-    // The line breaker reads the lists from the text context.
-    loadKinsokuLists(job.textContext, job.formHeader);
-    makeKinsokuListsW(job.textContext);
-}
 
 void copyBounded(char *out, size_t size, const char *text) {
     out[0] = 0;
@@ -313,7 +294,9 @@ extern "C" KB_API int32_t kbSetForm(int32_t handle, const char *fileName, int32_
     job->textContext.labelOffsetX = 0;
     job->textContext.labelOffsetY = 0;
 
-    copyKinsoku(*job);
+    // The line breaker reads the form's kinsoku lists from the text context.
+    loadKinsokuLists(job->textContext, job->formHeader);
+    makeKinsokuListsW(job->textContext);
     refreshTextContext(handle);
 
     const bool bySection = sectionNumber == SECTION_BY_NAME;

@@ -76,16 +76,12 @@ TEST_F(FormJobTest, LoadedFormSetsTheJob) {
     EXPECT_EQ(j.fontTableEntries, 6);
     EXPECT_EQ(readI32(j.formHeader, HDR_FONT_COUNT), 6);
     EXPECT_EQ(j.labelStartCell, 1);
-    EXPECT_EQ(j.kinsoku.notAtStartBytes, 5);
-    ASSERT_EQ(j.kinsoku.notAtStartUnits, 3);
-    EXPECT_EQ(j.kinsoku.notAtStartW[0], u'\u3001');
-    EXPECT_EQ(j.kinsoku.notAtStartW[2], u')');
-    EXPECT_EQ(j.kinsoku.notAtEndBytes, 0);
-    // The line breaker's copies in the text context.
+    // The kinsoku lists, as the line breaker reads them from the text context.
     EXPECT_EQ(j.textContext.notAtStartLength, 5);
     EXPECT_STREQ(j.textContext.notAtStart, "\x81\x41\x81\x42)");
     ASSERT_EQ(j.textContext.notAtStartLengthW, 3);
     EXPECT_EQ(j.textContext.notAtStartW[0], u'\u3001');
+    EXPECT_EQ(j.textContext.notAtStartW[2], u')');
     EXPECT_EQ(j.textContext.notAtEndLength, 0);
     EXPECT_STREQ(j.formSelection.sectionName, "MAIN");
     EXPECT_EQ(j.formSelection.sectionNumber, 1);

@@ -17,10 +17,9 @@
 
 // Device layer.
 #include "draw/device_layer.h"
-int32_t clearPageBitmap(int32_t handle);
 
-// Field values and overrides: frees what the value slots of `kind` point to.
-void releaseValueSlotTexts(int32_t kind, uint8_t *slots, int32_t count);
+// Field values (releaseValueSlotTexts) and overrides.
+#include "forms/field_values.h"
 int32_t clearFieldOverrides(int32_t handle);
 // The override of `property` for an item (0 and the value in `out`, -1
 // when none is set); the property-8 background of a field's box (twips).

@@ -8,30 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/device_kind.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win_types.h"
 #include "forms/form_job_state.h"
 #include "forms/form_layout.h"
 #include "text/text_context.h"
 #include "draw/dc_attributes.h"
-
-// Output kinds as stored in the record. The API also accepts 5 (kept
-// recording, stored as 7) and 13 (captured printer, stored as 2).
-constexpr int32_t DEVICE_WINDOW = 1;
-constexpr int32_t DEVICE_PRINTER = 2;
-constexpr int32_t DEVICE_BMP = 3;
-constexpr int32_t DEVICE_COLLECTION = 4;
-constexpr int32_t DEVICE_RECORDING_KEPT = 5;   // API value only
-constexpr int32_t DEVICE_RECORDING = 7;
-constexpr int32_t DEVICE_PDF = 9;
-constexpr int32_t DEVICE_JPEG = 10;
-constexpr int32_t DEVICE_TIFF = 11;
-constexpr int32_t DEVICE_PNG = 12;
-constexpr int32_t DEVICE_PRINTER_CAPTURE = 13; // API value only
-
-inline bool isPageImageKind(int32_t kind) {
-    return kind == DEVICE_BMP || kind == DEVICE_JPEG || kind == DEVICE_TIFF || kind == DEVICE_PNG;
-}
 
 // Sizes of the fixed text fields, terminator included.
 constexpr size_t PRINTER_NAME_SIZE = 257;

@@ -2,8 +2,9 @@
 
 #include <unistd.h>
 
-#include <gtk/gtk.h>
 #include <vector>
+
+#include <gtk/gtk.h>
 
 #include "launcher_texts.h"
 

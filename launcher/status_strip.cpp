@@ -1,7 +1,5 @@
 #include "status_strip.h"
 
-#include <cstring>
-
 #include "launcher_texts.h"
 
 namespace launcher {

@@ -7,7 +7,7 @@ if [ "$(id -u)" = 0 ]; then sh scripts/install-deps.sh; fi
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_BUILD_TESTS=ON
 cmake --build build-test -j"$(nproc)"
 cd build-test
-ctest --output-on-failure -j"$(nproc)" --timeout 600
+UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$(nproc)" --timeout 600
 cd ..
 # The file readers' fuzz targets, for a bounded time each.
 FUZZ_SECONDS="${FUZZ_SECONDS:-30}" sh scripts/run-fuzz.sh

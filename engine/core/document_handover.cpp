@@ -33,9 +33,9 @@ int32_t copyCaptureFile(const JobContext &job, uint8_t *buffer) {
 extern "C" KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
-    const bool pageImages = isPageImageKind(job->deviceKind);
-    const bool pdf = job->deviceKind == DEVICE_PDF && job->pdfDocument;
-    const bool capture = job->deviceKind == DEVICE_PRINTER && job->captureOutput;
+    const bool pageImages = isPageImage(*job);
+    const bool pdf = isPdf(*job) && job->pdfDocument;
+    const bool capture = isPrinter(*job) && job->captureOutput;
     // Later: a kept recording hands over its packed bytes here.
     if (!pageImages && !pdf && !capture) return ERR_BAD_ARGUMENT;
     // The caller sizes the buffer from kbGetLong key 22; without one there is

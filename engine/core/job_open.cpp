@@ -340,7 +340,7 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
     job->fieldSeparator = ',';
     job->imageFit = 1;
     job->zoom = 100;
-    if (storedKind == DEVICE_PDF) job->directMode = 0;
+    if (isPdfKind(storedKind)) job->directMode = 0;
 
     if (int32_t rc = setCreateResolutions(kind, *job, d)) return fail(rc);
     job->memoryDc = win::CreateCompatibleDC(job->outputDc);
@@ -365,7 +365,7 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
 extern "C" KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC windowDc) {
     setOpenError(0);
     OpenDevices d = passedDevices(window, windowDc, dc);
-    if (kind == DEVICE_WINDOW) {
+    if (isWindowKind(kind)) {
         int32_t rc = d.window ? 0 : OPEN_ERR_NO_WINDOW;
         if (!rc && !d.windowDc) rc = obtainWindowDc(d);
         if (!rc && !d.printerDc) rc = obtainDefaultPrinter(d, false);
@@ -373,7 +373,7 @@ extern "C" KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC wi
             d.release();
             return openFailed(rc);
         }
-    } else if (kind != DEVICE_PRINTER) {
+    } else if (!isPrinterKind(kind)) {
         return openFailed(OPEN_ERR_KIND);
     }
 
@@ -392,11 +392,11 @@ extern "C" KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC wi
     job->offsetRule = 10;
     job->imageFit = 1;
 
-    if (kind == DEVICE_PRINTER && d.printerDc) {
+    if (isPrinterKind(kind) && d.printerDc) {
         job->outputDc = d.printerDc;
         job->outputDpi = job->referenceDpi = job->dotDpi = deviceResolution(d.printerDc);
         if (job->outputDpi < 1) return fail(OPEN_ERR_DEVICE);
-    } else if (kind == DEVICE_WINDOW) {
+    } else if (isWindowKind(kind)) {
         job->outputDc = d.windowDc;
         job->referenceDc = d.printerDc;
         job->outputDpi = deviceResolution(d.windowDc);
@@ -446,7 +446,7 @@ extern "C" KB_API int32_t kbClose(int32_t handle) {
     job->outputBytes.shrink_to_fit();
     releasePageImageDocument(handle);
 
-    if (job->deviceKind == DEVICE_PDF) {
+    if (isPdf(*job)) {
         if (!aborted) {
             if (job->outputName[0]) {
                 const int32_t size = pdfWriteFile(job->pdfDocument, nullptr);
@@ -474,7 +474,7 @@ extern "C" KB_API int32_t kbClose(int32_t handle) {
         destroyPdfDocument(job->pdfDocument);
         job->pdfDocument = nullptr;
     }
-    if (job->deviceKind == DEVICE_PRINTER && job->captureOutput && job->captureFileName[0]) {
+    if (isPrinter(*job) && job->captureOutput && job->captureFileName[0]) {
         win::DeleteFileA(job->captureFileName);
         std::memset(job->captureFileName, 0, sizeof job->captureFileName);
     }

@@ -161,7 +161,7 @@ int32_t writePageImage(int32_t handle) {
     if (!job) return ERR_BAD_HANDLE;
     const int32_t w = job->outputBitmapWidth;
     const int32_t h = job->outputBitmapHeight;
-    if (!isPageImageKind(job->deviceKind) || !job->outputBitmap || w <= 0 || h <= 0) return 0;
+    if (!isPageImage(*job) || !job->outputBitmap || w <= 0 || h <= 0) return 0;
     const uint64_t stride = dibRowStride(w, 24);
     const uint64_t total = stride * static_cast<uint64_t>(h);
     if (total + BMP_PIXEL_OFFSET > DIB_MAX_BYTES) return PAGE_NO_MEMORY;

@@ -26,7 +26,7 @@ int32_t setPrintableOffset(int32_t handle, int32_t offsetX, int32_t offsetY) {
     currentMarginTwips(handle, &mx, &my);
     const int32_t ox = hundredthMmToTwips(offsetX);
     const int32_t oy = hundredthMmToTwips(offsetY);
-    if (isPageImageKind(job->deviceKind)) {
+    if (isPageImage(*job)) {
         // Before a form set its zoom the page is not scaled.
         const int64_t num = job->formZoom ? job->zoom : 1;
         const int64_t den = job->formZoom ? job->formZoom : 1;
@@ -58,7 +58,7 @@ void imagePageSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int3
     *width = static_cast<int32_t>(static_cast<int64_t>(paperWidth) * dpiX / 1440 * job->zoom / 100);
     *height = static_cast<int32_t>(static_cast<int64_t>(paperHeight) * dpiY / 1440 * job->zoom / 100);
     // A BMP job may be given its page size at open instead of by the form.
-    if (job->deviceKind == DEVICE_BMP) {
+    if (isBmp(*job)) {
         if (job->createPageWidth > 0)
             *width = static_cast<int32_t>(
                 static_cast<int64_t>(mm100ToDevice(job->createPageWidth, job->outputDpi)) *

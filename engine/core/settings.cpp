@@ -29,8 +29,6 @@ constexpr int32_t ERR_NO_BRUSH = -51;
 constexpr int32_t ERR_PDF_FACE = -124;
 constexpr win::COLORREF WHITE = 0xFFFFFF;
 
-bool isRecording(const JobContext &job) { return job.deviceKind == DEVICE_RECORDING; }
-bool isPdf(const JobContext &job) { return job.deviceKind == DEVICE_PDF; }
 bool monochrome(const JobContext &job) { return colorOutput(job) == 0; }
 
 void markItemCachesEmpty(JobContext &job) {
@@ -340,7 +338,7 @@ int32_t applyString(JobContext &job, int32_t key, const char *text) {
     case 51: return keepText(job.captureFolder, sizeof job.captureFolder, text, 260);
     case 52: return keepText(job.capturePrinter, sizeof job.capturePrinter, text, 260);
     case 53:
-        if (!isPageImageKind(job.deviceKind)) return ERR_BAD_ARGUMENT;
+        if (!isPageImage(job)) return ERR_BAD_ARGUMENT;
         return keepText(job.outputName, sizeof job.outputName, text, 260);
     case 54: return storeEraDefinition(job, text);
     case 55:

@@ -36,7 +36,7 @@ int32_t tenthMm(int32_t twips) {
 // A device capability of the output DC (printers) or the reference DC, in
 // 0.1 mm.
 int32_t deviceLength(const JobContext &job, int index, bool vertical) {
-    win::HDC dc = job.deviceKind == DEVICE_PRINTER ? job.outputDc : job.referenceDc;
+    win::HDC dc = isPrinter(job) ? job.outputDc : job.referenceDc;
     if (!dc) dc = job.outputDc;
     const int dpi = win::GetDeviceCaps(dc, vertical ? win::LOGPIXELSY : win::LOGPIXELSX);
     if (dpi <= 0) return 0;
@@ -44,10 +44,10 @@ int32_t deviceLength(const JobContext &job, int index, bool vertical) {
 }
 
 int32_t outputSize(int32_t handle, JobContext &job) {
-    if (job.deviceKind == DEVICE_PDF)
+    if (isPdf(job))
         return job.pdfDocument ? pdfWriteFile(job.pdfDocument, nullptr) : 0;
-    if (isPageImageKind(job.deviceKind)) return static_cast<int32_t>(job.outputBytes.size());
-    if (job.deviceKind == DEVICE_PRINTER && job.captureOutput) {
+    if (isPageImage(job)) return static_cast<int32_t>(job.outputBytes.size());
+    if (isPrinter(job) && job.captureOutput) {
         win::HANDLE f = win::CreateFileA(job.captureFileName, win::GENERIC_READ,
                                          win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
                                          win::OPEN_EXISTING, 0, nullptr);

@@ -46,12 +46,12 @@ win::HBRUSH selectItemBrush(int32_t handle, win::HDC dc, const uint8_t *effects,
     JobContext *job = liveJob(handle);
     if (!job) return nullptr;
     if (job->directMode) fillCode = pdfFillCode(fillCode);
-    if (job->deviceKind == DEVICE_PDF && job->pdfDocument) pdfSetFillKind(job->pdfDocument, fillCode);
+    if (isPdf(*job) && job->pdfDocument) pdfSetFillKind(job->pdfDocument, fillCode);
     if (!colorOutput(*job)) {
         brushColour = 0;
         backgroundColour = WHITE;
     }
-    if (job->deviceKind == DEVICE_PRINTER) cacheFlag = 0;
+    if (isPrinter(*job)) cacheFlag = 0;
 
     uint8_t keys[16];
     brushKeys(effects, keys);

@@ -23,8 +23,6 @@ constexpr int MAX_WORK_SIDE = 1 << 18;
 constexpr int32_t PRINTER_EFFECT_DPI = 144;
 constexpr int32_t MAX_EFFECT_ZOOM = 150;
 
-bool isPrinter(const JobContext &j) { return j.deviceKind == DEVICE_PRINTER; }
-bool isPdf(const JobContext &j) { return j.deviceKind == DEVICE_PDF; }
 // Printer and PDF jobs outside direct mode keep a page bitmap.
 bool keepsPageBitmap(const JobContext &j) { return (isPrinter(j) && !j.directMode) || isPdf(j); }
 bool mirrorsToPdf(const JobContext &j) { return isPdf(j) && j.pdfCaptureActive == 0; }
@@ -511,8 +509,7 @@ BOOL blitFromDrawDc(int32_t handle, HDC dest, int x, int y, int width, int heigh
                     DWORD rop) {
     JobContext *j = liveJob(handle);
     if (!j) return FALSE;
-    const int k = j->deviceKind;
-    HDC source = (k == DEVICE_WINDOW || isPageImageKind(k)) ? j->outputDc : j->pageBitmapDc;
+    HDC source = (isWindow(*j) || isPageImage(*j)) ? j->outputDc : j->pageBitmapDc;
     // Jobs without a page bitmap (direct mode, metafiles, recordings) read
     // the output DC instead; a device that cannot be read makes the blit fail.
     if (!source) source = j->outputDc;
@@ -704,8 +701,7 @@ HDC createMaskDc(int32_t handle, int32_t width, int32_t height, HBITMAP *bitmap,
 HDC createWorkDc(int32_t handle, int32_t width, int32_t height, HBITMAP *bitmap, HGDIOBJ *initialObject) {
     JobContext *j = liveJob(handle);
     if (!j || !workSizeOk(width, height)) return nullptr;
-    const bool useOutput = j->deviceKind == DEVICE_RECORDING_KEPT || j->deviceKind == DEVICE_RECORDING ||
-                           isPdf(*j) || !j->windowDc;
+    const bool useOutput = isRecording(*j) || isPdf(*j) || !j->windowDc;
     HDC base = useOutput ? j->outputDc : j->windowDc;
     return surfaceDc(base, false, width, height, bitmap, initialObject);
 }

@@ -11,10 +11,6 @@
 
 namespace {
 
-bool drawsOnPair(const JobContext &job) {
-    return job.deviceKind == DEVICE_PRINTER || job.deviceKind == DEVICE_PDF;
-}
-
 win::HFONT makeFont(int64_t height, int64_t width, int32_t escapement, const JobContext &job) {
     auto clamp = [](int64_t v) { return static_cast<int>(v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : v); };
     return win::CreateFontA(clamp(height), clamp(width), escapement, 0, job.fontBold ? 700 : 400,
@@ -29,7 +25,7 @@ void select(win::HDC dc, win::HGDIOBJ object) {
 // Puts back what the page start replaced and deletes the previous fonts.
 void dropFreeTextFonts(int32_t handle, JobContext &job) {
     TextContext &tc = job.textContext;
-    if (drawsOnPair(job)) {
+    if (isPrinterOrPdf(job)) {
         if (tc.savedOutputFont || tc.savedMeasureFont)
             devRestorePair(handle, job.outputDc, tc.savedOutputFont, tc.savedMeasureFont);
     } else {
@@ -83,7 +79,7 @@ int32_t applyFreeTextFont(int32_t handle) {
     int64_t n = job->fontWidth;
     if (job->multibyteFontMode == 0) n = static_cast<int64_t>(job->fontWidth) * fontWidthRatio(job->outputDc, job->fontFace) / 1000;
     int32_t result = 0;
-    if (job->deviceKind == DEVICE_PDF && job->pdfDocument &&
+    if (isPdf(*job) && job->pdfDocument &&
         pdfSetFont(job->pdfDocument, job->outputDc, job->fontFace, job->fontSize, job->fontItalic, job->fontBold,
                    job->fontWidth, job->fontAngle) != 0) {
         // The writer could not register the face; the font is set all the same.
@@ -129,7 +125,7 @@ int32_t applyFreeTextFont(int32_t handle) {
     }
     tc.outputFont = makeFont(ho, wo, escapement, *job);
     if (!tc.outputFont) return ERR_FONT;
-    if (drawsOnPair(*job)) {
+    if (isPrinterOrPdf(*job)) {
         devSelectObject(handle, job->outputDc, tc.measureFont);
     } else {
         select(job->referenceDc, tc.measureFont);
@@ -156,7 +152,7 @@ extern "C" KB_API int32_t kbSetFont(int32_t handle, const char *face, int32_t si
     job->verticalFaceFlag = ansi[0] == '@' ? 1 : 0;
     int32_t result = 0;
     // Later: recording jobs record the call here (recordSetFont) and return its result.
-    const bool recording = job->deviceKind == DEVICE_RECORDING;
+    const bool recording = isRecording(*job);
     job->fontSize = size;
     job->fontWidth = width;
     job->fontAngle = angle;

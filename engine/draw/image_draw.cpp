@@ -66,7 +66,7 @@ int32_t drawBmp(JobContext &job, int32_t handle, HDC dc, BmpImage &image, const 
     const PlacedImage p = placeImageRect(header.biWidth, header.biHeight, b.x, b.y, b.w, b.h, b.zoom,
                                          b.dpi, b.imageDpi, b.fit);
     int32_t drawn;
-    if (job.deviceKind == DEVICE_PDF) {
+    if (isPdf(job)) {
         const int32_t size = expanded ? rowBytes(header) : static_cast<int32_t>(image.pixelBytes);
         drawn = named ? pdfDrawNamedImage(job.pdfDocument, name, p.x, p.y, p.width, p.height,
                                           pdfHeader(&header), pdfColours(image.info.colors), size,
@@ -147,7 +147,7 @@ template <typename Draw>
 int32_t pngOnDevice(JobContext &job, int32_t handle, HDC dc, Draw draw) {
     HDC primary = nullptr, secondary = nullptr;
     resolveDrawDc(handle, dc, &primary, &secondary);
-    int32_t mask = job.deviceKind == DEVICE_PRINTER && job.directMode ? 0 : 1;
+    int32_t mask = isPrinter(job) && job.directMode ? 0 : 1;
     PlacedImage placed{};
     int32_t rc = draw(primary, &mask, &placed);
     if (rc != 0) return rc;
@@ -198,7 +198,7 @@ extern "C" KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dcValue, 
     const HDC dc = reinterpret_cast<HDC>(dcValue);
     const Box b{zoom, dpi, imageDpi, x, y, w, h, rop, fit};
 
-    if (job->deviceKind == DEVICE_PDF) {
+    if (isPdf(*job)) {
         if (kind == ImageKind::Metafile) return DRAW_METAFILE_ON_PDF;
         if (kind == ImageKind::Bmp) {
             BmpImage image;
@@ -233,7 +233,7 @@ extern "C" KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dcValue, 
         BmpImage image;
         if (const int rc = bmpReadFile(path, &image); rc != 0) return rc;
         // Captured printer output arrives as RLE8 pictures drawn with SRCAND.
-        const bool expand = job->deviceKind == DEVICE_PRINTER && job->captureOutput && rop == SRCAND;
+        const bool expand = isPrinter(*job) && job->captureOutput && rop == SRCAND;
         return drawBmp(*job, handle, dc, image, path, true, b, expand);
     }
     }
@@ -251,7 +251,7 @@ int32_t drawDibData(int32_t handle, HWND window, HDC dc, int32_t zoom, int32_t d
     const ImageKind kind = imageKindFromBytes(bytes, static_cast<size_t>(size));
     const Box b{zoom, dpi, imageDpi, x, y, w, h, rop, fit};
 
-    if (job->deviceKind == DEVICE_PDF) {
+    if (isPdf(*job)) {
         if (kind == ImageKind::Metafile) return DRAW_METAFILE_ON_PDF;
         // Images from memory have no name: each gets the job's next number.
         char name[32];

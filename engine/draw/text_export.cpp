@@ -207,10 +207,10 @@ int32_t drawFreeText(int32_t handle, JobContext &job, const FreeTextRequest &req
     job.drawOnBoth = 1;
     // Later: recording jobs record the call with the current font and embed
     // the text's user-defined characters; nothing is drawn.
-    if (job.deviceKind == DEVICE_RECORDING) return 0;
+    if (isRecording(job)) return 0;
     static const uint8_t noEffects[56] = {};
     beginRasterItem(handle, 19, 0, 0, noEffects);
-    if (job.deviceKind == DEVICE_PDF) {
+    if (isPdf(job)) {
         job.pdfTextFailure = 0;
         job.pdfFailedChar = 0;
         pdfSetDashStyle(job.pdfDocument, 5);
@@ -236,7 +236,7 @@ int32_t drawFreeText(int32_t handle, JobContext &job, const FreeTextRequest &req
     else
         drawTextBox2A(handle, job.textContext, record, freeEffects, 1, text, record.base.alignment);
     if (oldMode) devSetBkMode(handle, job.outputDc, oldMode);
-    if (job.deviceKind == DEVICE_PDF && job.pdfTextFailure == -1) return ERR_PDF_TEXT;
+    if (isPdf(job) && job.pdfTextFailure == -1) return ERR_PDF_TEXT;
     return 0;
 }
 

@@ -48,9 +48,6 @@ win::POINT dev(const JobContext &job, int64_t x, int64_t y) {
     return {formToDeviceX(job, saturateToInt32(x)), formToDeviceY(job, saturateToInt32(y))};
 }
 
-bool isPrinter(const JobContext &job) { return job.deviceKind == DEVICE_PRINTER; }
-bool isPdf(const JobContext &job) { return job.deviceKind == DEVICE_PDF; }
-
 struct PenChoice {
     int32_t width;
     int32_t style;

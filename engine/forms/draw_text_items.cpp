@@ -29,10 +29,6 @@ constexpr int32_t PROPERTY_TEXT_COLOUR = 7;
 constexpr int32_t PDF_TEXT_LINE_JOIN = 2;   // bevel
 constexpr int32_t PDF_TEXT_LINE_WIDTH = 100;
 
-bool printerOrPdf(const JobContext &job) {
-    return job.deviceKind == DEVICE_PRINTER || job.deviceKind == DEVICE_PDF;
-}
-
 int32_t fontFlagOf(const JobContext &job, int32_t fontIndex) {
     return itemFontEntry(job, fontIndex).outlineFlag;
 }
@@ -54,7 +50,7 @@ int32_t drawTextKind(int32_t handle, int kind, int32_t index) {
         if (slots != nullptr) slot = slots + index;
     }
 
-    if (job->deviceKind == DEVICE_RECORDING) {
+    if (isRecording(*job)) {
         // Recording jobs draw nothing: the text step only collects the
         // user-defined characters of the text for the recording.
         if (kind == KIND_TEXT)
@@ -71,7 +67,7 @@ int32_t drawTextKind(int32_t handle, int kind, int32_t index) {
     }
 
     beginRasterItem(handle, kind, a.fillPattern, 0, nullptr);
-    const bool always = printerOrPdf(*job);
+    const bool always = isPrinterOrPdf(*job);
     ItemDrawState &state = job->itemDrawState;
     const bool background = fontFlag == 1 && formHeaderI32(*job, FORM_HEADER_FONT_BACKGROUNDS) != 0 &&
                             a.fillPattern != FILL_SOLID;
@@ -99,7 +95,7 @@ int32_t drawTextKind(int32_t handle, int kind, int32_t index) {
     // jobs, which measure on the output itself).
     makeItemFontSet(handle, a, false);
 
-    if (job->deviceKind == DEVICE_PDF) {
+    if (isPdf(*job)) {
         PdfDocument *doc = job->pdfDocument;
         // The writer shows the item's characters in the item's own face.
         const ItemFontEntry entry = itemFontEntry(*job, a.fontIndex);

@@ -279,7 +279,7 @@ extern "C" KB_API int32_t kbSetFieldTextW(int32_t handle, const uint16_t *nameUn
         int kind = 0;
         const int32_t item = findDataField(*job, nameA, kind);
         if (item < 0) return FIELD_ERR_NO_FIELD;
-        if (job->deviceKind == DEVICE_RECORDING) recordSetFieldTextW(handle, name, value);
+        if (isRecording(*job)) recordSetFieldTextW(handle, name, value);
         return kind == KIND_DATA2 ? setData2ValueW(handle, item, item, value)
                                   : setDataValueW(handle, item, item, value);
     } catch (const std::bad_alloc &) {
@@ -315,7 +315,7 @@ extern "C" KB_API int32_t kbSetFieldText(int32_t handle, const char *name, const
         int kind = 0;
         const int32_t item = findDataField(*job, std::string_view(name, bytes), kind);
         if (item < 0) return FIELD_ERR_NO_FIELD;
-        if (job->deviceKind == DEVICE_RECORDING) recordSetFieldText(handle, name, value);
+        if (isRecording(*job)) recordSetFieldText(handle, name, value);
         return kind == KIND_DATA2 ? setData2Value(handle, item, item, value)
                                   : setDataValue(handle, item, item, value);
     } catch (const std::bad_alloc &) {

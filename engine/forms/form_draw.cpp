@@ -76,14 +76,14 @@ int32_t formToDeviceY(const JobContext &job, int32_t y) {
 int32_t penWidthToDots(int32_t handle, int32_t code) {
     const JobContext *job = liveJob(handle);
     if (job == nullptr) return 0;
-    const bool dots = job->deviceKind == DEVICE_PRINTER || job->deviceKind == DEVICE_PDF;
+    const bool dots = isPrinterOrPdf(*job);
     return penCodeToDots(code, job->outputDpi, job->dotDpi, job->zoom, dots);
 }
 
 int32_t penWidthForDpi(int32_t handle, int32_t code, int32_t dpi, int32_t percent) {
     const JobContext *job = liveJob(handle);
     if (job == nullptr) return 0;
-    return penCodeToDots(code, dpi, job->dotDpi, percent, job->deviceKind == DEVICE_PRINTER);
+    return penCodeToDots(code, dpi, job->dotDpi, percent, isPrinter(*job));
 }
 
 win::HPEN createItemPen(int32_t handle, int32_t width, int32_t style, win::COLORREF colour, int32_t cap,
@@ -195,7 +195,7 @@ int32_t drawGroupItem(int32_t handle, int32_t index) {
     if (job == nullptr) return 0;
     Dispatch d{handle, job};
     ItemVisitor visitor{&d, drawOne, reportDamaged};
-    walkGroup(job->formLayouts[0], index, job->drawMode, job->deviceKind == DEVICE_RECORDING, visitor);
+    walkGroup(job->formLayouts[0], index, job->drawMode, isRecording(*job), visitor);
     return 0;
 }
 
@@ -207,7 +207,7 @@ int32_t drawPageItems(int32_t handle) {
     job->itemDrawState.penWidthCode = 1;
     job->itemDrawState.penStyle = 0;
     job->itemDrawState.fillCode = 0;
-    const bool recording = job->deviceKind == DEVICE_RECORDING;
+    const bool recording = isRecording(*job);
     if (!recording) {
         setDefaultAttributes(handle);
         devSetROP2(handle, job->outputDc, 13);
@@ -236,7 +236,7 @@ extern "C" KB_API int32_t kbDrawForm(int32_t handle, int32_t mode) {
     job->drawMode = mode;
     int32_t r = beginPageIfNeeded(handle);
     if (r != 0) return r;
-    if (job->deviceKind == DEVICE_RECORDING) {
+    if (isRecording(*job)) {
         r = readI16(job->formHeader, HDR_VERSION) == FORM_VERSION_901 ? 0 : recordDrawForm(handle, mode);
         drawPageItems(handle);
         return r;

@@ -83,10 +83,6 @@ void applyBarcodeFace(JobContext &job, win::LOGFONTA &lf) {
     lf.lfWeight = 0;
 }
 
-bool measuresOnOutput(const JobContext &job) {
-    return job.deviceKind == DEVICE_PRINTER || job.deviceKind == DEVICE_PDF;
-}
-
 void select(win::HDC dc, win::HGDIOBJ object) {
     if (dc && object) win::SelectObject(dc, object);
 }
@@ -168,7 +164,7 @@ int32_t makeItemFontSet(int32_t handle, const TextAttributes &a, bool version2) 
     if (!job) return -3;
     TextContext &tc = job->textContext;
     ItemDrawState &key = job->itemDrawState;
-    const bool onOutput = measuresOnOutput(*job);
+    const bool onOutput = isPrinterOrPdf(*job);
     if (!onOutput && key.fontIndex == a.fontIndex && key.fontSize == a.size &&
         key.fontWidth == a.widthPercent && key.fontAngle == a.angle && key.fontBold == a.bold &&
         key.fontItalic == a.italic)

@@ -89,8 +89,6 @@ private:
     char *heap_ = nullptr;
 };
 
-bool isRecording(const JobContext &job) { return job.deviceKind == DEVICE_RECORDING; }
-
 bool isArabicLetter(char16_t u) { return u >= 0x0600 && u <= 0x08FF; }
 bool isRunChar(char16_t u) {
     return isArabicLetter(u) || (u >= u'0' && u <= u'9') || (u >= 0xFF10 && u <= 0xFF19);
@@ -117,7 +115,7 @@ int32_t runPasses(int32_t handle, JobContext &job, TextContext &tc, const TextAt
         else return drawTextBox2A(handle, tc, record, fx, outlineFlag, text, alignment);
     };
     const int32_t clip = tc.clipTextToBox;
-    const bool pdf = job.deviceKind == DEVICE_PDF;
+    const bool pdf = isPdf(job);
     int32_t result = 0;
     bool mainPass = true;
     if (fx[form::FX_SHADOW_ON]) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/job_table.h"
+#include "core/little_endian.h"
 #include "core/pending_steps.h"
 #include "core/units.h"
 #include "draw/device_pdf_calls.h"
@@ -163,8 +164,6 @@ void openPageBitmap(JobContext &j, int32_t paperW, int32_t paperH) {
     if (j.pageBitmap) j.pageBitmapOld = SelectObject(j.pageBitmapDc, j.pageBitmap);
     if (!j.pageBitmap || !j.pageBitmapOld) releasePageBitmap(j);
 }
-
-uint16_t readU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 } // namespace
 

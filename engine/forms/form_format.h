@@ -6,28 +6,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/little_endian.h"
+
 namespace form {
 
 // ---- little-endian access to stored records ----
-inline int16_t readI16(const uint8_t *p, int offset) {
-    return static_cast<int16_t>(static_cast<uint16_t>(p[offset] | (p[offset + 1] << 8)));
-}
-inline uint16_t readU16(const uint8_t *p, int offset) {
-    return static_cast<uint16_t>(p[offset] | (p[offset + 1] << 8));
-}
-inline uint32_t readU32(const uint8_t *p, int offset) {
-    return static_cast<uint32_t>(p[offset]) | (static_cast<uint32_t>(p[offset + 1]) << 8) |
-           (static_cast<uint32_t>(p[offset + 2]) << 16) | (static_cast<uint32_t>(p[offset + 3]) << 24);
-}
-inline int32_t readI32(const uint8_t *p, int offset) { return static_cast<int32_t>(readU32(p, offset)); }
-inline void writeI16(uint8_t *p, int offset, int32_t v) {
-    p[offset] = static_cast<uint8_t>(v & 0xFF);
-    p[offset + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-inline void writeI32(uint8_t *p, int offset, int64_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) p[offset + i] = static_cast<uint8_t>((u >> (8 * i)) & 0xFF);
-}
+using ::readI16;
+using ::readI32;
+using ::readU16;
+using ::readU32;
+using ::writeI16;
+using ::writeI32;
 
 // ---- file header ----
 constexpr uint16_t FORM_SIGNATURE = 0x5F2C;

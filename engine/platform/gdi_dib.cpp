@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/little_endian.h"
 #include "platform/gdi_internal.h"
 
 namespace win::gdi {
@@ -11,12 +12,6 @@ namespace win::gdi {
 constexpr int MAX_DIB_SIDE = 1 << 18;
 
 namespace {
-
-DWORD readDword(const uint8_t *p) {
-    DWORD v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 BYTE maskedChannel(DWORD v, DWORD mask) {
     if (mask == 0) return 0;
@@ -50,7 +45,7 @@ bool parseDib(const BITMAPINFO *info, UINT usage, DibLayout *out) {
     size_t tableOffset = h.biSize;
     if (h.biCompression == BI_BITFIELDS) {
         if (bpp != 16 && bpp != 32) return false;
-        for (int i = 0; i < 3; ++i) d.masks[i] = readDword(base + sizeof(BITMAPINFOHEADER) + 4 * i);
+        for (int i = 0; i < 3; ++i) d.masks[i] = readU32(base + sizeof(BITMAPINFOHEADER) + 4 * i);
         if (d.masks[0] == 0 || d.masks[1] == 0 || d.masks[2] == 0) return false;
         if (h.biSize == sizeof(BITMAPINFOHEADER)) tableOffset += 12; // masks follow the header
     } else if (h.biCompression == BI_RGB) {
@@ -93,7 +88,7 @@ COLORREF dibPixel(const DibLayout &dib, const uint8_t *row, int x) {
         return RGB(p[2], p[1], p[0]);
     }
     case 32: {
-        DWORD v = readDword(row + 4 * static_cast<size_t>(x));
+        DWORD v = readU32(row + 4 * static_cast<size_t>(x));
         return RGB(maskedChannel(v, dib.masks[0]), maskedChannel(v, dib.masks[1]),
                    maskedChannel(v, dib.masks[2]));
     }

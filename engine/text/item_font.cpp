@@ -102,9 +102,8 @@ ItemFontEntry itemFontEntry(const JobContext &job, int32_t fontIndex) {
     ItemFontEntry e;
     if (!job.fontTable || fontIndex < 0 || fontIndex >= job.fontTableEntries) return e;
     const uint8_t *p = job.fontTable + static_cast<size_t>(fontIndex) * form::FONT_ENTRY_SIZE;
-    int16_t length, flag;
-    std::memcpy(&length, p + form::FONT_FACE_LENGTH, sizeof length);
-    std::memcpy(&flag, p + form::FONT_FLAG, sizeof flag);
+    const int16_t length = form::readI16(p, form::FONT_FACE_LENGTH);
+    const int16_t flag = form::readI16(p, form::FONT_FLAG);
     e.face = reinterpret_cast<const char *>(p + form::FONT_FACE);
     e.faceLength = length < 0 ? 0 : (length > form::FONT_FACE_SIZE ? form::FONT_FACE_SIZE : length);
     e.outlineFlag = flag;

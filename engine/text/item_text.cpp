@@ -8,6 +8,7 @@
 
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/little_endian.h"
 #include "draw/device_layer.h"
 #include "forms/field_values.h"
 #include "platform/win.h"
@@ -24,12 +25,6 @@ constexpr int32_t FRAME_BUFFER_BYTES = 2048;
 constexpr size_t PIECE_OFFSET = offsetof(TextAttributes, textPiece);
 
 bool singleLine(int32_t lineMode) { return lineMode >= 2 && lineMode <= 4; }
-
-int16_t readI16(const uint8_t *p, size_t at) {
-    int16_t v;
-    std::memcpy(&v, p + at, 2);
-    return v;
-}
 
 int32_t itemLength(const uint8_t *item) {
     return std::max<int32_t>(0, readI16(item, offsetof(TextAttributes, textLength)));

@@ -48,25 +48,13 @@ struct PagePixels {
     }
 };
 
-win::BITMAPINFOHEADER pageHeader(int32_t w, int32_t h, uint32_t imageBytes) {
-    win::BITMAPINFOHEADER info{};
-    info.biSize = BMP_INFO_HEADER_SIZE;
-    info.biWidth = w;
-    info.biHeight = h;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    info.biCompression = win::BI_RGB;
-    info.biSizeImage = imageBytes;
-    return info;
-}
-
 bool readPage(JobContext &job, int32_t w, int32_t h, uint32_t bytes, PagePixels *out) {
     out->block = win::GlobalAlloc(win::GMEM_MOVEABLE, bytes);
     if (!out->block) return false;
     out->rows = static_cast<uint8_t *>(win::GlobalLock(out->block));
     if (!out->rows) return false;
     win::BITMAPINFO info{};
-    info.bmiHeader = pageHeader(w, h, bytes);
+    info.bmiHeader = dibInfoHeader(w, h, 24, bytes);
     win::HGDIOBJ page = win::SelectObject(job.outputDc, job.outputBitmapOld);
     const int lines = win::GetDIBits(job.outputDc, job.outputBitmap, 0, static_cast<win::UINT>(h),
                                      out->rows, &info, win::DIB_RGB_COLORS);
@@ -104,7 +92,7 @@ int32_t writeBmp(JobContext &job, int32_t w, int32_t h, const uint8_t *rows, uin
     file.bfType = BMP_SIGNATURE;
     file.bfSize = bytes + BMP_PIXEL_OFFSET;
     file.bfOffBits = BMP_PIXEL_OFFSET;
-    const win::BITMAPINFOHEADER info = pageHeader(w, h, bytes);
+    const win::BITMAPINFOHEADER info = dibInfoHeader(w, h, 24, bytes);
     job.outputBytes.resize(BMP_PIXEL_OFFSET + static_cast<size_t>(bytes));
     std::memcpy(job.outputBytes.data(), &file, BMP_FILE_HEADER_SIZE);
     std::memcpy(job.outputBytes.data() + BMP_FILE_HEADER_SIZE, &info, BMP_INFO_HEADER_SIZE);

@@ -201,11 +201,12 @@ int bmpExpandRle8(BITMAPINFOHEADER *header, const RGBQUAD *colors, const uint8_t
         if (y == height - 1 && x >= width) break; // last pixel of the last row written
     }
 
-    header->biBitCount = 24;
-    header->biCompression = BI_RGB;
-    header->biClrUsed = 0;
-    header->biClrImportant = 0;
-    header->biSizeImage = static_cast<DWORD>(total);
+    // The rows are plain 24-bit ones now; planes and resolution stay the file's.
+    BITMAPINFOHEADER expanded = dibInfoHeader(header->biWidth, header->biHeight, 24, static_cast<DWORD>(total));
+    expanded.biPlanes = header->biPlanes;
+    expanded.biXPelsPerMeter = header->biXPelsPerMeter;
+    expanded.biYPelsPerMeter = header->biYPelsPerMeter;
+    *header = expanded;
     *rows = out;
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "core/pending_steps.h"
 #include "core/units.h"
 #include "draw/device_pdf_calls.h"
+#include "draw/dib_image.h"
 #include "forms/form_format.h"
 
 using namespace win;
@@ -643,13 +644,7 @@ void captureRasterBoxToPdf(int32_t handle) {
     if (ok) {
         auto *info = reinterpret_cast<BITMAPINFO *>(buffer.data());
         BITMAPINFOHEADER &h = info->bmiHeader;
-        h.biSize = sizeof(BITMAPINFOHEADER);
-        h.biWidth = box.width;
-        h.biHeight = -box.height;
-        h.biPlanes = 1;
-        h.biBitCount = 24;
-        h.biCompression = BI_RGB;
-        h.biSizeImage = static_cast<DWORD>(bytes);
+        h = dibInfoHeader(box.width, -box.height, 24, static_cast<DWORD>(bytes));
         ok = GetDIBits(work, bitmap, 0, static_cast<UINT>(box.height), buffer.data() + sizeof(BITMAPINFOHEADER),
                        info, DIB_RGB_COLORS) > 0;
         // GetDIBits sets the image size to the rows alone; the picture

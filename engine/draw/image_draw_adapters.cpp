@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "draw/device_layer.h"
+#include "draw/dib_image.h"
 #include "draw/image_draw.h"
 #include "draw/jpeg_adapter.h"
 #include "draw/png_adapter.h"
@@ -117,11 +118,7 @@ int32_t drawPng(int32_t handle, FILE *stream, const uint8_t *data, size_t size, 
     pngPixelsToRows(width, height, channels, pixels, rowBytes, bg, rows);
 
     BITMAPINFO info{};
-    info.bmiHeader.biSize = BMP_INFO_HEADER_SIZE;
-    info.bmiHeader.biWidth = static_cast<LONG>(width);
-    info.bmiHeader.biHeight = static_cast<LONG>(height);
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader = dibInfoHeader(static_cast<int32_t>(width), static_cast<int32_t>(height), 24);
     SetErrorMode(SEM_FAILCRITICALERRORS);
     const PlacedImage p = placeImageRect(static_cast<int32_t>(width), static_cast<int32_t>(height),
                                          x, y, w, h, zoom, dpi, imageDpi, fit);

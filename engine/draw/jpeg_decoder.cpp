@@ -23,13 +23,8 @@ struct JpegDecode {
 void writeHeaders(const jpeg_decompress_struct &cinfo, DibHeaderStorage *out) {
     bool grey = cinfo.out_color_space == JCS_GRAYSCALE;
     BITMAPINFOHEADER &h = out->header;
-    h = BITMAPINFOHEADER{};
-    h.biSize = BMP_INFO_HEADER_SIZE;
-    h.biWidth = static_cast<LONG>(cinfo.output_width);
-    h.biHeight = static_cast<LONG>(cinfo.output_height);
-    h.biPlanes = 1;
-    h.biBitCount = grey ? 8 : 24;
-    h.biCompression = BI_RGB;
+    h = dibInfoHeader(static_cast<int32_t>(cinfo.output_width), static_cast<int32_t>(cinfo.output_height),
+                      grey ? 8 : 24);
     if (cinfo.density_unit == 2) { // dots per centimetre
         h.biXPelsPerMeter = cinfo.X_density * 100;
         h.biYPelsPerMeter = cinfo.Y_density * 100;

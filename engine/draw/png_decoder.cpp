@@ -67,13 +67,7 @@ int decodePng(FILE *stream, const uint8_t *data, size_t size, int32_t zoom, int3
     pngPixelsToRows(width, height, channels, pixels, rowBytes, bg, out);
     std::free(pixels);
 
-    BITMAPINFOHEADER &hd = header->header;
-    hd = BITMAPINFOHEADER{};
-    hd.biSize = BMP_INFO_HEADER_SIZE;
-    hd.biWidth = static_cast<LONG>(width);
-    hd.biHeight = static_cast<LONG>(height);
-    hd.biPlanes = 1;
-    hd.biBitCount = 24;
+    header->header = dibInfoHeader(static_cast<int32_t>(width), static_cast<int32_t>(height), 24);
     PlacedImage p = placeImageRect(static_cast<int32_t>(width), static_cast<int32_t>(height), 0, 0,
                                    w, h, zoom, dpi, imageDpi, fit);
     if (drawnWidth) *drawnWidth = p.width;

@@ -8,6 +8,7 @@
 #include "draw/builtin_textures.h"
 #include "draw/byte_packing.h"
 #include "draw/device_layer.h"
+#include "draw/dib_image.h"
 #include "draw/fill_codes.h"
 #include "draw/packing_format.h"
 #include "draw/texture_colours.h"
@@ -97,14 +98,8 @@ win::HBRUSH makeTextureBrush(int32_t handle, win::HDC dc, int32_t fillCode, win:
     side = std::clamp(side, 1, MAX_TILE_SIDE);
     const int32_t destSize = INFO_HEADER + rowBytes(side, 24) * side;
     std::vector<uint8_t> dest(static_cast<size_t>(std::max(destSize, length)), 0);
-    win::BITMAPINFOHEADER out{};
-    out.biSize = INFO_HEADER;
-    out.biWidth = side;
-    out.biHeight = side;
-    out.biPlanes = 1;
-    out.biBitCount = 24;
-    out.biCompression = win::BI_RGB;
-    out.biSizeImage = static_cast<win::DWORD>(rowBytes(side, 24) * side);
+    const win::BITMAPINFOHEADER out =
+        dibInfoHeader(side, side, 24, static_cast<win::DWORD>(rowBytes(side, 24) * side));
     std::memcpy(dest.data(), &out, sizeof out);
     resizeDib(handle, colours, dib, dest.data(), tile, tile, side, side,
               static_cast<int32_t>(dest.size()), length - BMP_FILE_HEADER);

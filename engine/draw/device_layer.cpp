@@ -661,6 +661,17 @@ void captureRasterBoxToPdf(int32_t handle) {
                                     buffer.data() + sizeof(BITMAPINFOHEADER), SRCPAINT);
 }
 
+void capturePdfPicture(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height, int32_t margin) {
+    JobContext *j = liveJob(handle);
+    if (!j || !isPdf(*j)) return;
+    j->rasterBox = RASTER_BOX_EMPTY;
+    j->pdfCaptureActive = 1;
+    growRasterBox(handle, x, y, width, height, margin);
+    endRasterItem(handle);
+    j->pdfCaptureActive = 0;
+    j->rasterBox = RASTER_BOX_EMPTY;
+}
+
 // ---- work surfaces ----
 
 namespace {

@@ -109,6 +109,11 @@ void growRasterBox(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t 
                    int32_t margin);
 void endRasterItem(int32_t handle);
 void captureRasterBoxToPdf(int32_t handle);
+// PDF jobs: what was just drawn on the page bitmap in the box (x, y, width,
+// height, grown by `margin` on every side) goes to the PDF page as a
+// picture, for what the writer cannot draw itself; the raster box is empty
+// again after it. Other kinds draw nothing.
+void capturePdfPicture(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height, int32_t margin);
 
 // ---- work surfaces for effects ----
 win::HDC createMaskDc(int32_t handle, int32_t width, int32_t height, win::HBITMAP *bitmap,

@@ -256,6 +256,35 @@ TEST_F(DeviceLayerTest, PdfImagesAndCapturesShareOneCounter) {
     EXPECT_EQ(calls[2].args[5], SRCAND);
 }
 
+TEST_F(DeviceLayerTest, PdfPictureOfABoxDrawnOnThePageBitmap) {
+    const int32_t h = openJob(KB_KIND_PDF);
+    JobContext *job = lookupJobContext(h);
+    SelectObject(job->pageBitmapDc, GetStockObject(BLACK_BRUSH));
+    SelectObject(job->pageBitmapDc, GetStockObject(NULL_PEN));
+    Rectangle(job->pageBitmapDc, 30, 20, 34, 23);
+    calls.clear();
+    capturePdfPicture(h, 30, 20, 4, 3, 1);
+    ASSERT_EQ(names(), (std::vector<std::string>{"image"}));
+    EXPECT_EQ(calls[0].name, "::IMG1");
+    EXPECT_EQ(calls[0].args, (std::vector<int64_t>{29, 19, 6, 5, 0, SRCPAINT}));
+    const size_t stride = 20;
+    auto px = [&](int x, int y) { return calls[0].rows[stride * y + 3 * x]; };
+    EXPECT_EQ(px(1, 1), 0);
+    EXPECT_EQ(px(0, 0), 255);
+    EXPECT_EQ(job->pdfCaptureActive, 0);
+    EXPECT_EQ(job->rasterBox.width, RASTER_BOX_EMPTY.width);
+    // Shapes after it reach the writer again.
+    EXPECT_TRUE(devRectangle(h, job->outputDc, 1, 1, 5, 5));
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[1].call, "rectangle");
+
+    const int32_t printer = openJob(KB_KIND_PRINTER);
+    calls.clear();
+    capturePdfPicture(printer, 30, 20, 4, 3, 1);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(lookupJobContext(printer)->imageNameCounter, 0);
+}
+
 TEST_F(DeviceLayerTest, PrinterResolvers) {
     const int32_t h = openJob(KB_KIND_PRINTER);
     JobContext *job = lookupJobContext(h);

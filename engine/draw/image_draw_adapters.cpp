@@ -1,12 +1,11 @@
 // The draw-on-DC forms of the JPEG, PNG and TIFF adapters.
 #include <cstdlib>
-#include <cstring>
-#include <string>
 #include <vector>
 
 #include "draw/device_layer.h"
 #include "draw/dib_image.h"
 #include "draw/image_draw.h"
+#include "draw/image_file.h"
 #include "draw/jpeg_adapter.h"
 #include "draw/png_adapter.h"
 #include "draw/png_loader.h"
@@ -139,12 +138,6 @@ int32_t drawPng(int32_t handle, FILE *stream, const uint8_t *data, size_t size, 
     return 0;
 }
 
-std::string nativePath(const char *path) {
-    std::string native(std::strlen(path) + 1, '\0');
-    toNativePath(path, native.data(), native.size());
-    return native;
-}
-
 } // namespace
 
 int32_t jpegDrawFile(int32_t handle, const char *path, HDC dc, int32_t zoom, int32_t dpi,
@@ -195,13 +188,10 @@ int32_t tiffDrawMemory(int32_t handle, const void *data, int32_t size, HDC dc, i
 int32_t pngDrawFile(int32_t handle, const char *path, HDC dc, int32_t zoom, int32_t dpi,
                     int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, DWORD rop,
                     int32_t fit, int32_t *maskSwitch, PlacedImage *placed) {
-    if (!path) return -2;
-    FILE *f = std::fopen(nativePath(path).c_str(), "rb");
-    if (!f) return -2;
-    const int32_t rc = drawPng(handle, f, nullptr, 0, PngBackground{255, 255, 255}, dc, zoom, dpi,
-                               imageDpi, x, y, w, h, rop, fit, maskSwitch, placed);
-    std::fclose(f);
-    return rc;
+    return decodeImageFile(path, [&](std::FILE *f) {
+        return drawPng(handle, f, nullptr, 0, PngBackground{255, 255, 255}, dc, zoom, dpi, imageDpi, x, y, w, h,
+                       rop, fit, maskSwitch, placed);
+    });
 }
 
 int32_t pngDrawMemory(int32_t handle, const void *data, size_t size, HDC dc, int32_t zoom,

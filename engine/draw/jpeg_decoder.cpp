@@ -2,8 +2,8 @@
 // call with -3; whatever the call took is released on that path too.
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
+#include "draw/image_file.h"
 #include "draw/image_place.h"
 #include "draw/jpeg_adapter.h"
 #include "draw/jpeg_glue.h"
@@ -111,14 +111,9 @@ int jpegFileToDib(const char *path, int32_t zoom, int32_t dpi, int32_t imageDpi,
                   int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
                   DibHeaderStorage *header, uint8_t **rows) {
     *rows = nullptr;
-    if (!path) return -2;
-    std::string native(std::strlen(path) + 1, '\0');
-    toNativePath(path, native.data(), native.size());
-    FILE *f = std::fopen(native.c_str(), "rb");
-    if (!f) return -2;
     uint32_t sw = 0, sh = 0;
-    int r = decodeJpeg(f, nullptr, 0, header, rows, &sw, &sh);
-    std::fclose(f);
+    const int r =
+        decodeImageFile(path, [&](std::FILE *f) { return decodeJpeg(f, nullptr, 0, header, rows, &sw, &sh); });
     if (r == 0) giveDrawnSize(sw, sh, zoom, dpi, imageDpi, w, h, fit, drawnWidth, drawnHeight);
     return r;
 }

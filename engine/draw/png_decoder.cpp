@@ -1,8 +1,7 @@
 // PNG to DibImage through the global loader.
 #include <cstdlib>
-#include <cstring>
-#include <string>
 
+#include "draw/image_file.h"
 #include "draw/image_place.h"
 #include "draw/png_adapter.h"
 #include "draw/png_loader.h"
@@ -82,15 +81,9 @@ int pngFileToDib(const char *path, int32_t zoom, int32_t dpi, int32_t imageDpi, 
                  int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
                  DibHeaderStorage *header, uint8_t **rows) {
     *rows = nullptr;
-    if (!path) return -2;
-    std::string native(std::strlen(path) + 1, '\0');
-    toNativePath(path, native.data(), native.size());
-    FILE *f = std::fopen(native.c_str(), "rb");
-    if (!f) return -2;
-    int r = decodePng(f, nullptr, 0, zoom, dpi, imageDpi, w, h, fit, drawnWidth, drawnHeight, header,
-                      rows);
-    std::fclose(f);
-    return r;
+    return decodeImageFile(path, [&](std::FILE *f) {
+        return decodePng(f, nullptr, 0, zoom, dpi, imageDpi, w, h, fit, drawnWidth, drawnHeight, header, rows);
+    });
 }
 
 int pngMemoryToDib(const uint8_t *data, size_t size, int32_t zoom, int32_t dpi, int32_t imageDpi,

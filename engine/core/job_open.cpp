@@ -224,9 +224,10 @@ OpenDevices passedDevices(KBHWND window, KBHDC windowDc, KBHDC printerDc) {
     return d;
 }
 
-// A new record that owns what the open obtained; 0 when none could be made,
-// with the devices given back.
-int32_t allocateJobWith(OpenDevices &d, JobContext **out) {
+// A new record of kbCreate or kbOpen for a job of `storedKind`: it owns what
+// the open obtained and holds the values every job starts with. 0 when none
+// could be made, with the devices given back.
+int32_t openJobRecord(OpenDevices &d, int32_t storedKind, JobContext **out) {
     const int32_t handle = allocateJob(out);
     if (!handle) {
         d.release();
@@ -236,6 +237,14 @@ int32_t allocateJobWith(OpenDevices &d, JobContext **out) {
     job->ownsWindowDc = d.ownsWindowDc;
     job->ownsPrinterDc = d.ownsPrinterDc;
     job->ownedPrinterDc = d.ownsPrinterDc ? d.printerDc : nullptr;
+    job->window = d.window;
+    job->windowDc = d.windowDc;
+    job->deviceKind = storedKind;
+    job->ready = 1;
+    job->fieldSeparator = ',';
+    job->offsetRule = 10;
+    job->imageFit = 1;
+    job->zoom = 100;
     return handle;
 }
 
@@ -322,24 +331,15 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
     }
 
     JobContext *job = nullptr;
-    const int32_t handle = allocateJobWith(d, &job);
+    const int32_t handle = openJobRecord(d, storedKind, &job);
     if (!handle) return openFailed(OPEN_ERR_MEMORY);
     auto fail = [&](int32_t code) {
         releaseJob(handle, job);
         return openFailed(code);
     };
-
     job->captureOutput = captureOutput;
-    job->offsetRule = 10;
-    job->windowDc = d.windowDc;
-    job->ready = 1;
-    job->window = d.window;
-    job->deviceKind = storedKind;
     job->createPageWidth = pageWidth;
     job->createPageHeight = pageHeight;
-    job->fieldSeparator = ',';
-    job->imageFit = 1;
-    job->zoom = 100;
     if (isPdfKind(storedKind)) job->directMode = 0;
 
     if (int32_t rc = setCreateResolutions(kind, *job, d)) return fail(rc);
@@ -378,19 +378,12 @@ extern "C" KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC wi
     }
 
     JobContext *job = nullptr;
-    const int32_t handle = allocateJobWith(d, &job);
+    const int32_t handle = openJobRecord(d, kind, &job);
     if (!handle) return openFailed(OPEN_ERR_MEMORY);
     auto fail = [&](int32_t code) {
         releaseJob(handle, job);
         return openFailed(code);
     };
-    job->windowDc = d.windowDc;
-    job->ready = 1;
-    job->deviceKind = kind;
-    job->window = d.window;
-    job->fieldSeparator = ',';
-    job->offsetRule = 10;
-    job->imageFit = 1;
 
     if (isPrinterKind(kind) && d.printerDc) {
         job->outputDc = d.printerDc;
@@ -405,7 +398,6 @@ extern "C" KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC wi
         if (job->referenceDpi < 1) return fail(OPEN_ERR_DEVICE);
     }
     setUnitsPerDot(*job);
-    job->zoom = 100;
     if (!prepareOutput(handle)) return fail(OPEN_ERR_DEVICE);
     return handle;
 }

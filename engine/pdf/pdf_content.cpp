@@ -212,41 +212,45 @@ int32_t PdfDocument::strokePath() {
 }
 
 int32_t PdfDocument::rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    if (left > right) std::swap(left, right);
-    if (top > bottom) std::swap(top, bottom);
-    char x[kNumber3Size], y[kNumber3Size], w[kNumber3Size], h[kNumber3Size], text[96];
-    formatDeviceX(left, x);
-    formatDeviceY(top, y);
-    formatNumber3((static_cast<double>(right) - left) * 0.5, w);
-    formatNumber3((static_cast<double>(top) - bottom) * 0.5, h);
-    std::snprintf(text, sizeof text, "%s %s %s %s re\r\n", x, y, w, h);
-    clearPath();
-    appendPath(text);
-    return paintPath();
+    return rectangleIn(RectangleUnit::Unit, left, top, right, bottom);
 }
 
 int32_t PdfDocument::rectangle100(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    if (left > right) std::swap(left, right);
-    if (top > bottom) std::swap(top, bottom);
-    char x[kNumber3Size], y[kNumber3Size], w[kNumber3Size], h[kNumber3Size], text[96];
-    formatDeviceX100(left, x);
-    formatDeviceY100(top, y);
-    formatNumber3((static_cast<double>(right) - left) / 200.0, w);
-    formatNumber3((static_cast<double>(top) - bottom) / 200.0, h);
-    std::snprintf(text, sizeof text, "%s %s %s %s re\r\n", x, y, w, h);
-    clearPath();
-    appendPath(text);
-    return paintPath();
+    return rectangleIn(RectangleUnit::Hundredth, left, top, right, bottom);
 }
 
 int32_t PdfDocument::rectangle1000(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    return rectangleIn(RectangleUnit::Thousandth, left, top, right, bottom);
+}
+
+// Corner and size with three decimals; thousandths of a unit with four, the
+// box narrowed by 14 thousandths.
+int32_t PdfDocument::rectangleIn(RectangleUnit unit, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    char x[kNumber4Size], y[kNumber4Size], w[kNumber4Size], h[kNumber4Size], text[96];
-    formatDeviceX1000(left, x);
-    formatDeviceY1000(top, y);
-    formatNumber4((static_cast<double>(right) - left - 14) / 2000.0, w);
-    formatNumber4((static_cast<double>(top) - bottom + 14) / 2000.0, h);
+    constexpr int size = std::max(kNumber3Size, kNumber4Size);
+    char x[size], y[size], w[size], h[size], text[96];
+    const double width = static_cast<double>(right) - left, height = static_cast<double>(top) - bottom;
+    switch (unit) {
+    case RectangleUnit::Unit:
+        formatDeviceX(left, x);
+        formatDeviceY(top, y);
+        formatNumber3(width * 0.5, w);
+        formatNumber3(height * 0.5, h);
+        break;
+    case RectangleUnit::Hundredth:
+        formatDeviceX100(left, x);
+        formatDeviceY100(top, y);
+        formatNumber3(width / 200.0, w);
+        formatNumber3(height / 200.0, h);
+        break;
+    case RectangleUnit::Thousandth:
+        formatDeviceX1000(left, x);
+        formatDeviceY1000(top, y);
+        formatNumber4((width - 14) / 2000.0, w);
+        formatNumber4((height + 14) / 2000.0, h);
+        break;
+    }
     std::snprintf(text, sizeof text, "%s %s %s %s re\r\n", x, y, w, h);
     clearPath();
     appendPath(text);

@@ -93,6 +93,7 @@ public:
     void clearPath() { path_.clear(); }
     int32_t moveTo(int32_t x, int32_t y);
     int32_t lineTo(int32_t x, int32_t y);
+    // Coordinates in device units, hundredths and thousandths of them.
     int32_t rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
     int32_t rectangle100(int32_t left, int32_t top, int32_t right, int32_t bottom);
     int32_t rectangle1000(int32_t left, int32_t top, int32_t right, int32_t bottom);
@@ -179,6 +180,9 @@ public:
     bool contentOpen() const { return !content_.empty(); }
 
 private:
+    enum class RectangleUnit { Unit, Hundredth, Thousandth };
+    // The one writer behind rectangle, rectangle100 and rectangle1000.
+    int32_t rectangleIn(RectangleUnit unit, int32_t left, int32_t top, int32_t right, int32_t bottom);
     PdfObject *objectAt(int32_t number);
     std::string textString(std::u16string_view units, int32_t objectNumber, bool lowercase) const;
     void appendPoint(const char *format, int32_t x, int32_t y);

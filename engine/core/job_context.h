@@ -24,13 +24,6 @@ constexpr size_t CAPTURE_FILE_NAME_SIZE = 310;
 constexpr size_t PAGE_TITLE_UNITS = 101;
 constexpr size_t FONT_FACE_SIZE = 34;
 
-// The loaded form's header is kept as the file stores it; the job reads a few
-// of its words directly.
-constexpr size_t FORM_HEADER_SIZE = 672;
-constexpr size_t FORM_HEADER_FONT_BACKGROUNDS = 600;
-constexpr size_t FORM_HEADER_CLIP_TEXT_TO_BOX = 604;
-constexpr size_t FORM_HEADER_COLOR_OUTPUT = 608;
-
 constexpr int32_t ANGLE_TABLE_SIZE = 361;
 
 // Box of the item being rasterised, device dots of the page bitmap.
@@ -116,7 +109,7 @@ struct JobContext {
     int32_t pdfFaceAngle = 0;
 
     // 5. Copy of the loaded form's header (its colour flag is the job's).
-    uint8_t formHeader[FORM_HEADER_SIZE] = {};
+    uint8_t formHeader[form::FORM_HEADER_SIZE] = {};
 
     // 6. Lifecycle and printer.
     int32_t ready = 0;
@@ -243,17 +236,8 @@ struct JobContext {
     SavedDcAttributes savedDcAttributes;
 };
 
-inline int32_t formHeaderI32(const JobContext &job, size_t offset) {
-    int32_t v;
-    std::memcpy(&v, job.formHeader + offset, sizeof v);
-    return v;
-}
-inline void setFormHeaderI32(JobContext &job, size_t offset, int32_t v) {
-    std::memcpy(job.formHeader + offset, &v, sizeof v);
-}
-inline int32_t colorOutput(const JobContext &job) {
-    return formHeaderI32(job, FORM_HEADER_COLOR_OUTPUT);
-}
-inline void setColorOutput(JobContext &job, int32_t v) {
-    setFormHeaderI32(job, FORM_HEADER_COLOR_OUTPUT, v);
-}
+// Words of the loaded form's header, read in place (offsets: form_format.h).
+inline int32_t formHeaderI32(const JobContext &job, int offset) { return form::readI32(job.formHeader, offset); }
+inline void setFormHeaderI32(JobContext &job, int offset, int32_t v) { form::writeI32(job.formHeader, offset, v); }
+inline int32_t colorOutput(const JobContext &job) { return formHeaderI32(job, form::HDR_COLOR_OUTPUT); }
+inline void setColorOutput(JobContext &job, int32_t v) { setFormHeaderI32(job, form::HDR_COLOR_OUTPUT, v); }

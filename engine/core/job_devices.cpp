@@ -20,8 +20,8 @@ int32_t refreshTextContext(int32_t handle) {
     tc.pageOffsetY = job->sectionOffsetY;
     tc.outputUnitsPerDot = job->outputUnitsPerDot;
     tc.measureUnitsPerDot = measuresOnOutput ? job->outputUnitsPerDot : job->referenceUnitsPerDot;
-    tc.fontBackgrounds = formHeaderI32(*job, FORM_HEADER_FONT_BACKGROUNDS);
-    tc.clipTextToBox = formHeaderI32(*job, FORM_HEADER_CLIP_TEXT_TO_BOX);
+    tc.fontBackgrounds = formHeaderI32(*job, form::HDR_FONT_BACKGROUNDS);
+    tc.clipTextToBox = formHeaderI32(*job, form::HDR_CLIP_TEXT);
     tc.colorOutput = colorOutput(*job);
     return 0;
 }

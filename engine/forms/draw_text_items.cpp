@@ -69,7 +69,7 @@ int32_t drawTextKind(int32_t handle, int kind, int32_t index) {
     beginRasterItem(handle, kind, a.fillPattern, 0, nullptr);
     const bool always = isPrinterOrPdf(*job);
     ItemDrawState &state = job->itemDrawState;
-    const bool background = fontFlag == 1 && formHeaderI32(*job, FORM_HEADER_FONT_BACKGROUNDS) != 0 &&
+    const bool background = fontFlag == 1 && formHeaderI32(*job, form::HDR_FONT_BACKGROUNDS) != 0 &&
                             a.fillPattern != FILL_SOLID;
 
     devSetBkMode(handle, dc, win::TRANSPARENT);

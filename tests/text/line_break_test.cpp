@@ -19,11 +19,11 @@ namespace {
 TextContext kinsokuContext() {
     TextContext tc{};
     tc.deviceKind = DEVICE_BMP;
-    uint8_t header[FORM_HEADER_SIZE] = {};
+    uint8_t header[form::FORM_HEADER_SIZE] = {};
     const std::string start = sjis(u"、。）」");
     const std::string end = sjis(u"（「") + "(";
-    std::memcpy(header + FORM_HEADER_NOT_AT_START, start.data(), start.size());
-    std::memcpy(header + FORM_HEADER_NOT_AT_END, end.data(), end.size());
+    std::memcpy(header + form::HDR_KINSOKU_START, start.data(), start.size());
+    std::memcpy(header + form::HDR_KINSOKU_END, end.data(), end.size());
     loadKinsokuLists(tc, header);
     makeKinsokuListsW(tc);
     return tc;

@@ -4,9 +4,9 @@
 
 #include "core/job_devices.h"
 #include "core/job_table.h"
-#include "core/pending_steps.h"
 #include "core/result_codes.h"
 #include "core/units.h"
+#include "forms/form_sections.h"
 #include "platform/win.h"
 
 int32_t printerOriginOffset(int32_t offset, int32_t margin, int32_t printerOffset,

@@ -6,8 +6,8 @@
 #include "core/result_codes.h"
 #include "core/settings.h"
 #include "core/units.h"
+#include "draw/units.h"
 #include "forms/form_format.h"
-#include "forms/pending_form_steps.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
@@ -77,6 +77,16 @@ int32_t formPaperToDmPaper(int32_t paperCode) {
     case 11: case 12: return 256;
     default: return 0;
     }
+}
+
+int32_t formOrientationAndPaper(int32_t handle, int32_t *orientation, int32_t *paper) {
+    *orientation = 0;
+    *paper = 0;
+    const JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    *orientation = info(*job, form::SI_ORIENTATION);
+    *paper = formPaperToDmPaper(info(*job, form::SI_PAPER_CODE));
+    return 0;
 }
 
 extern "C" KB_API int32_t kbGetLong(int32_t handle, int32_t key) {

@@ -7,11 +7,12 @@
 
 #include "core/job_table.h"
 #include "core/little_endian.h"
-#include "core/pending_steps.h"
 #include "core/units.h"
 #include "draw/device_pdf_calls.h"
 #include "draw/dib_image.h"
+#include "draw/units.h"
 #include "forms/form_format.h"
+#include "forms/form_sections.h"
 
 using namespace win;
 

@@ -6,20 +6,21 @@
 #include <new>
 #include <vector>
 
+#include "core/command_recorder.h"
 #include "core/document_lifecycle.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
-#include "core/pending_steps.h"
 #include "core/result_codes.h"
 #include "core/string_modes.h"
 #include "forms/date_mask.h"
 #include "forms/field_chars.h"
 #include "forms/field_item_mask.h"
+#include "forms/field_overrides.h"
 #include "forms/fill_mask.h"
 #include "forms/form_layout.h"
 #include "forms/number_mask.h"
-#include "forms/pending_form_steps.h"
 #include "kbrapi101.h"
+#include "text/item_text.h"
 
 using namespace form;
 

@@ -2,15 +2,21 @@
 
 #include <climits>
 
+#include "core/command_recorder.h"
 #include "core/document_lifecycle.h"
 #include "core/job_context.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
-#include "core/pending_steps.h"
+#include "draw/brush_item.h"
+#include "draw/dc_attributes.h"
+#include "draw/device_layer.h"
+#include "draw/draw_object.h"
+#include "draw/units.h"
+#include "forms/computed_fields.h"
+#include "forms/field_values.h"
 #include "forms/form_walk.h"
 #include "forms/item_drawers.h"
 #include "forms/item_pen.h"
-#include "forms/pending_form_steps.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 

@@ -6,6 +6,7 @@
 #include "core/job_table.h"
 #include "core/string_modes.h"
 #include "draw/device_layer.h"
+#include "pdf/pdf_facade.h"
 #include "platform/win.h"
 #include "kbrapi101.h"
 

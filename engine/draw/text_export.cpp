@@ -10,6 +10,7 @@
 #include "draw/device_layer.h"
 #include "draw/font_export.h"
 #include "kbrapi101.h"
+#include "pdf/pdf_facade.h"
 #include "platform/win.h"
 #include "text/free_text.h"
 #include "text/text_box.h"

@@ -11,6 +11,7 @@
 
 #include "core/core_fixture.h"
 #include "draw/pattern_bitmaps.h"
+#include "pdf/pdf_facade.h"
 #include "support/form_builder.h"
 
 namespace {

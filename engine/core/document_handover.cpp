@@ -36,7 +36,7 @@ extern "C" KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer) {
     const bool pageImages = isPageImage(*job);
     const bool pdf = isPdf(*job) && job->pdfDocument;
     const bool capture = isPrinter(*job) && job->captureOutput;
-    // Later: a kept recording hands over its packed bytes here.
+    // Only page images, PDF documents and captured printer output are handed over.
     if (!pageImages && !pdf && !capture) return ERR_BAD_ARGUMENT;
     // The caller sizes the buffer from kbGetLong key 22; without one there is
     // nowhere to copy to.

@@ -82,9 +82,6 @@ int32_t createPrinterForDocument(int32_t handle, JobContext &job) {
 
 int32_t startPrinterDocument(int32_t handle, JobContext &job, const char *documentName,
                              const char *outputName) {
-    // Later: a captured job whose paper was not yet applied applies the
-    // orientation and paper settings (long queries 1 and 2) through the
-    // printer settings before the printer is made.
     if (!job.outputDc) {
         const int32_t rc = createPrinterForDocument(handle, job);
         if (rc != 0) return rc;
@@ -147,7 +144,6 @@ int32_t reapplyDrawingState(int32_t handle) {
     const int32_t rc = kbSetFont(handle, job->fontFace, job->fontSize, job->fontItalic,
                                  job->fontBold, job->fontWidth, job->fontAngle);
     job->stringMode = stringMode;
-    // Later: on recordings, the value settings 9, 3, 4 and 2.
     return rc;
 }
 
@@ -158,7 +154,6 @@ int32_t beginPageIfNeeded(int32_t handle) {
     if (job->pageOpen) return 0;
 
     int32_t result = 0;
-    // Later: recordings take their page size from the form here.
     if (isPageImage(*job)) {
         int32_t paperW = 0, paperH = 0, w = 0, h = 0;
         currentPaperTwips(handle, &paperW, &paperH);
@@ -187,7 +182,6 @@ int32_t beginPageIfNeeded(int32_t handle) {
     }
     saveDcAttributes(handle);
     reapplyDrawingState(handle);
-    // Later: recordings re-send a form selection waiting for this page.
     return result;
 }
 

@@ -195,7 +195,6 @@ void releaseJob(int32_t handle, JobContext *job) {
     if (job->ownsPrinterDc) win::DeleteDC(job->ownedPrinterDc);
     deletePatternBitmaps(handle);
     if (!job->keepRecording) freeGlyphRecords(handle);
-    // Later: the face copies for embedding and the font map text.
     freeFormData(handle);
     if (job->pdfDocument) {
         destroyPdfDocument(job->pdfDocument);
@@ -320,8 +319,8 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
         captureOutput = 1;
         break;
     default:
-        // Metafile collections (4) and recordings (5, 7) are not available
-        // in this build.
+        // Metafile collections (4) and recordings (5, 7) are refused with
+        // the unknown kinds.
         return openFailed(OPEN_ERR_KIND);
     }
     const bool hasName = outputName && outputName[0];
@@ -353,8 +352,6 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
 
     if (hasName && storesOutputName(kind))
         copyBoundedText(job->outputName, sizeof job->outputName, outputName);
-    // Later: collections and recordings start here (startCollection,
-    // startRecording); their result becomes the open error.
 
     fillAngleTables(*job);
     job->osPlatformId = platformId();
@@ -436,8 +433,6 @@ extern "C" KB_API int32_t kbClose(int32_t handle) {
     };
     const bool aborted = job->documentAborted != 0;
 
-    // Later: recordings are packed for the print service or written to the
-    // output name here (not after an abort).
     job->outputBytes.clear();
     job->outputBytes.shrink_to_fit();
     releasePageImageDocument(handle);
@@ -474,7 +469,6 @@ extern "C" KB_API int32_t kbClose(int32_t handle) {
         win::DeleteFileA(job->captureFileName);
         std::memset(job->captureFileName, 0, sizeof job->captureFileName);
     }
-    // Later: collections free their page table and temporary files here.
     releaseJob(handle, job);
     return result;
 }

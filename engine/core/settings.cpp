@@ -293,7 +293,6 @@ int32_t applyString(JobContext &job, int32_t key, const char *text) {
     }
     case 11: case 12: case 13: case 14: case 15: {
         copyTruncatedText(job.headerTexts[key - 11], DOCUMENT_NAME_SIZE, text);
-        // Later: the collection and recording headers take the same text.
         return 0;
     }
     case 16: return keepText(job.serviceText16, sizeof job.serviceText16, text, 20);
@@ -361,8 +360,6 @@ extern "C" KB_API int32_t kbSetLong(int32_t handle, int32_t key, int32_t value) 
     job->drawOnBoth = 1;
     const int32_t rc = applyLong(handle, *job, key, value);
     if (rc != 0) return rc;
-    // Later: recording jobs hand the call to the recorder here (recording
-    // kinds are refused at open for now).
     markItemCachesEmpty(*job);
     return 0;
 }
@@ -372,7 +369,6 @@ extern "C" KB_API int32_t kbSetString(int32_t handle, int32_t key, const char *t
     if (!job) return ERR_BAD_HANDLE;
     const AnsiArgument ansi(text, job->stringMode);
     return applyString(*job, key, ansi.get());
-    // Later: recording jobs hand the call to the recorder.
 }
 
 extern "C" KB_API int32_t kbSetStringW(int32_t handle, int32_t key, const uint16_t *text) {
@@ -384,6 +380,5 @@ extern "C" KB_API int32_t kbSetStringW(int32_t handle, int32_t key, const uint16
     if (units < 1 || units > 100) return ERR_BAD_ARGUMENT;
     std::memset(job->pageTitle, 0, sizeof job->pageTitle);
     for (size_t i = 0; i < units; ++i) job->pageTitle[i] = static_cast<char16_t>(text[i]);
-    // Later: recording jobs hand the call to the recorder.
     return 0;
 }

@@ -57,7 +57,7 @@ int32_t outputSize(int32_t handle, JobContext &job) {
         if (size == win::INVALID_FILE_SIZE || size == 0 || size > INT32_MAX) return -130;
         return static_cast<int32_t>(size);
     }
-    // Later: a kept recording gives its packed size.
+    // Other kinds have no finished document.
     (void)handle;
     return ERR_BAD_ARGUMENT;
 }
@@ -108,9 +108,7 @@ extern "C" KB_API int32_t kbGetLong(int32_t handle, int32_t key) {
             return tenthMm(sheetLength(j, form::SI_LABEL_ROWS, form::SI_LABEL_HEIGHT,
                                        form::SI_LABEL_GAP_Y, form::SI_MARGIN_TOP));
         return tenthMm(info(j, form::SI_PAPER_HEIGHT));
-    case 5:
-        // Later: on platform 1 the newest spooler job of the document.
-        return j.spoolJobId;
+    case 5: return j.spoolJobId;
     case 6: return form::readI32(j.formHeader, form::HDR_SECTION_COUNT);
     case 7: return static_cast<int32_t>(reinterpret_cast<uintptr_t>(j.outputDc) & 0xFFFFFFFFu);
     case 8: return tenthMm(info(j, form::SI_MARGIN_LEFT));

@@ -1,5 +1,6 @@
 // The PDF writer's operations the device layer mirrors drawing into, as one
-// table, so that the hand-over can be watched by a recording stand-in.
+// table, so that tests can put a recording table in its place and watch the
+// hand-over.
 #pragma once
 
 #include <cstdint>

@@ -152,7 +152,7 @@ extern "C" KB_API int32_t kbSetFont(int32_t handle, const char *face, int32_t si
     job->drawOnBoth = 1;
     job->verticalFaceFlag = ansi[0] == '@' ? 1 : 0;
     int32_t result = 0;
-    // Later: recording jobs record the call here (recordSetFont) and return its result.
+    // Recording jobs keep the font without selecting it.
     const bool recording = isRecording(*job);
     job->fontSize = size;
     job->fontWidth = width;

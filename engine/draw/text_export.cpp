@@ -206,8 +206,7 @@ int32_t drawFreeText(int32_t handle, JobContext &job, const FreeTextRequest &req
     if (checkFreeTextArguments(request) != 0) return -2;
     if (const int32_t rc = beginPageIfNeeded(handle); rc < 0) return rc;
     job.drawOnBoth = 1;
-    // Later: recording jobs record the call with the current font and embed
-    // the text's user-defined characters; nothing is drawn.
+    // Recording jobs draw nothing.
     if (isRecording(job)) return 0;
     static const uint8_t noEffects[56] = {};
     beginRasterItem(handle, 19, 0, 0, noEffects);

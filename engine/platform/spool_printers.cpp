@@ -351,7 +351,8 @@ LONG DocumentPropertiesA(HWND, HANDLE printer, LPCSTR deviceName, DEVMODEA *out,
             }
         }
     }
-    // The provider of this build never prompts: it answers as if OK was pressed.
+    // The settings are never prompted for here: the answer is as if OK was
+    // pressed.
     if (mode & DM_OUT_BUFFER) {
         if (!out) {
             SetLastError(ERROR_INVALID_PARAMETER);

@@ -360,7 +360,7 @@ TEST_F(BrushTest, ItemBrushCache) {
     clearItemBrushCache(handle);
     win::HBRUSH cleared = select(37, GREEN, 1);
     EXPECT_NE(cleared, nullptr);
-    EXPECT_EQ(select(150, RED, 1), nullptr);         // gradients paint nothing yet
+    EXPECT_EQ(select(150, RED, 1), nullptr);         // gradients paint nothing
     EXPECT_EQ(select(260, RED, 1), nullptr);         // names no fill
     win::HBRUSH texture1 = select(210, RED, 1);      // textures are made anew
     win::HBRUSH texture2 = select(210, RED, 1);

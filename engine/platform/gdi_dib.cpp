@@ -79,7 +79,7 @@ COLORREF dibPixel(const DibLayout &dib, const uint8_t *row, int x) {
     case 4: index = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F; break;
     case 8: index = row[x]; break;
     case 16: {
-        DWORD v = static_cast<DWORD>(row[2 * x]) | (static_cast<DWORD>(row[2 * x + 1]) << 8);
+        DWORD v = readU16(row, 2 * static_cast<size_t>(x));
         return RGB(maskedChannel(v, dib.masks[0]), maskedChannel(v, dib.masks[1]),
                    maskedChannel(v, dib.masks[2]));
     }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/little_endian.h"
+
 namespace win {
 
 namespace {
@@ -61,7 +63,7 @@ void buildTables(Cp932Tables &t) {
             if (isLead932(static_cast<BYTE>(b))) continue;
             char in = static_cast<char>(b);
             if (convertOne(toU, &in, 1, out, sizeof out) == 2) {
-                t.single[b] = static_cast<char16_t>(static_cast<BYTE>(out[0]) | (static_cast<BYTE>(out[1]) << 8));
+                t.single[b] = readU16(reinterpret_cast<const uint8_t *>(out));
                 t.singleValid[b] = true;
             }
         }
@@ -71,8 +73,7 @@ void buildTables(Cp932Tables &t) {
                 if (!isTrail932(static_cast<BYTE>(trail))) continue;
                 char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
                 if (convertOne(toU, in, 2, out, sizeof out) == 2)
-                    t.dbl[(lead << 8) | trail] =
-                        static_cast<char16_t>(static_cast<BYTE>(out[0]) | (static_cast<BYTE>(out[1]) << 8));
+                    t.dbl[(lead << 8) | trail] = readU16(reinterpret_cast<const uint8_t *>(out));
             }
         }
         iconv_close(toU);

@@ -190,7 +190,7 @@ int32_t getText2ItemTextW(const uint8_t *item, char16_t *buffer) {
     }
     int32_t out = 0;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const char16_t u = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+        const char16_t u = readU16(bytes.data(), i);
         if (singleLine(lineMode) && (u == u'\r' || u == u'\n')) continue;
         buffer[out++] = u;
     }

@@ -18,10 +18,10 @@ int32_t freeRecording(int32_t handle);
 // Recorded calls, each with the arguments of its export.
 int32_t recordSetFieldText(int32_t handle, const char *fieldName, const char *text);
 int32_t recordSetFieldTextW(int32_t handle, const char16_t *fieldName, const char16_t *text);
-int32_t recordSelectForm(int32_t handle, const char *fileName, int32_t sectionNumber,
-                         const char *sectionName, int32_t zoom, int32_t offsetX, int32_t offsetY);
-int32_t recordSetForm(int32_t handle, const char *fileName, int32_t sectionNumber,
-                      const char *sectionName, int32_t zoom, int32_t offsetX, int32_t offsetY);
+int32_t recordSelectForm(int32_t handle, const char *fileName, int32_t sectionNumber, const char *sectionName,
+                         int32_t zoom, int32_t offsetX, int32_t offsetY);
+int32_t recordSetForm(int32_t handle, const char *fileName, int32_t sectionNumber, const char *sectionName,
+                      int32_t zoom, int32_t offsetX, int32_t offsetY);
 int32_t recordSelectSection(int32_t handle, const char *sectionName);
 int32_t recordDrawSection(int32_t handle, int32_t mode);
 int32_t recordDrawForm(int32_t handle, int32_t mode);

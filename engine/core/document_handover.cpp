@@ -13,8 +13,8 @@ namespace {
 
 // The captured printer output, read whole into the caller's buffer.
 int32_t copyCaptureFile(const JobContext &job, uint8_t *buffer) {
-    win::HANDLE f = win::CreateFileA(job.captureFileName, win::GENERIC_READ, win::FILE_SHARE_READ,
-                                     nullptr, win::OPEN_EXISTING, 0, nullptr);
+    win::HANDLE f = win::CreateFileA(job.captureFileName, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                                     win::OPEN_EXISTING, 0, nullptr);
     if (f == win::INVALID_HANDLE_VALUE) return ERR_NO_CAPTURE_FILE;
     const win::DWORD size = win::GetFileSize(f, nullptr);
     int32_t rc = 0;
@@ -43,8 +43,7 @@ extern "C" KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer) {
     if (!buffer) return ERR_BAD_BUFFER;
 
     if (pageImages) {
-        if (!job->outputBytes.empty())
-            std::memcpy(buffer, job->outputBytes.data(), job->outputBytes.size());
+        if (!job->outputBytes.empty()) std::memcpy(buffer, job->outputBytes.data(), job->outputBytes.size());
         return 0;
     }
     if (pdf) {

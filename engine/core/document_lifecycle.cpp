@@ -58,8 +58,7 @@ int32_t createPrinterForDocument(int32_t handle, JobContext &job) {
     char defaultName[PRINTER_NAME_SIZE] = {};
     if (job.captureOutput) {
         name = job.capturePrinter[0] ? job.capturePrinter : win::VIRTUAL_PRINTER_NAME;
-        if (!copyBoundedText(job.printerName, sizeof job.printerName, name))
-            return ERR_NO_PRINTER_DEVICE;
+        if (!copyBoundedText(job.printerName, sizeof job.printerName, name)) return ERR_NO_PRINTER_DEVICE;
     } else if (job.printerName[0]) {
         name = job.printerName;
     } else {
@@ -141,8 +140,8 @@ int32_t reapplyDrawingState(int32_t handle) {
     // taken for UTF-8 on its way back in.
     const int32_t stringMode = job->stringMode;
     job->stringMode = 0;
-    const int32_t rc = kbSetFont(handle, job->fontFace, job->fontSize, job->fontItalic,
-                                 job->fontBold, job->fontWidth, job->fontAngle);
+    const int32_t rc = kbSetFont(handle, job->fontFace, job->fontSize, job->fontItalic, job->fontBold,
+                                 job->fontWidth, job->fontAngle);
     job->stringMode = stringMode;
     return rc;
 }
@@ -185,8 +184,7 @@ int32_t beginPageIfNeeded(int32_t handle) {
     return result;
 }
 
-extern "C" KB_API int32_t kbStartDoc(int32_t handle, const char *documentName,
-                                     const char *outputName) {
+extern "C" KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, const char *outputName) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     const AnsiArgument docName(documentName, job->stringMode);
@@ -196,8 +194,7 @@ extern "C" KB_API int32_t kbStartDoc(int32_t handle, const char *documentName,
     // A page-image output name that does not fit is refused before anything
     // changes, rather than cut to another path.
     const char *out = outName.get();
-    if (isPageImage(*job) && out && out[0] &&
-        strnlen(out, PATH_FIELD_SIZE) >= PATH_FIELD_SIZE)
+    if (isPageImage(*job) && out && out[0] && strnlen(out, PATH_FIELD_SIZE) >= PATH_FIELD_SIZE)
         return ERR_BAD_ARGUMENT;
 
     job->pageCount = 0;
@@ -213,14 +210,11 @@ extern "C" KB_API int32_t kbStartDoc(int32_t handle, const char *documentName,
         if (rc != 0) return rc;
     }
     if (isPdf(*job)) pdfStartDocument(job->pdfDocument, docName.get());
-    if (isPageImage(*job) && out && out[0])
-        copyBoundedText(job->outputName, sizeof job->outputName, out);
+    if (isPageImage(*job) && out && out[0]) copyBoundedText(job->outputName, sizeof job->outputName, out);
 
     if (!isPrinter(*job)) job->spoolJobId = 0;
-    if (isRecording(*job))
-        job->outputDpi = 300;
-    else if (!isPdf(*job))
-        job->outputDpi = deviceResolution(job->outputDc);
+    if (isRecording(*job)) job->outputDpi = 300;
+    else if (!isPdf(*job)) job->outputDpi = deviceResolution(job->outputDc);
     if (isPrinter(*job)) {
         // The printer's first page starts from plain colours; the job's own
         // values come back into the record without being applied.
@@ -272,10 +266,8 @@ extern "C" KB_API int32_t kbEndPage(int32_t handle) {
         image = writePageImage(handle);
         deletePageBitmap(handle);
     } else if (job->savedOutputDc) {
-        if (recordsCollectionPages(*job))
-            endCollectionPage(handle);
-        else if (job->outputBitmapOld)
-            fillPageWhite(handle);
+        if (recordsCollectionPages(*job)) endCollectionPage(handle);
+        else if (job->outputBitmapOld) fillPageWhite(handle);
     }
 
     int32_t printer = 0;

@@ -15,7 +15,7 @@ struct JobDeviceState {
     int32_t outputDpi = 0;
     int32_t referenceDpi = 0;
     int32_t dotDpi = 0;
-    int32_t deviceKind = 0;                // core/device_kind.h
+    int32_t deviceKind = 0; // core/device_kind.h
     int32_t outputUnitsPerDot = 0;
     int32_t referenceUnitsPerDot = 0;
     int32_t effectUnitsPerDot = 0;
@@ -39,6 +39,6 @@ struct JobDeviceState {
     win::HBITMAP outputBitmapOld = nullptr;
     int32_t outputBitmapWidth = 0;
     int32_t outputBitmapHeight = 0;
-    int32_t createPageWidth = 0;           // 0.01 mm, as given to kbCreate
+    int32_t createPageWidth = 0; // 0.01 mm, as given to kbCreate
     int32_t createPageHeight = 0;
 };

@@ -63,6 +63,4 @@ int32_t enableEudc(int32_t on) {
     return result;
 }
 
-int32_t deviceResolution(win::HDC dc) {
-    return dc ? win::GetDeviceCaps(dc, win::LOGPIXELSX) : 0;
-}
+int32_t deviceResolution(win::HDC dc) { return dc ? win::GetDeviceCaps(dc, win::LOGPIXELSX) : 0; }

@@ -46,9 +46,7 @@ int32_t openFailed(int32_t code) {
     return OPEN_FAILED;
 }
 
-bool isMinusOne(win::HDC dc) {
-    return (reinterpret_cast<uintptr_t>(dc) & 0xFFFFFFFFu) == 0xFFFFFFFFu;
-}
+bool isMinusOne(win::HDC dc) { return (reinterpret_cast<uintptr_t>(dc) & 0xFFFFFFFFu) == 0xFFFFFFFFu; }
 
 // A window DC from the window; -102 when none is had.
 int32_t obtainWindowDc(OpenDevices &d) {
@@ -85,11 +83,10 @@ int32_t settleCreateDevices(int32_t apiKind, OpenDevices &d) {
             d.window = win::GetDesktopWindow();
             d.windowDc = nullptr;
         } else if (!d.windowDc) {
-            obtainWindowDc(d);  // a window DC is a convenience here, not a need
+            obtainWindowDc(d); // a window DC is a convenience here, not a need
         }
         return 0;
-    case DEVICE_PRINTER_CAPTURE:
-        return 0;
+    case DEVICE_PRINTER_CAPTURE: return 0;
     case DEVICE_BMP:
     case DEVICE_JPEG:
     case DEVICE_TIFF:
@@ -106,8 +103,7 @@ int32_t settleCreateDevices(int32_t apiKind, OpenDevices &d) {
             return obtainDefaultPrinter(d, true);
         }
         return 0;
-    default:
-        return OPEN_ERR_KIND;
+    default: return OPEN_ERR_KIND;
     }
 }
 
@@ -171,8 +167,7 @@ int32_t setCreateResolutions(int32_t apiKind, JobContext &job, const OpenDevices
         if (!job.pdfDocument) return OPEN_ERR_MEMORY;
         pdfSetResolution(job.pdfDocument, job.outputDpi);
         break;
-    default:
-        return OPEN_ERR_KIND;
+    default: return OPEN_ERR_KIND;
     }
     setUnitsPerDot(job);
     return 0;
@@ -181,7 +176,7 @@ int32_t setCreateResolutions(int32_t apiKind, JobContext &job, const OpenDevices
 // Everything the record holds, given back; then the record and its slot.
 void releaseJob(int32_t handle, JobContext *job) {
     deletePageBitmap(handle);
-    deleteDevicePageBitmap(handle);  // a page left open when the job closes
+    deleteDevicePageBitmap(handle); // a page left open when the job closes
     if (job->memoryDc) {
         if (job->memoryDcFont) {
             win::SelectObject(job->memoryDc, job->memoryDcOldFont);
@@ -275,11 +270,15 @@ int32_t platformId() {
 
 bool storesOutputName(int32_t apiKind) {
     switch (apiKind) {
-    case DEVICE_BMP: case DEVICE_RECORDING_KEPT: case DEVICE_RECORDING: case DEVICE_PDF:
-    case DEVICE_JPEG: case DEVICE_TIFF: case DEVICE_PNG: case DEVICE_PRINTER_CAPTURE:
-        return true;
-    default:
-        return false;
+    case DEVICE_BMP:
+    case DEVICE_RECORDING_KEPT:
+    case DEVICE_RECORDING:
+    case DEVICE_PDF:
+    case DEVICE_JPEG:
+    case DEVICE_TIFF:
+    case DEVICE_PNG:
+    case DEVICE_PRINTER_CAPTURE: return true;
+    default: return false;
     }
 }
 
@@ -289,8 +288,7 @@ bool defaultPrinterName(char *out, size_t size, bool registryToo) {
     if (defaultPrinterFromProfile(out, size)) return true;
     if (!registryToo) return false;
     win::HKEY key = nullptr;
-    if (win::RegOpenKeyExA(win::HKEY_CURRENT_USER, WINDOWS_KEY, 0, win::KEY_READ, &key) != 0)
-        return false;
+    if (win::RegOpenKeyExA(win::HKEY_CURRENT_USER, WINDOWS_KEY, 0, win::KEY_READ, &key) != 0) return false;
     char device[256] = {};
     win::DWORD type = 0, bytes = sizeof device - 1;
     const bool read = win::RegQueryValueExA(key, "Device", nullptr, &type,
@@ -311,9 +309,13 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
     int32_t storedKind = kind;
     int32_t captureOutput = 0;
     switch (kind) {
-    case DEVICE_WINDOW: case DEVICE_PRINTER: case DEVICE_BMP: case DEVICE_PDF:
-    case DEVICE_JPEG: case DEVICE_TIFF: case DEVICE_PNG:
-        break;
+    case DEVICE_WINDOW:
+    case DEVICE_PRINTER:
+    case DEVICE_BMP:
+    case DEVICE_PDF:
+    case DEVICE_JPEG:
+    case DEVICE_TIFF:
+    case DEVICE_PNG: break;
     case DEVICE_PRINTER_CAPTURE:
         storedKind = DEVICE_PRINTER;
         captureOutput = 1;
@@ -350,8 +352,7 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
 
     if (!prepareOutput(handle)) return fail(OPEN_ERR_DEVICE);
 
-    if (hasName && storesOutputName(kind))
-        copyBoundedText(job->outputName, sizeof job->outputName, outputName);
+    if (hasName && storesOutputName(kind)) copyBoundedText(job->outputName, sizeof job->outputName, outputName);
 
     fillAngleTables(*job);
     job->osPlatformId = platformId();

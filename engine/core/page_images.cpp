@@ -56,8 +56,8 @@ bool readPage(JobContext &job, int32_t w, int32_t h, uint32_t bytes, PagePixels 
     win::BITMAPINFO info{};
     info.bmiHeader = dibInfoHeader(w, h, 24, bytes);
     win::HGDIOBJ page = win::SelectObject(job.outputDc, job.outputBitmapOld);
-    const int lines = win::GetDIBits(job.outputDc, job.outputBitmap, 0, static_cast<win::UINT>(h),
-                                     out->rows, &info, win::DIB_RGB_COLORS);
+    const int lines = win::GetDIBits(job.outputDc, job.outputBitmap, 0, static_cast<win::UINT>(h), out->rows,
+                                     &info, win::DIB_RGB_COLORS);
     win::SelectObject(job.outputDc, page ? page : job.outputBitmap);
     // A page that cannot be read is written white rather than from stale memory.
     if (lines != h) std::memset(out->rows, 0xFF, bytes);
@@ -80,8 +80,7 @@ bool writeImageFile(const char *name, const std::vector<uint8_t> &bytes) {
                                      win::FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == win::INVALID_HANDLE_VALUE) return false;
     win::DWORD written = 0;
-    const bool ok = win::WriteFile(f, bytes.data(), static_cast<win::DWORD>(bytes.size()), &written,
-                                   nullptr) &&
+    const bool ok = win::WriteFile(f, bytes.data(), static_cast<win::DWORD>(bytes.size()), &written, nullptr) &&
                     written == bytes.size();
     win::CloseHandle(f);
     return ok;
@@ -113,8 +112,7 @@ int32_t writeBmp(JobContext &job, int32_t w, int32_t h, const uint8_t *rows, uin
 }
 
 // JPEG and PNG: the encoder's bytes become the page's output.
-template <typename Take>
-int32_t keepEncoded(JobContext &job, int32_t size, Take take) {
+template <typename Take> int32_t keepEncoded(JobContext &job, int32_t size, Take take) {
     if (size <= 0) return PAGE_FILE_FAILED;
     job.outputBytes.resize(static_cast<size_t>(size));
     if (take(job.outputBytes.data()) != 0) {
@@ -165,15 +163,14 @@ int32_t writePageImage(int32_t handle) {
         case DEVICE_BMP: return writeBmp(*job, w, h, page.rows, bytes);
         case DEVICE_JPEG: {
             void *encoder = nullptr;
-            const int32_t size = jpegEncodeDib(&encoder, w, h, page.rows, job->jpegQuality,
-                                               job->jpegProgressive == 1);
+            const int32_t size =
+                jpegEncodeDib(&encoder, w, h, page.rows, job->jpegQuality, job->jpegProgressive == 1);
             if (size <= 0) {
                 if (encoder) jpegTakeEncoded(encoder, -1, nullptr);
                 job->outputBytes.clear();
                 return PAGE_FILE_FAILED;
             }
-            return keepEncoded(*job, size,
-                               [&](uint8_t *dest) { return jpegTakeEncoded(encoder, size, dest); });
+            return keepEncoded(*job, size, [&](uint8_t *dest) { return jpegTakeEncoded(encoder, size, dest); });
         }
         case DEVICE_PNG: {
             void *writer = nullptr, *info = nullptr;
@@ -182,9 +179,8 @@ int32_t writePageImage(int32_t handle) {
                 job->outputBytes.clear();
                 return PAGE_FILE_FAILED;
             }
-            return keepEncoded(*job, size, [&](uint8_t *dest) {
-                return pngTakeEncoded(writer, info, size, dest);
-            });
+            return keepEncoded(*job, size,
+                               [&](uint8_t *dest) { return pngTakeEncoded(writer, info, size, dest); });
         }
         case DEVICE_TIFF: return writeTiffPage(*job, w, h, page.rows, colour);
         default: return 0;

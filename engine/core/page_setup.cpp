@@ -9,8 +9,8 @@
 #include "forms/form_sections.h"
 #include "platform/win.h"
 
-int32_t printerOriginOffset(int32_t offset, int32_t margin, int32_t printerOffset,
-                            int32_t offsetRule, int32_t zoom) {
+int32_t printerOriginOffset(int32_t offset, int32_t margin, int32_t printerOffset, int32_t offsetRule,
+                            int32_t zoom) {
     if (offsetRule >= 10) {
         const int64_t wanted = static_cast<int64_t>(offset) + margin;
         return wanted >= printerOffset ? saturateToInt32(-(wanted - printerOffset)) : 0;
@@ -47,8 +47,7 @@ int32_t setPrintableOffset(int32_t handle, int32_t offsetX, int32_t offsetY) {
     return 0;
 }
 
-void imagePageSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int32_t *width,
-                   int32_t *height) {
+void imagePageSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int32_t *width, int32_t *height) {
     *width = 0;
     *height = 0;
     JobContext *job = liveJob(handle);
@@ -61,12 +60,10 @@ void imagePageSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int3
     if (isBmp(*job)) {
         if (job->createPageWidth > 0)
             *width = static_cast<int32_t>(
-                static_cast<int64_t>(mm100ToDevice(job->createPageWidth, job->outputDpi)) *
-                job->zoom / 100);
+                static_cast<int64_t>(mm100ToDevice(job->createPageWidth, job->outputDpi)) * job->zoom / 100);
         if (job->createPageHeight > 0)
             *height = static_cast<int32_t>(
-                static_cast<int64_t>(mm100ToDevice(job->createPageHeight, job->outputDpi)) *
-                job->zoom / 100);
+                static_cast<int64_t>(mm100ToDevice(job->createPageHeight, job->outputDpi)) * job->zoom / 100);
     }
 }
 

@@ -50,8 +50,7 @@ int32_t makePen(int32_t handle, JobContext &job, int32_t key, int32_t width, int
         // A geometric style kept from key 2 names its dash as style - 10
         // here; CreatePen knows only the plain styles.
         pen = win::CreatePen(style >= 11 ? style - 10 : style, w, colour);
-        devSetBkColor(handle, job.outputDc,
-                      mono ? WHITE : static_cast<win::COLORREF>(job.backgroundColor));
+        devSetBkColor(handle, job.outputDc, mono ? WHITE : static_cast<win::COLORREF>(job.backgroundColor));
     }
     if (!pen) return ERR_NO_PEN;
     devReplaceObject(handle, job.outputDc, pen);
@@ -126,10 +125,9 @@ struct KeptLong {
     int32_t key;
     int32_t low, high;
 };
-constexpr KeptLong KEPT_LONGS[] = {
-    {4, 0, 1}, {9, 0, 1}, {11, 0, 1}, {12, 0, 1}, {15, 0, 2}, {16, 0, 2}, {35, 1, 100},
-    {36, 0, 1}, {37, 0, 1}, {38, 0, 9}, {46, 0, 2}, {52, -100, 100}, {53, -100, 100},
-    {90, 0, 1}, {91, 0, 1}};
+constexpr KeptLong KEPT_LONGS[] = {{4, 0, 1},  {9, 0, 1},       {11, 0, 1},      {12, 0, 1}, {15, 0, 2},
+                                   {16, 0, 2}, {35, 1, 100},    {36, 0, 1},      {37, 0, 1}, {38, 0, 9},
+                                   {46, 0, 2}, {52, -100, 100}, {53, -100, 100}, {90, 0, 1}, {91, 0, 1}};
 
 void storeKept(JobContext &job, int32_t key, int32_t v) {
     switch (key) {
@@ -146,8 +144,14 @@ void storeKept(JobContext &job, int32_t key, int32_t v) {
     case 46: job.stringMode = v; break;
     case 52: job.qrModuleAdjust = v; break;
     case 53: job.microQrModuleAdjust = v; break;
-    case 90: job.scriptGap = v; job.textContext.scriptGap = v; break;
-    case 91: job.pitchPerByte = v; job.textContext.pitchPerByte = v; break;
+    case 90:
+        job.scriptGap = v;
+        job.textContext.scriptGap = v;
+        break;
+    case 91:
+        job.pitchPerByte = v;
+        job.textContext.pitchPerByte = v;
+        break;
     default: break;
     }
 }
@@ -242,14 +246,15 @@ int32_t applyLong(int32_t handle, JobContext &job, int32_t key, int32_t value) {
         const int64_t tenths = int64_t{value} * 10;
         if (tenths < INT32_MIN || tenths > INT32_MAX) return ERR_BAD_ARGUMENT;
         job.sectionOffsetTwips = hundredthMmToTwips(static_cast<int32_t>(tenths));
-        job.sectionOffsetY =
-            static_cast<int32_t>(int64_t{job.sectionOffsetTwips} * job.zoom / 100);
+        job.sectionOffsetY = static_cast<int32_t>(int64_t{job.sectionOffsetTwips} * job.zoom / 100);
         return 0;
     }
     case 41:
-    case 42: case 43: case 44: case 45: {
-        if (key == 41 ? (value != 2 && value != 3) : (value != 0 && value != 1))
-            return ERR_BAD_ARGUMENT;
+    case 42:
+    case 43:
+    case 44:
+    case 45: {
+        if (key == 41 ? (value != 2 && value != 3) : (value != 0 && value != 1)) return ERR_BAD_ARGUMENT;
         if (!isPdf(job)) return 0;
         if (job.documentStarted) return ERR_DOCUMENT_STARTED;
         const std::string text = std::to_string(value);
@@ -261,8 +266,7 @@ int32_t applyLong(int32_t handle, JobContext &job, int32_t key, int32_t value) {
         job.pdfSetting70 = value;
         if (job.pdfDocument) pdfSetProperty(job.pdfDocument, 70, std::to_string(value).c_str());
         return 0;
-    default:
-        return ERR_BAD_ARGUMENT;
+    default: return ERR_BAD_ARGUMENT;
     }
 }
 
@@ -291,7 +295,11 @@ int32_t applyString(JobContext &job, int32_t key, const char *text) {
         job.fieldSeparator = c;
         return 0;
     }
-    case 11: case 12: case 13: case 14: case 15: {
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: {
         copyTruncatedText(job.headerTexts[key - 11], DOCUMENT_NAME_SIZE, text);
         return 0;
     }
@@ -305,16 +313,22 @@ int32_t applyString(JobContext &job, int32_t key, const char *text) {
     case 19: {
         if (length < 1 || length > 100) return ERR_BAD_ARGUMENT;
         char16_t title[PAGE_TITLE_UNITS] = {};
-        const int n = win::MultiByteToWideChar(win::CP_ACP, 0, text, static_cast<int>(length),
-                                               title, 100);
+        const int n = win::MultiByteToWideChar(win::CP_ACP, 0, text, static_cast<int>(length), title, 100);
         if (n <= 0) return ERR_BAD_ARGUMENT;
         std::memcpy(job.pageTitle, title, sizeof title);
         return 0;
     }
-    case 20: case 21:
+    case 20:
+    case 21:
         if (length > 20) return ERR_BAD_ARGUMENT;
         [[fallthrough]];
-    case 22: case 23: case 24: case 25: case 26: case 27: case 28:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
         if (length > 256) return ERR_BAD_ARGUMENT;
         if (!isPdf(job)) return 0;
         if (job.documentStarted) return ERR_DOCUMENT_STARTED;
@@ -344,8 +358,7 @@ int32_t applyString(JobContext &job, int32_t key, const char *text) {
         if (length < 1 || length > MAX_FONT_MAP_TEXT) return ERR_BAD_ARGUMENT;
         job.fontMapText.assign(text, length);
         return 0;
-    default:
-        return ERR_BAD_ARGUMENT;
+    default: return ERR_BAD_ARGUMENT;
     }
 }
 

@@ -29,9 +29,7 @@ int32_t sheetLength(const JobContext &job, int countAt, int labelAt, int gapAt, 
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
 }
 
-int32_t tenthMm(int32_t twips) {
-    return twipsToTenthMm(twips);
-}
+int32_t tenthMm(int32_t twips) { return twipsToTenthMm(twips); }
 
 // A device capability of the output DC (printers) or the reference DC, in
 // 0.1 mm.
@@ -44,8 +42,7 @@ int32_t deviceLength(const JobContext &job, int index, bool vertical) {
 }
 
 int32_t outputSize(int32_t handle, JobContext &job) {
-    if (isPdf(job))
-        return job.pdfDocument ? pdfWriteFile(job.pdfDocument, nullptr) : 0;
+    if (isPdf(job)) return job.pdfDocument ? pdfWriteFile(job.pdfDocument, nullptr) : 0;
     if (isPageImage(job)) return static_cast<int32_t>(job.outputBytes.size());
     if (isPrinter(job) && job.captureOutput) {
         win::HANDLE f = win::CreateFileA(job.captureFileName, win::GENERIC_READ,
@@ -74,7 +71,8 @@ int32_t formPaperToDmPaper(int32_t paperCode) {
     case 8: return 43;
     case 9: return 46;
     case 10: return 45;
-    case 11: case 12: return 256;
+    case 11:
+    case 12: return 256;
     default: return 0;
     }
 }
@@ -99,14 +97,14 @@ extern "C" KB_API int32_t kbGetLong(int32_t handle, int32_t key) {
     case 3:
         if (version901(j)) return tenthMm(headerGeometry(j, form::SI_PAPER_WIDTH));
         if (labelSheet(j))
-            return tenthMm(sheetLength(j, form::SI_LABEL_COLUMNS, form::SI_LABEL_WIDTH,
-                                       form::SI_LABEL_GAP_X, form::SI_MARGIN_LEFT));
+            return tenthMm(sheetLength(j, form::SI_LABEL_COLUMNS, form::SI_LABEL_WIDTH, form::SI_LABEL_GAP_X,
+                                       form::SI_MARGIN_LEFT));
         return tenthMm(info(j, form::SI_PAPER_WIDTH));
     case 4:
         if (version901(j)) return tenthMm(headerGeometry(j, form::SI_PAPER_HEIGHT));
         if (labelSheet(j))
-            return tenthMm(sheetLength(j, form::SI_LABEL_ROWS, form::SI_LABEL_HEIGHT,
-                                       form::SI_LABEL_GAP_Y, form::SI_MARGIN_TOP));
+            return tenthMm(sheetLength(j, form::SI_LABEL_ROWS, form::SI_LABEL_HEIGHT, form::SI_LABEL_GAP_Y,
+                                       form::SI_MARGIN_TOP));
         return tenthMm(info(j, form::SI_PAPER_HEIGHT));
     case 5: return j.spoolJobId;
     case 6: return form::readI32(j.formHeader, form::HDR_SECTION_COUNT);

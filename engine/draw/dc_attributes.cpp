@@ -65,7 +65,8 @@ int32_t saveDcAttributes(int32_t handle) {
     if (isPrinterOrPdf(*job)) {
         devSelectPair(handle, job->outputDc, tc.measureFont, &tc.savedOutputFont, &tc.savedMeasureFont);
     } else {
-        if (job->outputDc && tc.outputFont) tc.savedOutputFont = win::SelectObject(job->outputDc, tc.outputFont);
+        if (job->outputDc && tc.outputFont)
+            tc.savedOutputFont = win::SelectObject(job->outputDc, tc.outputFont);
         if (job->referenceDc && tc.measureFont)
             tc.savedMeasureFont = win::SelectObject(job->referenceDc, tc.measureFont);
     }

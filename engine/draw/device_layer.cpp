@@ -108,8 +108,7 @@ std::vector<int32_t> pointPairs(const POINT *points, long long count) {
 // A shape through a list of points; the PDF writer takes them as x, y pairs.
 using PdfPointsCall = int32_t (*DevicePdfCalls::*)(PdfDocument *, const int32_t *, int32_t);
 template <class F>
-BOOL pointsCall(int32_t handle, HDC dc, const POINT *points, long long count, PdfPointsCall pdfCall,
-                F &&call) {
+BOOL pointsCall(int32_t handle, HDC dc, const POINT *points, long long count, PdfPointsCall pdfCall, F &&call) {
     return shapeCall(
         handle, dc,
         [&](const DevicePdfCalls &c, PdfDocument *doc) {
@@ -415,8 +414,8 @@ BOOL devTextOutW(int32_t handle, HDC dc, int x, int y, const char16_t *text, int
     return drawCall(drawPair(liveJob(handle), dc), [&](HDC d) { return TextOutW(d, x, y, text, length); });
 }
 
-void devPlgBlt(int32_t handle, HDC dc, const POINT *points, HDC source, int sx, int sy, int width,
-               int height, HBITMAP mask, int mx, int my) {
+void devPlgBlt(int32_t handle, HDC dc, const POINT *points, HDC source, int sx, int sy, int width, int height,
+               HBITMAP mask, int mx, int my) {
     drawCall(drawPair(liveJob(handle), dc),
              [&](HDC d) { return PlgBlt(d, points, source, sx, sy, width, height, mask, mx, my); });
 }
@@ -442,17 +441,17 @@ BOOL devPlayEnhMetaFile(int32_t handle, HDC dc, HENHMETAFILE emf, const RECT *re
 }
 
 int devStretchDIBits(int32_t handle, HDC dc, int x, int y, int width, int height, int sx, int sy,
-                     int sourceWidth, int sourceHeight, const void *bits, const BITMAPINFO *info,
-                     UINT usage, DWORD rop) {
+                     int sourceWidth, int sourceHeight, const void *bits, const BITMAPINFO *info, UINT usage,
+                     DWORD rop) {
     JobContext *j = liveJob(handle);
     if (j && mirrorsToPdf(*j) && info) {
         char name[32];
         std::snprintf(name, sizeof name, "::IMG%d", ++j->imageNameCounter);
         const auto *header = reinterpret_cast<const pdf::DibInfoHeader *>(&info->bmiHeader);
-        const auto *colours = reinterpret_cast<const pdf::DibColour *>(
-            reinterpret_cast<const uint8_t *>(info) + sizeof(BITMAPINFOHEADER));
-        devicePdfCalls().drawNamedImage(j->pdfDocument, name, x, y, width, height, header, colours, 0,
-                                        bits, rop);
+        const auto *colours = reinterpret_cast<const pdf::DibColour *>(reinterpret_cast<const uint8_t *>(info) +
+                                                                       sizeof(BITMAPINFOHEADER));
+        devicePdfCalls().drawNamedImage(j->pdfDocument, name, x, y, width, height, header, colours, 0, bits,
+                                        rop);
     }
     return drawCall(drawPair(j, dc), [&](HDC d) {
         return StretchDIBits(d, x, y, width, height, sx, sy, sourceWidth, sourceHeight, bits, info, usage, rop);
@@ -615,8 +614,8 @@ void endRasterItem(int32_t handle) {
         captureRasterBoxToPdf(handle);
         return;
     }
-    if (isPrinter(*j) && !j->directMode && j->drawOnBoth == 0 &&
-        j->rasterBox.width != RASTER_BOX_EMPTY.width && j->rasterBox.height != RASTER_BOX_EMPTY.height)
+    if (isPrinter(*j) && !j->directMode && j->drawOnBoth == 0 && j->rasterBox.width != RASTER_BOX_EMPTY.width &&
+        j->rasterBox.height != RASTER_BOX_EMPTY.height)
         blitPageRectToPrinter(handle, j->rasterBox.left, j->rasterBox.top, j->rasterBox.width,
                               j->rasterBox.height);
 }
@@ -720,6 +719,7 @@ void fillDcWhite(HDC dc, int32_t width, int32_t height) {
 
 int32_t dibSize24(int32_t width, int32_t height) {
     if (width < 0 || height < 0) return -1;
-    const long long size = static_cast<long long>(height) * ((static_cast<long long>(width) * 3 + 3) / 4 * 4) + 40;
+    const long long size = static_cast<long long>(height) * ((static_cast<long long>(width) * 3 + 3) / 4 * 4) +
+                           40;
     return size > INT32_MAX ? -1 : static_cast<int32_t>(size);
 }

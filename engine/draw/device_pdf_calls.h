@@ -18,8 +18,8 @@ struct DevicePdfCalls {
     int32_t (*rectangle100)(PdfDocument *, int32_t, int32_t, int32_t, int32_t);
     int32_t (*rectangle1000)(PdfDocument *, int32_t, int32_t, int32_t, int32_t);
     int32_t (*ellipse)(PdfDocument *, int32_t, int32_t, int32_t, int32_t);
-    int32_t (*arc)(PdfDocument *, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                   int32_t, int32_t, int32_t);
+    int32_t (*arc)(PdfDocument *, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                   int32_t, int32_t);
     int32_t (*polygon)(PdfDocument *, const int32_t *, int32_t);
     int32_t (*polyline)(PdfDocument *, const int32_t *, int32_t);
     int32_t (*polyBezier)(PdfDocument *, const int32_t *, int32_t);
@@ -28,8 +28,8 @@ struct DevicePdfCalls {
     int32_t (*fillPath)(PdfDocument *);
     int32_t (*getFillKind)(PdfDocument *);
     int32_t (*drawNamedImage)(PdfDocument *, const char *, int32_t, int32_t, int32_t, int32_t,
-                              const pdf::DibInfoHeader *, const pdf::DibColour *, int32_t,
-                              const void *, uint32_t);
+                              const pdf::DibInfoHeader *, const pdf::DibColour *, int32_t, const void *,
+                              uint32_t);
 };
 
 // The table in use: the PDF writer's own unless replaced.

@@ -41,28 +41,28 @@ struct DrawJobState {
     double sinTable[ANGLE_TABLE_SIZE] = {};
 
     // Free drawing: pen, brush and colours (kbSetLong).
-    int32_t currentPenWidth = 0;           // 0.01 mm
+    int32_t currentPenWidth = 0; // 0.01 mm
     int32_t currentPenStyle = 0;
     int32_t currentLineCap = 0;
     int32_t currentLineJoin = 0;
-    int32_t brushCode = 0;                 // fill code of the free-drawing brush
+    int32_t brushCode = 0; // fill code of the free-drawing brush
     int32_t fillShapes = 0;
-    int32_t bkMode = 0;                    // 0 until set
-    int32_t textColor = 0;                 // COLORREF
+    int32_t bkMode = 0;    // 0 until set
+    int32_t textColor = 0; // COLORREF
     int32_t backgroundColor = 0;
 
     // Fill brushes: the pattern bitmaps and the item brush cache.
-    win::HBITMAP patternBitmaps[28] = {};  // fill codes 12-39
-    uint8_t brushCacheKeys[16] = {};       // ItemEffects bytes 0-2, 5-7, 16-23 of the cached call
-    int32_t brushCacheTextColour = -1;     // DC text colour the cached plain brush left
+    win::HBITMAP patternBitmaps[28] = {}; // fill codes 12-39
+    uint8_t brushCacheKeys[16] = {};      // ItemEffects bytes 0-2, 5-7, 16-23 of the cached call
+    int32_t brushCacheTextColour = -1;    // DC text colour the cached plain brush left
 
     // Free-text font and the attributes kept over a page (draw/font_export,
     // draw/dc_attributes). The GDI fonts live in the text context's slots.
-    char fontFace[FONT_FACE_SIZE] = {};    // at most 33 bytes, code page 932
-    int32_t fontSize = 0;                  // 0.1 pt
+    char fontFace[FONT_FACE_SIZE] = {}; // at most 33 bytes, code page 932
+    int32_t fontSize = 0;               // 0.1 pt
     int32_t fontItalic = 0;
     int32_t fontBold = 0;
-    int32_t fontWidth = 0;                 // percent
-    int32_t fontAngle = 0;                 // degrees counter-clockwise
+    int32_t fontWidth = 0; // percent
+    int32_t fontAngle = 0; // degrees counter-clockwise
     SavedDcAttributes savedDcAttributes;
 };

@@ -11,12 +11,12 @@
 struct DrawObject {
     win::HDC dc;
     int32_t kind;
-    int32_t left, top, right, bottom;            // 0.01 mm
+    int32_t left, top, right, bottom; // 0.01 mm
     int32_t arcStartX, arcStartY, arcEndX, arcEndY;
     int32_t arcMode;
     int32_t polygonClosed, polygonStraight;
     int32_t pointCount;
-    const win::POINT *points;                    // dots of the effect resolution
+    const win::POINT *points; // dots of the effect resolution
     int32_t cornerRadius, cornerBits;
     int32_t effectKind, effectX, effectY, shadowScale, slantAngle, effectFade, effectWidth;
     int32_t frameSingleColour, effectColour, effectEndColour;

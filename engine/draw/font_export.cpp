@@ -13,7 +13,9 @@
 namespace {
 
 win::HFONT makeFont(int64_t height, int64_t width, int32_t escapement, const JobContext &job) {
-    auto clamp = [](int64_t v) { return static_cast<int>(v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : v); };
+    auto clamp = [](int64_t v) {
+        return static_cast<int>(v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : v);
+    };
     return win::CreateFontA(clamp(height), clamp(width), escapement, 0, job.fontBold ? 700 : 400,
                             static_cast<win::DWORD>(job.fontItalic), 0, 0, win::DEFAULT_CHARSET, 0, 0, 0, 0,
                             job.fontFace);
@@ -78,11 +80,12 @@ int32_t applyFreeTextFont(int32_t handle) {
     if (job->referenceDpi <= 0 || job->referenceUnitsPerDot <= 0 || job->outputUnitsPerDot <= 0)
         return ERR_FONT;
     int64_t n = job->fontWidth;
-    if (job->multibyteFontMode == 0) n = static_cast<int64_t>(job->fontWidth) * fontWidthRatio(job->outputDc, job->fontFace) / 1000;
+    if (job->multibyteFontMode == 0)
+        n = static_cast<int64_t>(job->fontWidth) * fontWidthRatio(job->outputDc, job->fontFace) / 1000;
     int32_t result = 0;
     if (isPdf(*job) && job->pdfDocument &&
-        pdfSetFont(job->pdfDocument, job->outputDc, job->fontFace, job->fontSize, job->fontItalic, job->fontBold,
-                   job->fontWidth, job->fontAngle) != 0) {
+        pdfSetFont(job->pdfDocument, job->outputDc, job->fontFace, job->fontSize, job->fontItalic,
+                   job->fontBold, job->fontWidth, job->fontAngle) != 0) {
         // The writer could not register the face; the font is set all the same.
         static_assert(sizeof(JobContext::pdfFontWarningFace) >= sizeof(JobContext::fontFace));
         std::memcpy(job->pdfFontWarningFace, job->fontFace, sizeof job->fontFace);

@@ -39,8 +39,8 @@ void writeHeaders(const jpeg_decompress_struct &cinfo, DibHeaderStorage *out) {
 }
 
 // Decodes from `stream` or from `size` bytes at `data`.
-int decodeJpeg(FILE *stream, const uint8_t *data, size_t size, DibHeaderStorage *header,
-               uint8_t **rowsOut, uint32_t *width, uint32_t *height) {
+int decodeJpeg(FILE *stream, const uint8_t *data, size_t size, DibHeaderStorage *header, uint8_t **rowsOut,
+               uint32_t *width, uint32_t *height) {
     auto *d = static_cast<JpegDecode *>(std::calloc(1, sizeof(JpegDecode)));
     if (!d) return -3;
     d->cinfo.err = jpegUseErrorManager(&d->err);
@@ -68,8 +68,8 @@ int decodeJpeg(FILE *stream, const uint8_t *data, size_t size, DibHeaderStorage 
     if (!d->rows) ERREXIT(&d->cinfo, JERR_OUT_OF_MEMORY);
 
     if (!jpeg_start_decompress(&d->cinfo)) ERREXIT(&d->cinfo, JERR_CANT_SUSPEND);
-    JSAMPARRAY sample = d->cinfo.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&d->cinfo),
-                                                   JPOOL_IMAGE, static_cast<JDIMENSION>(dataWidth), 1);
+    JSAMPARRAY sample = d->cinfo.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&d->cinfo), JPOOL_IMAGE,
+                                                   static_cast<JDIMENSION>(dataWidth), 1);
     bool rgb = d->cinfo.out_color_space == JCS_RGB;
     while (d->cinfo.output_scanline < h) {
         JDIMENSION row = d->cinfo.output_scanline;
@@ -97,19 +97,19 @@ int decodeJpeg(FILE *stream, const uint8_t *data, size_t size, DibHeaderStorage 
     return 0;
 }
 
-void giveDrawnSize(uint32_t sw, uint32_t sh, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w,
-                   int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight) {
-    PlacedImage p = placeImageRect(static_cast<int32_t>(sw), static_cast<int32_t>(sh), 0, 0, w, h,
-                                   zoom, dpi, imageDpi, fit);
+void giveDrawnSize(uint32_t sw, uint32_t sh, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w, int32_t h,
+                   int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight) {
+    PlacedImage p = placeImageRect(static_cast<int32_t>(sw), static_cast<int32_t>(sh), 0, 0, w, h, zoom, dpi,
+                                   imageDpi, fit);
     if (drawnWidth) *drawnWidth = p.width;
     if (drawnHeight) *drawnHeight = p.height;
 }
 
 } // namespace
 
-int jpegFileToDib(const char *path, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w,
-                  int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
-                  DibHeaderStorage *header, uint8_t **rows) {
+int jpegFileToDib(const char *path, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w, int32_t h,
+                  int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight, DibHeaderStorage *header,
+                  uint8_t **rows) {
     *rows = nullptr;
     uint32_t sw = 0, sh = 0;
     const int r =
@@ -118,9 +118,9 @@ int jpegFileToDib(const char *path, int32_t zoom, int32_t dpi, int32_t imageDpi,
     return r;
 }
 
-int jpegMemoryToDib(int32_t size, const uint8_t *data, int32_t zoom, int32_t dpi, int32_t imageDpi,
-                    int32_t w, int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
-                    DibHeaderStorage *header, uint8_t **rows) {
+int jpegMemoryToDib(int32_t size, const uint8_t *data, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w,
+                    int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight, DibHeaderStorage *header,
+                    uint8_t **rows) {
     *rows = nullptr;
     if (!data || size < 0) return -3;
     uint32_t sw = 0, sh = 0;

@@ -27,7 +27,7 @@ namespace {
 
 constexpr win::COLORREF WHITE = 0xFFFFFF;
 constexpr int32_t PROPERTY_TEXT_COLOUR = 7;
-constexpr int32_t PDF_TEXT_LINE_JOIN = 2;   // bevel
+constexpr int32_t PDF_TEXT_LINE_JOIN = 2; // bevel
 constexpr int32_t PDF_TEXT_LINE_WIDTH = 100;
 
 int32_t fontFlagOf(const JobContext &job, int32_t fontIndex) {
@@ -54,10 +54,8 @@ int32_t drawTextKind(int32_t handle, int kind, int32_t index) {
     if (isRecording(*job)) {
         // Recording jobs draw nothing: the text step only collects the
         // user-defined characters of the text for the recording.
-        if (kind == KIND_TEXT)
-            drawTextItemText(handle, &tc, record, fontFlag);
-        else if (slot != nullptr)
-            drawDataItemText(handle, &tc, record, slot, nullptr, fontFlag);
+        if (kind == KIND_TEXT) drawTextItemText(handle, &tc, record, fontFlag);
+        else if (slot != nullptr) drawDataItemText(handle, &tc, record, slot, nullptr, fontFlag);
         return 0;
     }
 
@@ -102,7 +100,9 @@ int32_t drawTextKind(int32_t handle, int kind, int32_t index) {
         const ItemFontEntry entry = itemFontEntry(*job, a.fontIndex);
         char face[form::FONT_FACE_SIZE] = {};
         if (entry.face)
-            std::memcpy(face, entry.face, static_cast<size_t>(std::clamp<int32_t>(entry.faceLength, 0, form::FONT_FACE_SIZE - 1)));
+            std::memcpy(
+                face, entry.face,
+                static_cast<size_t>(std::clamp<int32_t>(entry.faceLength, 0, form::FONT_FACE_SIZE - 1)));
         selectPdfFace(handle, face, a.size, a.italic, a.bold, a.widthPercent, a.angle);
         pdfSetTextColor(doc, textColour);
         pdfSetBackgroundColor(doc, backgroundColour);

@@ -105,11 +105,9 @@ int32_t setValue(int32_t handle, int kind, int32_t item, int32_t slot, const cha
 
     std::string mask;
     if (kind == KIND_DATA2 && record[DATA2_BUTTON_STYLE] >= SELECTION_BUTTON_STYLE)
-        mask = "&";   // a selection button holds one byte
-    else if (kind == KIND_DATA2)
-        getData2ItemMask(layout, item, mask);
-    else
-        getDataItemMask(layout, item, mask);
+        mask = "&"; // a selection button holds one byte
+    else if (kind == KIND_DATA2) getData2ItemMask(layout, item, mask);
+    else getDataItemMask(layout, item, mask);
 
     const MaskKind mk = maskKind(mask);
     if (mk == MaskKind::Ignore) return 0;
@@ -146,10 +144,8 @@ int32_t setValueW(int32_t handle, int kind, int32_t item, int32_t slot, const ch
     const std::u16string_view value(valueText ? valueText : u"");
 
     std::string mask;
-    if (kind == KIND_DATA2)
-        getData2ItemMask(layout, item, mask);
-    else
-        getDataItemMask(layout, item, mask);
+    if (kind == KIND_DATA2) getData2ItemMask(layout, item, mask);
+    else getDataItemMask(layout, item, mask);
     const std::u16string maskW = ansiToWide(mask);
     if (!maskW.empty() && maskW[0] == u'!') return kind == KIND_DATA ? -1 : 0;
     const std::string valueA = wideToAnsi(value);
@@ -222,8 +218,8 @@ int32_t findDataField(const JobContext &job, std::string_view name, int &kind) {
 std::string getDataValueText(int lineMode, const DataValueSlot *slot, int32_t available) {
     std::string text;
     if (slot == nullptr || available <= 0 || slot->length <= 0) return text;
-    const size_t length = std::min<size_t>(static_cast<size_t>(slot->length),
-                                           static_cast<size_t>(available) * FIELD_PIECE_SIZE);
+    const size_t length =
+        std::min<size_t>(static_cast<size_t>(slot->length), static_cast<size_t>(available) * FIELD_PIECE_SIZE);
     for (size_t i = 0; i < length; ++i) {
         const char c = slot[i / FIELD_PIECE_SIZE].piece[i % FIELD_PIECE_SIZE];
         if (lineMode >= 2 && (c == '\r' || c == '\n')) continue;

@@ -64,9 +64,10 @@ void reportDamaged(void *, const char *message) {
 
 ItemDrawerTable &itemDrawers() {
     static ItemDrawerTable table = {
-        {nullptr, drawGroupItem, drawLineItem, drawBoxItem, drawCircleItem, drawArcItem, drawPolygonItem,
-         drawTextItem, drawDataItem, drawGridFixedFont, drawBigItem, nullptr, nullptr, nullptr, drawLine2Item,
-         drawBox2Item, drawCircle2Item, drawArc2Item, drawPolygon2Item, drawText2Item, drawData2Item},
+        {nullptr,          drawGroupItem, drawLineItem,  drawBoxItem,       drawCircleItem,  drawArcItem,
+         drawPolygonItem,  drawTextItem,  drawDataItem,  drawGridFixedFont, drawBigItem,     nullptr,
+         nullptr,          nullptr,       drawLine2Item, drawBox2Item,      drawCircle2Item, drawArc2Item,
+         drawPolygon2Item, drawText2Item, drawData2Item},
         drawGridCellFonts};
     return table;
 }
@@ -98,8 +99,12 @@ win::HPEN createItemPen(int32_t handle, int32_t width, int32_t style, win::COLOR
     if (job == nullptr) return nullptr;
     if (colorOutput(*job) == 0) colour = 0;
     if (job->osPlatformId == 2 && width > 1) {
-        const int capBits = cap == 1 ? win::PS_ENDCAP_SQUARE : cap == 2 ? win::PS_ENDCAP_FLAT : win::PS_ENDCAP_ROUND;
-        const int joinBits = join == 1 ? win::PS_JOIN_MITER : join == 2 ? win::PS_JOIN_BEVEL : win::PS_JOIN_ROUND;
+        const int capBits = cap == 1   ? win::PS_ENDCAP_SQUARE
+                            : cap == 2 ? win::PS_ENDCAP_FLAT
+                                       : win::PS_ENDCAP_ROUND;
+        const int joinBits = join == 1   ? win::PS_JOIN_MITER
+                             : join == 2 ? win::PS_JOIN_BEVEL
+                                         : win::PS_JOIN_ROUND;
         const win::LOGBRUSH brush{win::BS_SOLID, colour, 0};
         return win::ExtCreatePen(static_cast<win::DWORD>(win::PS_GEOMETRIC | style | capBits | joinBits),
                                  static_cast<win::DWORD>(width), &brush, 0, nullptr);

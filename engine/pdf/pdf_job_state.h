@@ -15,7 +15,7 @@ constexpr int PDF_WARNING_FACE_SIZE = 34;
 
 struct PdfJobState {
     PdfDocument *pdfDocument = nullptr;
-    std::vector<std::string> embedFaces;   // string setting 29, at most 100
+    std::vector<std::string> embedFaces; // string setting 29, at most 100
     int32_t pdfSetting70 = 0;
     // A character the writer could not show (-1 and the character), and a
     // face it could not embed.

@@ -49,8 +49,16 @@ bool parseDib(const BITMAPINFO *info, UINT usage, DibLayout *out) {
         if (d.masks[0] == 0 || d.masks[1] == 0 || d.masks[2] == 0) return false;
         if (h.biSize == sizeof(BITMAPINFOHEADER)) tableOffset += 12; // masks follow the header
     } else if (h.biCompression == BI_RGB) {
-        if (bpp == 16) { d.masks[0] = 0x7C00; d.masks[1] = 0x03E0; d.masks[2] = 0x001F; }
-        if (bpp == 32) { d.masks[0] = 0x00FF0000u; d.masks[1] = 0x0000FF00u; d.masks[2] = 0x000000FFu; }
+        if (bpp == 16) {
+            d.masks[0] = 0x7C00;
+            d.masks[1] = 0x03E0;
+            d.masks[2] = 0x001F;
+        }
+        if (bpp == 32) {
+            d.masks[0] = 0x00FF0000u;
+            d.masks[1] = 0x0000FF00u;
+            d.masks[2] = 0x000000FFu;
+        }
     } else {
         return false;
     }
@@ -126,8 +134,7 @@ RGBQUAD quad(COLORREF c) { return RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(
 
 } // namespace
 
-int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void *bits, BITMAPINFO *info,
-              UINT) {
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void *bits, BITMAPINFO *info, UINT) {
     DcRecord *rec = findDc(dc);
     BitmapRecord *b = findBitmap(bitmap);
     if (!rec || !b || !info || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
@@ -142,16 +149,16 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void *bits, BITMAP
         h.biPlanes = 1;
         h.biBitCount = static_cast<WORD>(b->bitsPerPixel);
         h.biCompression = BI_RGB;
-        h.biSizeImage = static_cast<DWORD>(
-            (static_cast<size_t>(b->width) * b->bitsPerPixel + 31) / 32 * 4 * b->height);
+        h.biSizeImage =
+            static_cast<DWORD>((static_cast<size_t>(b->width) * b->bitsPerPixel + 31) / 32 * 4 * b->height);
         h.biXPelsPerMeter = h.biYPelsPerMeter = 0;
         h.biClrUsed = h.biClrImportant = 0;
         return b->height;
     }
     const int outBits = h.biBitCount;
-    if ((outBits != 1 && outBits != 24 && outBits != 32) || h.biCompression != BI_RGB ||
-        h.biWidth <= 0 || h.biWidth > MAX_DIB_SIDE || h.biHeight == 0 ||
-        h.biHeight > MAX_DIB_SIDE || h.biHeight < -MAX_DIB_SIDE || h.biPlanes != 1) {
+    if ((outBits != 1 && outBits != 24 && outBits != 32) || h.biCompression != BI_RGB || h.biWidth <= 0 ||
+        h.biWidth > MAX_DIB_SIDE || h.biHeight == 0 || h.biHeight > MAX_DIB_SIDE ||
+        h.biHeight < -MAX_DIB_SIDE || h.biPlanes != 1) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -198,8 +205,8 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void *bits, BITMAP
     return count;
 }
 
-int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void *bits,
-              const BITMAPINFO *info, UINT usage) {
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void *bits, const BITMAPINFO *info,
+              UINT usage) {
     DcRecord *rec = dc ? findDc(dc) : nullptr;
     BitmapRecord *b = findBitmap(bitmap);
     DibLayout dib;

@@ -12,7 +12,7 @@
 namespace win::gdi {
 
 struct EnhMetaFileRecord {
-    std::vector<uint8_t> bytes;  // header first; every record checked when played
+    std::vector<uint8_t> bytes; // header first; every record checked when played
 };
 
 // The record of a handle; null for anything else.

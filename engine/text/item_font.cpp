@@ -31,7 +31,7 @@ int32_t truncToI32(double v) {
 // and the LOGFONT up to its escapement.
 struct FontPlan {
     win::LOGFONTA lf{};
-    double m = 0;  // the size in target dots at 100 %
+    double m = 0; // the size in target dots at 100 %
 };
 
 FontPlan planItemFont(JobContext &job, const TextAttributes &a, int32_t unit, int32_t factor,
@@ -113,8 +113,7 @@ ItemFontEntry itemFontEntry(const JobContext &job, int32_t fontIndex) {
 }
 
 int32_t createItemFont(int32_t handle, win::HFONT *outFont, const TextAttributes &a, int32_t unit,
-                       int32_t factor, const ItemFontEntry &entry, int32_t *outVertical,
-                       int32_t upright) {
+                       int32_t factor, const ItemFontEntry &entry, int32_t *outVertical, int32_t upright) {
     *outFont = nullptr;
     JobContext *job = lookupJobContext(handle);
     if (!job) return 0;
@@ -125,9 +124,9 @@ int32_t createItemFont(int32_t handle, win::HFONT *outFont, const TextAttributes
     return 0;
 }
 
-int32_t createItemFont2(int32_t handle, win::HFONT *outFont, const TextAttributes &a,
-                        int32_t unit, int32_t factor, const ItemFontEntry &entry,
-                        int32_t *outVertical, int32_t upright, int32_t vertical) {
+int32_t createItemFont2(int32_t handle, win::HFONT *outFont, const TextAttributes &a, int32_t unit,
+                        int32_t factor, const ItemFontEntry &entry, int32_t *outVertical, int32_t upright,
+                        int32_t vertical) {
     *outFont = nullptr;
     JobContext *job = lookupJobContext(handle);
     if (!job) return 0;
@@ -180,12 +179,9 @@ int32_t makeItemFontSet(int32_t handle, const TextAttributes &a, bool version2) 
     deleteFont(tc.outputFont);
 
     const ItemFontEntry entry = itemFontEntry(*job, a.fontIndex);
-    auto make = [&](win::HFONT *font, int32_t unit, int32_t factor, int32_t *vertical,
-                    int32_t upright) {
-        if (version2)
-            createItemFont2(handle, font, a, unit, factor, entry, vertical, upright, 0);
-        else
-            createItemFont(handle, font, a, unit, factor, entry, vertical, upright);
+    auto make = [&](win::HFONT *font, int32_t unit, int32_t factor, int32_t *vertical, int32_t upright) {
+        if (version2) createItemFont2(handle, font, a, unit, factor, entry, vertical, upright, 0);
+        else createItemFont(handle, font, a, unit, factor, entry, vertical, upright);
     };
     const int32_t factor = measuringFactor(a.size, tc.measureDpi);
     int32_t vertical = 0;

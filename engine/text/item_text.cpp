@@ -32,8 +32,7 @@ int32_t itemLength(const uint8_t *item) {
 int32_t itemLineMode(const uint8_t *item) { return item[offsetof(TextAttributes, lineMode)]; }
 
 // Joins n bytes of pieces (piece k at piece(k)); returns the bytes written.
-template <class PieceAt>
-int32_t joinPieces(int32_t lineMode, int32_t n, PieceAt piece, char *buffer) {
+template <class PieceAt> int32_t joinPieces(int32_t lineMode, int32_t n, PieceAt piece, char *buffer) {
     int32_t out = 0;
     for (int32_t k = 0, left = n; left > 0; ++k, left -= 32) {
         const char *p = piece(k);
@@ -48,9 +47,9 @@ int32_t joinPieces(int32_t lineMode, int32_t n, PieceAt piece, char *buffer) {
 }
 
 int32_t joinItem(const uint8_t *item, int32_t stride, int32_t lineMode, char *buffer) {
-    return joinPieces(lineMode, itemLength(item),
-                      [&](int32_t k) { return reinterpret_cast<const char *>(item + k * stride + PIECE_OFFSET); },
-                      buffer);
+    return joinPieces(
+        lineMode, itemLength(item),
+        [&](int32_t k) { return reinterpret_cast<const char *>(item + k * stride + PIECE_OFFSET); }, buffer);
 }
 
 int32_t maskOf(int32_t lineMode, const uint8_t *item, int32_t stride, char *buffer) {
@@ -101,12 +100,13 @@ std::u16string toUtf16(const char *text, int32_t bytes, int32_t capacity) {
 }
 
 // Shadow, frame and main passes of a version-2 item.
-template <class Char>
-int32_t runPasses(int32_t handle, JobContext &job, TextContext &tc, const TextAttributes2 &record,
-                  int16_t outlineFlag, const Char *text, int32_t alignment) {
+template <class Char> int32_t runPasses(int32_t handle, JobContext &job, TextContext &tc,
+                                        const TextAttributes2 &record, int16_t outlineFlag, const Char *text,
+                                        int32_t alignment) {
     const uint8_t *fx = record.effects;
     auto box = [&]() {
-        if constexpr (sizeof(Char) == 2) return drawTextBox2W(handle, tc, record, fx, outlineFlag, text, alignment);
+        if constexpr (sizeof(Char) == 2)
+            return drawTextBox2W(handle, tc, record, fx, outlineFlag, text, alignment);
         else return drawTextBox2A(handle, tc, record, fx, outlineFlag, text, alignment);
     };
     const int32_t clip = tc.clipTextToBox;
@@ -160,7 +160,8 @@ int32_t drawVersion2(int32_t handle, JobContext &job, TextContext &tc, const Tex
     if (isRecording(job)) return 0;
     if (wide) {
         const uint8_t *fx = record.effects;
-        if (job.verticalFaceFlag == 1 && (fx[form::FX_SHADOW_ON] || fx[form::FX_FRAME_ON])) spaceOutPairs(*wide);
+        if (job.verticalFaceFlag == 1 && (fx[form::FX_SHADOW_ON] || fx[form::FX_FRAME_ON]))
+            spaceOutPairs(*wide);
         return runPasses(handle, job, tc, record, outlineFlag, wide->c_str(), alignment);
     }
     return runPasses(handle, job, tc, record, outlineFlag, narrow, alignment);
@@ -200,7 +201,8 @@ int32_t getText2ItemTextW(const uint8_t *item, char16_t *buffer) {
 
 int32_t getDataValueText(int32_t lineMode, const DataValueSlot *slot, char *buffer) {
     const int32_t n = slot ? std::max<int32_t>(0, slot->length) : 0;
-    joinPieces(lineMode, n, [&](int32_t k) { return slot[k].piece; }, buffer);
+    joinPieces(
+        lineMode, n, [&](int32_t k) { return slot[k].piece; }, buffer);
     return 1;
 }
 
@@ -276,7 +278,7 @@ int32_t drawDataItemText(int32_t handle, TextContext *context, const uint8_t *it
     char *joined = buffer.data();
     if (!joined) return -1;
     if (hasValue) getDataValueText(a.lineMode, slot, joined);
-    else getDataItemMask(a.lineMode, item, joined);  // a text without TAB is drawn whole
+    else getDataItemMask(a.lineMode, item, joined); // a text without TAB is drawn whole
     if (isRecording(*job)) return 0;
     context->utf16Text = 0;
     return drawTextBoxA(handle, *context, a, flag, joined);

@@ -34,13 +34,11 @@ int32_t convertList(char16_t *to, int32_t units, const char *from, int32_t lengt
 void loadKinsokuLists(TextContext &tc, const uint8_t *formHeader) {
     tc.notAtStartLength =
         copyList(tc.notAtStart, KINSOKU_NOT_AT_START_SIZE, formHeader + form::HDR_KINSOKU_START);
-    tc.notAtEndLength =
-        copyList(tc.notAtEnd, KINSOKU_NOT_AT_END_SIZE, formHeader + form::HDR_KINSOKU_END);
+    tc.notAtEndLength = copyList(tc.notAtEnd, KINSOKU_NOT_AT_END_SIZE, formHeader + form::HDR_KINSOKU_END);
 }
 
 void makeKinsokuListsW(TextContext &tc) {
     tc.notAtStartLengthW =
         convertList(tc.notAtStartW, KINSOKU_NOT_AT_START_SIZE, tc.notAtStart, tc.notAtStartLength);
-    tc.notAtEndLengthW =
-        convertList(tc.notAtEndW, KINSOKU_NOT_AT_END_SIZE, tc.notAtEnd, tc.notAtEndLength);
+    tc.notAtEndLengthW = convertList(tc.notAtEndW, KINSOKU_NOT_AT_END_SIZE, tc.notAtEnd, tc.notAtEndLength);
 }

@@ -10,10 +10,10 @@
 
 struct TextJobState {
     TextContext textContext;
-    int32_t verticalFaceFlag = 0;          // the item face begins with '@'
-    int32_t barcodeFaceFlag = 0;           // the item face is the barcode face
-    uint8_t lastLogFont[60] = {};          // LOGFONTA of the last version-2 item font
-    int32_t rotatedGlyphHeight = 0;        // sideways glyph fonts of Unicode mode
+    int32_t verticalFaceFlag = 0;   // the item face begins with '@'
+    int32_t barcodeFaceFlag = 0;    // the item face is the barcode face
+    uint8_t lastLogFont[60] = {};   // LOGFONTA of the last version-2 item font
+    int32_t rotatedGlyphHeight = 0; // sideways glyph fonts of Unicode mode
     int32_t rotatedGlyphWidth = 0;
     // A memory DC for measuring, with the font selected into it and what
     // that font replaced.

@@ -55,7 +55,7 @@ TEST(KinsokuLists, CopiesAreBoundedAndTerminated) {
     std::memcpy(header + form::HDR_KINSOKU_START, start.data(), start.size());
     // A not-at-end field filled to its last byte has no terminator.
     std::memset(header + form::HDR_KINSOKU_END, '(', 65);
-    header[form::HDR_KINSOKU_END + 65] = '!';  // the next header byte
+    header[form::HDR_KINSOKU_END + 65] = '!'; // the next header byte
 
     TextContext tc{};
     loadKinsokuLists(tc, header);
@@ -93,7 +93,7 @@ TEST(FreeText, ArgumentChecks) {
         int32_t alignment, direction, lineMode, kinsoku, wordWrap, result;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0, 0}, {3, 3, 2, 1, 1, 0}, {4, 0, 0, 0, 0, -2}, {-1, 0, 0, 0, 0, -2},
+        {0, 0, 0, 0, 0, 0},  {3, 3, 2, 1, 1, 0},   {4, 0, 0, 0, 0, -2}, {-1, 0, 0, 0, 0, -2},
         {0, 4, 0, 0, 0, -2}, {0, -1, 0, 0, 0, -2}, {0, 0, 3, 0, 0, -2}, {0, 0, -1, 0, 0, -2},
         {0, 0, 0, 2, 0, -2}, {0, 0, 0, -1, 0, -2}, {0, 0, 0, 0, 2, -2}, {0, 0, 0, 0, -1, -2},
     };
@@ -105,8 +105,7 @@ TEST(FreeText, ArgumentChecks) {
         r.kinsoku = c.kinsoku;
         r.wordWrap = c.wordWrap;
         EXPECT_EQ(checkFreeTextArguments(r), c.result)
-            << c.alignment << ' ' << c.direction << ' ' << c.lineMode << ' ' << c.kinsoku << ' '
-            << c.wordWrap;
+            << c.alignment << ' ' << c.direction << ' ' << c.lineMode << ' ' << c.kinsoku << ' ' << c.wordWrap;
     }
 }
 

@@ -41,8 +41,8 @@ enum {
 
 /* ---- jobs ---------------------------------------------------------------- */
 KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC windowDc);
-KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc,
-                        int32_t pageWidth, int32_t pageHeight, const char *outputName);
+KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc, int32_t pageWidth,
+                        int32_t pageHeight, const char *outputName);
 KB_API int32_t kbCreateBitmap(int32_t handle, int32_t width, int32_t height);
 KB_API int32_t kbClose(int32_t handle);
 KB_API int32_t kbGetOpenError(void);
@@ -54,8 +54,8 @@ KB_API int32_t kbEndDoc(int32_t handle);
 KB_API int32_t kbAbortDoc(int32_t handle);
 
 /* ---- forms ---------------------------------------------------------------- */
-KB_API int32_t kbSetForm(int32_t handle, const char *fileName, int32_t sectionNumber,
-                         const char *sectionName, int32_t zoom, int32_t offsetX, int32_t offsetY);
+KB_API int32_t kbSetForm(int32_t handle, const char *fileName, int32_t sectionNumber, const char *sectionName,
+                         int32_t zoom, int32_t offsetX, int32_t offsetY);
 KB_API int32_t kbSetSection(int32_t handle, const char *sectionName);
 KB_API int32_t kbDrawSection(int32_t handle, int32_t mode);
 KB_API int32_t kbDrawForm(int32_t handle, int32_t mode);
@@ -108,9 +108,8 @@ KB_API int32_t kbDrawTextW(int32_t handle, int32_t x1, int32_t y1, int32_t x2, i
 /* Copies the finished document (size from kbGetLong key 22) into buffer. */
 KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer);
 /* Draws an image file (BMP, JPEG, PNG, TIFF, EMF) into a box in device dots. */
-KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dc, int32_t zoom, int32_t dpi,
-                       const char *path, int32_t imageDpi, int32_t x, int32_t y, int32_t w,
-                       int32_t h, uint32_t rop, int32_t fit);
+KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dc, int32_t zoom, int32_t dpi, const char *path,
+                       int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop, int32_t fit);
 /* Writes a fixed 400 x 320 test picture as a PNG file: 1 written, 0 failed. */
 KB_API int32_t SaveBitmapAsPngFile(const char *path);
 

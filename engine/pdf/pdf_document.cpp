@@ -166,8 +166,7 @@ int32_t PdfDocument::setProperty(int32_t code, const char *text) {
     case 26: copyField(keywords_, sizeof keywords_, text); break;
     case 27: copyField(producer_, sizeof producer_, text); break;
     case 28: copyField(trapped_, sizeof trapped_, text); break;
-    case 29:
-        return registerEmbeddedFace(win::handleFromValue<win::HDC>(static_cast<uint32_t>(fontDc_)), text);
+    case 29: return registerEmbeddedFace(win::handleFromValue<win::HDC>(static_cast<uint32_t>(fontDc_)), text);
     case 30: fontDc_ = parseDecimal(text); break;
     case 41: securityRevision_ = parseDecimal(text) == 2 ? 2 : 3; break;
     case 42: allowPrint_ = parseDecimal(text) != 0; break;
@@ -180,8 +179,8 @@ int32_t PdfDocument::setProperty(int32_t code, const char *text) {
     return 0;
 }
 
-int32_t PdfDocument::setPageGeometry(int32_t width, int32_t height, int32_t marginLeft,
-                                     int32_t marginTop, int32_t areaWidth, int32_t areaHeight) {
+int32_t PdfDocument::setPageGeometry(int32_t width, int32_t height, int32_t marginLeft, int32_t marginTop,
+                                     int32_t areaWidth, int32_t areaHeight) {
     pageWidth_ = width;
     pageHeight_ = height;
     pageFurther_[0] = marginLeft;
@@ -286,8 +285,7 @@ int32_t PdfDocument::endPage() {
 // A text string for the Info dictionary or a bookmark. Info strings and
 // encrypted titles are uppercase hex of the bytes; plain titles are lowercase
 // "%04x" units, which is the same text in the other case.
-std::string PdfDocument::textString(std::u16string_view units, int32_t objectNumber,
-                                    bool lowercase) const {
+std::string PdfDocument::textString(std::u16string_view units, int32_t objectNumber, bool lowercase) const {
     std::string bytes = utf16TextBytes(units);
     if (encryptionOn_) {
         encryptBytes(objectNumber, bytes);
@@ -301,7 +299,7 @@ std::string PdfDocument::textString(std::u16string_view units, int32_t objectNum
 
 int32_t PdfDocument::finishDocument() {
     started_ = 0;
-    if (objectCount() < kPatternColorSpaceObject) return 0;  // never started
+    if (objectCount() < kPatternColorSpaceObject) return 0; // never started
     const bool hasPage = !pages_.empty();
     const int32_t firstPage = hasPage ? pageTree_.kids.front() : 0;
     const int32_t firstHeight = hasPage ? pages_.front().height : 0;
@@ -315,9 +313,9 @@ int32_t PdfDocument::finishDocument() {
 
     PdfObject &info = *objectAt(kInfoObject);
     info.append("<<\r\n");
-    const std::pair<const char *, const char *> strings[] = {
-        {"Title", title_},     {"Author", author_},   {"Subject", subject_},
-        {"Keywords", keywords_}, {"Creator", creator_}, {"Producer", producer_}};
+    const std::pair<const char *, const char *> strings[] = {{"Title", title_},     {"Author", author_},
+                                                             {"Subject", subject_}, {"Keywords", keywords_},
+                                                             {"Creator", creator_}, {"Producer", producer_}};
     for (const auto &[key, value] : strings) {
         if (!*value) continue;
         info.append(format("/%s <", key));
@@ -326,8 +324,8 @@ int32_t PdfDocument::finishDocument() {
     }
     win::SYSTEMTIME now{};
     win::GetLocalTime(&now);
-    std::string date = format("D:%04d%02d%02d%02d%02d%02d", now.wYear, now.wMonth, now.wDay,
-                              now.wHour, now.wMinute, now.wSecond);
+    std::string date = format("D:%04d%02d%02d%02d%02d%02d", now.wYear, now.wMonth, now.wDay, now.wHour,
+                              now.wMinute, now.wSecond);
     if (encryptionOn_) {
         std::string sealed = date;
         encryptBytes(kInfoObject, sealed);
@@ -344,8 +342,8 @@ int32_t PdfDocument::finishDocument() {
     const int32_t bookmark = objectCount() + 1;
     PdfObject &outlines = *objectAt(kOutlinesObject);
     outlines.append("<<\r\n/Type /Outlines\r\n");
-    outlines.append(format("/Count %d\r\n/First %d 0 R\r\n/Last %d 0 R\r\n>>\r\n", pageCount + 1,
-                           bookmark, bookmark));
+    outlines.append(
+        format("/Count %d\r\n/First %d 0 R\r\n/Last %d 0 R\r\n>>\r\n", pageCount + 1, bookmark, bookmark));
     outlines.close();
 
     pageTree_.buildText();
@@ -358,8 +356,8 @@ int32_t PdfDocument::finishDocument() {
     {
         PdfObject &top = objects_.back();
         top.append("<<\r\n/Title <");
-        top.append(textString(hasDocumentTitle_ ? toUtf16Text(documentTitle_) : std::u16string(),
-                              bookmark, true));
+        top.append(
+            textString(hasDocumentTitle_ ? toUtf16Text(documentTitle_) : std::u16string(), bookmark, true));
         top.append(">\r\n/Parent 3 0 R\r\n");
         if (hasPage) top.append(format("/Dest [%d 0 R /XYZ null %d null]\r\n", firstPage, firstHeight));
         if (pageCount > 0)
@@ -412,8 +410,7 @@ int32_t PdfDocument::writeFile(uint8_t *buffer) const {
     if (buffer) {
         uint8_t *out = buffer;
         out = std::copy_n(reinterpret_cast<const uint8_t *>(kFileHeader), header, out);
-        for (const PdfObject &object : objects_)
-            out = std::copy(object.bytes.begin(), object.bytes.end(), out);
+        for (const PdfObject &object : objects_) out = std::copy(object.bytes.begin(), object.bytes.end(), out);
         out = std::copy(tail.begin(), tail.end(), out);
         *out = 0;
     }

@@ -107,11 +107,12 @@ void PdfDocument::writeCidFonts(const FaceMeasure &measure, const std::string &p
     if (t.fixedPitch) flags += 1;
     if (t.macStyle & 2) flags += 64;
     if (t.macStyle & 1) flags += 262144;
-    std::snprintf(text, sizeof text,
-                  "<<\r\n/Ascent %d\r\n/CapHeight %d\r\n/Descent %d\r\n/Flags %d\r\n/FontBBox [%d %d %d %d]\r\n",
-                  per1000(t.typoAscender, t.unitsPerEm), per1000(t.capHeight, t.unitsPerEm),
-                  per1000(t.typoDescender, t.unitsPerEm), flags, per1000(t.xMin, t.unitsPerEm),
-                  per1000(t.yMin, t.unitsPerEm), per1000(t.xMax, t.unitsPerEm), per1000(t.yMax, t.unitsPerEm));
+    std::snprintf(
+        text, sizeof text,
+        "<<\r\n/Ascent %d\r\n/CapHeight %d\r\n/Descent %d\r\n/Flags %d\r\n/FontBBox [%d %d %d %d]\r\n",
+        per1000(t.typoAscender, t.unitsPerEm), per1000(t.capHeight, t.unitsPerEm),
+        per1000(t.typoDescender, t.unitsPerEm), flags, per1000(t.xMin, t.unitsPerEm),
+        per1000(t.yMin, t.unitsPerEm), per1000(t.xMax, t.unitsPerEm), per1000(t.yMax, t.unitsPerEm));
     objects_.back().append(text);
     objects_.back().append("/FontName /" + name + "\r\n");
     std::snprintf(text, sizeof text, "/ItalicAngle %d\r\n/StemV 80\r\n/Type /FontDescriptor\r\n>>\r\n",
@@ -127,7 +128,8 @@ void PdfDocument::writeCidFonts(const FaceMeasure &measure, const std::string &p
         std::string ordering = "Japan1", registry = "Adobe";
         encryptBytes(cid, ordering);
         encryptBytes(cid, registry);
-        cidFont.append("/Ordering <" + hexEncode(ordering) + ">\r\n/Registry <" + hexEncode(registry) + ">\r\n");
+        cidFont.append("/Ordering <" + hexEncode(ordering) + ">\r\n/Registry <" + hexEncode(registry) +
+                       ">\r\n");
     } else {
         cidFont.append("/Ordering (Japan1)\r\n/Registry (Adobe)\r\n");
     }
@@ -188,8 +190,8 @@ int32_t PdfDocument::registerEmbeddedFace(win::HDC__ *dc, const char *face) {
     return loadFontMetrics(dc, foldFaceName(face ? face : ""), true) < 0 ? -1 : 0;
 }
 
-int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int32_t italic,
-                             int32_t bold, int32_t width, int32_t angle) {
+int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int32_t italic, int32_t bold,
+                             int32_t width, int32_t angle) {
     std::string name = foldFaceName(std::string_view(face ? face : "").substr(0, kMaxFaceName));
     // Faces that would be embedded as subsets (every face after "*", vertical
     // faces outside font-size mode 1) are written as CID fonts while subset
@@ -207,7 +209,7 @@ int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int
         const int32_t before = objectCount();
         const int32_t result = loadFontMetrics(dc, name, false);
         if (result >= 0) {
-            if (objectCount() == before) break;  // nothing could be written
+            if (objectCount() == before) break; // nothing could be written
             PdfFont font;
             font.faceName = name;
             font.postScriptName = lastPostScriptName_;

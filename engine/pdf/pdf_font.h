@@ -13,7 +13,7 @@ struct HDC__;
 namespace pdf {
 
 struct FontMetrics {
-    int32_t typoAscender = 0;  // per 1000 em
+    int32_t typoAscender = 0; // per 1000 em
     int32_t ascent = 0;
     int32_t descent = 0;
     int32_t internalLeading = 0;
@@ -41,16 +41,16 @@ struct FaceTables {
     int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
     int32_t macStyle = 0;
     int32_t typoAscender = 0, typoDescender = 0, capHeight = 0;
-    int32_t italicAngle = 0;  // 16.16 fixed
+    int32_t italicAngle = 0; // 16.16 fixed
     uint32_t fixedPitch = 0;
-    std::string postScriptName;      // bytes of a non-Unicode record, or converted
-    std::u16string postScriptUnits;  // a Unicode record, still to be converted
+    std::string postScriptName;     // bytes of a non-Unicode record, or converted
+    std::u16string postScriptUnits; // a Unicode record, still to be converted
     bool symbolic = true;
     bool hasCvt = false;
 };
 
 struct FaceMeasure {
-    std::string selectedFace;  // the face the system actually chose
+    std::string selectedFace; // the face the system actually chose
     FontMetrics metrics;
     FaceTables tables;
 };

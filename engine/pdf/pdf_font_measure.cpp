@@ -34,8 +34,8 @@ std::string toCodePage(const std::u16string &units) {
 int32_t measureFace(win::HDC__ *dc, const char *face, FaceMeasure &out) {
     out = FaceMeasure{};
     win::HFONT font = win::CreateFontA(100, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, win::DEFAULT_CHARSET,
-                                       win::OUT_DEFAULT_PRECIS, win::CLIP_DEFAULT_PRECIS,
-                                       win::DEFAULT_QUALITY, win::DEFAULT_PITCH, face);
+                                       win::OUT_DEFAULT_PRECIS, win::CLIP_DEFAULT_PRECIS, win::DEFAULT_QUALITY,
+                                       win::DEFAULT_PITCH, face);
     if (!font) return -2;
     win::HGDIOBJ previous = win::SelectObject(dc, font);
     auto release = [&] {

@@ -22,20 +22,20 @@ struct StandardFont {
     const char *encoding;
 };
 constexpr StandardFont kStandardFonts[] = {
-    {"Times-Roman", "WinAnsiEncoding"},     {"Times-Bold", "WinAnsiEncoding"},
-    {"Times-Italic", "WinAnsiEncoding"},    {"Times-BoldItalic", "WinAnsiEncoding"},
-    {"Helvetica", "WinAnsiEncoding"},       {"Helvetica-Bold", "WinAnsiEncoding"},
+    {"Times-Roman", "WinAnsiEncoding"},       {"Times-Bold", "WinAnsiEncoding"},
+    {"Times-Italic", "WinAnsiEncoding"},      {"Times-BoldItalic", "WinAnsiEncoding"},
+    {"Helvetica", "WinAnsiEncoding"},         {"Helvetica-Bold", "WinAnsiEncoding"},
     {"Helvetica-Oblique", "WinAnsiEncoding"}, {"Helvetica-BoldOblique", "WinAnsiEncoding"},
-    {"Courier", "WinAnsiEncoding"},         {"Courier-Bold", "WinAnsiEncoding"},
-    {"Courier-Oblique", "WinAnsiEncoding"}, {"Courier-BoldOblique", "WinAnsiEncoding"},
-    {"Symbol", "StandardEncoding"},         {"ZapfDingbats", "StandardEncoding"},
+    {"Courier", "WinAnsiEncoding"},           {"Courier-Bold", "WinAnsiEncoding"},
+    {"Courier-Oblique", "WinAnsiEncoding"},   {"Courier-BoldOblique", "WinAnsiEncoding"},
+    {"Symbol", "StandardEncoding"},           {"ZapfDingbats", "StandardEncoding"},
 };
 
 // WinAnsi codes 0x80-0x9F and the Unicode characters they stand for.
-constexpr char16_t kWinAnsiHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kWinAnsiHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 } // namespace
 

@@ -55,16 +55,12 @@ struct Matrix {
     }
 };
 
-int32_t clampToInt(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t clampToInt(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Placement products of extreme sizes and widths outgrow 64 bits; they are
 // worked wide and brought back to a position the page can hold.
 using Wide = __int128;
-int64_t narrow(Wide v) {
-    return static_cast<int64_t>(std::clamp<Wide>(v, INT32_MIN, INT32_MAX));
-}
+int64_t narrow(Wide v) { return static_cast<int64_t>(std::clamp<Wide>(v, INT32_MIN, INT32_MAX)); }
 
 } // namespace
 
@@ -137,7 +133,8 @@ int32_t PdfDocument::showText(int32_t x, int32_t y, std::string_view operand, in
     }
     if (A != 0) {
         const double a = degreesToRadians(double(A));
-        const double rotation[3][3] = {{std::cos(a), std::sin(a), 0}, {-std::sin(a), std::cos(a), 0}, {0, 0, 1}};
+        const double rotation[3][3] = {
+            {std::cos(a), std::sin(a), 0}, {-std::sin(a), std::cos(a), 0}, {0, 0, 1}};
         M.apply(rotation);
     }
     if (!simple && w != 100) {
@@ -230,8 +227,7 @@ int32_t PdfDocument::showCharA(int32_t x, int32_t y, const char *bytes, int32_t 
     const int made = win::MultiByteToWideChar(win::CP_ACP, win::MB_PRECOMPOSED, bytes, count, units, 4);
     const char16_t ch = made > 0 ? units[0] : static_cast<uint8_t>(bytes[0]);
     char operand[16];
-    if (count == 1)
-        std::snprintf(operand, sizeof operand, "<%02x>", static_cast<uint8_t>(bytes[0]));
+    if (count == 1) std::snprintf(operand, sizeof operand, "<%02x>", static_cast<uint8_t>(bytes[0]));
     else
         std::snprintf(operand, sizeof operand, "<%02x%02x>", static_cast<uint8_t>(bytes[0]),
                       static_cast<uint8_t>(bytes[1]));

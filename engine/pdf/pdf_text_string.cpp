@@ -11,8 +11,7 @@ std::u16string toUtf16Text(std::string_view text) {
         int length = 1;
         if (win::IsDBCSLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < text.size()) length = 2;
         char16_t unit = 0;
-        if (win::MultiByteToWideChar(win::CP_ACP, win::MB_PRECOMPOSED, text.data() + i, length,
-                                     &unit, 1) != 1)
+        if (win::MultiByteToWideChar(win::CP_ACP, win::MB_PRECOMPOSED, text.data() + i, length, &unit, 1) != 1)
             unit = u'?';
         units.push_back(unit);
         i += static_cast<size_t>(length);

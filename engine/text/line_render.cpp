@@ -9,7 +9,7 @@
 #include "core/job_table.h"
 #include "core/units.h"
 #include "draw/device_layer.h"
-#include "forms/pending_form_steps.h"
+#include "draw/draw_object.h"
 #include "platform/win.h"
 #include "text/external_char.h"
 #include "text/line_break.h"

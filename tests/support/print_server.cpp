@@ -78,8 +78,7 @@ CaptureListener::CaptureListener() {
     addr.sin_port = 0;
     socklen_t len = sizeof addr;
     if (listenFd_ >= 0 && bind(listenFd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
-        listen(listenFd_, 8) == 0 &&
-        getsockname(listenFd_, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+        listen(listenFd_, 8) == 0 && getsockname(listenFd_, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
         port_ = ntohs(addr.sin_port);
     thread_ = std::thread([this] { run(); });
 }
@@ -152,35 +151,48 @@ bool PrintServer::start() {
         std::filesystem::create_directories(dir_ + "/" + sub);
     chmod((dir_ + "/tmp").c_str(), 01777);
     socket_ = dir_ + "/cups.sock";
-    const std::string conf =
-        "Listen " + socket_ + "\n"
-        "LogLevel warn\n"
-        "WebInterface No\n"
-        "Browsing No\n"
-        "DefaultAuthType None\n"
-        "PreserveJobFiles Yes\n"
-        "PreserveJobHistory Yes\n"
-        "MaxJobTime 60\n"
-        "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-        "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
-        "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+    const std::string conf = "Listen " + socket_ +
+                             "\n"
+                             "LogLevel warn\n"
+                             "WebInterface No\n"
+                             "Browsing No\n"
+                             "DefaultAuthType None\n"
+                             "PreserveJobFiles Yes\n"
+                             "PreserveJobHistory Yes\n"
+                             "MaxJobTime 60\n"
+                             "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                             "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
+                             "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
     // As root the scheduler must drop to an unprivileged user for filters and
     // backends; otherwise it runs as the caller, whose group administers it.
     const bool root = geteuid() == 0;
     const group *own = getgrgid(getegid());
     const std::string account = root ? "User lp\nGroup lp\nSystemGroup root\n"
                                      : std::string("SystemGroup ") + (own ? own->gr_name : "users") + "\n";
-    const std::string files =
-        account +
-        "ServerRoot " + dir_ + "/conf\n"
-        "RequestRoot " + dir_ + "/spool\n"
-        "CacheDir " + dir_ + "/cache\n"
-        "StateDir " + dir_ + "/state\n"
-        "TempDir " + dir_ + "/tmp\n"
-        "ErrorLog " + dir_ + "/logs/error_log\n"
-        "AccessLog " + dir_ + "/logs/access_log\n"
-        "PageLog " + dir_ + "/logs/page_log\n"
-        "Sandboxing Relaxed\n";
+    const std::string files = account + "ServerRoot " + dir_ +
+                              "/conf\n"
+                              "RequestRoot " +
+                              dir_ +
+                              "/spool\n"
+                              "CacheDir " +
+                              dir_ +
+                              "/cache\n"
+                              "StateDir " +
+                              dir_ +
+                              "/state\n"
+                              "TempDir " +
+                              dir_ +
+                              "/tmp\n"
+                              "ErrorLog " +
+                              dir_ +
+                              "/logs/error_log\n"
+                              "AccessLog " +
+                              dir_ +
+                              "/logs/access_log\n"
+                              "PageLog " +
+                              dir_ +
+                              "/logs/page_log\n"
+                              "Sandboxing Relaxed\n";
     if (!writeFile(dir_ + "/conf/cupsd.conf", conf) || !writeFile(dir_ + "/conf/cups-files.conf", files))
         return false;
 
@@ -195,7 +207,8 @@ bool PrintServer::start() {
             dup2(log, 2);
         }
         setpgid(0, 0);
-        execl(CUPSD, "cupsd", "-f", "-c", confPath.c_str(), "-s", filesPath.c_str(), static_cast<char *>(nullptr));
+        execl(CUPSD, "cupsd", "-f", "-c", confPath.c_str(), "-s", filesPath.c_str(),
+              static_cast<char *>(nullptr));
         _exit(127);
     }
     if (pid_ < 0) return false;
@@ -245,12 +258,11 @@ std::string PrintServer::run(const std::string &command, int *status) const {
     return runShell("CUPS_SERVER=" + shellQuoted(socket_) + " " + command, status);
 }
 
-bool PrintServer::addQueue(const std::string &name, const std::string &media,
-                           const std::string &resolution) {
+bool PrintServer::addQueue(const std::string &name, const std::string &media, const std::string &resolution) {
     auto listener = std::make_unique<CaptureListener>();
     if (listener->port() <= 0) return false;
-    std::string cmd = "lpadmin -h " + shellQuoted(socket_) + " -p " + shellQuoted(name) + " -E -v socket://127.0.0.1:" +
-                      std::to_string(listener->port()) + " -m raw";
+    std::string cmd = "lpadmin -h " + shellQuoted(socket_) + " -p " + shellQuoted(name) +
+                      " -E -v socket://127.0.0.1:" + std::to_string(listener->port()) + " -m raw";
     if (!media.empty()) cmd += " -o media-default=" + shellQuoted(media);
     if (!resolution.empty()) cmd += " -o printer-resolution-default=" + shellQuoted(resolution);
     int status = 0;

@@ -56,8 +56,7 @@ public:
 
     // A raw queue printing to a new capture listener. `media` and
     // `resolution` become the queue's defaults when not empty.
-    bool addQueue(const std::string &name, const std::string &media = "",
-                  const std::string &resolution = "");
+    bool addQueue(const std::string &name, const std::string &media = "", const std::string &resolution = "");
     bool setDefault(const std::string &name);
     CaptureListener *listener(const std::string &queue);
 

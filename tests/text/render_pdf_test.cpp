@@ -22,10 +22,11 @@ std::vector<Word> pdfWords(const std::string &pdf) {
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     pclose(p);
-    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
     for (std::sregex_iterator it(out.begin(), out.end(), word), end; it != end; ++it)
-        words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]),
-                         (*it)[5]});
+        words.push_back(
+            {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
     return words;
 }
 
@@ -66,7 +67,7 @@ TEST_F(RenderPdf, AlignedLinesAndWholeClusters) {
     EXPECT_NEAR(r->xMax, right, 1.5);
     EXPECT_NEAR((m->xMin + m->xMax) / 2, (left + right) / 2, 1.5);
     EXPECT_LT(l->yMax, r->yMin + 0.5);
-    ASSERT_NE(find("\xE3\x81\x8B"), nullptr);  // the kana, in UTF-8
+    ASSERT_NE(find("\xE3\x81\x8B"), nullptr); // the kana, in UTF-8
     // Its mark is shown too, right after it: the page content read by qpdf.
     const std::string qdf = (dir / "q.pdf").string();
     ASSERT_EQ(std::system(("qpdf --qdf --object-streams=disable '" + out + "' '" + qdf + "'").c_str()), 0);

@@ -1,0 +1,3 @@
+#include "core/printer_settings.h"
+
+int32_t applyDevModeText(int32_t, const char *) { return 0; }

@@ -11,6 +11,7 @@
 #include "draw/device_layer.h"
 #include "forms/pending_form_steps.h"
 #include "platform/win.h"
+#include "text/char_family.h"
 #include "text/external_char.h"
 #include "text/line_break.h"
 #include "text/pdf_font_map.h"
@@ -36,109 +37,50 @@ int32_t effectI32(const uint8_t *e, int at) {
     return v;
 }
 
-// ---- the three character families ----
+// ---- device operations by character type ----
 
-struct MultiByte {
-    using Char = char;
-    static int32_t length(int32_t, const char *t, int32_t i, int32_t n) {
-        return i + 1 < n && win::IsDBCSLeadByte(static_cast<win::BYTE>(t[i])) ? 2 : 1;
-    }
-    static bool doubleByte(const char *, int32_t m) { return m == 2; }
-    static void measure(int32_t, win::HDC dc, const char *t, int32_t m, int32_t *w, int32_t *h,
-                        int32_t mode, const TextAttributes &a) {
-        measureTextA(dc, t, m, w, h, mode, a);
-    }
-    static int64_t extent(int32_t, win::HDC dc, const char *t, int32_t n, int32_t v, int32_t mode,
-                          const TextAttributes &a) {
-        return runExtent1000(dc, t, n, v, mode, a);
-    }
-    static int32_t count(int32_t, const char *t, int32_t n) {
-        const int32_t c = countSingleByteCharsA(t, n);
-        return c + (n - c) / 2;
-    }
-    static void reverse(char *dst, const char *src, int32_t n, int32_t) { reverseCharsA(dst, src, n); }
-    static int32_t changes(const char *t, int32_t n) { return countScriptChangesA(t, n); }
-    static int32_t external(const char *t) { return isExternalCharA(t); }
-    static int32_t stored(int32_t handle, const char *t, int32_t) { return isStoredExternalChar(handle, t, nullptr); }
-    static int32_t punct(const char *t) { return verticalPunctClassA(t); }
-    static void draw(int32_t handle, win::HDC dc, int x, int y, const char *t, int32_t m) {
-        devTextOutA(handle, dc, x, y, t, m);
-    }
-    static win::SIZE extentOn(win::HDC dc, const char *t, int32_t m) {
-        win::SIZE s{0, 0};
-        if (dc) win::GetTextExtentPoint32A(dc, t, m, &s);
-        return s;
-    }
-    static win::SIZE probe(win::HDC dc, int32_t m) {
-        static const char a[] = "\x82\xA0";  // the cell of an external character
+void drawChars(int32_t handle, win::HDC dc, int x, int y, const char *t, int32_t m) {
+    devTextOutA(handle, dc, x, y, t, m);
+}
+void drawChars(int32_t handle, win::HDC dc, int x, int y, const char16_t *t, int32_t m) {
+    devTextOutW(handle, dc, x, y, t, m);
+}
+
+win::SIZE extentOn(win::HDC dc, const char *t, int32_t m) {
+    win::SIZE s{0, 0};
+    if (dc) win::GetTextExtentPoint32A(dc, t, m, &s);
+    return s;
+}
+win::SIZE extentOn(win::HDC dc, const char16_t *t, int32_t m) {
+    win::SIZE s{0, 0};
+    if (dc) win::GetTextExtentPoint32W(dc, t, m, &s);
+    return s;
+}
+
+// The cell of an external character: the extent of "あ" for m units.
+template <class Char>
+win::SIZE externalCell(win::HDC dc, int32_t m) {
+    if constexpr (sizeof(Char) == 1) {
+        static const char a[] = "\x82\xA0";
         return extentOn(dc, a, m < 1 ? 1 : m);
-    }
-    static const char *reference() { return "\x8A\xBF"; }
-    static int32_t referenceLength() { return 2; }
-    static bool space(char c) { return c == ' '; }
-};
-
-struct Clusters {
-    using Char = char16_t;
-    static int32_t length(int32_t handle, const char16_t *t, int32_t i, int32_t n) {
-        return std::clamp(clusterLength(handle, t, i), 1, n - i);
-    }
-    static bool doubleByte(const char16_t *t, int32_t) { return isFullWidthW(t[0]) != 0; }
-    static void measure(int32_t handle, win::HDC dc, const char16_t *t, int32_t m, int32_t *w,
-                        int32_t *h, int32_t mode, const TextAttributes &a) {
-        measureTextW(handle, dc, t, m, w, h, mode, a);
-    }
-    static int64_t extent(int32_t handle, win::HDC dc, const char16_t *t, int32_t n, int32_t v,
-                          int32_t mode, const TextAttributes &a) {
-        return runExtent1000W(handle, dc, t, n, v, mode, a);
-    }
-    static int32_t count(int32_t handle, const char16_t *t, int32_t n) { return countClusters(handle, t, n); }
-    static void reverse(char16_t *dst, const char16_t *src, int32_t n, int32_t handle) {
-        reverseCharsW(dst, src, n, handle);
-    }
-    static int32_t changes(const char16_t *t, int32_t n) { return countScriptChangesW(t, n); }
-    static int32_t external(const char16_t *t) { return isExternalCharW(t); }
-    static int32_t stored(int32_t handle, const char16_t *t, int32_t m) {
-        return m == 1 ? isStoredExternalChar(handle, nullptr, t) : 0;
-    }
-    static int32_t punct(const char16_t *t) { return verticalPunctClassW(t); }
-    static void draw(int32_t handle, win::HDC dc, int x, int y, const char16_t *t, int32_t m) {
-        devTextOutW(handle, dc, x, y, t, m);
-    }
-    static win::SIZE extentOn(win::HDC dc, const char16_t *t, int32_t m) {
-        win::SIZE s{0, 0};
-        if (dc) win::GetTextExtentPoint32W(dc, t, m, &s);
-        return s;
-    }
-    static win::SIZE probe(win::HDC dc, int32_t m) {
+    } else {
         static const char16_t a[] = u"\u3042\u3042";
         return extentOn(dc, a, std::clamp(m, 1, 2));
     }
-    static const char16_t *reference() { return u"\u6F22"; }
-    static int32_t referenceLength() { return 1; }
-    static bool space(char16_t c) { return c == u' '; }
-};
+}
 
-struct CodeUnits : Clusters {
-    static int32_t length(int32_t, const char16_t *, int32_t, int32_t) { return 1; }
-    static void measure(int32_t, win::HDC dc, const char16_t *t, int32_t m, int32_t *w, int32_t *h,
-                        int32_t mode, const TextAttributes &a) {
-        measureTextW1(dc, t, m, w, h, mode, a);
-    }
-    static int64_t extent(int32_t, win::HDC dc, const char16_t *t, int32_t n, int32_t v, int32_t mode,
-                          const TextAttributes &a) {
-        return runExtent1000W1(dc, t, n, v, mode, a);
-    }
-    static int32_t count(int32_t, const char16_t *, int32_t n) { return n; }
-    static void reverse(char16_t *dst, const char16_t *src, int32_t n, int32_t) {
-        if (n <= 0 || n > REVERSE_LIMIT) n = 0;
-        for (int32_t i = 0; i < n; ++i) dst[i] = src[n - 1 - i];
-        dst[n] = 0;
-    }
-    static int32_t stored(int32_t handle, const char16_t *t, int32_t) {
-        return isStoredExternalChar(handle, nullptr, t);
-    }
-};
+bool isExternal(const char *t) { return isExternalCharA(t) != 0; }
+bool isExternal(const char16_t *t) { return isExternalCharW(t) != 0; }
+
+int32_t punctClass(const char *t) { return verticalPunctClassA(t); }
+int32_t punctClass(const char16_t *t) { return verticalPunctClassW(t); }
+
+// A user-defined character with a stored picture; UTF-16 ones are single
+// units.
+int32_t storedExternal(int32_t handle, const char *t, int32_t) { return isStoredExternalChar(handle, t, nullptr); }
+int32_t storedExternal(int32_t handle, const char16_t *t, int32_t m) {
+    return m == 1 ? isStoredExternalChar(handle, nullptr, t) : 0;
+}
 
 // ---- the call ----
 
@@ -320,20 +262,20 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
     int32_t start = 0, n = std::min(c.length, MAX_LINE_UNITS);
     if (n < 0) n = 0;
     if (c.wrap) {
-        while (n > 0 && Ops::space(source[n - 1])) --n;
+        while (n > 0 && Ops::isSpace(source[n - 1])) --n;
         if (c.paragraphStart != 1)
-            while (start < n && Ops::space(source[start])) ++start;
+            while (start < n && Ops::isSpace(source[start])) ++start;
     }
     n -= start;
     Char line[REVERSE_LIMIT + 1] = {};
     if (n > 0) {
-        if (a.direction == 2 || a.direction == 3) Ops::reverse(line, source + start, n, c.handle);
+        if (a.direction == 2 || a.direction == 3) Ops::reverse(c.handle, line, source + start, n);
         else std::memcpy(line, source + start, sizeof(Char) * n);
     }
     line[n] = 0;
 
     // 4. Counting and measuring.
-    const int32_t k = n > 0 ? Ops::count(c.handle, line, n) : 0;
+    const int32_t k = n > 0 ? Ops::countChars(c.handle, line, n) : 0;
     win::HDC md = c.secondDc;
     if (printerOrPdf) {
         win::SelectObject(c.outputDc, tc.measureFont);
@@ -342,14 +284,9 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
     win::HDC mc = md;
     if (v2 && unicode && job.memoryDc) mc = job.memoryDc;
     int32_t W0 = 0, H0 = 0;
-    if constexpr (wide) {
-        if constexpr (clusters) measureTextW(c.handle, md, Ops::reference(), 1, &W0, &H0, c.measureMode, a);
-        else measureTextW1(md, Ops::reference(), 1, &W0, &H0, c.measureMode, a);
-    } else {
-        measureTextA(md, Ops::reference(), 2, &W0, &H0, c.measureMode, a);
-    }
+    Ops::measure(c.handle, md, Ops::reference(), Ops::referenceLength(), &W0, &H0, c.measureMode, a);
     const int32_t heightAdvance = (steepAngle(angle) != vertical) ? 1 : 0;
-    const int64_t E = n > 0 ? Ops::extent(c.handle, md, line, n, heightAdvance, c.measureMode, a) : 0;
+    const int64_t E = n > 0 ? Ops::runExtent(c.handle, md, line, n, heightAdvance, c.measureMode, a) : 0;
 
     // 5. Alignment and gaps.
     const int32_t align = c.wrap && c.paragraphEnd == 0 ? 3 : c.alignment;
@@ -364,7 +301,7 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
         if (vLayout && tc.pitchPerByte == 1) total = static_cast<int64_t>(c.pitch) * n / 2 - c.pitch;
         else total = static_cast<int64_t>(k - 1) * c.pitch;
         if (vLayout && tc.scriptGap == 1 && n > 0)
-            total += static_cast<int64_t>(Ops::changes(line, n)) * W0 * 1000 / 4;
+            total += static_cast<int64_t>(Ops::scriptChanges(line, n)) * W0 * 1000 / 4;
     }
     int64_t o = 0;
     if (align == 1) o = S - total - E;
@@ -435,14 +372,14 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
     const bool bevel = fx[form::FX_BEVEL_KIND] != 0 && effectI16(fx, form::FX_BEVEL_DEPTH) != 0;
     const bool widthNear100 = a.widthPercent >= 90 && a.widthPercent <= 110;
     for (int32_t b = 0, j = 0; b < n; ++j) {
-        const int32_t m = Ops::length(c.handle, line, b, n);
+        const int32_t m = Ops::charLengthIn(c.handle, line, b, n);
         Cell &cell = cells[b];
         cell.length = m;
         const Char *ch = line + b;
         int32_t W = 0, H = 0;
         Ops::measure(c.handle, v2 && unicode ? mc : md, ch, m, &W, &H, c.measureMode, a);
-        const bool db = Ops::doubleByte(ch, m);
-        const bool ext = Ops::external(ch) != 0;
+        const bool db = Ops::fullWidth(ch, m);
+        const bool ext = isExternal(ch);
         int64_t dx = baseX, dy = baseY;
         bool fine = false;
         int64_t offX = 0, offY = 0;  // layout units
@@ -453,14 +390,14 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
                     const int32_t fp = a.fillPattern;
                     pdfRules = !effectSwitches && !(fp >= 101 && fp <= 107) && !(fp >= 301 && fp <= 340) &&
                                !bevel &&
-                               (!unicode || Ops::punct(ch) != 0 ||
+                               (!unicode || punctClass(ch) != 0 ||
                                 (angle == 0 && job.verticalFaceFlag == 0 && widthNear100));
                 } else {
                     pdfRules = !unicode || (angle == 0 && job.verticalFaceFlag == 0 && widthNear100);
                 }
             }
             if (pdfRules) {
-                pdfCharOffset(face, job, angle, a.direction, db, Ops::punct(ch), clusters && unicode, W, H,
+                pdfCharOffset(face, job, angle, a.direction, db, punctClass(ch), clusters && unicode, W, H,
                               &offX, &offY, &cell.bar);
                 dx = layoutToDots(tc, offX);
                 dy = layoutToDots(tc, offY);
@@ -598,7 +535,7 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
         b += m;
         if (!v2) {
             // Version-1 lines: PDF text, then the same character on the device.
-            const bool ext = Ops::external(ch) != 0;
+            const bool ext = isExternal(ch);
             if (pdf && !ext) {
                 int16_t unshown = 0;
                 int32_t rc;
@@ -611,8 +548,8 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
             }
             if (pdf && ext) {
                 // No picture: drawn on the page bitmap and handed over as an image.
-                Ops::draw(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m);
-                const win::SIZE e = Ops::extentOn(job.pageBitmapDc, ch, m);
+                drawChars(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m);
+                const win::SIZE e = extentOn(job.pageBitmapDc, ch, m);
                 job.rasterBox = RASTER_BOX_EMPTY;
                 job.pdfCaptureActive = 1;
                 growRasterBox(c.handle, cell.drawX, cell.drawY - face.shift, e.cx * 6 / 5, e.cy * 6 / 5, 1);
@@ -624,7 +561,7 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
             if (pathMode) {
                 devBeginPath(c.handle, c.outputDc);
                 devSetBkMode(c.handle, c.outputDc, win::TRANSPARENT);
-                Ops::draw(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m);
+                drawChars(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m);
                 devEndPath(c.handle, c.outputDc);
                 if (a.textMode == 2) {
                     devSetBkMode(c.handle, c.outputDc, win::OPAQUE);
@@ -634,14 +571,14 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
                     devStrokeAndFillPath(c.handle, c.outputDc);
                 }
             } else {
-                Ops::draw(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m);
+                drawChars(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m);
             }
             continue;
         }
 
-        const int32_t stored = Ops::stored(c.handle, ch, m);
+        const int32_t stored = storedExternal(c.handle, ch, m);
         ++characterNumber;
-        const int32_t cls = wide ? Ops::punct(ch) : 0;
+        const int32_t cls = wide ? punctClass(ch) : 0;
         const bool punctExempt = clusters && cls != 0;
         // Effect passes.
         if (!job.directMode && !stored && !punctExempt) {
@@ -693,7 +630,7 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
                 continue;
             }
         }
-        const bool ext = Ops::external(ch) != 0;
+        const bool ext = isExternal(ch);
         bool pictureFailed = false;
         if (pdf && !job.pdfCaptureActive) {
             if (ext) {
@@ -701,9 +638,9 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
                     (tc.shadowPass || (tc.framePass && fx[form::FX_FRAME_KIND] >= 21 && fx[form::FX_FRAME_KIND] <= 24)))
                     continue;
                 // Drawn on the page bitmap and handed over as a picture.
-                const win::SIZE cell0 = Ops::probe(c.outputDc, m);
+                const win::SIZE cell0 = externalCell<Char>(c.outputDc, m);
                 const int32_t shift = wide ? 0 : face.shift;
-                Ops::draw(c.handle, c.outputDc, cell.drawX, cell.drawY - cell0.cy / 10 - shift, ch, wide ? 1 : m);
+                drawChars(c.handle, c.outputDc, cell.drawX, cell.drawY - cell0.cy / 10 - shift, ch, wide ? 1 : m);
                 job.rasterBox = RASTER_BOX_EMPTY;
                 job.pdfCaptureActive = 1;
                 const int32_t effRes = job.effectResolution, effZoom = job.effectZoomPercent;
@@ -768,7 +705,7 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
                         }
                     }
                 }
-                Ops::draw(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, drawLen);
+                drawChars(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, drawLen);
             };
             if (pathMode) {
                 devBeginPath(c.handle, c.outputDc);
@@ -787,7 +724,7 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
             }
         }
         if ((job.drawOnBoth == 0 || job.pdfCaptureActive) && !pictureFailed) {
-            const win::SIZE e = Ops::extentOn(job.pageBitmapDc, ch, drawLen);
+            const win::SIZE e = extentOn(job.pageBitmapDc, ch, drawLen);
             growRasterBox(c.handle, cell.drawX, cell.drawY, e.cx * 6 / 5, e.cy * 6 / 5, outlineMargin);
         }
     }

@@ -24,6 +24,7 @@ inline bool isPdfKind(int32_t kind) { return kind == DEVICE_PDF; }
 inline bool isCollectionKind(int32_t kind) { return kind == DEVICE_COLLECTION; }
 inline bool isRecordingKind(int32_t kind) { return kind == DEVICE_RECORDING; }
 inline bool isPrinterOrPdfKind(int32_t kind) { return isPrinterKind(kind) || isPdfKind(kind); }
+inline bool isBmpKind(int32_t kind) { return kind == DEVICE_BMP; }
 
 // BMP, JPEG and PNG page images, and the multi-page TIFF file.
 inline bool isPageImageKind(int32_t kind) {
@@ -38,3 +39,4 @@ template <class Job> bool isCollection(const Job &job) { return isCollectionKind
 template <class Job> bool isRecording(const Job &job) { return isRecordingKind(job.deviceKind); }
 template <class Job> bool isPrinterOrPdf(const Job &job) { return isPrinterOrPdfKind(job.deviceKind); }
 template <class Job> bool isPageImage(const Job &job) { return isPageImageKind(job.deviceKind); }
+template <class Job> bool isBmp(const Job &job) { return isBmpKind(job.deviceKind); }

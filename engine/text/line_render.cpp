@@ -10,7 +10,7 @@
 #include "core/job_table.h"
 #include "core/units.h"
 #include "draw/device_layer.h"
-#include "forms/pending_form_steps.h"
+#include "forms/pending_form_steps.h"  // DrawObject and the effect engines
 #include "platform/win.h"
 #include "text/char_family.h"
 #include "text/external_char.h"

@@ -315,7 +315,7 @@ public:
 
     // The gap between characters and the offset of the line's start from
     // its alignment.
-    void alignAndSpace() {
+    void setAlignmentAndGaps() {
         const int32_t align = c.wrap && c.paragraphEnd == 0 ? 3 : c.alignment;
         const int64_t S = vertical ? c.lineHeight : c.lineWidth;
         int64_t total = 0;
@@ -338,7 +338,7 @@ public:
 
     // Path mode draws characters as outlines; false when its pen cannot be
     // made (the output font is back in place and nothing is drawn).
-    bool selectOutlinePen() {
+    bool setPathMode() {
         if (v2) pathMode = (c.outlineFlag == 1 && a.outline != 0) || a.fillPattern != 1;
         else pathMode = tc.fontBackgrounds != 0 && a.fillPattern != 1 && c.outlineFlag == 1;
         if (!pathMode) return true;
@@ -357,7 +357,7 @@ public:
     }
 
     // The offset every character of a rotated line starts from.
-    void offsetRotatedLine() {
+    void setLineRotationOffset() {
         if (angle == 0) return;
         int32_t ox = 0, oy = 0;
         if (!v2 && pdf) {
@@ -826,10 +826,11 @@ private:
     int32_t changes = 0, previousM = 0, lastW = 0, lastH = 0;
     double lastXd = 0, lastYd = 0;
     int32_t outlineMargin = 0;
-    int16_t characterNumber = 0;
-    bool substitute = false;
+    int16_t characterNumber = 0;  // characters of the item up to this one
+    bool substitute = false;      // the font map's face is selected
 };
 
+// 0 drawn; 1 a version-2 line outside its item box; -1 no outline pen.
 template <class Ops>
 int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
     LineRun<Ops> run(c);
@@ -837,9 +838,9 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
     run.readPdfMetrics();
     run.takeLineText(source);
     run.countAndMeasure();
-    run.alignAndSpace();
-    if (!run.selectOutlinePen()) return -1;
-    run.offsetRotatedLine();
+    run.setAlignmentAndGaps();
+    if (!run.setPathMode()) return -1;
+    run.setLineRotationOffset();
     run.placeCharacters();
     run.endLine();
     run.drawCharacters();

@@ -3,8 +3,9 @@
 #include <cstring>
 #include <limits>
 
-#include "core/job_context.h"
+#include "core/device_kind.h"
 #include "core/units.h"
+#include "text/char_family.h"
 #include "text/text_chars.h"
 #include "text/text_context.h"
 #include "text/text_measure.h"
@@ -19,7 +20,6 @@ int32_t sizeMultiplier(const TextAttributes &a) {
     if (a.size > 500) return 2;
     return 1;
 }
-
 
 // Heights are summed when the characters of a line stack up on the page.
 bool sumsHeights(const TextAttributes &a) {
@@ -47,63 +47,8 @@ void measureEach(win::HDC dc, const Unit *text, int32_t length, int32_t *width, 
     *height = saturateToInt32(h);
 }
 
-// ---- the three families ----
-
-struct Multibyte {
-    using Unit = char;
-    static int32_t step(const char *t, int32_t p) { return charLengthA(t, p); }
-    static int32_t widthClass(const char *, int32_t, int32_t n) { return n; }
-    static void measure(win::HDC dc, const char *t, int32_t n, int32_t *w, int32_t *h,
-                        int32_t mode, const TextAttributes &a) {
-        measureTextA(dc, t, n, w, h, mode, a);
-    }
-    static int32_t kinsoku(const TextContext &tc, const char *t, int32_t p) {
-        return applyKinsokuA(tc, t, p);
-    }
-    static int32_t wordWrap(const char *t, int32_t p) { return wordWrapA(t, p); }
-    // A CR is taken with the byte after it, never past the terminator.
-    static int32_t stepHardBreak(const char *t, int32_t p) { return t[p + 1] != 0 ? p + 2 : p + 1; }
-};
-
-struct Clusters {
-    using Unit = char16_t;
-    static int32_t step(const char16_t *t, int32_t p) { return clusterLength(0, t, p); }
-    static int32_t widthClass(const char16_t *t, int32_t p, int32_t) {
-        return isFullWidthW(t[p]) ? 2 : 1;
-    }
-    static void measure(win::HDC dc, const char16_t *t, int32_t n, int32_t *w, int32_t *h,
-                        int32_t mode, const TextAttributes &a) {
-        measureTextW(0, dc, t, n, w, h, mode, a);
-    }
-    static int32_t kinsoku(const TextContext &tc, const char16_t *t, int32_t p) {
-        return applyKinsokuW(tc, t, p);
-    }
-    static int32_t wordWrap(const char16_t *t, int32_t p) { return wordWrapW(t, p); }
-    // CR LF is one break; a CR alone is one too.
-    static int32_t stepHardBreak(const char16_t *t, int32_t p) {
-        return t[p + 1] == u'\n' ? p + 2 : p + 1;
-    }
-};
-
-struct CodeUnits {
-    using Unit = char16_t;
-    static int32_t step(const char16_t *, int32_t) { return 1; }
-    static int32_t widthClass(const char16_t *t, int32_t p, int32_t) {
-        return isFullWidthW(t[p]) ? 2 : 1;
-    }
-    static void measure(win::HDC dc, const char16_t *t, int32_t n, int32_t *w, int32_t *h,
-                        int32_t mode, const TextAttributes &a) {
-        measureTextW1(dc, t, n, w, h, mode, a);
-    }
-    static int32_t kinsoku(const TextContext &tc, const char16_t *t, int32_t p) {
-        return applyKinsokuW(tc, t, p);
-    }
-    static int32_t wordWrap(const char16_t *t, int32_t p) { return wordWrapW(t, p); }
-    static int32_t stepHardBreak(const char16_t *t, int32_t p) { return t[p + 1] != 0 ? p + 2 : p + 1; }
-};
-
 template <class F>
-int32_t fitLine(win::HDC dc, const typename F::Unit *text, int32_t available, int32_t pitch,
+int32_t fitLine(int32_t handle, win::HDC dc, const typename F::Char *text, int32_t available, int32_t pitch,
                 int32_t vertical, const TextAttributes &a, int32_t mode, int32_t pitchPerByte,
                 int32_t scriptGap, int32_t verticalLayout) {
     const int64_t avail = available;
@@ -113,10 +58,10 @@ int32_t fitLine(win::HDC dc, const typename F::Unit *text, int32_t available, in
     for (;;) {
         const auto u = text[p];
         if (u == 0 || u == '\r' || u == '\n') return p;
-        const int32_t n = F::step(text, p);
-        const int32_t cls = F::widthClass(text, p, n);
+        const int32_t n = F::charLength(handle, text, p);
+        const int32_t cls = F::fullWidth(text + p, n) ? 2 : 1;
         int32_t w = 0, h = 0;
-        F::measure(dc, text + p, n, &w, &h, mode, a);
+        F::measure(handle, dc, text + p, n, &w, &h, mode, a);
         sum += 1000 * static_cast<int64_t>(vertical ? h : w);
         if (verticalLayout == 1 && scriptGap == 1 && !vertical && p > 0 && cls != previousClass)
             sum += cls == 2 ? 1000 * static_cast<int64_t>(w) / 4 : 1000 * static_cast<int64_t>(w) / 2;
@@ -137,12 +82,12 @@ int32_t fitLine(win::HDC dc, const typename F::Unit *text, int32_t available, in
 }
 
 template <class F>
-int32_t breakLine(win::HDC dc, const TextContext &tc, int32_t width, int32_t height, int32_t pitch,
+int32_t breakLine(int32_t handle, win::HDC dc, const TextContext &tc, int32_t width, int32_t height, int32_t pitch,
                   const TextAttributes &a, int32_t wordWrap, int32_t kinsoku, int32_t mode,
-                  const typename F::Unit *text) {
+                  const typename F::Char *text) {
     const int32_t vertical = sumsHeights(a) ? 1 : 0;
     const int32_t available = isVerticalDirection(a.direction) ? height : width;
-    int32_t p = fitLine<F>(dc, text, available, pitch, vertical, a, mode, tc.pitchPerByte,
+    int32_t p = fitLine<F>(handle, dc, text, available, pitch, vertical, a, mode, tc.pitchPerByte,
                            tc.scriptGap, tc.verticalLayout);
     if (kinsoku == 1) {
         p = F::kinsoku(tc, text, p);
@@ -157,12 +102,11 @@ int32_t breakLine(win::HDC dc, const TextContext &tc, int32_t width, int32_t hei
 }
 
 template <class F>
-int32_t splitLines(win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width,
+int32_t splitLines(int32_t handle, win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width,
                    int32_t height, int32_t pitch, int32_t indent, const TextAttributes &a,
-                   int32_t wordWrap, int32_t kinsoku, int32_t mode, const typename F::Unit *text,
+                   int32_t wordWrap, int32_t kinsoku, int32_t mode, const typename F::Char *text,
                    int32_t *lines) {
-    const bool onOutput = tc.deviceKind == DEVICE_PRINTER || tc.deviceKind == DEVICE_PDF;
-    win::HDC dc = onOutput ? outputDc : secondDc;
+    win::HDC dc = isPrinterOrPdf(tc) ? outputDc : secondDc;
     const bool vertical = isVerticalDirection(a.direction);
     const int32_t magnitude = indent < 0 ? -indent : indent;
     int32_t p = 0, i = 0;
@@ -175,7 +119,7 @@ int32_t splitLines(win::HDC outputDc, win::HDC secondDc, const TextContext &tc, 
             int32_t w = width, h = height;
             const bool shorten = indent >= 0 ? paragraphStart : !paragraphStart;
             if (shorten) (vertical ? h : w) -= magnitude;
-            const int32_t m = breakLine<F>(dc, tc, w, h, pitch, a, wordWrap, kinsoku, mode, text + p);
+            const int32_t m = breakLine<F>(handle, dc, tc, w, h, pitch, a, wordWrap, kinsoku, mode, text + p);
             if (m <= 0) break;
             lines[i] = m;
             p += m;
@@ -242,7 +186,7 @@ int64_t runExtent1000(win::HDC dc, const char *text, int32_t length, int32_t ver
 int32_t fitLineA(win::HDC dc, const char *text, int32_t available, int32_t pitch,
                  int32_t vertical, const TextAttributes &a, int32_t mode, int32_t pitchPerByte,
                  int32_t scriptGap, int32_t verticalLayout) {
-    return fitLine<Multibyte>(dc, text, available, pitch, vertical, a, mode, pitchPerByte,
+    return fitLine<MultiByte>(NO_JOB_HANDLE, dc, text, available, pitch, vertical, a, mode, pitchPerByte,
                               scriptGap, verticalLayout);
 }
 
@@ -290,14 +234,14 @@ int32_t wordWrapA(const char *text, int32_t p) {
 int32_t breakLineA(win::HDC dc, const TextContext &tc, int32_t width, int32_t height,
                    int32_t pitch, const TextAttributes &a, int32_t wordWrap, int32_t kinsoku,
                    int32_t mode, const char *text) {
-    return breakLine<Multibyte>(dc, tc, width, height, pitch, a, wordWrap, kinsoku, mode, text);
+    return breakLine<MultiByte>(NO_JOB_HANDLE, dc, tc, width, height, pitch, a, wordWrap, kinsoku, mode, text);
 }
 
 int32_t splitLinesA(win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width,
                     int32_t height, int32_t pitch, int32_t indent, const TextAttributes &a,
                     int32_t wordWrap, int32_t kinsoku, int32_t mode, const char *text,
                     int32_t *lines) {
-    return splitLines<Multibyte>(outputDc, secondDc, tc, width, height, pitch, indent, a, wordWrap,
+    return splitLines<MultiByte>(NO_JOB_HANDLE, outputDc, secondDc, tc, width, height, pitch, indent, a, wordWrap,
                                  kinsoku, mode, text, lines);
 }
 
@@ -331,10 +275,10 @@ int64_t runExtent1000W(int32_t handle, win::HDC dc, const char16_t *text, int32_
     return 1000 * static_cast<int64_t>(vertical ? h : w);
 }
 
-int32_t fitLineW(int32_t, win::HDC dc, const char16_t *text, int32_t available, int32_t pitch,
+int32_t fitLineW(int32_t handle, win::HDC dc, const char16_t *text, int32_t available, int32_t pitch,
                  int32_t vertical, const TextAttributes &a, int32_t mode, int32_t pitchPerByte,
                  int32_t scriptGap, int32_t verticalLayout) {
-    return fitLine<Clusters>(dc, text, available, pitch, vertical, a, mode, pitchPerByte,
+    return fitLine<Clusters>(handle, dc, text, available, pitch, vertical, a, mode, pitchPerByte,
                              scriptGap, verticalLayout);
 }
 
@@ -365,17 +309,17 @@ int32_t wordWrapW(const char16_t *text, int32_t p) {
     return n > 0 ? n + 1 : p;
 }
 
-int32_t breakLineW(int32_t, win::HDC dc, const TextContext &tc, int32_t width, int32_t height,
+int32_t breakLineW(int32_t handle, win::HDC dc, const TextContext &tc, int32_t width, int32_t height,
                    int32_t pitch, const TextAttributes &a, int32_t wordWrap, int32_t kinsoku,
                    int32_t mode, const char16_t *text) {
-    return breakLine<Clusters>(dc, tc, width, height, pitch, a, wordWrap, kinsoku, mode, text);
+    return breakLine<Clusters>(handle, dc, tc, width, height, pitch, a, wordWrap, kinsoku, mode, text);
 }
 
-int32_t splitLinesW(int32_t, win::HDC outputDc, win::HDC secondDc, const TextContext &tc,
+int32_t splitLinesW(int32_t handle, win::HDC outputDc, win::HDC secondDc, const TextContext &tc,
                     int32_t width, int32_t height, int32_t pitch, int32_t indent,
                     const TextAttributes &a, int32_t wordWrap, int32_t kinsoku, int32_t mode,
                     const char16_t *text, int32_t *lines) {
-    return splitLines<Clusters>(outputDc, secondDc, tc, width, height, pitch, indent, a, wordWrap,
+    return splitLines<Clusters>(handle, outputDc, secondDc, tc, width, height, pitch, indent, a, wordWrap,
                                 kinsoku, mode, text, lines);
 }
 
@@ -409,20 +353,20 @@ int64_t runExtent1000W1(win::HDC dc, const char16_t *text, int32_t length, int32
 int32_t fitLineW1(win::HDC dc, const char16_t *text, int32_t available, int32_t pitch,
                   int32_t vertical, const TextAttributes &a, int32_t mode, int32_t pitchPerByte,
                   int32_t scriptGap, int32_t verticalLayout) {
-    return fitLine<CodeUnits>(dc, text, available, pitch, vertical, a, mode, pitchPerByte,
+    return fitLine<CodeUnits>(NO_JOB_HANDLE, dc, text, available, pitch, vertical, a, mode, pitchPerByte,
                               scriptGap, verticalLayout);
 }
 
 int32_t breakLineW1(win::HDC dc, const TextContext &tc, int32_t width, int32_t height,
                     int32_t pitch, const TextAttributes &a, int32_t wordWrap, int32_t kinsoku,
                     int32_t mode, const char16_t *text) {
-    return breakLine<CodeUnits>(dc, tc, width, height, pitch, a, wordWrap, kinsoku, mode, text);
+    return breakLine<CodeUnits>(NO_JOB_HANDLE, dc, tc, width, height, pitch, a, wordWrap, kinsoku, mode, text);
 }
 
 int32_t splitLinesW1(win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width,
                      int32_t height, int32_t pitch, int32_t indent, const TextAttributes &a,
                      int32_t wordWrap, int32_t kinsoku, int32_t mode, const char16_t *text,
                      int32_t *lines) {
-    return splitLines<CodeUnits>(outputDc, secondDc, tc, width, height, pitch, indent, a, wordWrap,
+    return splitLines<CodeUnits>(NO_JOB_HANDLE, outputDc, secondDc, tc, width, height, pitch, indent, a, wordWrap,
                                  kinsoku, mode, text, lines);
 }

@@ -87,7 +87,6 @@ int32_t roomTenthMm(const JobContext &job) {
 
 int formVersion(const JobContext &job) { return readI16(job.formHeader, HDR_VERSION); }
 
-
 void copyBounded(char *out, size_t size, const char *text) {
     out[0] = 0;
     if (text == nullptr) return;
@@ -172,8 +171,8 @@ void currentMarginTwips(int32_t handle, int32_t *left, int32_t *top) {
     *top = sectionInfoValue(job->formLayouts[0], SI_MARGIN_TOP);
 }
 
-int32_t readSectionBody(int32_t handle, int32_t slot, int64_t fileOffset, FormReader &file,
-                        int32_t offsetX, int32_t offsetY) {
+int32_t readSectionBody(int32_t handle, int32_t slot, int64_t fileOffset, FormReader &file, int32_t offsetX,
+                        int32_t offsetY) {
     JobContext *job = liveJob(handle);
     if (job == nullptr) return -3;
     if (slot != 0) slot = 0;
@@ -188,11 +187,14 @@ int32_t readSectionBody(int32_t handle, int32_t slot, int64_t fileOffset, FormRe
     const FormLayout &layout = job->formLayouts[slot];
     const int32_t marginLeft = sectionInfoValue(layout, SI_MARGIN_LEFT);
     const int32_t marginTop = sectionInfoValue(layout, SI_MARGIN_TOP);
-    if (job->outputDc != nullptr && formVersion(*job) >= FORM_VERSION_801 && (isPrinter(*job) || isPageImage(*job))) {
+    if (job->outputDc != nullptr && formVersion(*job) >= FORM_VERSION_801 &&
+        (isPrinter(*job) || isPageImage(*job))) {
         setPrintableOffset(handle, offsetX, offsetY);
     } else if (isPdf(*job)) {
-        job->originOffsetX = originFrom(hundredthMmToTwips(mulDiv(offsetX, job->zoom, 100)), marginLeft, job->zoom);
-        job->originOffsetY = originFrom(hundredthMmToTwips(mulDiv(offsetY, job->zoom, 100)), marginTop, job->zoom);
+        job->originOffsetX =
+            originFrom(hundredthMmToTwips(mulDiv(offsetX, job->zoom, 100)), marginLeft, job->zoom);
+        job->originOffsetY =
+            originFrom(hundredthMmToTwips(mulDiv(offsetY, job->zoom, 100)), marginTop, job->zoom);
     } else {
         job->originOffsetX = originFrom(hundredthMmToTwips(offsetX), marginLeft, job->zoom);
         job->originOffsetY = originFrom(hundredthMmToTwips(offsetY), marginTop, job->zoom);
@@ -209,10 +211,11 @@ namespace {
 // kbGetOpenError and releases the file and the tables read so far.
 class FormLoad {
 public:
-    FormLoad(int32_t handle, JobContext &job, const char *fileName, int32_t sectionNumber, const char *sectionName,
-             int32_t offsetX, int32_t offsetY)
+    FormLoad(int32_t handle, JobContext &job, const char *fileName, int32_t sectionNumber,
+             const char *sectionName, int32_t offsetX, int32_t offsetY)
         : handle_(handle), job_(job), callerFileName_(fileName), file_(fileName, job.stringMode),
-          name_(sectionName, job.stringMode), sectionNumber_(sectionNumber), offsetX_(offsetX), offsetY_(offsetY) {}
+          name_(sectionName, job.stringMode), sectionNumber_(sectionNumber), offsetX_(offsetX),
+          offsetY_(offsetY) {}
     FormLoad(const FormLoad &) = delete;
     FormLoad &operator=(const FormLoad &) = delete;
 
@@ -334,9 +337,10 @@ public:
     int32_t recordCall() {
         if (!isRecording(job_)) return 0;
         const char *file = file_.get();
-        const int32_t r = sectionNumber_ == SECTION_BY_NAME
-                              ? recordSetForm(handle_, file, number_, name_.get(), zoom_, offsetX_, offsetY_)
-                              : recordSelectForm(handle_, file, number_, name_.get(), zoom_, offsetX_, offsetY_);
+        const int32_t r =
+            sectionNumber_ == SECTION_BY_NAME
+                ? recordSetForm(handle_, file, number_, name_.get(), zoom_, offsetX_, offsetY_)
+                : recordSelectForm(handle_, file, number_, name_.get(), zoom_, offsetX_, offsetY_);
         if (r != 0) return r;
         if (job_.documentStarted) job_.formResendPending = 1;
         return 0;
@@ -406,8 +410,7 @@ private:
 } // namespace
 
 extern "C" KB_API int32_t kbSetForm(int32_t handle, const char *fileName, int32_t sectionNumber,
-                                    const char *sectionName, int32_t zoom, int32_t offsetX,
-                                    int32_t offsetY) {
+                                    const char *sectionName, int32_t zoom, int32_t offsetX, int32_t offsetY) {
     JobContext *job = liveJob(handle);
     if (job == nullptr) return -3;
     if (zoom < 1 || zoom > 1000 || fileName == nullptr || fileName[0] == 0) return -2;
@@ -443,7 +446,8 @@ int32_t findFormSection(int32_t handle, const char *fileName, const char *sectio
     const int32_t count = readI32(header, HDR_SECTION_COUNT);
     if (count < 1) return -21;
     if (int64_t{count} * SECTION_ENTRY_SIZE > reader.size - reader.position) return -43;
-    std::unique_ptr<uint8_t[]> table(new (std::nothrow) uint8_t[static_cast<size_t>(count) * SECTION_ENTRY_SIZE]);
+    std::unique_ptr<uint8_t[]> table(new (std::nothrow)
+                                         uint8_t[static_cast<size_t>(count) * SECTION_ENTRY_SIZE]);
     if (!table) return -4;
     if (formRead(reader, table.get(), static_cast<uint32_t>(count * SECTION_ENTRY_SIZE)) !=
         static_cast<uint32_t>(count * SECTION_ENTRY_SIZE))
@@ -477,7 +481,8 @@ extern "C" KB_API int32_t kbSetSection(int32_t handle, const char *sectionName) 
     releaseValueArrays(handle);
 
     const FormSelection sel = job->formSelection;
-    int32_t r = kbSetForm(handle, sel.fileName, SECTION_BY_NAME, sectionName, sel.zoom, sel.offsetX, sel.offsetY);
+    int32_t r =
+        kbSetForm(handle, sel.fileName, SECTION_BY_NAME, sectionName, sel.zoom, sel.offsetX, sel.offsetY);
     job->sectionOffsetY = mulDiv(job->sectionOffsetTwips, job->zoom, 100);
     job->textContext.pageOffsetY = job->sectionOffsetY;
     if (isRecording(*job)) {
@@ -495,8 +500,8 @@ extern "C" KB_API int32_t kbDrawSection(int32_t handle, int32_t mode) {
     if (int64_t{s} + job->sectionPosition > room) return -127;
     int32_t r = kbDrawForm(handle, mode);
     job->sectionPosition = saturateToInt32(int64_t{job->sectionPosition} + s);
-    job->sectionOffsetTwips =
-        saturateToInt32(int64_t{job->sectionOffsetTwips} + sectionInfoValue(job->formLayouts[0], SI_LABEL_HEIGHT));
+    job->sectionOffsetTwips = saturateToInt32(int64_t{job->sectionOffsetTwips} +
+                                              sectionInfoValue(job->formLayouts[0], SI_LABEL_HEIGHT));
     job->sectionOffsetY = mulDiv(job->sectionOffsetTwips, job->zoom, 100);
     job->textContext.pageOffsetY = job->sectionOffsetY;
     clearFieldOverrides(handle);

@@ -84,7 +84,9 @@ int32_t Clusters::kinsoku(const TextContext &tc, const char16_t *text, int32_t p
 
 int32_t Clusters::wordWrap(const char16_t *text, int32_t p) { return wordWrapW(text, p); }
 
-int32_t Clusters::stepHardBreak(const char16_t *text, int32_t p) { return text[p + 1] == u'\n' ? p + 2 : p + 1; }
+int32_t Clusters::stepHardBreak(const char16_t *text, int32_t p) {
+    return text[p + 1] == u'\n' ? p + 2 : p + 1;
+}
 
 // ---- UTF-16 by code units ----
 

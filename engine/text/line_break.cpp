@@ -22,9 +22,7 @@ int32_t sizeMultiplier(const TextAttributes &a) {
 }
 
 // Heights are summed when the characters of a line stack up on the page.
-bool sumsHeights(const TextAttributes &a) {
-    return isVerticalDirection(a.direction) != steepAngle(a.angle);
-}
+bool sumsHeights(const TextAttributes &a) { return isVerticalDirection(a.direction) != steepAngle(a.angle); }
 
 bool isWordByte(uint32_t c) { return (c >= 0x21 && c <= 0x2C) || (c >= 0x2E && c <= 0x7F); }
 
@@ -47,10 +45,9 @@ void measureEach(win::HDC dc, const Unit *text, int32_t length, int32_t *width, 
     *height = saturateToInt32(h);
 }
 
-template <class F>
-int32_t fitLine(int32_t handle, win::HDC dc, const typename F::Char *text, int32_t available, int32_t pitch,
-                int32_t vertical, const TextAttributes &a, int32_t mode, int32_t pitchPerByte,
-                int32_t scriptGap, int32_t verticalLayout) {
+template <class F> int32_t fitLine(int32_t handle, win::HDC dc, const typename F::Char *text, int32_t available,
+                                   int32_t pitch, int32_t vertical, const TextAttributes &a, int32_t mode,
+                                   int32_t pitchPerByte, int32_t scriptGap, int32_t verticalLayout) {
     const int64_t avail = available;
     const int64_t pch = pitch;
     int32_t p = 0, k = 0, previousClass = 0;
@@ -68,8 +65,7 @@ int32_t fitLine(int32_t handle, win::HDC dc, const typename F::Char *text, int32
         bool overflow;
         if (verticalLayout == 1 && pitchPerByte == 1)
             overflow = sum + pch * p / 2 >= avail || sum + pch * (p / 2 + 1) >= avail;
-        else
-            overflow = sum + pch * k >= avail || sum + pch * (k + 1) >= avail;
+        else overflow = sum + pch * k >= avail || sum + pch * (k + 1) >= avail;
         if (overflow) {
             // The pitch after a line's last character is not needed.
             if (sum + pch * k <= avail) return p + n;
@@ -81,14 +77,13 @@ int32_t fitLine(int32_t handle, win::HDC dc, const typename F::Char *text, int32
     }
 }
 
-template <class F>
-int32_t breakLine(int32_t handle, win::HDC dc, const TextContext &tc, int32_t width, int32_t height, int32_t pitch,
-                  const TextAttributes &a, int32_t wordWrap, int32_t kinsoku, int32_t mode,
-                  const typename F::Char *text) {
+template <class F> int32_t breakLine(int32_t handle, win::HDC dc, const TextContext &tc, int32_t width,
+                                     int32_t height, int32_t pitch, const TextAttributes &a, int32_t wordWrap,
+                                     int32_t kinsoku, int32_t mode, const typename F::Char *text) {
     const int32_t vertical = sumsHeights(a) ? 1 : 0;
     const int32_t available = isVerticalDirection(a.direction) ? height : width;
-    int32_t p = fitLine<F>(handle, dc, text, available, pitch, vertical, a, mode, tc.pitchPerByte,
-                           tc.scriptGap, tc.verticalLayout);
+    int32_t p = fitLine<F>(handle, dc, text, available, pitch, vertical, a, mode, tc.pitchPerByte, tc.scriptGap,
+                           tc.verticalLayout);
     if (kinsoku == 1) {
         p = F::kinsoku(tc, text, p);
         if (wordWrap == 1) {
@@ -103,9 +98,8 @@ int32_t breakLine(int32_t handle, win::HDC dc, const TextContext &tc, int32_t wi
 
 template <class F>
 int32_t splitLines(int32_t handle, win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width,
-                   int32_t height, int32_t pitch, int32_t indent, const TextAttributes &a,
-                   int32_t wordWrap, int32_t kinsoku, int32_t mode, const typename F::Char *text,
-                   int32_t *lines) {
+                   int32_t height, int32_t pitch, int32_t indent, const TextAttributes &a, int32_t wordWrap,
+                   int32_t kinsoku, int32_t mode, const typename F::Char *text, int32_t *lines) {
     win::HDC dc = isPrinterOrPdf(tc) ? outputDc : secondDc;
     const bool vertical = isVerticalDirection(a.direction);
     const int32_t magnitude = indent < 0 ? -indent : indent;
@@ -155,8 +149,8 @@ bool inListW(const char16_t *list, int32_t length, char16_t u) {
 
 // ---- multibyte ----
 
-int32_t measureTextA(win::HDC dc, const char *text, int32_t length, int32_t *width,
-                     int32_t *height, int32_t mode, const TextAttributes &a) {
+int32_t measureTextA(win::HDC dc, const char *text, int32_t length, int32_t *width, int32_t *height,
+                     int32_t mode, const TextAttributes &a) {
     *width = 0;
     *height = 0;
     if (length <= 0) return 0;
@@ -171,8 +165,8 @@ int32_t measureTextA(win::HDC dc, const char *text, int32_t length, int32_t *wid
     return 0;
 }
 
-int64_t runExtent1000(win::HDC dc, const char *text, int32_t length, int32_t vertical,
-                      int32_t mode, const TextAttributes &a) {
+int64_t runExtent1000(win::HDC dc, const char *text, int32_t length, int32_t vertical, int32_t mode,
+                      const TextAttributes &a) {
     if (length <= 0) return 0;
     int32_t w = 0, h = 0;
     if (vertical) {
@@ -183,9 +177,9 @@ int64_t runExtent1000(win::HDC dc, const char *text, int32_t length, int32_t ver
     return 1000 * static_cast<int64_t>(w);
 }
 
-int32_t fitLineA(win::HDC dc, const char *text, int32_t available, int32_t pitch,
-                 int32_t vertical, const TextAttributes &a, int32_t mode, int32_t pitchPerByte,
-                 int32_t scriptGap, int32_t verticalLayout) {
+int32_t fitLineA(win::HDC dc, const char *text, int32_t available, int32_t pitch, int32_t vertical,
+                 const TextAttributes &a, int32_t mode, int32_t pitchPerByte, int32_t scriptGap,
+                 int32_t verticalLayout) {
     return fitLine<MultiByte>(NO_JOB_HANDLE, dc, text, available, pitch, vertical, a, mode, pitchPerByte,
                               scriptGap, verticalLayout);
 }
@@ -207,9 +201,8 @@ int32_t applyKinsokuA(const TextContext &tc, const char *text, int32_t p) {
     const int32_t atLength = charLengthA(text, p);
     const int32_t endLength = tc.notAtEndLength < KINSOKU_NOT_AT_END_SIZE ? tc.notAtEndLength
                                                                           : KINSOKU_NOT_AT_END_SIZE - 1;
-    const int32_t startLength = tc.notAtStartLength < KINSOKU_NOT_AT_START_SIZE
-                                    ? tc.notAtStartLength
-                                    : KINSOKU_NOT_AT_START_SIZE - 1;
+    const int32_t startLength = tc.notAtStartLength < KINSOKU_NOT_AT_START_SIZE ? tc.notAtStartLength
+                                                                                : KINSOKU_NOT_AT_START_SIZE - 1;
     if (inListA(tc.notAtEnd, endLength, before, beforeLength)) return p + atLength;
     if (inListA(tc.notAtStart, startLength, text + p, atLength)) return p + atLength;
     return p;
@@ -231,24 +224,22 @@ int32_t wordWrapA(const char *text, int32_t p) {
     return n > 0 ? n + 1 : p;
 }
 
-int32_t breakLineA(win::HDC dc, const TextContext &tc, int32_t width, int32_t height,
-                   int32_t pitch, const TextAttributes &a, int32_t wordWrap, int32_t kinsoku,
-                   int32_t mode, const char *text) {
+int32_t breakLineA(win::HDC dc, const TextContext &tc, int32_t width, int32_t height, int32_t pitch,
+                   const TextAttributes &a, int32_t wordWrap, int32_t kinsoku, int32_t mode, const char *text) {
     return breakLine<MultiByte>(NO_JOB_HANDLE, dc, tc, width, height, pitch, a, wordWrap, kinsoku, mode, text);
 }
 
-int32_t splitLinesA(win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width,
-                    int32_t height, int32_t pitch, int32_t indent, const TextAttributes &a,
-                    int32_t wordWrap, int32_t kinsoku, int32_t mode, const char *text,
-                    int32_t *lines) {
-    return splitLines<MultiByte>(NO_JOB_HANDLE, outputDc, secondDc, tc, width, height, pitch, indent, a, wordWrap,
-                                 kinsoku, mode, text, lines);
+int32_t splitLinesA(win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width, int32_t height,
+                    int32_t pitch, int32_t indent, const TextAttributes &a, int32_t wordWrap, int32_t kinsoku,
+                    int32_t mode, const char *text, int32_t *lines) {
+    return splitLines<MultiByte>(NO_JOB_HANDLE, outputDc, secondDc, tc, width, height, pitch, indent, a,
+                                 wordWrap, kinsoku, mode, text, lines);
 }
 
 // ---- UTF-16 by clusters ----
 
-int32_t measureTextW(int32_t handle, win::HDC dc, const char16_t *text, int32_t length,
-                     int32_t *width, int32_t *height, int32_t mode, const TextAttributes &a) {
+int32_t measureTextW(int32_t handle, win::HDC dc, const char16_t *text, int32_t length, int32_t *width,
+                     int32_t *height, int32_t mode, const TextAttributes &a) {
     *width = 0;
     *height = 0;
     if (length <= 0) return 0;
@@ -267,8 +258,8 @@ int32_t measureTextW(int32_t handle, win::HDC dc, const char16_t *text, int32_t 
     return 0;
 }
 
-int64_t runExtent1000W(int32_t handle, win::HDC dc, const char16_t *text, int32_t length,
-                       int32_t vertical, int32_t mode, const TextAttributes &a) {
+int64_t runExtent1000W(int32_t handle, win::HDC dc, const char16_t *text, int32_t length, int32_t vertical,
+                       int32_t mode, const TextAttributes &a) {
     if (length <= 0) return 0;
     int32_t w = 0, h = 0;
     measureTextW(handle, dc, text, length, &w, &h, vertical ? 1 : mode, a);
@@ -278,19 +269,17 @@ int64_t runExtent1000W(int32_t handle, win::HDC dc, const char16_t *text, int32_
 int32_t fitLineW(int32_t handle, win::HDC dc, const char16_t *text, int32_t available, int32_t pitch,
                  int32_t vertical, const TextAttributes &a, int32_t mode, int32_t pitchPerByte,
                  int32_t scriptGap, int32_t verticalLayout) {
-    return fitLine<Clusters>(handle, dc, text, available, pitch, vertical, a, mode, pitchPerByte,
-                             scriptGap, verticalLayout);
+    return fitLine<Clusters>(handle, dc, text, available, pitch, vertical, a, mode, pitchPerByte, scriptGap,
+                             verticalLayout);
 }
 
 int32_t applyKinsokuW(const TextContext &tc, const char16_t *text, int32_t p) {
     if (p <= 1 || text[p] == 0 || text[p] == u'\r') return p;
     const int32_t move = (isHighSurrogate(text[p]) && text[p + 1] != 0) ? 2 : 1;
-    const int32_t endLength = tc.notAtEndLengthW < KINSOKU_NOT_AT_END_SIZE
-                                  ? tc.notAtEndLengthW
-                                  : KINSOKU_NOT_AT_END_SIZE - 1;
-    const int32_t startLength = tc.notAtStartLengthW < KINSOKU_NOT_AT_START_SIZE
-                                    ? tc.notAtStartLengthW
-                                    : KINSOKU_NOT_AT_START_SIZE - 1;
+    const int32_t endLength = tc.notAtEndLengthW < KINSOKU_NOT_AT_END_SIZE ? tc.notAtEndLengthW
+                                                                           : KINSOKU_NOT_AT_END_SIZE - 1;
+    const int32_t startLength =
+        tc.notAtStartLengthW < KINSOKU_NOT_AT_START_SIZE ? tc.notAtStartLengthW : KINSOKU_NOT_AT_START_SIZE - 1;
     if (inListW(tc.notAtEndW, endLength, text[p - 1])) return p + move;
     if (inListW(tc.notAtStartW, startLength, text[p])) return p + move;
     return p;
@@ -310,23 +299,22 @@ int32_t wordWrapW(const char16_t *text, int32_t p) {
 }
 
 int32_t breakLineW(int32_t handle, win::HDC dc, const TextContext &tc, int32_t width, int32_t height,
-                   int32_t pitch, const TextAttributes &a, int32_t wordWrap, int32_t kinsoku,
-                   int32_t mode, const char16_t *text) {
+                   int32_t pitch, const TextAttributes &a, int32_t wordWrap, int32_t kinsoku, int32_t mode,
+                   const char16_t *text) {
     return breakLine<Clusters>(handle, dc, tc, width, height, pitch, a, wordWrap, kinsoku, mode, text);
 }
 
-int32_t splitLinesW(int32_t handle, win::HDC outputDc, win::HDC secondDc, const TextContext &tc,
-                    int32_t width, int32_t height, int32_t pitch, int32_t indent,
-                    const TextAttributes &a, int32_t wordWrap, int32_t kinsoku, int32_t mode,
-                    const char16_t *text, int32_t *lines) {
+int32_t splitLinesW(int32_t handle, win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width,
+                    int32_t height, int32_t pitch, int32_t indent, const TextAttributes &a, int32_t wordWrap,
+                    int32_t kinsoku, int32_t mode, const char16_t *text, int32_t *lines) {
     return splitLines<Clusters>(handle, outputDc, secondDc, tc, width, height, pitch, indent, a, wordWrap,
                                 kinsoku, mode, text, lines);
 }
 
 // ---- UTF-16 by code units ----
 
-int32_t measureTextW1(win::HDC dc, const char16_t *text, int32_t length, int32_t *width,
-                      int32_t *height, int32_t mode, const TextAttributes &a) {
+int32_t measureTextW1(win::HDC dc, const char16_t *text, int32_t length, int32_t *width, int32_t *height,
+                      int32_t mode, const TextAttributes &a) {
     *width = 0;
     *height = 0;
     if (length <= 0) return 0;
@@ -337,36 +325,34 @@ int32_t measureTextW1(win::HDC dc, const char16_t *text, int32_t length, int32_t
         *height = s.cy;
         return 0;
     }
-    measureEach(dc, text, length, width, height, a, textExtentW,
-                [](const char16_t *, int32_t) { return 1; });
+    measureEach(dc, text, length, width, height, a, textExtentW, [](const char16_t *, int32_t) { return 1; });
     return 0;
 }
 
-int64_t runExtent1000W1(win::HDC dc, const char16_t *text, int32_t length, int32_t vertical,
-                        int32_t mode, const TextAttributes &a) {
+int64_t runExtent1000W1(win::HDC dc, const char16_t *text, int32_t length, int32_t vertical, int32_t mode,
+                        const TextAttributes &a) {
     if (length <= 0) return 0;
     int32_t w = 0, h = 0;
     measureTextW1(dc, text, length, &w, &h, vertical ? 1 : mode, a);
     return 1000 * static_cast<int64_t>(vertical ? h : w);
 }
 
-int32_t fitLineW1(win::HDC dc, const char16_t *text, int32_t available, int32_t pitch,
-                  int32_t vertical, const TextAttributes &a, int32_t mode, int32_t pitchPerByte,
-                  int32_t scriptGap, int32_t verticalLayout) {
+int32_t fitLineW1(win::HDC dc, const char16_t *text, int32_t available, int32_t pitch, int32_t vertical,
+                  const TextAttributes &a, int32_t mode, int32_t pitchPerByte, int32_t scriptGap,
+                  int32_t verticalLayout) {
     return fitLine<CodeUnits>(NO_JOB_HANDLE, dc, text, available, pitch, vertical, a, mode, pitchPerByte,
                               scriptGap, verticalLayout);
 }
 
-int32_t breakLineW1(win::HDC dc, const TextContext &tc, int32_t width, int32_t height,
-                    int32_t pitch, const TextAttributes &a, int32_t wordWrap, int32_t kinsoku,
-                    int32_t mode, const char16_t *text) {
+int32_t breakLineW1(win::HDC dc, const TextContext &tc, int32_t width, int32_t height, int32_t pitch,
+                    const TextAttributes &a, int32_t wordWrap, int32_t kinsoku, int32_t mode,
+                    const char16_t *text) {
     return breakLine<CodeUnits>(NO_JOB_HANDLE, dc, tc, width, height, pitch, a, wordWrap, kinsoku, mode, text);
 }
 
-int32_t splitLinesW1(win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width,
-                     int32_t height, int32_t pitch, int32_t indent, const TextAttributes &a,
-                     int32_t wordWrap, int32_t kinsoku, int32_t mode, const char16_t *text,
-                     int32_t *lines) {
-    return splitLines<CodeUnits>(NO_JOB_HANDLE, outputDc, secondDc, tc, width, height, pitch, indent, a, wordWrap,
-                                 kinsoku, mode, text, lines);
+int32_t splitLinesW1(win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width, int32_t height,
+                     int32_t pitch, int32_t indent, const TextAttributes &a, int32_t wordWrap, int32_t kinsoku,
+                     int32_t mode, const char16_t *text, int32_t *lines) {
+    return splitLines<CodeUnits>(NO_JOB_HANDLE, outputDc, secondDc, tc, width, height, pitch, indent, a,
+                                 wordWrap, kinsoku, mode, text, lines);
 }

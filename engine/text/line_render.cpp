@@ -8,6 +8,7 @@
 #include "core/device_kind.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/little_endian.h"
 #include "core/units.h"
 #include "draw/device_layer.h"
 #include "draw/draw_object.h"
@@ -26,17 +27,6 @@
 namespace {
 
 constexpr int32_t ARRAY_SIZE = 260;
-
-int16_t effectI16(const uint8_t *e, int at) {
-    int16_t v;
-    std::memcpy(&v, e + at, 2);
-    return v;
-}
-int32_t effectI32(const uint8_t *e, int at) {
-    int32_t v;
-    std::memcpy(&v, e + at, 4);
-    return v;
-}
 
 // ---- device operations by character type ----
 
@@ -59,8 +49,7 @@ win::SIZE extentOn(win::HDC dc, const char16_t *t, int32_t m) {
 }
 
 // The cell of an external character: the extent of "あ" for m units.
-template <class Char>
-win::SIZE externalCell(win::HDC dc, int32_t m) {
+template <class Char> win::SIZE externalCell(win::HDC dc, int32_t m) {
     if constexpr (sizeof(Char) == 1) {
         static const char a[] = "\x82\xA0";
         return extentOn(dc, a, m < 1 ? 1 : m);
@@ -78,7 +67,9 @@ int32_t punctClass(const char16_t *t) { return verticalPunctClassW(t); }
 
 // A user-defined character with a stored picture; UTF-16 ones are single
 // units.
-int32_t storedExternal(int32_t handle, const char *t, int32_t) { return isStoredExternalChar(handle, t, nullptr); }
+int32_t storedExternal(int32_t handle, const char *t, int32_t) {
+    return isStoredExternalChar(handle, t, nullptr);
+}
 int32_t storedExternal(int32_t handle, const char16_t *t, int32_t m) {
     return m == 1 ? isStoredExternalChar(handle, nullptr, t) : 0;
 }
@@ -91,14 +82,14 @@ struct LineCall {
     win::HDC outputDc, secondDc;
     int32_t lineX, lineY, lineWidth, lineHeight, pitch;
     const TextAttributes *a;
-    const TextAttributes2 *a2 = nullptr;  // version-2 lines only
-    const uint8_t *effects = nullptr;     // version-2 lines only
+    const TextAttributes2 *a2 = nullptr; // version-2 lines only
+    const uint8_t *effects = nullptr;    // version-2 lines only
     uint8_t wrap;
     int32_t measureMode, paragraphStart, paragraphEnd;
     int16_t outlineFlag;
     LineBox *box;
     int32_t length;
-    int16_t characterNumber = 0;  // version-2 lines only
+    int16_t characterNumber = 0; // version-2 lines only
     int32_t alignment;
 };
 
@@ -147,12 +138,11 @@ double fineOffset(const TextContext &tc, int64_t v) {
 struct PdfFace {
     int32_t embedded = 0;
     int32_t a = 880, d = 120, l = 0, t = 880;
-    int32_t shift = 0;  // baseline shift, dots
+    int32_t shift = 0; // baseline shift, dots
 };
 
-void pdfCharOffset(const PdfFace &f, const JobContext &job, int32_t angle, int32_t direction,
-                   bool doubleByte, int32_t cls, bool unicode2W, int32_t W, int32_t H,
-                   int64_t *outX, int64_t *outY, bool *bar) {
+void pdfCharOffset(const PdfFace &f, const JobContext &job, int32_t angle, int32_t direction, bool doubleByte,
+                   int32_t cls, bool unicode2W, int32_t W, int32_t H, int64_t *outX, int64_t *outY, bool *bar) {
     int32_t dx = 0, dy = 0;
     const int32_t ad = f.a + f.d;
     const int32_t t = (f.a - f.l) * H / ad;
@@ -164,8 +154,8 @@ void pdfCharOffset(const PdfFace &f, const JobContext &job, int32_t angle, int32
             if (cls == PUNCT_SHIFTED) {
                 const int32_t c = angle <= 180 ? angle : 360 - angle;
                 dx = -((W * (c / 3 + 10)) / 80);
-                const int32_t e = angle <= 105 ? 115 - angle
-                                  : angle > 285 ? 570 - angle
+                const int32_t e = angle <= 105                     ? 115 - angle
+                                  : angle > 285                    ? 570 - angle
                                   : (angle >= 210 && angle <= 270) ? angle - 10
                                                                    : angle - 105;
                 dy = H * (e / 3 + 5) / 150;
@@ -243,8 +233,7 @@ enum class EffectRow { None, Shadow, Frame };
 
 // The steps of one line, in the order renderLine runs them, and what they
 // hand on to each other.
-template <class Ops>
-class LineRun {
+template <class Ops> class LineRun {
 public:
     using Char = typename Ops::Char;
     static constexpr bool wide = sizeof(Char) == 2;
@@ -255,7 +244,7 @@ public:
           printerOrPdf(isPrinterOrPdf(job)), unicode(jobUnicodeMode(call.handle)), angle(a.angle),
           vertical(isVerticalDirection(a.direction)), fx(call.effects ? call.effects : noEffects),
           effectSwitches(fx[form::FX_SHADOW_ON] != 0 || fx[form::FX_FRAME_ON] != 0),
-          bevel(fx[form::FX_BEVEL_KIND] != 0 && effectI16(fx, form::FX_BEVEL_DEPTH) != 0),
+          bevel(fx[form::FX_BEVEL_KIND] != 0 && readI16(fx, form::FX_BEVEL_DEPTH) != 0),
           widthNear100(a.widthPercent >= 90 && a.widthPercent <= 110), vLayout(tc.verticalLayout == 1) {}
 
     bool isVersion2() const { return v2; }
@@ -275,7 +264,8 @@ public:
             face.t = ft;
         }
         const int64_t s = a.size;
-        face.shift = saturateToInt32((s * (face.a + face.l) / face.a - s * face.a / (face.a + face.d)) * face.t / 5000);
+        face.shift =
+            saturateToInt32((s * (face.a + face.l) / face.a - s * face.a / (face.a + face.d)) * face.t / 5000);
     }
 
     // The line's characters, cut to the line limit, trimmed of spaces when
@@ -410,8 +400,10 @@ public:
     // back on printer and PDF pages.
     void endLine() {
         const int64_t scale = static_cast<int64_t>(tc.zoom) * tc.outputDpi;
-        c.box->endX = saturateToInt32(static_cast<int64_t>((lastXd + alignX + c.lineX) / 1000) + lastW * scale / 23040 / 100);
-        c.box->endY = saturateToInt32(static_cast<int64_t>((lastYd + alignY + c.lineY) / 1000) + lastH * scale / 23040 / 100);
+        c.box->endX = saturateToInt32(static_cast<int64_t>((lastXd + alignX + c.lineX) / 1000) +
+                                      lastW * scale / 23040 / 100);
+        c.box->endY = saturateToInt32(static_cast<int64_t>((lastYd + alignY + c.lineY) / 1000) +
+                                      lastH * scale / 23040 / 100);
         if (printerOrPdf) devSelectObject(c.handle, c.outputDc, tc.outputFont);
     }
 
@@ -419,7 +411,9 @@ public:
     // handed to the PDF page, or text (or its outline) on the device.
     void drawCharacters() {
         outlineMargin =
-            v2 ? saturateToInt32(static_cast<int64_t>(mm100ToDevice(c.a2->outlineWidth, job.outputDpi)) * job.zoom / 100) : 0;
+            v2 ? saturateToInt32(static_cast<int64_t>(mm100ToDevice(c.a2->outlineWidth, job.outputDpi)) *
+                                 job.zoom / 100)
+               : 0;
         characterNumber = c.characterNumber;
         // The font map's substitute face shows two-unit clusters on PDF pages.
         const bool fontMap = clusters && pdf && !job.fontMapText.empty() && job.pdfFaceName[0] != 0;
@@ -469,8 +463,8 @@ private:
         const bool ext = isExternal(ch);
         if (pdf && !ext && followsPdfRules(ch)) {
             int64_t offX = 0, offY = 0;
-            pdfCharOffset(face, job, angle, a.direction, db, punctClass(ch), clusters && unicode, W, H, &offX, &offY,
-                          &cell.bar);
+            pdfCharOffset(face, job, angle, a.direction, db, punctClass(ch), clusters && unicode, W, H, &offX,
+                          &offY, &cell.bar);
             cell.pdfRules = true;
             return offsetOf(offX, offY, !unicode && !clusters);
         }
@@ -484,7 +478,8 @@ private:
         if constexpr (clusters) {
             const int32_t fp = a.fillPattern;
             return !effectSwitches && !(fp >= 101 && fp <= 107) && !(fp >= 301 && fp <= 340) && !bevel &&
-                   (!unicode || punctClass(ch) != 0 || (angle == 0 && job.verticalFaceFlag == 0 && widthNear100));
+                   (!unicode || punctClass(ch) != 0 ||
+                    (angle == 0 && job.verticalFaceFlag == 0 && widthNear100));
         } else {
             return !unicode || (angle == 0 && job.verticalFaceFlag == 0 && widthNear100);
         }
@@ -549,7 +544,7 @@ private:
     // vertical face with pitch per byte) and the gaps at script changes.
     int64_t advanceOf(int32_t b, int32_t j, bool db) {
         int64_t adv = vLayout && tc.pitchPerByte == 1 ? static_cast<int64_t>(b) * gap / 2
-                                                               : static_cast<int64_t>(j) * gap;
+                                                      : static_cast<int64_t>(j) * gap;
         if (vLayout && tc.scriptGap == 1) {
             if (b > 0 && (db ? 2 : 1) != previousM) ++changes;
             adv += static_cast<int64_t>(changes) * W0 * 1000 / 4;
@@ -606,7 +601,7 @@ private:
         if (pdf && ext) {
             drawChars(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m);
             const win::SIZE e = extentOn(job.pageBitmapDc, ch, m);
-            handOverAsPicture(cell.drawX, cell.drawY - face.shift, e.cx * 6 / 5, e.cy * 6 / 5, 1);
+            capturePdfPicture(c.handle, cell.drawX, cell.drawY - face.shift, e.cx * 6 / 5, e.cy * 6 / 5, 1);
             return;
         }
         drawOnDevice([&] { drawChars(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m); });
@@ -633,10 +628,11 @@ private:
         if (pdf && !job.pdfCaptureActive) {
             if (ext) {
                 if (clusters && unicode &&
-                    (tc.shadowPass || (tc.framePass && fx[form::FX_FRAME_KIND] >= 21 && fx[form::FX_FRAME_KIND] <= 24)))
+                    (tc.shadowPass ||
+                     (tc.framePass && fx[form::FX_FRAME_KIND] >= 21 && fx[form::FX_FRAME_KIND] <= 24)))
                     return;
                 externalCharForPdf(cell, ch, m);
-                handedOver = true;  // the capture stands for the raster box
+                handedOver = true; // the capture stands for the raster box
             } else {
                 showOnPdf(cell, ch, drawLen);
             }
@@ -674,28 +670,28 @@ private:
         object.penOn = a.outline;
         object.bevelStrength = fx[form::FX_BEVEL_STRENGTH];
         object.bevelKind = fx[form::FX_BEVEL_KIND];
-        object.bevelDepth = effectI16(fx, form::FX_BEVEL_DEPTH);
-        object.bevelBand = effectI16(fx, form::FX_BEVEL_BAND);
+        object.bevelDepth = readI16(fx, form::FX_BEVEL_DEPTH);
+        object.bevelBand = readI16(fx, form::FX_BEVEL_BAND);
         if (row == EffectRow::Shadow) {
             object.effectKind = fx[form::FX_SHADOW_KIND];
-            object.effectX = effectI16(fx, form::FX_SHADOW_X);
-            object.effectY = effectI16(fx, form::FX_SHADOW_Y);
+            object.effectX = readI16(fx, form::FX_SHADOW_X);
+            object.effectY = readI16(fx, form::FX_SHADOW_Y);
             object.shadowScale = fx[form::FX_SHADOW_SCALE];
             object.slantAngle = fx[form::FX_SHADOW_SCALE + 1];
             object.effectFade = fx[form::FX_SHADOW_SCALE + 2];
-            object.effectWidth = effectI16(fx, form::FX_SHADOW_SOFTNESS);
-            object.effectColour = effectI32(fx, form::FX_SHADOW_COLOUR);
+            object.effectWidth = readI16(fx, form::FX_SHADOW_SOFTNESS);
+            object.effectColour = readI32(fx, form::FX_SHADOW_COLOUR);
             drawObjectShadow(c.handle, object, fx);
         } else {
             object.effectKind = fx[form::FX_FRAME_KIND];
-            object.effectX = effectI16(fx, form::FX_FRAME_X);
-            object.effectY = effectI16(fx, form::FX_FRAME_Y);
-            object.effectWidth = effectI16(fx, form::FX_FRAME_WIDTH);
+            object.effectX = readI16(fx, form::FX_FRAME_X);
+            object.effectY = readI16(fx, form::FX_FRAME_Y);
+            object.effectWidth = readI16(fx, form::FX_FRAME_WIDTH);
             object.frameSingleColour = fx[form::FX_FRAME_SINGLE_COLOUR];
             object.effectColour = fx[form::FX_FRAME_KIND] == form::FRAME_KIND_SHADED
                                       ? static_cast<int32_t>(a.textColor)
-                                      : effectI32(fx, form::FX_FRAME_COLOUR);
-            object.effectEndColour = effectI32(fx, form::FX_FRAME_END_COLOUR);
+                                      : readI32(fx, form::FX_FRAME_COLOUR);
+            object.effectEndColour = readI32(fx, form::FX_FRAME_END_COLOUR);
             drawObjectFrame(c.handle, object, fx);
         }
     }
@@ -707,7 +703,8 @@ private:
             for (int32_t u = 0; u < units;) {
                 const int32_t step = u + 1 < units && isHighSurrogate(ch[u]) ? 2 : 1;
                 int16_t unshown = 0;
-                noteUnshown(pdfShowCharW(job.pdfDocument, cell.drawX, cell.drawY, ch + u, 1, &unshown), unshown);
+                noteUnshown(pdfShowCharW(job.pdfDocument, cell.drawX, cell.drawY, ch + u, 1, &unshown),
+                            unshown);
                 u += step;
             }
         } else {
@@ -733,24 +730,13 @@ private:
                                   ? saturateToInt32(static_cast<int64_t>(cell.fineX / 1000) * effZoom * effRes /
                                                     job.zoom / job.outputDpi)
                                   : 0;
-        handOverAsPicture(cell.drawX - fxOff, cell.drawY - cell0.cy / 6 - shift, 6 * cell0.cx / 5, 7 * cell0.cy / 5,
-                          outlineMargin);
-    }
-
-    // What is drawn in the box goes to the PDF page as a picture.
-    void handOverAsPicture(int32_t x, int32_t y, int32_t width, int32_t height, int32_t margin) {
-        job.rasterBox = RASTER_BOX_EMPTY;
-        job.pdfCaptureActive = 1;
-        growRasterBox(c.handle, x, y, width, height, margin);
-        endRasterItem(c.handle);
-        job.pdfCaptureActive = 0;
-        job.rasterBox = RASTER_BOX_EMPTY;
+        capturePdfPicture(c.handle, cell.drawX - fxOff, cell.drawY - cell0.cy / 6 - shift, 6 * cell0.cx / 5,
+                          7 * cell0.cy / 5, outlineMargin);
     }
 
     // In path mode the glyphs become a path stroked with the outline pen and
     // filled with the item's brush.
-    template <class Draw>
-    void drawOnDevice(Draw draw) {
+    template <class Draw> void drawOnDevice(Draw draw) {
         if (!pathMode) {
             draw();
             return;
@@ -780,7 +766,8 @@ private:
     // font cannot be made.
     bool drawSideways(const Cell &cell, const char16_t *ch) {
         win::LOGFONTA lf;
-        std::memcpy(&lf, job.lastLogFont, sizeof lf < sizeof job.lastLogFont ? sizeof lf : sizeof job.lastLogFont);
+        std::memcpy(&lf, job.lastLogFont,
+                    sizeof lf < sizeof job.lastLogFont ? sizeof lf : sizeof job.lastLogFont);
         lf.lfEscapement += 900;
         if (lf.lfEscapement >= 3600) lf.lfEscapement -= 3600;
         if (!pathMode && job.rotatedGlyphHeight) {
@@ -806,12 +793,12 @@ private:
     const bool vertical;
     const uint8_t *fx;
     const bool effectSwitches, bevel, widthNear100;
-    const bool vLayout;  // a vertical face laid out by the box
+    const bool vLayout; // a vertical face laid out by the box
 
     PdfFace face;
-    Char line[REVERSE_LIMIT + 1] = {};  // the line in drawing order
-    int32_t n = 0;                      // its units
-    int32_t k = 0;                      // its characters
+    Char line[REVERSE_LIMIT + 1] = {}; // the line in drawing order
+    int32_t n = 0;                     // its units
+    int32_t k = 0;                     // its characters
     win::HDC md = nullptr, mc = nullptr;
     int32_t W0 = 0, H0 = 0, heightAdvance = 0;
     int64_t E = 0;
@@ -826,13 +813,12 @@ private:
     int32_t changes = 0, previousM = 0, lastW = 0, lastH = 0;
     double lastXd = 0, lastYd = 0;
     int32_t outlineMargin = 0;
-    int16_t characterNumber = 0;  // characters of the item up to this one
-    bool substitute = false;      // the font map's face is selected
+    int16_t characterNumber = 0; // characters of the item up to this one
+    bool substitute = false;     // the font map's face is selected
 };
 
 // 0 drawn; 1 a version-2 line outside its item box; -1 no outline pen.
-template <class Ops>
-int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
+template <class Ops> int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
     LineRun<Ops> run(c);
     if (run.isVersion2() && outsideItemBox(c)) return 1;
     run.readPdfMetrics();
@@ -849,8 +835,7 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
 }
 
 // The line of a call whose job is live.
-template <class Ops>
-int32_t renderLineOf(LineCall c, const typename Ops::Char *text) {
+template <class Ops> int32_t renderLineOf(LineCall c, const typename Ops::Char *text) {
     c.job = lookupJobContext(c.handle);
     if (!c.job || !text) return 0;
     return renderLine<Ops>(c, text);
@@ -868,62 +853,114 @@ bool jobUnicodeMode(int32_t handle) {
     return job->multibyteFontMode == 0;
 }
 
-int32_t drawTextLine2A(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX,
-                       int32_t lineY, int32_t lineWidth, int32_t lineHeight, int32_t pitch,
-                       const TextAttributes2 &attributes, const uint8_t *effects, uint8_t wrap,
-                       uint8_t, int32_t measureMode, int32_t paragraphStart,
-                       int32_t paragraphEnd, int16_t outlineFlag, TextContext &context,
-                       LineBox &lineBox, int32_t length, const char *text,
-                       int16_t characterNumber, int32_t lineAlignment) {
-    return renderLineOf<MultiByte>({.handle = handle, .tc = &context, .outputDc = outputDc, .secondDc = secondDc,
-                                 .lineX = lineX, .lineY = lineY, .lineWidth = lineWidth, .lineHeight = lineHeight,
-                                 .pitch = pitch, .a = &attributes.base, .a2 = &attributes, .effects = effects, .wrap = wrap,
-                                 .measureMode = measureMode, .paragraphStart = paragraphStart,
-                                 .paragraphEnd = paragraphEnd, .outlineFlag = outlineFlag, .box = &lineBox,
-                                 .length = length, .characterNumber = characterNumber, .alignment = lineAlignment},
-                                text);
+int32_t drawTextLine2A(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX, int32_t lineY,
+                       int32_t lineWidth, int32_t lineHeight, int32_t pitch, const TextAttributes2 &attributes,
+                       const uint8_t *effects, uint8_t wrap, uint8_t, int32_t measureMode,
+                       int32_t paragraphStart, int32_t paragraphEnd, int16_t outlineFlag, TextContext &context,
+                       LineBox &lineBox, int32_t length, const char *text, int16_t characterNumber,
+                       int32_t lineAlignment) {
+    return renderLineOf<MultiByte>({.handle = handle,
+                                    .tc = &context,
+                                    .outputDc = outputDc,
+                                    .secondDc = secondDc,
+                                    .lineX = lineX,
+                                    .lineY = lineY,
+                                    .lineWidth = lineWidth,
+                                    .lineHeight = lineHeight,
+                                    .pitch = pitch,
+                                    .a = &attributes.base,
+                                    .a2 = &attributes,
+                                    .effects = effects,
+                                    .wrap = wrap,
+                                    .measureMode = measureMode,
+                                    .paragraphStart = paragraphStart,
+                                    .paragraphEnd = paragraphEnd,
+                                    .outlineFlag = outlineFlag,
+                                    .box = &lineBox,
+                                    .length = length,
+                                    .characterNumber = characterNumber,
+                                    .alignment = lineAlignment},
+                                   text);
 }
 
-int32_t drawTextLine2W(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX,
-                       int32_t lineY, int32_t lineWidth, int32_t lineHeight, int32_t pitch,
-                       const TextAttributes2 &attributes, const uint8_t *effects, uint8_t wrap,
-                       uint8_t, int32_t measureMode, int32_t paragraphStart,
-                       int32_t paragraphEnd, int16_t outlineFlag, TextContext &context,
-                       LineBox &lineBox, int32_t length, const char16_t *text,
-                       int16_t characterNumber, int32_t lineAlignment) {
-    return renderLineOf<Clusters>({.handle = handle, .tc = &context, .outputDc = outputDc, .secondDc = secondDc,
-                                 .lineX = lineX, .lineY = lineY, .lineWidth = lineWidth, .lineHeight = lineHeight,
-                                 .pitch = pitch, .a = &attributes.base, .a2 = &attributes, .effects = effects, .wrap = wrap,
-                                 .measureMode = measureMode, .paragraphStart = paragraphStart,
-                                 .paragraphEnd = paragraphEnd, .outlineFlag = outlineFlag, .box = &lineBox,
-                                 .length = length, .characterNumber = characterNumber, .alignment = lineAlignment},
-                                text);
+int32_t drawTextLine2W(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX, int32_t lineY,
+                       int32_t lineWidth, int32_t lineHeight, int32_t pitch, const TextAttributes2 &attributes,
+                       const uint8_t *effects, uint8_t wrap, uint8_t, int32_t measureMode,
+                       int32_t paragraphStart, int32_t paragraphEnd, int16_t outlineFlag, TextContext &context,
+                       LineBox &lineBox, int32_t length, const char16_t *text, int16_t characterNumber,
+                       int32_t lineAlignment) {
+    return renderLineOf<Clusters>({.handle = handle,
+                                   .tc = &context,
+                                   .outputDc = outputDc,
+                                   .secondDc = secondDc,
+                                   .lineX = lineX,
+                                   .lineY = lineY,
+                                   .lineWidth = lineWidth,
+                                   .lineHeight = lineHeight,
+                                   .pitch = pitch,
+                                   .a = &attributes.base,
+                                   .a2 = &attributes,
+                                   .effects = effects,
+                                   .wrap = wrap,
+                                   .measureMode = measureMode,
+                                   .paragraphStart = paragraphStart,
+                                   .paragraphEnd = paragraphEnd,
+                                   .outlineFlag = outlineFlag,
+                                   .box = &lineBox,
+                                   .length = length,
+                                   .characterNumber = characterNumber,
+                                   .alignment = lineAlignment},
+                                  text);
 }
 
-int32_t drawTextLineA(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX,
-                      int32_t lineY, int32_t lineWidth, int32_t lineHeight, int32_t pitch,
-                      const TextAttributes &attributes, uint8_t wrap, uint8_t, int32_t measureMode,
-                      int32_t paragraphStart, int32_t paragraphEnd, int16_t outlineFlag,
-                      TextContext &context, LineBox &lineBox, int32_t length, const char *text) {
-    return renderLineOf<MultiByte>({.handle = handle, .tc = &context, .outputDc = outputDc, .secondDc = secondDc,
-                                 .lineX = lineX, .lineY = lineY, .lineWidth = lineWidth, .lineHeight = lineHeight,
-                                 .pitch = pitch, .a = &attributes, .wrap = wrap,
-                                 .measureMode = measureMode, .paragraphStart = paragraphStart,
-                                 .paragraphEnd = paragraphEnd, .outlineFlag = outlineFlag, .box = &lineBox,
-                                 .length = length, .alignment = attributes.alignment},
-                                text);
+int32_t drawTextLineA(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX, int32_t lineY,
+                      int32_t lineWidth, int32_t lineHeight, int32_t pitch, const TextAttributes &attributes,
+                      uint8_t wrap, uint8_t, int32_t measureMode, int32_t paragraphStart, int32_t paragraphEnd,
+                      int16_t outlineFlag, TextContext &context, LineBox &lineBox, int32_t length,
+                      const char *text) {
+    return renderLineOf<MultiByte>({.handle = handle,
+                                    .tc = &context,
+                                    .outputDc = outputDc,
+                                    .secondDc = secondDc,
+                                    .lineX = lineX,
+                                    .lineY = lineY,
+                                    .lineWidth = lineWidth,
+                                    .lineHeight = lineHeight,
+                                    .pitch = pitch,
+                                    .a = &attributes,
+                                    .wrap = wrap,
+                                    .measureMode = measureMode,
+                                    .paragraphStart = paragraphStart,
+                                    .paragraphEnd = paragraphEnd,
+                                    .outlineFlag = outlineFlag,
+                                    .box = &lineBox,
+                                    .length = length,
+                                    .alignment = attributes.alignment},
+                                   text);
 }
 
-int32_t drawTextLineW(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX,
-                      int32_t lineY, int32_t lineWidth, int32_t lineHeight, int32_t pitch,
-                      const TextAttributes &attributes, uint8_t wrap, uint8_t, int32_t measureMode,
-                      int32_t paragraphStart, int32_t paragraphEnd, int16_t outlineFlag,
-                      TextContext &context, LineBox &lineBox, int32_t length, const char16_t *text) {
-    return renderLineOf<CodeUnits>({.handle = handle, .tc = &context, .outputDc = outputDc, .secondDc = secondDc,
-                                 .lineX = lineX, .lineY = lineY, .lineWidth = lineWidth, .lineHeight = lineHeight,
-                                 .pitch = pitch, .a = &attributes, .wrap = wrap,
-                                 .measureMode = measureMode, .paragraphStart = paragraphStart,
-                                 .paragraphEnd = paragraphEnd, .outlineFlag = outlineFlag, .box = &lineBox,
-                                 .length = length, .alignment = attributes.alignment},
-                                text);
+int32_t drawTextLineW(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX, int32_t lineY,
+                      int32_t lineWidth, int32_t lineHeight, int32_t pitch, const TextAttributes &attributes,
+                      uint8_t wrap, uint8_t, int32_t measureMode, int32_t paragraphStart, int32_t paragraphEnd,
+                      int16_t outlineFlag, TextContext &context, LineBox &lineBox, int32_t length,
+                      const char16_t *text) {
+    return renderLineOf<CodeUnits>({.handle = handle,
+                                    .tc = &context,
+                                    .outputDc = outputDc,
+                                    .secondDc = secondDc,
+                                    .lineX = lineX,
+                                    .lineY = lineY,
+                                    .lineWidth = lineWidth,
+                                    .lineHeight = lineHeight,
+                                    .pitch = pitch,
+                                    .a = &attributes,
+                                    .wrap = wrap,
+                                    .measureMode = measureMode,
+                                    .paragraphStart = paragraphStart,
+                                    .paragraphEnd = paragraphEnd,
+                                    .outlineFlag = outlineFlag,
+                                    .box = &lineBox,
+                                    .length = length,
+                                    .alignment = attributes.alignment},
+                                   text);
 }

@@ -93,8 +93,7 @@ template <> struct LineRenderers<char16_t> {
 // The steps of one text box, in the order runBox runs them, and what they
 // hand on to each other. W, H, Wk, Hk, g, the pitch and the names ending in
 // L are layout units; the other positions and sizes are dot thousandths.
-template <class Char>
-class BoxRun {
+template <class Char> class BoxRun {
 public:
     BoxRun(BoxCall &call, Family kind, const Char *boxText)
         : c(call), job(*call.job), tc(*call.tc), a(*call.a), family(kind), text(boxText), pdf(isPdf(job)),
@@ -117,12 +116,7 @@ public:
             if (pdf && n > 0) {
                 win::SIZE e{0, 0};
                 win::GetTextExtentPoint32A(outputDc, text, n, &e);
-                job.rasterBox = RASTER_BOX_EMPTY;
-                job.pdfCaptureActive = 1;
-                growRasterBox(c.handle, x, y, e.cx, e.cy, 1);
-                endRasterItem(c.handle);
-                job.pdfCaptureActive = 0;
-                job.rasterBox = RASTER_BOX_EMPTY;
+                capturePdfPicture(c.handle, x, y, e.cx, e.cy, 1);
             }
             return true;
         } else {
@@ -163,7 +157,9 @@ public:
         if (a.lineMode >= 2 && !isWindow(job)) {
             const int32_t half = tenthPointsToLayout(tc, a.size) / 2;
             if (vertical) H += half;
-            else W += a.widthPercent != 100 ? saturateToInt32(static_cast<int64_t>(half) * a.widthPercent / 100) : half;
+            else
+                W += a.widthPercent != 100 ? saturateToInt32(static_cast<int64_t>(half) * a.widthPercent / 100)
+                                           : half;
         }
         pitch = pointsToLayout(tc, pitchPoints(a.charPitch));
         indentL = pointsToLayout(tc, a.indent);
@@ -179,11 +175,11 @@ public:
                                 a.kinsoku, 1, text, lines);
         } else {
             if (family == Family::Wide2)
-                count = splitLinesW(c.handle, outputDc, second, tc, W, H, pitch, indentL, a, a.wordWrap, a.kinsoku,
-                                    1, text, lines);
+                count = splitLinesW(c.handle, outputDc, second, tc, W, H, pitch, indentL, a, a.wordWrap,
+                                    a.kinsoku, 1, text, lines);
             else
-                count = splitLinesW1(outputDc, tc.measureDc, tc, W, H, pitch, indentL, a, a.wordWrap, a.kinsoku, 1,
-                                     text, lines);
+                count = splitLinesW1(outputDc, tc.measureDc, tc, W, H, pitch, indentL, a, a.wordWrap, a.kinsoku,
+                                     1, text, lines);
         }
         count = std::clamp(count, 0, MAX_TEXT_LINES);
     }
@@ -279,13 +275,15 @@ public:
                 made = false;
             }
             underlineOffset = saturateToInt32(
-                static_cast<int64_t>(mm100ToDevice(a.underlineOffset * 10 - 500, tc.outputDpi)) * tc.zoom / 100);
+                static_cast<int64_t>(mm100ToDevice(a.underlineOffset * 10 - 500, tc.outputDpi)) * tc.zoom /
+                100);
         }
         if (made && a.strikeStyle != 0) {
             pens.strike = makeRulePen(tc, a, a.strikeStyle, &pens.strikeWidth, &pens.strikeStyle);
             if (!pens.strike) made = false;
         }
-        twinGap = saturateToInt32(static_cast<int64_t>(mm100ToDevice(DOUBLE_RULE_GAP_MM100, tc.outputDpi)) * tc.zoom / 100);
+        twinGap = saturateToInt32(static_cast<int64_t>(mm100ToDevice(DOUBLE_RULE_GAP_MM100, tc.outputDpi)) *
+                                  tc.zoom / 100);
         return made;
     }
 
@@ -331,7 +329,8 @@ public:
     // Printer and PDF pages measure with the measuring font again.
     void restoreMeasureFont() {
         if (!printerOrPdf) return;
-        if (family == Family::MultiByte1 || family == Family::Wide1) win::SelectObject(outputDc, tc.measureFont);
+        if (family == Family::MultiByte1 || family == Family::Wide1)
+            win::SelectObject(outputDc, tc.measureFont);
         else devSelectObject(c.handle, outputDc, tc.measureFont);
     }
 
@@ -392,16 +391,18 @@ private:
         }
     }
 
-    void drawLineText(int32_t X, int32_t Y, int32_t lineW, int32_t lineH, int32_t length, int32_t paragraphEnd) {
+    void drawLineText(int32_t X, int32_t Y, int32_t lineW, int32_t lineH, int32_t length,
+                      int32_t paragraphEnd) {
         const Char *lineText = text + position;
         if (v2)
-            LineRenderers<Char>::version2(c.handle, outputDc, second, X, Y, lineW, lineH, pitch, *c.a2, c.effects,
-                                          a.wordWrap, a.kinsoku, 1, paragraphStart, paragraphEnd, c.outlineFlag, tc,
-                                          box, length, lineText, static_cast<int16_t>(characterNumber), c.alignment);
+            LineRenderers<Char>::version2(c.handle, outputDc, second, X, Y, lineW, lineH, pitch, *c.a2,
+                                          c.effects, a.wordWrap, a.kinsoku, 1, paragraphStart, paragraphEnd,
+                                          c.outlineFlag, tc, box, length, lineText,
+                                          static_cast<int16_t>(characterNumber), c.alignment);
         else
             LineRenderers<Char>::version1(c.handle, outputDc, second, X, Y, lineW, lineH, pitch, a, a.wordWrap,
-                                          a.kinsoku, 1, paragraphStart, paragraphEnd, c.outlineFlag, tc, box, length,
-                                          lineText);
+                                          a.kinsoku, 1, paragraphStart, paragraphEnd, c.outlineFlag, tc, box,
+                                          length, lineText);
     }
 
     // Under a horizontal line, left of a vertical one; style 6 doubles it.
@@ -413,8 +414,8 @@ private:
         if (vertical) {
             strokeRule(c, box.startX - underlineOffset, box.startY, box.startX - underlineOffset, box.endY);
             if (a.underlineStyle == DOUBLE_RULE_STYLE)
-                strokeRule(c, box.startX - 2 * d - underlineOffset, box.startY, box.startX - 2 * d - underlineOffset,
-                           box.endY);
+                strokeRule(c, box.startX - 2 * d - underlineOffset, box.startY,
+                           box.startX - 2 * d - underlineOffset, box.endY);
         } else {
             strokeRule(c, box.startX, box.endY + underlineOffset, box.endX, box.endY + underlineOffset);
             if (a.underlineStyle == DOUBLE_RULE_STYLE)
@@ -480,8 +481,8 @@ private:
     const bool pdf, printerOrPdf, wide, v2, vertical;
     const win::HDC outputDc;
 
-    int32_t W = 0, H = 0, Wk = 0, Hk = 0;  // room of a line; Wk, Hk without the single-line growth
-    int32_t columns = 1, g = 0;            // columns and their gap
+    int32_t W = 0, H = 0, Wk = 0, Hk = 0; // room of a line; Wk, Hk without the single-line growth
+    int32_t columns = 1, g = 0;           // columns and their gap
     int32_t pitch = 0, indentL = 0;
     int64_t indentD = 0;
     win::HDC second = nullptr;
@@ -500,8 +501,7 @@ private:
     int32_t textLength = 0, position = 0, F = 0, paragraphStart = 1, characterNumber = 0;
 };
 
-template <class Char>
-int32_t runBox(BoxCall &c, Family family, const Char *text) {
+template <class Char> int32_t runBox(BoxCall &c, Family family, const Char *text) {
     BoxRun<Char> box(c, family, text);
     if (box.drawInBarcodeFace()) return 0;
     box.selectFaces();
@@ -522,10 +522,9 @@ int32_t runBox(BoxCall &c, Family family, const Char *text) {
     return 0;
 }
 
-template <class Char>
-int32_t guardedBox(int32_t handle, TextContext &context, const TextAttributes &a, const TextAttributes2 *a2,
-                   const uint8_t *effects, int16_t outlineFlag, const Char *text, int32_t alignment,
-                   Family family) {
+template <class Char> int32_t guardedBox(int32_t handle, TextContext &context, const TextAttributes &a,
+                                         const TextAttributes2 *a2, const uint8_t *effects, int16_t outlineFlag,
+                                         const Char *text, int32_t alignment, Family family) {
     JobContext *job = lookupJobContext(handle);
     if (!job || !text) return -2;
     BoxCall c{handle, job, &context, &a, a2, effects, outlineFlag, alignment};
@@ -550,14 +549,14 @@ int32_t drawTextBox2W(int32_t handle, TextContext &context, const TextAttributes
                       Family::Wide2);
 }
 
-int32_t drawTextBoxA(int32_t handle, TextContext &context, const TextAttributes &attributes, int16_t outlineFlag,
-                     const char *text) {
+int32_t drawTextBoxA(int32_t handle, TextContext &context, const TextAttributes &attributes,
+                     int16_t outlineFlag, const char *text) {
     return guardedBox(handle, context, attributes, nullptr, nullptr, outlineFlag, text, attributes.alignment,
                       Family::MultiByte1);
 }
 
-int32_t drawTextBoxW(int32_t handle, TextContext &context, const TextAttributes &attributes, int16_t outlineFlag,
-                     const char16_t *text) {
+int32_t drawTextBoxW(int32_t handle, TextContext &context, const TextAttributes &attributes,
+                     int16_t outlineFlag, const char16_t *text) {
     return guardedBox(handle, context, attributes, nullptr, nullptr, outlineFlag, text, attributes.alignment,
                       Family::Wide1);
 }

@@ -40,3 +40,6 @@ int32_t recordAbortDoc(int32_t handle);
 int32_t packRecording(int32_t handle);
 int32_t freeRecording(int32_t handle);
 void freeGlyphRecords(int32_t handle);
+// A kbDrawBarcode call as a recording record (lengths in 0.01 mm).
+int32_t recordDrawBarcode(int32_t handle, int32_t x, int32_t y, int32_t height, const char *paramText,
+                          int32_t gap, int32_t type, int32_t checkFlag, int32_t direction, const char *data);

@@ -13,3 +13,5 @@ apt-get install -y --no-install-recommends \
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev \
   fonts-ipafont-mincho fonts-ipafont-gothic fonts-liberation fonts-dejavu-core \
   qpdf poppler-utils poppler-data ghostscript pngcheck libtiff-tools python3
+# Barcode readers and the reference encoder of the barcode tests.
+apt-get install -y --no-install-recommends zxing-cpp-tools zbar-tools zint

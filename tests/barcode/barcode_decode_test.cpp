@@ -21,6 +21,8 @@ struct Symbology {
     const char *zbar;   // "SYMBOLOGY:text", or null where zbar does not read it
 };
 
+void PrintTo(const Symbology &c, std::ostream *os) { *os << c.name; }
+
 const Symbology SYMBOLOGIES[] = {
     {"ean13", KB_BARCODE_EAN13, 0, "490123456789", "4901234567894", "EAN-13 4901234567894",
      "EAN-13:4901234567894"},

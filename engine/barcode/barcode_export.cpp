@@ -16,10 +16,6 @@
 
 namespace {
 
-// kbDrawBarcode's caller gives no size: the text is handed back within
-// this many bytes, terminator included, in either string mode.
-constexpr int32_t CALLER_TEXT_LIMIT = 100;
-
 struct BarcodeCall {
     int32_t handle, x, y, height;
     const char *paramText;
@@ -35,19 +31,6 @@ int32_t runSymbol(const BarcodeCall &c, char *text, int32_t textSize, int32_t dr
 int32_t recordCall(const BarcodeCall &c) {
     return recordDrawBarcode(c.handle, c.x, c.y, c.height, c.paramText, c.gap, c.type, c.checkFlag, c.direction,
                              c.data);
-}
-
-// The readable text as the caller receives it (UTF-8 in string mode 2) into
-// `out` of CALLER_TEXT_LIMIT bytes; false when it does not fit there.
-bool callerForm(const char *text, bool utf8, char *out) {
-    const size_t length = std::strlen(text);
-    std::memset(out, 0, CALLER_TEXT_LIMIT);
-    if (!utf8) {
-        if (length >= static_cast<size_t>(CALLER_TEXT_LIMIT)) return false;
-        std::memcpy(out, text, length);
-        return true;
-    }
-    return ansiToUtf8(text, static_cast<int32_t>(length), out, CALLER_TEXT_LIMIT - 1) == 0;
 }
 
 int32_t drawBarcode(const BarcodeCall &call, char *text) {
@@ -67,10 +50,10 @@ int32_t drawBarcode(const BarcodeCall &call, char *text) {
     }
     // Measured first, so that a text that cannot be handed back is refused
     // before anything is drawn.
-    char handedBack[CALLER_TEXT_LIMIT] = {};
+    char handedBack[BARCODE_CALLER_TEXT_LIMIT] = {};
     if (!isMatrixBarcode(c.type)) {
         if (const int32_t rc = runSymbol(c, workText, BARCODE_TEXT_SIZE, BARCODE_MEASURE); rc < 0) return rc;
-        if (text && !callerForm(work, utf8, handedBack)) return ERR_BARCODE_LENGTH;
+        if (text && !barcodeTextForCaller(work, utf8, handedBack)) return ERR_BARCODE_LENGTH;
     }
     if (const int32_t rc = runSymbol(c, workText, BARCODE_TEXT_SIZE, BARCODE_DRAW); rc < 0) return rc;
     if (text) std::memcpy(text, handedBack, std::strlen(handedBack) + 1);
@@ -117,6 +100,17 @@ int32_t drawBarcodeEx(const BarcodeCall &call, int32_t textSize, char *text) {
 }
 
 } // namespace
+
+bool barcodeTextForCaller(const char *text, bool utf8, char *out) {
+    const size_t length = std::strlen(text);
+    std::memset(out, 0, BARCODE_CALLER_TEXT_LIMIT);
+    if (!utf8) {
+        if (length >= static_cast<size_t>(BARCODE_CALLER_TEXT_LIMIT)) return false;
+        std::memcpy(out, text, length);
+        return true;
+    }
+    return ansiToUtf8(text, static_cast<int32_t>(length), out, BARCODE_CALLER_TEXT_LIMIT - 1) == 0;
+}
 
 extern "C" KB_API int32_t kbDrawBarcode(int32_t handle, int32_t x, int32_t y, int32_t height, const char *paramText,
                                         int32_t gap, int32_t type, int32_t checkFlag, int32_t direction,

@@ -29,3 +29,11 @@ constexpr int32_t BARCODE_DRAW = 1;
 int32_t drawBarcodeSymbol(int32_t handle, int32_t x, int32_t y, int32_t height, const char *paramText,
                           int32_t gap, int32_t type, int32_t checkFlag, int32_t direction, const char *data,
                           char *text, int32_t textSize, int32_t drawFlag);
+
+// kbDrawBarcode's caller gives no size for the text: it is handed back
+// within this many bytes, terminator included, in either string mode.
+constexpr int32_t BARCODE_CALLER_TEXT_LIMIT = 100;
+// The readable text (code page 932) as kbDrawBarcode hands it back, UTF-8
+// when utf8 is set, into `out` of BARCODE_CALLER_TEXT_LIMIT bytes; false
+// when it does not fit there.
+bool barcodeTextForCaller(const char *text, bool utf8, char *out);

@@ -104,6 +104,121 @@ KB_API int32_t kbDrawTextW(int32_t handle, int32_t x1, int32_t y1, int32_t x2, i
                            int32_t linePitch, int32_t align, int32_t direction, int32_t lineMode,
                            int32_t kinsoku, int32_t wordWrap, const uint16_t *text);
 
+/* ---- barcodes ----------------------------------------------------------- */
+/* Symbologies (the type argument). */
+enum {
+    KB_BARCODE_EAN13 = 1,      /* JAN/EAN-13: 12 digits (check digit added) or 13 */
+    KB_BARCODE_EAN8 = 2,       /* JAN/EAN-8: 7 digits (check digit added) or 8 */
+    KB_BARCODE_CODE39 = 3,     /* up to 50 of 0-9 A-Z - . space $ / + % */
+    KB_BARCODE_NW7 = 4,        /* NW-7 (Codabar): up to 50 of 0-9 - $ : / . + A-D,
+                                    start and stop characters included */
+    KB_BARCODE_ITF = 5,        /* interleaved 2 of 5: up to 50 digits (an odd count
+                                    gets a check digit) */
+    KB_BARCODE_CODE128 = 7,    /* Code 128 from symbol values (see below) */
+    KB_BARCODE_CUSTOMER = 8,   /* Japanese postal customer barcode */
+    KB_BARCODE_UPC = 9,        /* UPC-A: 11 or 12 digits; UPC-E: 7 or 8 digits,
+                                    number system 0 or 1 */
+    KB_BARCODE_QR = 10,        /* QR Code, always upright */
+    KB_BARCODE_QR_TURNED = 11, /* QR Code turned by the direction */
+    KB_BARCODE_MICRO_QR = 12,
+    KB_BARCODE_PDF417 = 13,
+    KB_BARCODE_MICRO_PDF417 = 14,
+    KB_BARCODE_CODE128_FINE = 27 /* Code 128 placed to the thousandth of a dot */
+};
+/* Directions: quarter turns, clockwise for the linear symbols (0 reads left
+   to right, 1 top to bottom, 2 right to left, 3 bottom to top),
+   counter-clockwise for the two-dimensional ones. */
+enum { KB_BARCODE_TURN_0 = 0, KB_BARCODE_TURN_90 = 1, KB_BARCODE_TURN_180 = 2, KB_BARCODE_TURN_270 = 3 };
+/* checkFlag: the optional check character of Code 39 and NW-7 and the check
+   value of Code 128 (EAN, UPC and ITF always carry theirs). */
+enum { KB_BARCODE_NO_CHECK = 0, KB_BARCODE_ADD_CHECK = 1 };
+/* Results of the barcode functions (identical redefinitions are harmless). */
+#define KB_OK 0
+#define KB_ERR_BAD_ARGUMENT (-2)
+#define KB_ERR_BAD_HANDLE (-3)
+#define KB_ERR_OUT_OF_MEMORY (-4)
+#define KB_ERR_START_PAGE (-23)
+#define KB_ERR_NO_DOCUMENT (-32)
+#define KB_ERR_PEN (-50)
+#define KB_ERR_BRUSH (-51)
+#define KB_ERR_BARCODE_CHAR (-65)
+#define KB_ERR_BARCODE_LENGTH (-66)
+#define KB_ERR_RECORDING (-111)
+/* Room kbDrawBarcode's text buffer must have: the readable text is handed
+   back only when it fits in this many bytes, terminator included. */
+#define KB_BARCODE_TEXT_LIMIT 100
+
+/* Draws a barcode on the job's current page (a page is opened if none is),
+   black on the page, its top-left corner at (x, y), and hands back its
+   human-readable text; nothing readable is printed and no quiet zone is
+   drawn, so leave white room around the symbol.
+
+   x, y: hundredths of a millimetre from the form's origin (the job's label,
+   page-origin and section offsets apply as for form items), 0 or more.
+   height: bar length of the linear symbols in hundredths of a millimetre,
+   above 0 (the customer barcode and QR Code / Micro QR take any value).
+   paramText: null or "" for the default widths (a module or narrow element
+   of 0.44 mm), else comma-separated numbers:
+     linear types: "b1,b2,b3,b4,s1,s2,s3,s4", hundredths of a millimetre
+       (micrometres for KB_BARCODE_CODE128_FINE). EAN, UPC and Code 128: the
+       widths of bars and spaces of 1, 2, 3 and 4 modules. Code 39, NW-7 and
+       ITF: b1 narrow bar, b2 wide bar, s1 narrow space, s2 wide space. A
+       negative b1 selects the defaults.
+     QR Code: "level,version,mask" (0-3, 0-40, 0-8); Micro QR (0-2, 0-4,
+     0-3 or 8); PDF417 "level,columns,rows,ratio" (0-9, 0-30, 0 or 3-90,
+     10-1000); MicroPDF417 "version,ratio" (0-34, 10-1000).
+   gap: the space between Code 39 and NW-7 characters in hundredths of a
+   millimetre, 0 or more; 0 (or a gap under one dot) selects 3 or 4 narrow
+   widths.
+   type: a KB_BARCODE_* symbology; checkFlag: KB_BARCODE_NO_CHECK or
+   KB_BARCODE_ADD_CHECK (only these two for Code 39, NW-7 and Code 128);
+   direction: KB_BARCODE_TURN_0 to KB_BARCODE_TURN_270 (ignored by
+   KB_BARCODE_QR). The symbol lies in the box of its width along the reading
+   direction and its height across it, from (x, y).
+   data: the text to encode (code page 932, or UTF-8 in string mode 2). For
+   Code 128 it is the list of symbol values 0 to 105, start code (103, 104
+   or 105) first, separated by commas, at most 200 values; the check value
+   (with KB_BARCODE_ADD_CHECK) and the stop code are added.
+   text: receives the readable text: the digits with their check digit (EAN,
+   UPC, ITF), "*" data [check] "*" (Code 39), the data with the check
+   character before the stop character (NW-7; one character is followed by
+   it), the check value in decimal or "" (Code 128), "" for the
+   two-dimensional types. Needed for the linear types and the customer
+   barcode; it must hold KB_BARCODE_TEXT_LIMIT bytes, or the length of the
+   text plus one.
+   On PDF output the bars are placed to the hundredth of a PDF unit unless a
+   loaded form asks for whole dots (forms of versions before 701 always do);
+   KB_BARCODE_CODE128_FINE is placed to the thousandth of a dot everywhere.
+   On recording jobs the call is checked, measured and recorded, not drawn,
+   and text is not written.
+
+   Results: KB_OK (also for empty data, which draws nothing);
+   KB_ERR_BAD_HANDLE; KB_ERR_BAD_ARGUMENT for an argument outside the above,
+   a null data or text, a two-dimensional parameter out of range, a symbol
+   whose position or size does not fit the device's 32-bit coordinates, or a
+   type this build does not draw (6, 8 and 10-14); KB_ERR_BARCODE_CHAR for a
+   character (or Code 128 value) the symbology does not take, and a UPC-E
+   number system other than 0 or 1; KB_ERR_BARCODE_LENGTH for data of a
+   wrong length or too many values, and for a readable text that does not
+   fit in KB_BARCODE_TEXT_LIMIT bytes (then nothing is drawn and text is
+   untouched); KB_ERR_PEN, KB_ERR_BRUSH; the page start's codes
+   (KB_ERR_NO_DOCUMENT before kbStartDoc, KB_ERR_START_PAGE ...);
+   KB_ERR_RECORDING when a recording cannot take the call. Nothing is drawn
+   when the result is not KB_OK. */
+KB_API int32_t kbDrawBarcode(int32_t handle, int32_t x, int32_t y, int32_t height, const char *paramText,
+                             int32_t gap, int32_t type, int32_t checkFlag, int32_t direction, const char *data,
+                             char *text);
+/* As kbDrawBarcode, with textSize the size of text in bytes. The symbol is
+   measured first: when the readable text (with its terminator, in UTF-8 in
+   string mode 2) needs more than textSize bytes the result is that size and
+   nothing is drawn, recorded or written (a negative textSize is too small).
+   An empty readable text leaves text untouched. Otherwise the text is
+   written and the symbol drawn (or recorded); a failure of that drawing or
+   recording is the result, with the text already written. */
+KB_API int32_t kbDrawBarcodeEx(int32_t handle, int32_t x, int32_t y, int32_t height, const char *paramText,
+                               int32_t gap, int32_t type, int32_t checkFlag, int32_t direction,
+                               const char *data, int32_t textSize, char *text);
+
 /* ---- finished output and images ------------------------------------------ */
 /* Copies the finished document (size from kbGetLong key 22) into buffer. */
 KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer);

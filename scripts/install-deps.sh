@@ -16,3 +16,5 @@ apt-get install -y --no-install-recommends \
 # The launcher (GTK 3, LibreOffice Calc) and its tests on a private X desktop.
 apt-get install -y --no-install-recommends \
   libgtk-3-dev libx11-dev libreoffice-calc xvfb openbox xdotool x11-utils
+# Barcode readers and the reference encoder of the barcode tests.
+apt-get install -y --no-install-recommends zxing-cpp-tools zbar-tools zint

@@ -17,3 +17,7 @@ int32_t recordDrawSection(int32_t, int32_t) { return 0; }
 int32_t recordDrawForm(int32_t, int32_t) { return 0; }
 
 void freeGlyphRecords(int32_t) {}
+int32_t recordDrawBarcode(int32_t, int32_t, int32_t, int32_t, const char *, int32_t, int32_t, int32_t, int32_t,
+                          const char *) {
+    return 0;
+}

@@ -25,6 +25,9 @@ int32_t recordSetForm(int32_t handle, const char *fileName, int32_t sectionNumbe
 int32_t recordSelectSection(int32_t handle, const char *sectionName);
 int32_t recordDrawSection(int32_t handle, int32_t mode);
 int32_t recordDrawForm(int32_t handle, int32_t mode);
+// A kbDrawBarcode call as a recording record (lengths in 0.01 mm).
+int32_t recordDrawBarcode(int32_t handle, int32_t x, int32_t y, int32_t height, const char *paramText,
+                          int32_t gap, int32_t type, int32_t checkFlag, int32_t direction, const char *data);
 
 // The glyph pictures of user-defined characters a recording embeds.
 void freeGlyphRecords(int32_t handle);

@@ -20,3 +20,8 @@ int32_t recordAbortDoc(int32_t) { return 0; }
 int32_t packRecording(int32_t) { return 0; }
 int32_t freeRecording(int32_t) { return 0; }
 void freeGlyphRecords(int32_t) {}
+
+int32_t recordDrawGraph(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const char *, const char *,
+                        const char *, const char *, const char *) {
+    return 0;
+}

@@ -40,3 +40,9 @@ int32_t recordAbortDoc(int32_t handle);
 int32_t packRecording(int32_t handle);
 int32_t freeRecording(int32_t handle);
 void freeGlyphRecords(int32_t handle);
+
+// Command recordings: a chart call (box in 0.01 mm, the five texts as the
+// call converted them; a null text is recorded as empty).
+int32_t recordDrawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, int32_t width, int32_t height,
+                        const char *values, const char *fonts, const char *options, const char *series,
+                        const char *items);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -60,6 +61,41 @@ inline Picture readPng(const std::string &path) {
 // COLORREF (0x00BBGGRR) as the pictures hold it (0x00RRGGBB).
 constexpr uint32_t rgbOf(uint32_t colorref) {
     return ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
+}
+
+constexpr uint32_t BLACK_RGB = 0x000000;
+
+// The plot as its axes show it: the x axis is the longest black row run,
+// from the plot's left edge to one dot short of its right edge; the y axis
+// rises from its left end (bars and lines may cover parts of it).
+struct Axes {
+    int left = 0, top = 0, bottom = 0, right = 0;
+};
+
+inline Axes findAxes(const Picture &p, bool threeD = false) {
+    std::vector<std::pair<int, int>> longest(static_cast<size_t>(p.height), {0, 0});  // length, end
+    int best = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0, run = 0; x < p.width; ++x) {
+            run = p.colour(x, y) == BLACK_RGB ? run + 1 : 0;
+            if (run > longest[static_cast<size_t>(y)].first) longest[static_cast<size_t>(y)] = {run, x};
+            best = std::max(best, run);
+        }
+    // The lowest of the longest rows: 3D walls have grid lines as long.
+    Axes a;
+    for (int y = 0; y < p.height; ++y)
+        if (longest[static_cast<size_t>(y)].first >= best - 1) a.bottom = y;
+    const auto [length, end] = longest[static_cast<size_t>(a.bottom)];
+    a.left = end - length + 1;
+    // The 3D floor's outline reaches the right edge itself.
+    a.right = threeD ? end : end + 1;
+    a.top = a.bottom;
+    for (int y = 0; y < a.bottom; ++y)
+        if (p.colour(a.left, y) == BLACK_RGB) {
+            a.top = y;
+            break;
+        }
+    return a;
 }
 
 struct Word {

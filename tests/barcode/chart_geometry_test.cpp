@@ -14,44 +14,10 @@ using namespace charttest;
 namespace {
 
 constexpr uint32_t RED = 0x0000FF, GREEN = 0x00C000, BLUE = 0xFF0000;  // COLORREF
-constexpr uint32_t BLACK_RGB = 0x000000;
 
 // Three solid series in red, green and blue, no markers, solid pens.
 const char *SOLID3 = "R,255,16777215,0,1,0,0,G,49152,16777215,0,1,0,0,B,16711680,16777215,0,1,0,0";
 const char *FONTS = "Arial,9,Arial,9,Arial,9";
-
-// The plot as its axes show it: the x axis is the longest black row run,
-// from the plot's left edge to one dot short of its right edge; the y axis
-// rises from its left end (bars and lines may cover parts of it).
-struct Axes {
-    int left = 0, top = 0, bottom = 0, right = 0;
-};
-
-Axes findAxes(const Picture &p, bool threeD = false) {
-    std::vector<std::pair<int, int>> longest(static_cast<size_t>(p.height), {0, 0});  // length, end
-    int best = 0;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0, run = 0; x < p.width; ++x) {
-            run = p.colour(x, y) == BLACK_RGB ? run + 1 : 0;
-            if (run > longest[static_cast<size_t>(y)].first) longest[static_cast<size_t>(y)] = {run, x};
-            best = std::max(best, run);
-        }
-    // The lowest of the longest rows: 3D walls have grid lines as long.
-    Axes a;
-    for (int y = 0; y < p.height; ++y)
-        if (longest[static_cast<size_t>(y)].first >= best - 1) a.bottom = y;
-    const auto [length, end] = longest[static_cast<size_t>(a.bottom)];
-    a.left = end - length + 1;
-    // The 3D floor's outline reaches the right edge itself.
-    a.right = threeD ? end : end + 1;
-    a.top = a.bottom;
-    for (int y = 0; y < a.bottom; ++y)
-        if (p.colour(a.left, y) == BLACK_RGB) {
-            a.top = y;
-            break;
-        }
-    return a;
-}
 
 // Runs of columns (or rows) holding a colour inside a band.
 std::vector<std::pair<int, int>> columnRuns(const Picture &p, uint32_t rgb, int y0, int y1) {

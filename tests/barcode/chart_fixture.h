@@ -164,8 +164,10 @@ protected:
         EXPECT_EQ(kbStartDoc(h, "chart", nullptr), 0);
         return h;
     }
-    std::string finishPdf(int32_t h, const std::string &name) {
-        EXPECT_EQ(kbEndPage(h), 0);
+    std::string finishPdf(int32_t h, const std::string &name, bool pageOpen = true) {
+        if (pageOpen) {
+            EXPECT_EQ(kbEndPage(h), 0);
+        }
         EXPECT_EQ(kbEndDoc(h), 0);
         EXPECT_EQ(kbClose(h), 0);
         handles.erase(std::remove(handles.begin(), handles.end(), h), handles.end());

@@ -24,8 +24,15 @@ std::set<std::string> numbersOn(const std::string &pdf) {
     std::set<std::string> out;
     for (const Word &w : pdfWords(pdf)) {
         // The writer's Japanese encoding shows the minus as U+2011.
-        std::string t = w.text;
-        for (size_t at; (at = t.find("\xE2\x80\x91")) != std::string::npos;) t.replace(at, 3, "-");
+        std::string t;
+        for (size_t i = 0; i < w.text.size(); ++i) {
+            if (w.text.compare(i, 3, "\xE2\x80\x91") == 0) {
+                t += '-';
+                i += 2;
+            } else {
+                t += w.text[i];
+            }
+        }
         if (!t.empty() && t.find_first_not_of("-0123456789") == std::string::npos) out.insert(t);
     }
     return out;

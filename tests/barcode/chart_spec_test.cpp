@@ -147,7 +147,10 @@ TEST(ChartSpecTest, PlotFillsPresentOrStock) {
     for (int32_t v : none.wallFill) EXPECT_EQ(v, -1);
     for (int32_t v : none.baseFill) EXPECT_EQ(v, -1);
     std::string options = "0,10,1,0,,1";
-    for (int i = 7; i <= 28; ++i) options += "," + std::to_string(i);
+    for (int i = 7; i <= 28; ++i) {
+        options += ',';
+        options += std::to_string(i);
+    }
     const ChartSpec fills = describe(CHART_VERTICAL_BARS_3D, {"1", "", options.c_str(), "A", nullptr});
     EXPECT_EQ(fills.wallFill[0], 7);
     EXPECT_EQ(fills.wallFill[10], 17);

@@ -54,7 +54,8 @@ int32_t barOffset(const ChartSpec &spec, int64_t v, int32_t extent, int32_t posi
 int32_t pointOffset(const ChartSpec &spec, const ChartLayout &layout, int64_t v) {
     const int64_t min = spec.scaleMin, max = spec.scaleMax, range = max - min;
     const int32_t height = layout.plotBottom - layout.plotTop;
-    if (min < 0 && max > 0) return barOffset(spec, v, height, layout.zeroY - layout.plotTop, layout.plotBottom - layout.zeroY);
+    if (min < 0 && max > 0)
+        return barOffset(spec, v, height, layout.zeroY - layout.plotTop, layout.plotBottom - layout.zeroY);
     if (min >= 0 && v >= 0) return scaleOffset(v - min, height, range);
     if (max <= 0 && v < 0) return scaleOffset(v - max, height, range);
     return scaleOffset(v, height, range);

@@ -138,9 +138,10 @@ int32_t drawChartLegend(int32_t handle, const ChartSpec &spec, ChartLayout &layo
     const int32_t left = layout.legendLeft, top = layout.legendTop;
     devSetBkMode(handle, dc, win::OPAQUE);
     devSetBkColor(handle, dc, CHART_WHITE);
-    const int32_t frameRc = fillAndOutline(handle, dc, CHART_PATTERN_SOLID, CHART_WHITE, win::PS_SOLID, CHART_BLACK, [&] {
-        devRectangle(handle, dc, left, top, left + chartDots(spec, 2000), top + layout.legendHeight);
-    });
+    const int32_t frameRc =
+        fillAndOutline(handle, dc, CHART_PATTERN_SOLID, CHART_WHITE, win::PS_SOLID, CHART_BLACK, [&] {
+            devRectangle(handle, dc, left, top, left + chartDots(spec, 2000), top + layout.legendHeight);
+        });
     if (frameRc != 0) return -1;
     selectChartFont(handle, spec, layout, layout.seriesFont);
     registerChartFace(handle, spec, spec.seriesFace, saturateToInt32(int64_t{spec.seriesSize} * 10));

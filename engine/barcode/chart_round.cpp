@@ -328,7 +328,8 @@ int32_t drawRadarChart(int32_t handle, const ChartSpec &spec, ChartLayout &layou
     for (size_t j = 1; j < angles.size(); ++j) at[j] = at[j - 1] + angles[j - 1];
     // The gap between spoke ends, ticks and labels: 1/48 inch at the
     // chart's scale (2 units of 1/144 inch on PDF pages).
-    const int32_t g = chartOnPdf(handle) ? 2 : std::max<int32_t>(1, saturateToInt32(int64_t{spec.dpi} * spec.zoom / 4800));
+    const int32_t g =
+        chartOnPdf(handle) ? 2 : std::max<int32_t>(1, saturateToInt32(int64_t{spec.dpi} * spec.zoom / 4800));
     devSetBkColor(handle, dc, CHART_WHITE);
     devSetTextColor(handle, dc, CHART_BLACK);
     if (selectChartPen(handle, dc, win::PS_SOLID, 0, CHART_BLACK) != 0) return -2;
@@ -343,7 +344,8 @@ int32_t drawRadarChart(int32_t handle, const ChartSpec &spec, ChartLayout &layou
         devSetBkColor(handle, dc, s.backColour);
         if (selectChartPen(handle, dc, s.penStyle, 0, s.colour) != 0) return -2;
         for (int32_t j = 0; j < n; ++j) {
-            const int64_t r = range > 0 ? (int64_t{s.values[static_cast<size_t>(j)]} - spec.scaleMin) * radius / range : 0;
+            const int64_t v = s.values[static_cast<size_t>(j)];
+            const int64_t r = range > 0 ? (v - spec.scaleMin) * radius / range : 0;
             const win::POINT o = polarPoint(at[static_cast<size_t>(j)],
                                             static_cast<int32_t>(std::clamp(r, -RADIUS_LIMIT, RADIUS_LIMIT)));
             points[static_cast<size_t>(j)] = {layout.zeroX + o.x, layout.zeroY + o.y};

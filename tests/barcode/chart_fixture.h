@@ -106,7 +106,8 @@ struct Word {
 inline std::vector<Word> pdfWords(const std::string &pdf) {
     const std::string out = kbtest::runShell("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
     std::vector<Word> words;
-    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
     for (std::sregex_iterator it(out.begin(), out.end(), word), end; it != end; ++it)
         words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
     return words;
@@ -120,7 +121,8 @@ protected:
         // Debugging aid: KB_CHART_DUMP names a folder that keeps the outputs.
         if (const char *keep = std::getenv("KB_CHART_DUMP")) {
             std::error_code ec;
-            std::filesystem::copy(dir, keep, std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive, ec);
+            using std::filesystem::copy_options;
+            std::filesystem::copy(dir, keep, copy_options::overwrite_existing | copy_options::recursive, ec);
         }
         JobDevicesTest::TearDown();
     }

@@ -140,7 +140,8 @@ TEST_F(ChartPdf, LabelsAndLegendAtTheirBoxes) {
 TEST_F(ChartPdf, TextsInUtf8StringMode) {
     const int32_t h = pdfJob("utf8", 21000, 29700);
     ASSERT_EQ(kbSetLong(h, 46, 2), 0);
-    const char *gothic = "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";  // ＭＳ ゴシック
+    // ＭＳ ゴシック in UTF-8.
+    const char *gothic = "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
     const std::string fonts = std::string(gothic) + ",10," + gothic + ",10," + gothic + ",10";
     ASSERT_EQ(kbDrawGraph(h, KB_CHART_PIE, 1000, 1000, 15000, 10000, "1,3", fonts.c_str(), "0,0,0,0,,1",
                           "\xE6\x9D\xB1,255,,,1,0,0,\xE8\xA5\xBF,16711680,,,1,0,0", nullptr),  // 東, 西

@@ -61,8 +61,8 @@ TEST_F(ChartScale, NumbersOnFullStepsOnly) {
     for (const Case &c : cases) {
         const std::string name = "scale" + std::to_string(n++);
         const int32_t h = pdfJob(name, 21000, 29700);
-        ASSERT_EQ(kbDrawGraph(h, c.type, 1000, 1000, 15000, 10000, "5,-5,5", gothicFonts().c_str(), c.options, "A,255,,,1,0,0",
-                              "p,0,q,0,r,0"),
+        ASSERT_EQ(kbDrawGraph(h, c.type, 1000, 1000, 15000, 10000, "5,-5,5", gothicFonts().c_str(), c.options,
+                              "A,255,,,1,0,0", "p,0,q,0,r,0"),
                   0)
             << c.options;
         EXPECT_EQ(numbersOn(finishPdf(h, name)), c.numbers) << c.options;
@@ -153,8 +153,8 @@ TEST_F(ChartScale, PrinterPagesCarryTheChartAsAPicture) {
 }
 
 TEST_F(ChartScale, RecordingsTakeTheCallUndrawn) {
-    // Recording jobs cannot be opened through kbCreate here yet; a page-image
-    // job is switched to the recording kind for the call alone.
+    // kbCreate opens no recording job in this tree; a page-image job is
+    // switched to the recording kind for the call alone.
     const int32_t h = pngJob("recorded", 12000, 10000);
     JobContext *job = lookupJobContext(h);
     ASSERT_NE(job, nullptr);

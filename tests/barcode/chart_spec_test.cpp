@@ -86,8 +86,8 @@ TEST(ChartFieldsTest, NamesKeepWholeCharacters) {
 
 TEST(ChartSpecTest, MissingSeriesFieldsTakeTheirDefaults) {
     // Eight fields: the second series has only its name.
-    const ChartSpec s =
-        describe(CHART_VERTICAL_BARS, {"1,2,3,4", "F,9", "0,10,1,255,Cap,1", "A,255,65280,16711680,6,2,3,B", "x,255,y"});
+    const ChartSpec s = describe(CHART_VERTICAL_BARS,
+                                 {"1,2,3,4", "F,9", "0,10,1,255,Cap,1", "A,255,65280,16711680,6,2,3,B", "x,255,y"});
     ASSERT_EQ(s.seriesCount, 2);
     EXPECT_EQ(s.series[0].name, "A");
     EXPECT_EQ(s.series[0].colour, 255u);

@@ -21,3 +21,7 @@ int32_t recordDrawBarcode(int32_t, int32_t, int32_t, int32_t, const char *, int3
                           const char *) {
     return 0;
 }
+int32_t recordDrawGraph(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const char *, const char *,
+                        const char *, const char *, const char *) {
+    return 0;
+}

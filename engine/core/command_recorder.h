@@ -29,5 +29,11 @@ int32_t recordDrawForm(int32_t handle, int32_t mode);
 int32_t recordDrawBarcode(int32_t handle, int32_t x, int32_t y, int32_t height, const char *paramText,
                           int32_t gap, int32_t type, int32_t checkFlag, int32_t direction, const char *data);
 
+// A chart call (box in 0.01 mm, the five texts as the call converted them;
+// a null text is recorded as empty).
+int32_t recordDrawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, int32_t width, int32_t height,
+                        const char *values, const char *fonts, const char *options, const char *series,
+                        const char *items);
+
 // The glyph pictures of user-defined characters a recording embeds.
 void freeGlyphRecords(int32_t handle);

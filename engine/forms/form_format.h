@@ -206,6 +206,14 @@ constexpr int POLYGON_POINTS_PER_RECORD = 7;
 
 // ItemEffects, the last 56 bytes of the records of kinds 14..20.
 constexpr int ITEM_EFFECTS_SIZE = 56;
+constexpr int FX_GRADIENT_ONE_COLOUR = 0;
+constexpr int FX_GRADIENT_BRIGHTNESS = 1;
+constexpr int FX_GRADIENT_SHAPE = 2;
+constexpr int FX_TEXTURE_HUE = 5;
+constexpr int FX_TEXTURE_LIGHTNESS = 6;
+constexpr int FX_TEXTURE_SATURATION = 7;
+constexpr int FX_GRADIENT_COLOUR1 = 16; // i32
+constexpr int FX_GRADIENT_COLOUR2 = 20; // i32
 constexpr int FX_SHADOW_ON = 3;
 constexpr int FX_FRAME_ON = 4;
 constexpr int FX_DECO_SHAPE = 8; // decorated shape of TEXT2/DATA2 text

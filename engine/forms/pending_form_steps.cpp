@@ -7,9 +7,6 @@ int32_t drawOverrideBackground(int32_t, win::HDC, int32_t, int32_t, int32_t, int
     return 0;
 }
 
-int32_t computeDataFields(int32_t) { return 0; }
-int32_t computeData2Fields(int32_t) { return 0; }
-
 int32_t formOrientationAndPaper(int32_t, int32_t *orientation, int32_t *paper) {
     *orientation = 0;
     *paper = 0;

@@ -30,8 +30,7 @@ int32_t drawOverrideBackground(int32_t handle, win::HDC dc, int32_t kind, int32_
 
 // Text steps of TEXT and DATA items.
 #include "text/item_text.h"  // drawTextItemText, drawDataItemText
-int32_t computeDataFields(int32_t handle);
-int32_t computeData2Fields(int32_t handle);
+#include "forms/computed_fields.h"  // computeDataFields, computeData2Fields
 
 // Settings exports.
 int32_t formOrientationAndPaper(int32_t handle, int32_t *orientation, int32_t *paper);

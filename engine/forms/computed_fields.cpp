@@ -135,7 +135,7 @@ int32_t computeFields(int32_t handle, int kind) {
 
 bool appendValue(std::string value, std::string &expression) {
     if (value.size() > FORMULA_VALUE_MAX) return false;
-    if (value.empty()) value = "0";
+    if (value.empty()) value.push_back('0');
     std::replace(value.begin(), value.end(), '-', NEGATIVE_SIGN);
     expression += value;
     return expression.size() <= EXPRESSION_TEXT_MAX;

@@ -30,5 +30,5 @@ int evalOperatorAt(std::string &text, size_t position);
 // A number mask (one holding '#' or '0') keeps the integer part and as many
 // fraction digits as the mask has characters after its point (at most 13);
 // any other mask drops trailing fraction zeros and a bare point. A leading
-// '#' becomes '-'.
+// '#' becomes '-', unless the cut result is zero.
 void fitResultToMask(std::string &result, std::string_view mask);

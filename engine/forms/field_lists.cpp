@@ -90,7 +90,9 @@ std::string chartCounts(std::string_view parameters) {
         m = leadingInteger(textField(parameters, k + 7 * n + 1));
         if (m <= 0) m = 1;
     }
-    return "(" + std::to_string(m) + "," + std::to_string(n) + ")";
+    std::string counts(1, '(');
+    counts.append(std::to_string(m)).append(1, ',').append(std::to_string(n)).append(1, ')');
+    return counts;
 }
 
 // The field's entry in the name list; empty for a grid without columns or
@@ -102,19 +104,19 @@ std::string nameEntry(const FormLayout &layout, const NamedField &f) {
         const std::string spec = readGridSpec(layout, f.index);
         const int32_t columns = leadingInteger(textField(spec, 1)), rows = leadingInteger(textField(spec, 2));
         if (columns <= 0 || rows <= 0) return {};
-        mark = "2(" + std::to_string(columns) + "," + std::to_string(rows) + ")";
+        mark.assign("2(").append(std::to_string(columns)).append(1, ',').append(std::to_string(rows)).append(1, ')');
         break;
     }
     case KIND_BIG: {
         const int subKind = readI16(f.record, BIG_SUB_KIND);
-        if (subKind == BIG_BARCODE) mark = "3";
-        else if (subKind == BIG_GRAPH) mark = "5" + chartCounts(bigParameterText(layout, f.index));
-        else mark = "4";
+        if (subKind == BIG_BARCODE) mark.assign(1, '3');
+        else if (subKind == BIG_GRAPH) mark.assign(1, '5').append(chartCounts(bigParameterText(layout, f.index)));
+        else mark.assign(1, '4');
         break;
     }
-    default: mark = "1"; break;
+    default: mark.assign(1, '1'); break;
     }
-    return mark + listedName(f) + "\t";
+    return mark.append(listedName(f)).append(1, '\t');
 }
 
 struct NameList {
@@ -144,29 +146,32 @@ NameList nameList(const FormLayout &layout) {
 std::string dataLine(const FormLayout &layout, const NamedField &f) {
     std::string text = readItemText(layout, f.kind, f.index);
     if (f.record[DATA_LINE_MODE] > 1) std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
-    return "TEXT\t" + listedName(f) + "\t" + textField(text, 1) + "\r\n";
+    std::string line("TEXT\t");
+    return line.append(listedName(f)).append(1, '\t').append(textField(text, 1)).append("\r\n");
 }
 
 size_t fieldCount(std::string_view text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\t')) + 1; }
 
 std::string gridLine(const FormLayout &layout, const NamedField &f) {
     const std::string spec = readGridSpec(layout, f.index);
-    std::string line = "GRID\t" + listedName(f) + "\tCOLUMN=" + textField(spec, 1) + "\tROW=" + textField(spec, 2);
+    std::string line("GRID\t");
+    line.append(listedName(f)).append("\tCOLUMN=").append(textField(spec, 1)).append("\tROW=").append(textField(spec, 2));
     // Columns beyond the fields the specification holds have empty masks;
     // the count is bounded by those fields.
     const int64_t columns = std::min<int64_t>(leadingInteger(textField(spec, 1)), static_cast<int64_t>(fieldCount(spec)));
-    for (int64_t i = 0; i < columns; ++i) line += "\t" + textField(spec, 5 * i + 3);
-    return line + "\r\n";
+    for (int64_t i = 0; i < columns; ++i) line.append(1, '\t').append(textField(spec, 5 * i + 3));
+    return line.append("\r\n");
 }
 
 std::string bigLine(const FormLayout &layout, const NamedField &f, const char *label, const char *const *names,
                     int nameCount) {
-    std::string line = std::string(label) + "\t" + listedName(f) + "\t";
+    std::string line(label);
+    line.append(1, '\t').append(listedName(f)).append(1, '\t');
     if (names != nullptr) {
         const int32_t type = leadingInteger(textField(bigParameterText(layout, f.index), 1));
         if (type >= 1 && type <= nameCount) line += names[type - 1];
     }
-    return line + "\r\n";
+    return line.append("\r\n");
 }
 
 std::string sectionText(const FormLayout &layout) {

@@ -10,7 +10,6 @@ namespace {
 // units at 14) and 15 to 29 fifteen fraction places.
 constexpr int WORK_SIZE = 30;
 constexpr int UNITS = 14;
-constexpr int FRACTION_PLACES = WORK_SIZE - 1 - UNITS;
 using DecimalWorkArray = std::array<int32_t, WORK_SIZE>;
 
 int scaleOf(const PackedDecimal &p) { return p.header >> 4; }

@@ -135,8 +135,9 @@ TEST(DecimalExpression, OperandsAndTextsOverTheirLimitsAreRefused) {
     EXPECT_EQ(evalExpressionText("1+" + std::string(19, '0') + "1", r), 0) << "20 characters";
     EXPECT_EQ(evalExpressionText("1+" + std::string(20, '0') + "1", r), -1) << "21 characters";
     // A text without operator of more than 255 characters.
-    EXPECT_EQ(evalExpressionText("(" + std::string(255, '1') + ")", r), 0);
-    EXPECT_EQ(evalExpressionText("(" + std::string(256, '1') + ")", r), -1);
+    const auto bracketed = [](size_t ones) { return std::string(1, '(').append(ones, '1').append(1, ')'); };
+    EXPECT_EQ(evalExpressionText(bracketed(255), r), 0);
+    EXPECT_EQ(evalExpressionText(bracketed(256), r), -1);
     std::string longest = "1";
     while (longest.size() + 2 <= EXPRESSION_TEXT_MAX) longest += "+1";
     EXPECT_EQ(evalExpressionText(longest, r), 0);

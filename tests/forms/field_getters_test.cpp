@@ -302,8 +302,8 @@ TEST_F(FieldGetters, TextGettersFollowTheBufferRule) {
         int32_t noBuffer;     // result without a buffer and size 0
     };
     const std::vector<Getter> getters = {
-        {"field string", [&](int32_t size, char *b) { return kbGetFieldString(h, "D1", 2, size, b); }, "D2f", 4},
-        {"form string", [&](int32_t size, char *b) { return kbGetFormString(h, 5, size, b); },
+        {"field string", [&](int32_t size, char *b) { return kbGetFieldString(h, "D1", KB_FIELD_STRING_FORMULA, size, b); }, "D2f", 4},
+        {"form string", [&](int32_t size, char *b) { return kbGetFormString(h, KB_FORM_STRING_SECTION_TEXT, size, b); },
          fb::toCodePage932("請求書の明細"), 13},
         {"field point", [&](int32_t size, char *b) { return kbGetFieldPointEx(h, "D1", size, b); }, point, -4},
         {"string", [&](int32_t size, char *b) { return kbGetStringEx(h, KB_STRING_FORM1, size, b); }, "FORM-ONE", -4},
@@ -322,21 +322,21 @@ TEST_F(FieldGetters, TextGettersFollowTheBufferRule) {
         EXPECT_TRUE(untouchedFrom(b, static_cast<size_t>(length) + 1));
     }
     // An empty property asks for 1 byte.
-    EXPECT_EQ(kbGetFieldString(h, "G", 1, 0, nullptr), 1);
+    EXPECT_EQ(kbGetFieldString(h, "G", KB_FIELD_STRING_MASK, 0, nullptr), 1);
 }
 
 TEST_F(FieldGetters, Utf8ModeFindsNamesThroughTheCodePageAndCountsUtf8Bytes) {
     const int32_t h = loaded(everyKindForm(), true);
     // 合計金額: four kanji, 12 UTF-8 bytes.
-    EXPECT_EQ(kbGetFieldString(h, "金額", 3, 0, nullptr), 13);
+    EXPECT_EQ(kbGetFieldString(h, "金額", KB_FIELD_STRING_EXTRA, 0, nullptr), 13);
     std::vector<char> b = sentinel(13);
-    EXPECT_EQ(kbGetFieldString(h, "金額", 3, 12, b.data()), 13);
-    EXPECT_EQ(kbGetFieldString(h, "金額", 3, 13, b.data()), 0);
+    EXPECT_EQ(kbGetFieldString(h, "金額", KB_FIELD_STRING_EXTRA, 12, b.data()), 13);
+    EXPECT_EQ(kbGetFieldString(h, "金額", KB_FIELD_STRING_EXTRA, 13, b.data()), 0);
     EXPECT_EQ(std::string(b.data()), "合計金額");
-    EXPECT_EQ(kbGetFieldString(h, KINGAKU.c_str(), 3, 13, b.data()), -2) << "a code-page name is no UTF-8 text";
+    EXPECT_EQ(kbGetFieldString(h, KINGAKU.c_str(), KB_FIELD_STRING_EXTRA, 13, b.data()), -2) << "a code-page name is no UTF-8 text";
 
     std::vector<char> t(64);
-    EXPECT_EQ(kbGetFormString(h, 5, 0, nullptr), static_cast<int32_t>(std::strlen("請求書の明細") + 1));
+    EXPECT_EQ(kbGetFormString(h, KB_FORM_STRING_SECTION_TEXT, 0, nullptr), static_cast<int32_t>(std::strlen("請求書の明細") + 1));
     EXPECT_EQ(kbGetStringEx(h, KB_STRING_FORM2, 64, t.data()), 0);
     EXPECT_EQ(std::string(t.data()), "帳票二");
     EXPECT_EQ(kbGetString(h, KB_STRING_FORM2, t.data()), 9);

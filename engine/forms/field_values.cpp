@@ -18,6 +18,7 @@
 #include "forms/field_overrides.h"
 #include "forms/fill_mask.h"
 #include "forms/form_layout.h"
+#include "forms/item_values.h"
 #include "forms/number_mask.h"
 #include "kbrapi101.h"
 #include "text/item_text.h"
@@ -242,6 +243,8 @@ int32_t setData2ValueW(int32_t handle, int32_t item, int32_t slot, const char16_
 }
 
 void releaseValueSlotTexts(int32_t kind, uint8_t *slots, int32_t count) {
+    if (kind == KIND_GRID) return releaseGridValueSlots(slots, count);
+    if (kind == KIND_BIG) return releaseBigValueSlots(slots, count);
     if (slots == nullptr || (kind != KIND_DATA && kind != KIND_DATA2)) return;
     auto *s = reinterpret_cast<DataValueSlot *>(slots);
     for (int32_t i = 0; i < count; ++i) {

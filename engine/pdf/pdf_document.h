@@ -11,6 +11,7 @@
 #include "pdf/pdf_dib.h"
 #include "pdf/pdf_font.h"
 #include "pdf/pdf_format.h"
+#include "pdf/pdf_security.h"
 
 
 namespace pdf {
@@ -176,6 +177,8 @@ public:
     std::string_view content() const { return content_; }
     std::string_view path() const { return path_; }
     bool started() const { return started_ != 0; }
+    bool encrypted() const { return encryptionOn_ != 0; }
+    const PdfSecurity &security() const { return security_; }
     bool contentOpen() const { return !content_.empty(); }
 
 private:
@@ -183,7 +186,7 @@ private:
     std::string textString(std::u16string_view units, int32_t objectNumber, bool lowercase) const;
     void appendPoint(const char *format, int32_t x, int32_t y);
     void appendPathPoint(const char *format, double x, double y);
-    void prepareEncryption();
+    void setupEncryption();
     void encryptBytes(int32_t objectNumber, std::string &bytes) const;
     void registerPendingFaces();
     void writeEmbeddedFonts();
@@ -221,6 +224,7 @@ private:
     int32_t fontDc_ = 0;
     int32_t encryptionOn_ = 0;
     int32_t encryptObject_ = 0;
+    PdfSecurity security_;
 
     // Graphics state and its caches.
     int32_t lineWidthCache_ = 1;

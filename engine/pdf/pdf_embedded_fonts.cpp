@@ -1,0 +1,5 @@
+#include "pdf/pdf_document.h"
+namespace pdf {
+void PdfDocument::registerPendingFaces() {}
+void PdfDocument::writeEmbeddedFonts() {}
+}

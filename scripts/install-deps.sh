@@ -13,4 +13,4 @@ apt-get install -y --no-install-recommends \
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev \
   fonts-ipafont-mincho fonts-ipafont-gothic fonts-liberation fonts-dejavu-core \
   qpdf poppler-utils poppler-data ghostscript pngcheck libtiff-tools python3 \
-  nettle-dev opentype-sanitizer python3-fonttools
+  nettle-dev opentype-sanitizer python3-fonttools fonts-urw-base35

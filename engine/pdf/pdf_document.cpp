@@ -49,18 +49,7 @@ int32_t addUnique(std::vector<int32_t> &list, int32_t number) {
     return 0;
 }
 
-// A PDF name object: regular characters as they are, everything else as #xx.
-std::string nameObject(std::string_view text) {
-    std::string name = "/";
-    for (unsigned char c : text) {
-        if (c > 0x20 && c < 0x7F && !std::strchr("()<>[]{}/%#", c)) {
-            name.push_back(static_cast<char>(c));
-        } else {
-            name += format("#%02X", c);
-        }
-    }
-    return name;
-}
+std::string nameObject(std::string_view text) { return "/" + escapeName(text); }
 
 } // namespace
 
@@ -232,6 +221,9 @@ void PdfDocument::clearDocument() {
     pageOpen_ = false;
     fonts_.clear();
     pendingFonts_.clear();
+    faces_.clear();
+    refusedFaces_.clear();
+    currentFaceIndex_ = -1;
     faceEmbedded_ = false;
     pageTree_.kids.clear();
     pageTree_.text.clear();

@@ -823,3 +823,30 @@ TEST_F(PdfSubsetSettings, StarEmbedsTheFacesTextIsSetIn) {
 }
 
 } // namespace
+
+namespace {
+
+// Vertical text in a vertical face, laid out by the text code: the face is
+// embedded outside font-size mode 1 and every character reads back.
+TEST_F(PdfSubsetSettings, VerticalTextInAnEmbeddedFaceReadsBack) {
+    const char *text = "\x93\x8c\x8b\x9e\x81\x42\x81\x75\x8e\xa9\x81\x76\x81\x5b\x82\xa0";  // 東京。「自」ーあ
+    const std::string out = path("vertical.pdf");
+    const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, reinterpret_cast<KBHDC>(screenDc), 0, 0, out.c_str());
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    ASSERT_EQ(kbSetFont(h, kVerticalMincho, 240, 0, 0, 100, 270), 0);
+    ASSERT_EQ(kbDrawText(h, 5000, 1000, 7000, 20000, 0, 0, 0, 1, 0, 0, 0, text), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    ASSERT_EQ(kbClose(h), 0);
+    expectCleanFile(out);
+    std::vector<FontRow> fonts = listFonts(out);
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0].type, "TrueType");
+    EXPECT_EQ(fonts[0].embedded, "yes");
+    const std::string letters = pageText(out);
+    for (const char *c : {"\u6771", "\u4eac", "\u3002", "\u300c", "\u81ea", "\u300d", "\u30fc", "\u3042"})
+        EXPECT_NE(letters.find(c), std::string::npos) << c << " in " << letters;
+}
+
+} // namespace

@@ -600,17 +600,21 @@ TEST(PdfSubsets, AFaceWithoutTheTablesASubsetNeedsIsWrittenAsACidFont) {
     EXPECT_EQ(pdfIsFontEmbedded(d), 0);
     showA(d, 40, 40, "Plain", 30);
     EXPECT_NE(pdfSetFont(d, m.dc, kCffFace, 240, 0, 0, 100, 0), 0);
+    // So is a vertical face without TrueType outlines.
+    EXPECT_NE(pdfSetFont(d, m.dc, (std::string("@") + kCffFace).c_str(), 240, 0, 0, 100, 0), 0);
+    EXPECT_EQ(pdfIsFontEmbedded(d), 0);
     ASSERT_EQ(pdfSetFont(d, m.dc, "Arial", 200, 0, 0, 100, 0), 0);
     showA(d, 40, 100, "Kept", 30);
     EXPECT_EQ(d->faceCount(), 1);
     const std::string path = finish(d, "subsets-refused");
     expectCleanFile(path);
     std::vector<FontRow> fonts = listFonts(path);
-    ASSERT_EQ(fonts.size(), 2u);
+    ASSERT_EQ(fonts.size(), 3u);  // the face's CID fonts, across and down, and Arial's subset
     EXPECT_EQ(fonts[0].type, "CID TrueType");
     EXPECT_EQ(fonts[0].embedded, "no");
-    EXPECT_EQ(fonts[1].type, "TrueType");
-    EXPECT_EQ(fonts[1].embedded, "yes");
+    EXPECT_EQ(fonts[1].type, "CID TrueType");
+    EXPECT_EQ(fonts[2].type, "TrueType");
+    EXPECT_EQ(fonts[2].embedded, "yes");
     EXPECT_EQ(pageText(path), "PlainKept");
     destroyPdfDocument(d);
 }
@@ -778,10 +782,10 @@ TEST_F(PdfSubsetSettings, FacesRegisteredByKey29AreEmbedded) {
     const std::string out = path("embedded.pdf");
     const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, reinterpret_cast<KBHDC>(screenDc), 0, 0, out.c_str());
     ASSERT_GT(h, 0);
-    EXPECT_EQ(kbSetString(h, 29, kGothic), 0);
-    EXPECT_EQ(kbSetString(h, 29, kCffFace), -124);
+    EXPECT_EQ(kbSetString(h, KB_STRING_PDF_EMBED_FACE, kGothic), 0);
+    EXPECT_EQ(kbSetString(h, KB_STRING_PDF_EMBED_FACE, kCffFace), -124);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-    EXPECT_EQ(kbSetString(h, 29, "Arial"), -31);
+    EXPECT_EQ(kbSetString(h, KB_STRING_PDF_EMBED_FACE, "Arial"), -31);
     ASSERT_EQ(kbSetFont(h, kGothic, 140, 0, 0, 100, 0), 0);
     ASSERT_EQ(kbDrawText(h, 1000, 1000, 15000, 3000, 0, 0, 0, 0, 0, 0, 0, "\x90\xbf\x8b\x81\x8f\x91 No.42"), 0);
     ASSERT_EQ(kbSetFont(h, kCffFace, 140, 0, 0, 100, 0), 0);
@@ -803,7 +807,7 @@ TEST_F(PdfSubsetSettings, StarEmbedsTheFacesTextIsSetIn) {
     const std::string out = path("star.pdf");
     const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, reinterpret_cast<KBHDC>(screenDc), 0, 0, out.c_str());
     ASSERT_GT(h, 0);
-    EXPECT_EQ(kbSetString(h, 29, "*"), 0);
+    EXPECT_EQ(kbSetString(h, KB_STRING_PDF_EMBED_FACE, KB_PDF_EMBED_EVERY_FACE), 0);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     ASSERT_EQ(kbSetFont(h, "Times New Roman", 140, 0, 0, 100, 0), 0);
     ASSERT_EQ(kbDrawText(h, 1000, 1000, 15000, 3000, 0, 0, 0, 0, 0, 0, 0, "Everything embedded"), 0);

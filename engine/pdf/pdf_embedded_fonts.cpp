@@ -82,6 +82,9 @@ int32_t PdfDocument::registerEmbeddedFace(win::HDC__ *dc, const char *face) {
         return 0;
     }
     if (isRegisteredFace(name)) return 0;
+    // Names that stand for one installed face share its tables.
+    for (const EmbeddedFace &other : faces_)
+        if (other.source && sameFaceSource(*other.source, *source)) source = other.source;
     EmbeddedFace entry(name, std::move(source));
     entry.postScriptName = measure.tables.postScriptName;
     entry.metrics = measure.metrics;

@@ -197,6 +197,11 @@ std::shared_ptr<const FaceSource> readFaceSource(win::HDC__ *dc, const char *fac
     return complete ? parseFaceSource(t) : nullptr;
 }
 
+bool sameFaceSource(const FaceSource &a, const FaceSource &b) {
+    return a.head == b.head && a.maxp == b.maxp && a.hhea == b.hhea && a.name == b.name && a.os2 == b.os2 &&
+           a.glyphOffsets == b.glyphOffsets && a.glyf == b.glyf;
+}
+
 int32_t glyphForChar(const FaceSource &f, char16_t unit) {
     const auto segCount = static_cast<int64_t>(f.segments.size());
     for (int64_t i = 0; i < segCount; ++i) {
@@ -376,6 +381,9 @@ SubsetFont buildSubsetFont(const FaceSource &face, const std::vector<SubsetChar>
         put16(hmtx, static_cast<uint16_t>(m.leftSideBearing));
         if (i > 0 && i <= chars.size()) font.advances.push_back(m.advance);
     }
+    // Sanitizers refuse an empty glyf table: a subset of blank glyphs (a
+    // face that showed only spaces) keeps four zero bytes after its glyphs.
+    if (glyf.empty()) glyf.assign(4, '\0');
     for (uint32_t offset : offsets) {
         if (face.shortLoca) put16(loca, offset / 2);
         else put32(loca, offset);

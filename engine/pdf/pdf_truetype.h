@@ -66,6 +66,9 @@ struct FaceTableBytes {
 };
 std::shared_ptr<const FaceSource> parseFaceSource(const FaceTableBytes &tables);
 
+// Whether two readings hold the same face (one font file seen under two names).
+bool sameFaceSource(const FaceSource &a, const FaceSource &b);
+
 // Glyph of a UTF-16 unit, or with a low surrogate of the pair; -1 when the
 // face has none.
 int32_t glyphForChar(const FaceSource &face, char16_t unit);

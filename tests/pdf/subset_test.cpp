@@ -581,6 +581,25 @@ TEST(PdfSubsets, FacesNamedBeforeTheStartAreEmbeddedInEveryDocument) {
     destroyPdfDocument(d);
 }
 
+TEST(PdfSubsets, NamesOfOneInstalledFaceShareItsTables) {
+    MeasuringDc m;
+    PdfDocument *d = startDocument(m, {kGothic, "IPAGothic", "Arial"});
+    ASSERT_EQ(d->faceCount(), 3);
+    EXPECT_EQ(d->face(0).source, d->face(1).source);
+    EXPECT_NE(d->face(0).source, d->face(2).source);
+    ASSERT_EQ(pdfSetFont(d, m.dc, "IPAGothic", 200, 0, 0, 100, 0), 0);
+    showA(d, 40, 40, "Shared", 30);
+    ASSERT_EQ(pdfSetFont(d, m.dc, kGothic, 200, 0, 0, 100, 0), 0);
+    showA(d, 40, 100, "Tables", 30);
+    const std::string path = finish(d, "subsets-shared");
+    expectCleanFile(path);
+    EXPECT_EQ(listFonts(path).size(), 2u);  // one subset for each name
+    EXPECT_EQ(pageText(path), "SharedTables");
+    // Arial, registered and never shown, still writes a sound font of its space.
+    checkEverySubset(d, path, m);
+    destroyPdfDocument(d);
+}
+
 // ---- faces that cannot be embedded ----
 
 TEST(PdfSubsets, AFaceWithoutTheTablesASubsetNeedsIsWrittenAsACidFont) {

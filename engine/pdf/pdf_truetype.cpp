@@ -163,7 +163,7 @@ std::shared_ptr<const FaceSource> parseFaceSource(const FaceTableBytes &t) {
     f->fpgm = t.fpgm;
     f->prep = t.prep;
     f->name = t.name;
-    f->post = t.post;
+    f->post = t.post.substr(0, kPostHeaderSize);
     f->os2 = t.os2;
     f->glyf = t.glyf;
     if (!readHorizontalMetrics(t.hmtx, u16(t.hhea, kHheaNumberOfHMetrics), *f)) return nullptr;
@@ -396,7 +396,7 @@ SubsetFont buildSubsetFont(const FaceSource &face, const std::vector<SubsetChar>
     set32(head, kHeadCheckSumAdjustment, 0);
     // Glyph names would index the face's glyphs, not the subset's: the post
     // table keeps its header as version 3.0.
-    std::string post = face.post.substr(0, kPostHeaderSize);
+    std::string post = face.post;
     set32(post, 0, 0x00030000u);
     std::string hhea = face.hhea;
     for (size_t at = 24; at < 32; at += 2) set16(hhea, at, 0);

@@ -40,8 +40,9 @@ struct Format12Group {
 // subsets.
 struct FaceSource {
     // Tables copied into every subset as they stand.
-    std::string cvt, fpgm, prep, name, post, os2;
-    std::string maxp, head, hhea;  // their fixed parts, rewritten per subset
+    std::string cvt, fpgm, prep, name, os2;
+    // Tables whose fixed parts each subset rewrites.
+    std::string maxp, head, hhea, post;
     std::string glyf;
     std::vector<uint32_t> glyphOffsets;  // numGlyphs + 1 byte offsets into glyf
     std::vector<HorizontalMetric> metrics;  // one per glyph
@@ -57,14 +58,14 @@ struct FaceSource {
     uint16_t platform = 3, encoding = 1;
 };
 
-// Reads the thirteen tables of the face on dc; null when one is missing or
-// does not hold what its header claims.
-std::shared_ptr<const FaceSource> readFaceSource(win::HDC__ *dc, const char *face);
-// Reads the tables from their bytes (the font layer's own reading above).
+// The thirteen tables of a face, each whole (empty when the face lacks it).
 struct FaceTableBytes {
     std::string maxp, head, cvt, fpgm, glyf, hhea, hmtx, loca, name, post, prep, cmap, os2;
 };
+// Null when a table is missing or does not hold what the others claim.
 std::shared_ptr<const FaceSource> parseFaceSource(const FaceTableBytes &tables);
+// The tables of the face as the font layer gives them for dc.
+std::shared_ptr<const FaceSource> readFaceSource(win::HDC__ *dc, const char *face);
 
 // Whether two readings hold the same face (one font file seen under two names).
 bool sameFaceSource(const FaceSource &a, const FaceSource &b);

@@ -70,6 +70,46 @@ KB_API int32_t kbSetStringW(int32_t handle, int32_t key, const uint16_t *text); 
 /* Packs a picture file and appends it to outputPath as C source text. */
 KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const char *outputPath);
 
+/* ---- PDF security and embedded faces (PDF jobs; other kinds accept the keys
+   and ignore them) ----------------------------------------------------------
+   Set before kbStartDoc; between kbStartDoc and kbEndDoc each of these keys
+   returns -31 and changes nothing.
+
+   kbSetString KB_STRING_PDF_OWNER_PASSWORD, KB_STRING_PDF_USER_PASSWORD: at
+   most 20 bytes (longer: -2); an empty text clears the password. With either
+   password set the document is encrypted with the standard security handler
+   (RC4; the user password opens it, the owner password lifts the
+   restrictions; with no owner password the user password does both, with no
+   user password the document opens without one under the restrictions).
+   kbSetLong KB_LONG_PDF_SECURITY_REVISION: KB_PDF_REVISION_40 (40-bit keys)
+   or KB_PDF_REVISION_128 (128-bit keys, the default); anything else -2.
+   kbSetLong KB_LONG_PDF_ALLOW_PRINT, _MODIFY, _COPY, _ANNOTATIONS: 1 allows
+   (the default), 0 forbids; anything else -2. With 128-bit keys printing also
+   governs full-quality printing, modifying also assembly and annotations also
+   form filling.
+   kbSetString KB_STRING_PDF_EMBED_FACE: a face name (at most 256 bytes) whose
+   characters are embedded as TrueType subsets, or KB_PDF_EMBED_EVERY_FACE for
+   every face the document uses. -124 when the face cannot be embedded (no
+   TrueType outlines, or a table the subsets need is missing or damaged): its
+   text is then written with the non-embedded font. Vertical faces ("@"
+   names) are embedded unless the loaded form gives font sizes as cell
+   heights. A face that is to be embedded (every face after
+   KB_PDF_EMBED_EVERY_FACE, a vertical face) but cannot be makes kbSetFont
+   return -124, and its text is written with the non-embedded font. */
+enum {
+    KB_STRING_PDF_OWNER_PASSWORD = 20,
+    KB_STRING_PDF_USER_PASSWORD = 21,
+    KB_STRING_PDF_EMBED_FACE = 29,
+    KB_LONG_PDF_SECURITY_REVISION = 41,
+    KB_LONG_PDF_ALLOW_PRINT = 42,
+    KB_LONG_PDF_ALLOW_MODIFY = 43,
+    KB_LONG_PDF_ALLOW_COPY = 44,
+    KB_LONG_PDF_ALLOW_ANNOTATIONS = 45,
+    KB_PDF_REVISION_40 = 2,
+    KB_PDF_REVISION_128 = 3
+};
+#define KB_PDF_EMBED_EVERY_FACE "*"
+
 /* ---- field values --------------------------------------------------------- */
 KB_API int32_t kbSetFieldText(int32_t handle, const char *name, const char *value);
 KB_API int32_t kbSetFieldTextW(int32_t handle, const uint16_t *name, const uint16_t *value);

@@ -29,6 +29,12 @@ void copyField(char *field, size_t fieldSize, const char *text) {
     field[length] = 0;
 }
 
+// A new password leaves nothing of the one it replaces.
+void copyPassword(char *field, size_t fieldSize, const char *text) {
+    win::SecureZeroMemory(field, fieldSize);
+    copyField(field, fieldSize, text);
+}
+
 int32_t parseDecimal(const char *text) {
     return text ? static_cast<int32_t>(std::strtol(text, nullptr, 10)) : 0;
 }
@@ -43,18 +49,7 @@ int32_t addUnique(std::vector<int32_t> &list, int32_t number) {
     return 0;
 }
 
-// A PDF name object: regular characters as they are, everything else as #xx.
-std::string nameObject(std::string_view text) {
-    std::string name = "/";
-    for (unsigned char c : text) {
-        if (c > 0x20 && c < 0x7F && !std::strchr("()<>[]{}/%#", c)) {
-            name.push_back(static_cast<char>(c));
-        } else {
-            name += format("#%02X", c);
-        }
-    }
-    return name;
-}
+std::string nameObject(std::string_view text) { return "/" + escapeName(text); }
 
 } // namespace
 
@@ -136,7 +131,12 @@ PdfDocument::PdfDocument() {
     resetGraphicsCache();
 }
 
-PdfDocument::~PdfDocument() { clearDocument(); }
+PdfDocument::~PdfDocument() {
+    clearDocument();
+    win::SecureZeroMemory(ownerPassword_, sizeof ownerPassword_);
+    win::SecureZeroMemory(userPassword_, sizeof userPassword_);
+    security_.wipe();
+}
 
 PdfObject *PdfDocument::objectAt(int32_t number) {
     if (number < 1 || number > objectCount()) return nullptr;
@@ -157,8 +157,8 @@ int32_t PdfDocument::newObject() {
 
 int32_t PdfDocument::setProperty(int32_t code, const char *text) {
     switch (code) {
-    case 20: copyField(ownerPassword_, sizeof ownerPassword_, text); break;
-    case 21: copyField(userPassword_, sizeof userPassword_, text); break;
+    case 20: copyPassword(ownerPassword_, sizeof ownerPassword_, text); break;
+    case 21: copyPassword(userPassword_, sizeof userPassword_, text); break;
     case 22: copyField(author_, sizeof author_, text); break;
     case 23: copyField(creator_, sizeof creator_, text); break;
     case 24: copyField(title_, sizeof title_, text); break;
@@ -220,6 +220,9 @@ void PdfDocument::clearDocument() {
     pageOpen_ = false;
     fonts_.clear();
     pendingFonts_.clear();
+    faces_.clear();
+    refusedFaces_.clear();
+    currentFaceIndex_ = -1;
     faceEmbedded_ = false;
     pageTree_.kids.clear();
     pageTree_.text.clear();
@@ -227,16 +230,39 @@ void PdfDocument::clearDocument() {
     currentContent_ = 0;
 }
 
-// The standard security handler and font embedding hook in here.
-void PdfDocument::prepareEncryption() { encryptionOn_ = 0; }
-void PdfDocument::encryptBytes(int32_t, std::string &) const {}
-void PdfDocument::registerPendingFaces() {}
-void PdfDocument::writeEmbeddedFonts() {}
+// Every key is computed from the settings of the moment the document starts.
+void PdfDocument::setupEncryption() {
+    encryptObject_ = 0;
+    security_.wipe();
+    if (!*ownerPassword_ && !*userPassword_) {
+        encryptionOn_ = 0;
+        return;
+    }
+    encryptionOn_ = 1;
+    PermissionSwitches allowed;
+    allowed.print = allowPrint_ != 0;
+    allowed.modify = allowModify_ != 0;
+    allowed.copy = allowCopy_ != 0;
+    allowed.annotations = allowAnnotations_ != 0;
+    permissions_ = permissionWord(securityRevision_, allowed);
+    initSecurity(security_, securityRevision_, permissions_, ownerPassword_, userPassword_);
+    makeFileId(security_, {author_, creator_, producer_, title_, subject_, keywords_});
+    computeOwnerKey(security_);
+    computeFileKey(security_);
+    computeUserKey(security_);
+    writeSecurityTexts(security_);
+}
+
+void PdfDocument::encryptBytes(int32_t objectNumber, std::string &bytes) const {
+    if (!encryptionOn_ || bytes.empty()) return;
+    auto *data = reinterpret_cast<uint8_t *>(bytes.data());
+    encryptData(security_, objectNumber, 0, bytes.size(), data, data);
+}
 
 int32_t PdfDocument::startDocument(const char *title) {
     started_ = 1;
     clearDocument();
-    prepareEncryption();
+    setupEncryption();
     for (int i = 0; i < 4; ++i) newObject();
     newObject();
     objects_.back().append("<< /ProcSet [/PDF] >>\r\n");
@@ -385,6 +411,14 @@ int32_t PdfDocument::finishDocument() {
         item.append(">>\r\n");
         item.close();
     }
+
+    if (encryptionOn_) {
+        encryptObject_ = newObject();
+        if (encryptObject_ > 0) {
+            objects_.back().append(encryptDictionary(security_));
+            objects_.back().close();
+        }
+    }
     return 0;
 }
 
@@ -403,6 +437,9 @@ int32_t PdfDocument::writeFile(uint8_t *buffer) const {
         at += object.bytes.size();
     }
     tail += "trailer\r\n<<\r\n";
+    if (encryptionOn_ && encryptObject_ > 0)
+        tail += format("/Encrypt %d 0 R\r\n/ID [ <%s> <%s> ]\r\n", encryptObject_, security_.fileIdText,
+                       security_.fileIdText);
     tail += format("/Root 1 0 R\r\n/Info 2 0 R\r\n/Size %d\r\n>>\r\n", count + 1);
     tail += format("startxref\r\n%lu\r\n%%%%EOF\r\n", static_cast<unsigned long>(xref));
     const size_t total = xref + tail.size() + 1;

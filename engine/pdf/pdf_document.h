@@ -11,6 +11,8 @@
 #include "pdf/pdf_dib.h"
 #include "pdf/pdf_font.h"
 #include "pdf/pdf_format.h"
+#include "pdf/pdf_security.h"
+#include "pdf/pdf_truetype.h"
 
 namespace pdf {
 
@@ -158,6 +160,8 @@ public:
     bool isRegisteredFace(std::string_view face) const;
     int32_t writeBase14Font(const std::string &face);
     int32_t currentFont() const { return currentFont_; }
+    int32_t faceCount() const { return static_cast<int32_t>(faces_.size()); }
+    const EmbeddedFace &face(int32_t index) const { return faces_[static_cast<size_t>(index)]; }
     std::string_view currentFace() const { return currentFace_; }
     const FontMetrics &currentMetrics() const { return metrics_; }
 
@@ -179,6 +183,8 @@ public:
     std::string_view content() const { return content_; }
     std::string_view path() const { return path_; }
     bool started() const { return started_ != 0; }
+    bool encrypted() const { return encryptionOn_ != 0; }
+    const PdfSecurity &security() const { return security_; }
     bool contentOpen() const { return !content_.empty(); }
 
 private:
@@ -189,10 +195,16 @@ private:
     std::string textString(std::u16string_view units, int32_t objectNumber, bool lowercase) const;
     void appendPoint(const char *format, int32_t x, int32_t y);
     void appendPathPoint(const char *format, double x, double y);
-    void prepareEncryption();
+    void setupEncryption();
     void encryptBytes(int32_t objectNumber, std::string &bytes) const;
     void registerPendingFaces();
     void writeEmbeddedFonts();
+    void writeSubsetObjects(const EmbeddedFace &face, const TrueTypeSubset &subset);
+    int32_t lastEmbeddedFace(std::string_view name) const;
+    bool isRefusedFace(std::string_view name) const;
+    void makeFaceCurrent(int32_t index);
+    int32_t showEmbeddedChar(int32_t x, int32_t y, char16_t unit, char16_t partner, int32_t charType,
+                             char16_t ch, int16_t handedBack, int16_t *result);
     int32_t convertAndPlace(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
                             const DibInfoHeader *header, const DibColour *colourTable, const void *bits,
                             uint32_t rop);
@@ -227,6 +239,7 @@ private:
     int32_t fontDc_ = 0;
     int32_t encryptionOn_ = 0;
     int32_t encryptObject_ = 0;
+    PdfSecurity security_;
 
     // Graphics state and its caches.
     int32_t lineWidthCache_ = 1;
@@ -253,6 +266,11 @@ private:
     std::string lastPostScriptName_;
     std::vector<PdfFont> fonts_;
     std::vector<int32_t> pendingFonts_;
+    std::vector<EmbeddedFace> faces_;
+    int32_t currentFaceIndex_ = -1;
+    std::vector<std::string> refusedFaces_; // faces this document could not embed
+    std::vector<std::string> pendingFaces_; // registered before the document started
+    win::HDC__ *pendingFaceDc_ = nullptr;
 
     std::vector<PdfObject> objects_;
     int32_t currentContent_ = 0;

@@ -3,19 +3,14 @@
 #include <cstring>
 
 #include "pdf/pdf_font.h"
+#include "pdf/pdf_sfnt.h"
 
 namespace pdf {
 namespace {
 
-uint32_t u16(std::string_view t, size_t at) {
-    if (at + 2 > t.size()) return 0;
-    return (uint32_t(uint8_t(t[at])) << 8) | uint8_t(t[at + 1]);
-}
-int32_t s16(std::string_view t, size_t at) { return static_cast<int16_t>(u16(t, at)); }
-uint32_t u32(std::string_view t, size_t at) {
-    if (at + 4 > t.size()) return 0;
-    return (u16(t, at) << 16) | u16(t, at + 2);
-}
+using sfnt::s16;
+using sfnt::u16;
+using sfnt::u32;
 
 struct StandardFont {
     const char *name;
@@ -71,6 +66,7 @@ void readHeadTable(std::string_view t, FaceTables &out) {
 void readOs2Table(std::string_view t, FaceTables &out) {
     if (t.size() < 72) return;
     const uint32_t version = u16(t, 0);
+    out.weightClass = static_cast<int32_t>(u16(t, 4));
     out.typoAscender = s16(t, 68);
     out.typoDescender = s16(t, 70);
     if (version >= 2 && t.size() >= 90) out.capHeight = s16(t, 88);

@@ -226,6 +226,14 @@ int32_t PdfDocument::showCharA(int32_t x, int32_t y, const char *bytes, int32_t 
     char16_t units[4] = {};
     const int made = win::MultiByteToWideChar(win::CP_ACP, win::MB_PRECOMPOSED, bytes, count, units, 4);
     const char16_t ch = made > 0 ? units[0] : static_cast<uint8_t>(bytes[0]);
+    if (faceEmbedded_) {
+        const auto handedBack = static_cast<int16_t>(static_cast<int8_t>(bytes[0]));
+        if (made <= 0) {
+            if (result) *result = handedBack;
+            return -1;
+        }
+        return showEmbeddedChar(x, y, units[0], made > 1 ? units[1] : u'\0', count, ch, handedBack, result);
+    }
     char operand[16];
     if (count == 1) std::snprintf(operand, sizeof operand, "<%02x>", static_cast<uint8_t>(bytes[0]));
     else
@@ -245,6 +253,9 @@ int32_t PdfDocument::showCharW(int32_t x, int32_t y, const char16_t *units, int3
     // text is left as it is.
     char16_t first = units[0] == 0x005C ? char16_t(0x00A5) : units[0];
     const int32_t type = isFullWidthW(first) ? 2 : 1;
+    if (faceEmbedded_)
+        return showEmbeddedChar(x, y, first, isHighSurrogate(first) ? units[1] : u'\0', type, first,
+                                static_cast<int16_t>(first), result);
     char operand[24];
     const PdfFont *font = fontByNumber(currentFont_);
     if (font && font->standard) {

@@ -1,5 +1,8 @@
 #include "pdf/pdf_text_string.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "platform/win_kernel.h"
 
 namespace pdf {
@@ -40,6 +43,29 @@ std::string hexEncode(std::string_view bytes) {
         hex.push_back(kDigits[byte & 15]);
     }
     return hex;
+}
+
+std::string escapeName(std::string_view text) {
+    std::string name;
+    for (unsigned char c : text) {
+        if (c > 0x20 && c < 0x7F && !std::strchr("()<>[]{}/%#", c)) {
+            name.push_back(static_cast<char>(c));
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "#%02X", c);
+            name += hex;
+        }
+    }
+    return name;
+}
+
+std::string escapeLiteral(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '(' || c == ')' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
 }
 
 } // namespace pdf

@@ -276,4 +276,13 @@ constexpr int IDOK = 1;
 // Never blocks: the text goes to standard error.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
+// ---- random bytes and wiping ----
+using BOOLEAN = BYTE;
+using PVOID = void *;
+// Fills the buffer from the system's random source (blocking until it is
+// seeded); FALSE with the error set when it cannot.
+BOOLEAN RtlGenRandom(PVOID buffer, ULONG length);
+// Clears memory in a way the compiler does not drop as a dead store.
+void SecureZeroMemory(PVOID buffer, SIZE_T length);
+
 } // namespace win

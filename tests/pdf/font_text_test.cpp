@@ -210,6 +210,8 @@ TEST(PdfFonts, JapaneseFaceIsANonEmbeddedCidFontWithBothEncodings) {
     EXPECT_NE(text.find("\u6f22\u5b57\u304b\u306a"), std::string::npos) << text;
 }
 
+// In font-size mode 1 a vertical face is a CID font with the vertical
+// encodings; in mode 0 it is embedded as subsets.
 TEST(PdfFonts, VerticalFaceTakesTheVerticalEncodings) {
     MeasuringDc m;
     for (int32_t mode : {0, 1}) {
@@ -219,6 +221,12 @@ TEST(PdfFonts, VerticalFaceTakesTheVerticalEncodings) {
         showTextW(d, 300, 100, u"\u6f22", 0);
         std::string path = finishDocument(d, "fonts-vertical-" + std::to_string(mode));
         std::vector<FontRow> fonts = listFonts(path);
+        if (mode == 0) {
+            ASSERT_EQ(fonts.size(), 1u);
+            EXPECT_EQ(fonts[0].type, "TrueType");
+            EXPECT_EQ(fonts[0].embedded, "yes");
+            continue;
+        }
         ASSERT_EQ(fonts.size(), 2u);
         EXPECT_EQ(fonts[0].encoding, "90ms-RKSJ-V");
         EXPECT_EQ(fonts[1].encoding, "UniJIS-UCS2-V");
@@ -406,14 +414,17 @@ TEST(PdfText, VerticalWritingTurnsFullWidthCharacters) {
         const char *name;
         char16_t unit;
         const char *numbers;
+        int32_t fontSizeMode; // 0: the vertical face is embedded; 1: a CID font
     };
+    // The embedded face has no glyph for a user-defined character: that one
+    // is shown in the CID font.
     const Case cases[] = {
-        {"ideograph", u'\u6f22', "0 1 -1 0 "}, {"bracket", u'\uff08', "1 0 0 1 "},
-        {"full-stop", u'\u3002', "0 1 -1 0 "}, {"external", u'\ue000', "0 1 -1 0 "},
-        {"latin", u'A', "1 0 0 1 "},
+        {"ideograph", u'\u6f22', "0 1 -1 0 ", 0}, {"bracket", u'\uff08', "1 0 0 1 ", 0},
+        {"full-stop", u'\u3002', "0 1 -1 0 ", 0}, {"external", u'\ue000', "0 1 -1 0 ", 1},
+        {"latin", u'A', "1 0 0 1 ", 0},
     };
     for (const Case &c : cases) {
-        PdfDocument *d = openDocument();
+        PdfDocument *d = openDocument(c.fontSizeMode);
         ASSERT_EQ(pdfSetFont(d, m.dc, kVerticalMincho, 200, 0, 0, 100, 0), 0);
         int16_t handed = 0;
         ASSERT_EQ(pdfShowCharW(d, 200, 200, &c.unit, 1, &handed), 0);
@@ -554,9 +565,9 @@ TEST(PdfText, CharactersWithoutAFontOnThePageAreHandedBack) {
     finishDocument(d, "text-no-font");
 }
 
-// Registering faces for embedding: "*" is taken, and faces are written as
-// CID fonts all the same while subsets pass through.
-TEST(PdfFonts, EveryFaceRegisteredStillGivesCidFonts) {
+// Registering faces for embedding needs a device context to measure on;
+// after "*" every face selected is embedded.
+TEST(PdfFonts, EveryFaceRegisteredIsEmbedded) {
     MeasuringDc m;
     PdfDocument *d = nullptr;
     createPdfDocument(&d);
@@ -571,12 +582,18 @@ TEST(PdfFonts, EveryFaceRegisteredStillGivesCidFonts) {
     pdfBeginPageContent(d);
     pdfSetFillKind(d, 1);
     ASSERT_EQ(pdfSetFont(d, m.dc, kMincho, 120, 0, 0, 100, 0), 0);
-    EXPECT_EQ(pdfIsFontEmbedded(d), 0);
+    EXPECT_EQ(pdfIsFontEmbedded(d), 1);
     showTextA(d, 40, 40, "\x93\xfa", 24);
+    ASSERT_EQ(pdfSetFont(d, m.dc, kGothic, 120, 0, 0, 100, 0), 0);
+    EXPECT_EQ(pdfIsFontEmbedded(d), 1);
+    showTextA(d, 40, 80, "\x93\xfa", 24);
     std::string path = finishDocument(d, "fonts-register-all");
     std::vector<FontRow> fonts = listFonts(path);
-    ASSERT_EQ(fonts.size(), 1u);
-    EXPECT_EQ(fonts[0].type, "CID TrueType");
+    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_EQ(fonts[0].type, "TrueType");
+    EXPECT_EQ(fonts[0].embedded, "yes");
+    EXPECT_EQ(fonts[1].type, "TrueType");
+    EXPECT_EQ(fonts[1].embedded, "yes");
 }
 
 // Sizes, widths, angles and positions at the ends of their range stay free

@@ -101,9 +101,11 @@ TEST_F(RenderPdfMap, TwoUnitClustersTakeTheMappedFace) {
         if (mapped) ASSERT_EQ(kbSetString(h, 55, "*,Arial"), 0);
         // The item's own face, as the item drawers select it.
         ASSERT_EQ(selectPdfFace(h, minchoFace().c_str(), 200, 0, 0, 100, 0), 0);
+        // The mapped face is embedded, and Arial has no glyph for U+2000B:
+        // that character is handed back and reported.
         ASSERT_EQ(kbDrawTextW(h, 2000, 500, 8000, 1500, 0, 0, 0, 0, 0, 0, 0,
                               reinterpret_cast<const uint16_t *>(u"\u6F22\U0002000B\u6F22")),
-                  0);
+                  mapped ? -125 : 0);
         EXPECT_STREQ(lookupJobContext(h)->pdfFaceName, minchoFace().c_str()) << "own face kept";
         ASSERT_EQ(kbEndPage(h), 0);
         ASSERT_EQ(kbEndDoc(h), 0);

@@ -12,4 +12,5 @@ apt-get install -y --no-install-recommends \
   libcups2-dev cups cups-daemon cups-client cups-bsd cups-ipp-utils \
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev \
   fonts-ipafont-mincho fonts-ipafont-gothic fonts-liberation fonts-dejavu-core \
-  qpdf poppler-utils poppler-data ghostscript pngcheck libtiff-tools python3
+  qpdf poppler-utils poppler-data ghostscript pngcheck libtiff-tools python3 \
+  libreoffice-draw emf2svg librsvg2-bin

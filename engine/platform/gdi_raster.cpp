@@ -442,8 +442,9 @@ void strokeFigures(DcRecord &dc, const std::vector<Figure> &figures) {
         if (BitmapRecord *b = surfaceOf(dc)) strokeCosmetic(*b, dc.state, pen, figures);
         return;
     }
-    paint(dc, boundsOf(figures, pen.width + 2),
-          [&](cairo_t *cr) { strokeWithCairo(cr, dc.state, pen, figures); });
+    // Mitred joins reach out up to half the width times the miter limit.
+    const double reach = pen.join == PS_JOIN_MITER ? pen.width / 2 * std::max(1.0, dc.state.miterLimit) : pen.width;
+    paint(dc, boundsOf(figures, reach + 2), [&](cairo_t *cr) { strokeWithCairo(cr, dc.state, pen, figures); });
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // objects and saved states, and damaged metafiles from elsewhere.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -398,6 +399,82 @@ TEST(EmfPlayer, DamagedMetafiles) {
          }, true, true},
         {"huge coordinates", [](EmfBuilder &b) { b.rec(emf::ELLIPSE, {-0x7FFFFFFF, -0x7FFFFFFF, 0x7FFFFFFF, 5}); }, true, true},
         {"clip data past the record", [](EmfBuilder &b) { b.rec(emf::EXTSELECTCLIPRGN, {0x7FFFFFF0, emf::RGN_COPY}); }, true, true},
+        {"clip rectangles more than the data",
+         [](EmfBuilder &b) { b.rec(emf::EXTSELECTCLIPRGN, {48, emf::RGN_COPY, 32, 1, 0x7FFFFFFF, 16, 0, 0, 5, 5, 0, 0, 5, 5}); },
+         true, true},
+        {"world transform not a number",
+         [](EmfBuilder &b) { b.xform(std::nanf(""), 0, 0, 1, 0, 0).xform(1e30f, 0, 0, 1, 0, 0); }, true, true},
+        {"world transform flattening everything", [](EmfBuilder &b) { b.xform(1, 2, 2, 4, 0, 0); }, true, true},
+        {"world transform mode unknown", [](EmfBuilder &b) { b.xform(3, 0, 0, 3, 0, 0, 99); }, true, true},
+        {"extents scaled by zero",
+         [](EmfBuilder &b) {
+             b.rec(emf::SETMAPMODE, {emf::MM_ANISOTROPIC}).rec(emf::SCALEVIEWPORTEXTEX, {1, 0, 1, 0});
+             b.rec(emf::SCALEWINDOWEXTEX, {0, 1, 0, 1}).rec(emf::SETMAPMODE, {emf::MM_TEXT}).rec(emf::SETMAPMODE, {99});
+         }, true, true},
+        {"gradient counts past the record",
+         [](EmfBuilder &b) { b.rec(emf::GRADIENTFILL, {0, 0, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF, 0}); }, true, true},
+        {"gradient index out of range",
+         [](EmfBuilder &b) { b.gradient({{{0, 0, 0}}, {{50, 50, 0xFF}}}, {0, 77}, 0).gradient({{{0, 0, 0}}}, {0, 0, 9}, 2); },
+         true, true},
+        {"gradient mode unknown", [](EmfBuilder &b) { b.gradient({{{0, 0, 0}}, {{50, 50, 0xFF}}}, {0, 1}, 7); }, true, true},
+        {"blend bits missing",
+         [](EmfBuilder &b) {
+             std::vector<uint8_t> dib = dibHeaderAndBits();
+             dib.resize(44);
+             b.blit(emf::ALPHABLEND, 0, 0, 50, 50, 0x01FF0000, dib, 40, 2, 2);
+             b.blit(emf::TRANSPARENTBLT, 0, 0, 50, 50, 0, dib, 40, 2, 2);
+         }, true, true},
+        {"blend source outside the bitmap",
+         [](EmfBuilder &b) { b.blit(emf::ALPHABLEND, 0, 0, 50, 50, 0x01FF0000, dibHeaderAndBits(), 40, 0x7FFFFFFF, 2, -5, 0); },
+         true, true},
+        {"masked transfer offsets past the record",
+         [](EmfBuilder &b) {
+             std::vector<int64_t> w(emf::mask::RECORD_SIZE / 4 - 2, 0x7FFFFFF0);
+             w[6] = 5, w[7] = 5;  // cx, cy
+             b.words(emf::MASKBLT, w);
+         }, true, true},
+        {"parallelogram transfer of a huge source",
+         [](EmfBuilder &b) {
+             std::vector<int64_t> w(emf::plg::RECORD_SIZE / 4 - 2, 0);
+             w[(emf::plg::CX_SRC - 8) / 4] = 0x7FFFFFFF;
+             w[(emf::plg::CY_SRC - 8) / 4] = 0x7FFFFFFF;
+             b.words(emf::PLGBLT, w);
+         }, true, true},
+        {"scans beyond the picture",
+         [](EmfBuilder &b) {
+             std::vector<int64_t> w(emf::dibdev::RECORD_SIZE / 4 - 2, 0);
+             w[(emf::dibdev::START_SCAN - 8) / 4] = 0x7FFFFFFF;
+             w[(emf::dibdev::SCANS - 8) / 4] = 0x7FFFFFFF;
+             w[(emf::dibdev::BMI_OFFSET - 8) / 4] = 76;
+             w[(emf::dibdev::BMI_SIZE - 8) / 4] = 40;
+             b.words(emf::SETDIBITSTODEVICE, w);
+         }, true, true},
+        {"many texts claimed",
+         [](EmfBuilder &b) { b.rec(emf::POLYTEXTOUTW, {0, 0, 0, 0, 1, 0, 0, 0x7FFFFFFF}); }, true, true},
+        {"spacing past the record",
+         [](EmfBuilder &b) {
+             // No rectangle: the spacing offset moves up; it points far out.
+             b.rec(emf::EXTTEXTOUTW, {0, 0, 0, 0, 1, 0, 0, 5, 5, 2, 64, 0x100, 0x7FFFFFF0, 0x41, 0x41});
+         }, true, true},
+        {"region fill with region past the record",
+         [](EmfBuilder &b) { b.rec(emf::FILLRGN, {0, 0, 0, 0, 0x7FFFFFF0, 1, 32, 1, 1000, 16}); }, true, true},
+        {"region paint of a huge count",
+         [](EmfBuilder &b) { b.rec(emf::PAINTRGN, {0, 0, 0, 0, 48, 32, 1, 0x7FFFFFFF, 16, 0, 0, 9, 9, 0, 0, 9, 9}); }, true, true},
+        {"clip path without a path", [](EmfBuilder &b) { b.rec(emf::SELECTCLIPPATH, {emf::RGN_AND}).rec(emf::WIDENPATH, {}); }, true, true},
+        {"clip moved far", [](EmfBuilder &b) { b.rec(emf::INTERSECTCLIPRECT, {0, 0, 100, 100}).rec(emf::OFFSETCLIPRGN, {0x7FFFFFFF, 0x7FFFFFFF}).rec(emf::EXTSELECTCLIPRGN, {0, emf::RGN_COPY}); }, true, true},
+        {"points of unknown kinds", [](EmfBuilder &b) { b.rec(emf::POLYDRAW, {0, 0, 0, 0, 2, 5, 5, 9, 9, 0x5555}); }, true, true},
+        {"point kinds past the record", [](EmfBuilder &b) { b.rec(emf::POLYDRAW16, {0, 0, 0, 0, 100, 5, 5}); }, true, true},
+        {"angle arc not a number",
+         [](EmfBuilder &b) { b.rec(emf::ANGLEARC, {50, 50, 0x7FFFFFFF, EmfBuilder::floatBits(std::nanf("")), 0}); }, true, true},
+        {"monochrome brush of a colour picture",
+         [](EmfBuilder &b) { b.dibBrush(3, dibHeaderAndBits(), 40, true).select(3); }, true, true},
+        {"font of a huge height, text aligned oddly",
+         [](EmfBuilder &b) {
+             b.font(4, 0x7FFFFFFF, u"Liberation Sans", 0x7FFFFFFF, 1000, 1, 1, 0x7FFFFFFF).select(4);
+             b.rec(emf::SETTEXTALIGN, {0xFFFFFFFF}).text(10, 10, u"Huge").rec(emf::SETTEXTALIGN, {0});
+             b.selectStock(SYSTEM_FONT);
+         }, true, true},
+        {"miter limit not a number", [](EmfBuilder &b) { b.rec(emf::SETMITERLIMIT, {EmfBuilder::floatBits(std::nanf(""))}); }, true, true},
     };
     for (const Damage &d : cases) {
         SCOPED_TRACE(d.name);

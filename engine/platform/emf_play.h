@@ -117,7 +117,7 @@ struct Player {
     bool penDirty = true, fontDirty = true;
     double textAngle = 0;                  // radians, counter-clockwise on the target
     double textScale = 1;                  // target pixels a logical unit along the baseline
-    RECT surface{};                        // the target's drawable pixels
+    RECT figureLimit{};                    // where regions of figures are worked out
 };
 
 // ---- mapping (gdi_emf_play_map.cpp) ----
@@ -171,6 +171,8 @@ void applyClip(Player &pl);
 void playRegion(Player &pl, const Record &r, uint32_t type);
 // Fills a figure on the target with the current brush and no outline.
 void fillDeviceFigure(Player &pl, const std::vector<DPoint> &corners, HGDIOBJ brush);
+// The pixels inside a figure on the target.
+Bands bandsOfCorners(const Player &pl, const std::vector<DPoint> &corners);
 
 // ---- bitmaps and gradients (gdi_emf_play_bitmaps.cpp) ----
 void playStretchDibits(Player &pl, const Record &r);

@@ -205,7 +205,7 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE emf, const RECT *rect) {
     target = findDc(dc);
     pl.callerClipped = target->state.clipped;
     pl.callerClip = target->state.clip;
-    pl.surface = surfaceExtent(*target);
+    pl.figureLimit = figureLimit(*target);
     // The metafile's paths are its own; a path the caller is recording waits.
     PathRecord callerPath = std::move(target->path);
     target->path = PathRecord{};

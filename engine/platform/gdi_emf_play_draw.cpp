@@ -10,8 +10,11 @@ namespace win::gdi::emfplay {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-// Region rectangles taken from one record; far more than any picture needs.
+// Region rectangles taken from one record: region data lists them in bands,
+// which go as they are; others are joined, at a cost that grows with the
+// square of their number.
 constexpr uint64_t MAX_REGION_RECTS = 1 << 16;
+constexpr uint64_t MAX_LOOSE_RECTS = 1 << 13;
 
 // Points of a poly record, 16- or 32-bit, checked against the record.
 bool readPoints(const Player &pl, const Record &r, uint64_t at, uint64_t count, bool small, std::vector<POINT> &out) {
@@ -105,17 +108,21 @@ std::vector<DPoint> rectCorners(const Player &pl, double l, double t, double r, 
     return {exactPoint(pl, l, t), exactPoint(pl, r, t), exactPoint(pl, r, b), exactPoint(pl, l, b)};
 }
 
-Bands bandsOfCorners(const std::vector<DPoint> &corners, bool winding = false) {
+} // namespace
+
+Bands bandsOfCorners(const Player &pl, const std::vector<DPoint> &corners) {
     Figure f;
     f.points = corners;
     f.closed = true;
-    return bandsOfFigures({f}, winding, REGION_BOUNDS);
+    return bandsOfFigures({f}, false, pl.figureLimit);
 }
+
+namespace {
 
 // A logical rectangle as a region of the target.
 Bands logicalRectBands(const Player &pl, double l, double t, double r, double b) {
     if (keepsAxes(pl)) return bandsOf({deviceBox(pl, l, t, r, b)});
-    return bandsOfCorners(rectCorners(pl, l, t, r, b));
+    return bandsOfCorners(pl, rectCorners(pl, l, t, r, b));
 }
 
 void combineClip(Player &pl, const Bands &r, uint32_t mode) {
@@ -136,7 +143,8 @@ void combineClip(Player &pl, const Bands &r, uint32_t mode) {
 
 // Rectangles of region data (a header and its rectangles), each through
 // `corner` onto the target, as one region.
-template <class Map> bool regionData(const Record &r, uint64_t at, uint64_t size, Map &&map, Bands *out) {
+template <class Map>
+bool regionData(const Player &pl, const Record &r, uint64_t at, uint64_t size, Map &&map, Bands *out) {
     if (size < emf::RGNDATA_HEADER_SIZE || !r.has(at + size)) return false;
     const uint64_t count = r.u32(static_cast<uint32_t>(at + emf::RGNDATA_COUNT));
     if (count > MAX_REGION_RECTS || emf::RGNDATA_HEADER_SIZE + count * 16 > size) return false;
@@ -146,15 +154,16 @@ template <class Map> bool regionData(const Record &r, uint64_t at, uint64_t size
         const uint32_t o = static_cast<uint32_t>(at + emf::RGNDATA_HEADER_SIZE + i * 16);
         map(r.i32(o), r.i32(o + 4), r.i32(o + 8), r.i32(o + 12), rects, turned);
     }
+    if (rects.size() > MAX_LOOSE_RECTS && !inBands(rects)) return false;
     *out = bandsOf(std::move(rects));
-    if (!turned.empty()) *out = combineBands(*out, bandsOfFigures(turned, true, REGION_BOUNDS), RGN_OR);
+    if (!turned.empty()) *out = combineBands(*out, bandsOfFigures(turned, true, pl.figureLimit), RGN_OR);
     return true;
 }
 
 // A region of logical rectangles on the target.
 bool logicalRegion(const Player &pl, const Record &r, uint64_t at, uint64_t size, Bands *out) {
     const bool axes = keepsAxes(pl);
-    return regionData(r, at, size,
+    return regionData(pl, r, at, size,
                       [&](double l, double t, double rr, double b, std::vector<RECT> &rects, std::vector<Figure> &turned) {
                           if (axes) {
                               rects.push_back(deviceBox(pl, l, t, rr, b));
@@ -411,7 +420,7 @@ void selectClipRegion(Player &pl, const Record &r) {
     }
     // Region rectangles are in pixels of the reference device.
     Bands region;
-    const bool ok = regionData(r, emf::CLIP_DATA, dataSize,
+    const bool ok = regionData(pl, r, emf::CLIP_DATA, dataSize,
                                [&](double l, double t, double rr, double b, std::vector<RECT> &rects, std::vector<Figure> &) {
                                    const DPoint a = fromReference(pl, l, t), c = fromReference(pl, rr, b);
                                    rects.push_back(RECT{toDevice(std::min(a.x, c.x)), toDevice(std::min(a.y, c.y)),
@@ -470,7 +479,7 @@ void fillDeviceFigure(Player &pl, const std::vector<DPoint> &corners, HGDIOBJ br
     DcRecord *d = findDc(pl.dc);
     BrushRecord *b = brushTable().get(value(brush ? brush : GetCurrentObject(pl.dc, OBJ_BRUSH)));
     if (!d || !b) return;
-    for (const RECT &c : bandsOfCorners(corners)) fillDeviceRect(*d, c, *b);
+    for (const RECT &c : bandsOfCorners(pl, corners)) fillDeviceRect(*d, c, *b);
 }
 
 } // namespace win::gdi::emfplay

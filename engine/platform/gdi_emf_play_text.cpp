@@ -111,14 +111,11 @@ void drawText(Player &pl, const Record &r, uint32_t at, bool wide, bool fixed) {
                 DeleteObject(bk);
             }
             if (options & ETO_CLIPPED) {
-                Figure f;
-                f.points = quad;
-                f.closed = true;
                 d = findDc(pl.dc);
                 wasClipped = d->state.clipped;
                 clipBefore = d->state.clip;
                 restoreClip = true;
-                setClipBands(d->state, combineBands(clipBandsOf(*d), bandsOfFigures({f}, false, REGION_BOUNDS), RGN_AND));
+                setClipBands(d->state, combineBands(clipBandsOf(*d), bandsOfCorners(pl, quad), RGN_AND));
             }
             drawOptions &= ~(ETO_OPAQUE | ETO_CLIPPED);
         }

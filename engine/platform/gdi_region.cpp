@@ -106,7 +106,38 @@ LONG pixelFrom(double v, LONG lo, LONG hi) {
 
 } // namespace
 
+bool inBands(const std::vector<RECT> &r) {
+    for (size_t i = 0; i < r.size(); ++i) {
+        const RECT &c = r[i];
+        if (c.left >= c.right || c.top >= c.bottom) return false;
+        if (i == 0) continue;
+        const RECT &p = r[i - 1];
+        if (c.top == p.top) {
+            if (c.bottom != p.bottom || c.left <= p.right) return false;
+        } else if (c.top < p.bottom) {
+            return false;
+        }
+    }
+    // Touching bands must differ; joining them is left to the general way.
+    size_t bandStart = 0;
+    for (size_t i = 1; i <= r.size(); ++i) {
+        if (i < r.size() && r[i].top == r[bandStart].top) continue;
+        if (i < r.size() && r[i].top == r[bandStart].bottom) {
+            size_t j = i;
+            while (j < r.size() && r[j].top == r[i].top) ++j;
+            if (j - i == i - bandStart &&
+                std::equal(r.begin() + static_cast<std::ptrdiff_t>(bandStart), r.begin() + static_cast<std::ptrdiff_t>(i),
+                           r.begin() + static_cast<std::ptrdiff_t>(i),
+                           [](const RECT &a, const RECT &b) { return a.left == b.left && a.right == b.right; }))
+                return false;
+        }
+        bandStart = i;
+    }
+    return true;
+}
+
 Bands bandsOf(std::vector<RECT> rects) {
+    if (inBands(rects)) return rects;
     rects.erase(std::remove_if(rects.begin(), rects.end(),
                                [](const RECT &r) { return r.left >= r.right || r.top >= r.bottom; }),
                 rects.end());
@@ -252,6 +283,12 @@ RECT surfaceExtent(DcRecord &dc) {
     if (dc.kind == DcKind::Printer && c.physicalWidth > 0)
         return RECT{-c.offsetX, -c.offsetY, c.physicalWidth - c.offsetX, c.physicalHeight - c.offsetY};
     return RECT{0, 0, c.horzRes, c.vertRes};
+}
+
+RECT figureLimit(DcRecord &dc) {
+    constexpr LONG MARGIN = 64;
+    const RECT e = surfaceExtent(dc);
+    return RECT{e.left - MARGIN, e.top - MARGIN, e.right + MARGIN, e.bottom + MARGIN};
 }
 
 Bands clipBandsOf(DcRecord &dc) {
@@ -482,7 +519,7 @@ HRGN PathToRegion(HDC dc) {
         return nullptr;
     }
     const bool winding = rec->path.winding || rec->state.polyFillMode == WINDING;
-    Bands r = bandsOfFigures(pathFigures(rec->path), winding, REGION_BOUNDS);
+    Bands r = bandsOfFigures(pathFigures(rec->path), winding, figureLimit(*rec));
     rec->path = PathRecord{};
     return addRegion(std::move(r));
 }
@@ -494,7 +531,7 @@ BOOL SelectClipPath(HDC dc, int mode) {
         return FALSE;
     }
     const bool winding = rec->path.winding || rec->state.polyFillMode == WINDING;
-    const Bands r = bandsOfFigures(pathFigures(rec->path), winding, REGION_BOUNDS);
+    const Bands r = bandsOfFigures(pathFigures(rec->path), winding, figureLimit(*rec));
     rec->path = PathRecord{};
     applyClip(*rec, r, mode);
     return TRUE;

@@ -20,8 +20,10 @@ using Bands = std::vector<RECT>;
 constexpr LONG REGION_LIMIT = 1 << 17;
 inline constexpr RECT REGION_BOUNDS{-REGION_LIMIT, -REGION_LIMIT, REGION_LIMIT, REGION_LIMIT};
 
-// The union of any rectangles (empty ones ignored), in bands.
+// The union of any rectangles (empty ones ignored), in bands. Rectangles
+// already in bands (as region data lists them) are taken as they are.
 Bands bandsOf(std::vector<RECT> rects);
+bool inBands(const std::vector<RECT> &rects);
 // a op b for RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF; RGN_COPY gives a.
 Bands combineBands(const Bands &a, const Bands &b, int mode);
 Bands offsetBands(const Bands &r, long long dx, long long dy);
@@ -34,6 +36,9 @@ bool bandsContain(const Bands &r, int x, int y);
 
 // The pixels a DC can draw on: its bitmap, its page or its display.
 RECT surfaceExtent(DcRecord &dc);
+// Where regions made from figures for a DC are worth working out: its
+// surface and a margin.
+RECT figureLimit(DcRecord &dc);
 // The DC's clip as a region: the surface's extent when it is not clipped.
 Bands clipBandsOf(DcRecord &dc);
 void setClipBands(DcState &s, Bands r);

@@ -275,6 +275,102 @@ TEST(EmfPlayer, PlaysOntoAPrinterPage) {
     std::remove(pdf.c_str());
 }
 
+// Grey levels of a rendered page, top row first.
+struct Grey {
+    int w = 0, h = 0;
+    std::string data;
+    int at(int x, int y) const { return static_cast<unsigned char>(data[static_cast<size_t>(y) * w + x]); }
+};
+
+Grey readPgm(const std::string &path) {
+    Grey g;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxv = 0;
+    in >> magic >> g.w >> g.h >> maxv;
+    in.get();
+    g.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (magic != "P5" || g.data.size() < static_cast<size_t>(g.w) * g.h) return Grey{};
+    return g;
+}
+
+// The share of one picture's ink that has the other's within two pixels.
+double inkNear(const std::function<bool(int, int)> &a, const std::function<bool(int, int)> &b, int w, int h) {
+    long long ink = 0, near = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!a(x, y)) continue;
+            ++ink;
+            bool found = false;
+            for (int dy = -2; dy <= 2 && !found; ++dy)
+                for (int dx = -2; dx <= 2 && !found; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    found = u >= 0 && v >= 0 && u < w && v < h && b(u, v);
+                }
+            near += found;
+        }
+    return ink ? static_cast<double>(near) / static_cast<double>(ink) : 1.0;
+}
+
+// Text, a turned ellipse, a clip path, a gradient, a blend and a hatch: the
+// same picture on a bitmap and on a printer page.
+TEST(EmfPlayer, APrinterPageShowsWhatABitmapShows) {
+    EmfBuilder b = frame100();
+    b.rec(emf::SETBKMODE, {TRANSPARENT}).font(1, -12, u"Liberation Sans", 300).select(1);
+    b.rec(emf::SETTEXTALIGN, {TA_BASELINE}).text(10, 90, u"Printed 印刷");
+    b.gradient({{{5, 5, static_cast<int32_t>(RED)}}, {{45, 25, static_cast<int32_t>(BLUE)}}}, {0, 1}, GRADIENT_FILL_RECT_H);
+    std::vector<uint8_t> alpha;
+    for (uint32_t w : {40u, 2u, 2u, 1u | (32u << 16), 0u, 0u, 0u, 0u, 0u, 0u}) EmfBuilder::appendWord(alpha, w);
+    for (uint32_t px : {0xFF00FF00u, 0x80008000u, 0x80008000u, 0xFF00FF00u}) EmfBuilder::appendWord(alpha, px);
+    b.blit(emf::ALPHABLEND, 55, 5, 40, 20, 0x01FF0000, alpha, 40, 2, 2);
+    b.rec(emf::SAVEDC, {});
+    b.rec(emf::BEGINPATH, {}).rec(emf::ELLIPSE, {5, 30, 45, 70}).rec(emf::ENDPATH, {}).rec(emf::SELECTCLIPPATH, {emf::RGN_COPY});
+    b.hatchBrush(2, HS_DIAGCROSS, BLACK).select(2).selectStock(NULL_PEN).rectangle(0, 0, 100, 100);
+    b.rec(emf::RESTOREDC, {-1});
+    const float c = static_cast<float>(std::sqrt(0.5));
+    // Turned by 45 degrees about (75, 50).
+    b.xform(c, c, -c, c, 75 - 25 * c, 50 - 125 * c).extPen(3, PS_GEOMETRIC | PS_JOIN_MITER, 3, BLUE);
+    b.select(3).selectStock(NULL_BRUSH).rec(emf::ELLIPSE, {60, 40, 90, 60});
+    Emf emf(b.finish());
+
+    Surface bitmap(300, 300);
+    const RECT all{0, 0, 300, 300};
+    ASSERT_TRUE(PlayEnhMetaFile(bitmap.dc, emf.h, &all));
+
+    const std::string pdf = tempPath("emf_player_page") + ".pdf";
+    HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA di{};
+    di.cbSize = sizeof di;
+    di.lpszDocName = "metafile";
+    di.lpszOutput = pdf.c_str();
+    ASSERT_GT(StartDocA(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    const RECT inch{600, 600, 1200, 1200};  // 600 dpi
+    EXPECT_TRUE(PlayEnhMetaFile(dc, emf.h, &inch));
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    const std::string base = pdf + ".render";
+    ASSERT_EQ(std::system(("pdftoppm -gray -r 300 -x 300 -y 300 -W 300 -H 300 -singlefile " + pdf + " " + base).c_str()), 0);
+    const Grey page = readPgm(base + ".pgm");
+    ASSERT_EQ(page.w, 300);
+    auto onBitmap = [&](int x, int y) {
+        const COLORREF v = bitmap.at(x, y);
+        return std::min({GetRValue(v), GetGValue(v), GetBValue(v)}) < 224;
+    };
+    auto onPage = [&](int x, int y) { return page.at(x, y) < 224; };
+    int inkOnBitmap = 0, inkOnPage = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x) inkOnBitmap += onBitmap(x, y), inkOnPage += onPage(x, y);
+    EXPECT_GT(inkOnBitmap, 10000);
+    EXPECT_GT(inkOnPage, 10000);
+    EXPECT_GT(inkNear(onBitmap, onPage, 300, 300), 0.9);
+    EXPECT_GT(inkNear(onPage, onBitmap, 300, 300), 0.9);
+    std::remove((base + ".pgm").c_str());
+    std::remove(pdf.c_str());
+}
+
 TEST(EmfPlayer, HeaderChecksAndCopies) {
     const std::vector<uint8_t> good = sampleShapes();
     Emf emf(good);

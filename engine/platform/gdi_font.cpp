@@ -122,7 +122,8 @@ std::shared_ptr<RealizedFont> realize(const LOGFONTA &lf) {
     r->strikeOut = lf.lfStrikeOut != 0;
     r->charSet = lf.lfCharSet;
     r->pitchAndFamily = lf.lfPitchAndFamily;
-    r->faceName = (vertical ? "@" : "") + faceNameCp932(f.family);
+    r->faceName = faceNameCp932(f.family);
+    if (vertical) r->faceName.insert(r->faceName.begin(), '@');
     r->faceAsked = !name.empty() && sameFamily(name, f.family);
     setDecorations(*r, f);
     return r;

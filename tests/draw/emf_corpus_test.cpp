@@ -200,7 +200,9 @@ void expectAgreement(const Entry &e, const Agreement &a, const char *reader) {
 // and ignores clipping: against it only the bulk of the ink is compared,
 // where it draws at all.
 void expectRoughAgreement(const Entry &e) {
-    if (e.emf2svg) EXPECT_GE(e.withEmf2svg.overlap, 0.8) << e.name << " against emf2svg";
+    if (e.emf2svg) {
+        EXPECT_GE(e.withEmf2svg.overlap, 0.8) << e.name << " against emf2svg";
+    }
 }
 
 TEST_F(EmfCorpus, LibreOfficeDrawingsChartsAndTextLookAsTheReadersShowThem) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,8 +47,10 @@ RECT inkBox(const WhiteSurface &s, COLORREF only = CLR_INVALID) {
 }
 
 std::string text(const RECT &r) {
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom) + ")";
+    char s[64];
+    std::snprintf(s, sizeof s, "(%d,%d,%d,%d)", static_cast<int>(r.left), static_cast<int>(r.top),
+                  static_cast<int>(r.right), static_cast<int>(r.bottom));
+    return s;
 }
 
 // Reference device of 10 pixels a millimetre; the frame 20 x 20 mm (200

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/gdi_internal.h"
+#include "platform/gdi_raster.h"
 #include "platform/printer_dc.h"
 
 namespace win::gdi {
@@ -55,12 +56,7 @@ HBITMAP addBitmap(std::unique_ptr<BitmapRecord> b) {
     return handleFromValue<HBITMAP>(h);
 }
 
-bool insideClip(const DcState &s, int x, int y) {
-    if (!s.clipped) return true;
-    for (const RECT &c : s.clip)
-        if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) return true;
-    return false;
-}
+bool insideClip(const DcState &s, int x, int y) { return insideClipRects(s, x, y); }
 
 } // namespace
 

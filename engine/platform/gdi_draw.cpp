@@ -1,7 +1,9 @@
 // Lines and shapes: LineTo, Rectangle, Ellipse, RoundRect, arcs, pies,
-// chords, polygons, polylines and Bezier curves. Between BeginPath and
-// EndPath they add their outline to the DC's path instead of drawing.
+// chords, polygons, polylines, Bezier curves and PolyDraw, with the fill
+// mode and miter limit they use. Between BeginPath and EndPath they add
+// their outline to the DC's path instead of drawing.
 #include <cmath>
+#include <utility>
 
 #include "platform/gdi_path.h"
 #include "platform/gdi_raster.h"
@@ -248,6 +250,166 @@ BOOL PolyBezier(HDC dc, const POINT *points, DWORD count) {
     for (DWORD i = 1; i + 2 < count; i += 3)
         bezierPoints(f.points, f.points.back(), dp(points[i]), dp(points[i + 1]), dp(points[i + 2]));
     return drawOpen(*rec, f);
+}
+
+int SetPolyFillMode(HDC dc, int mode) {
+    DcRecord *rec = findDc(dc);
+    if (!rec || (mode != ALTERNATE && mode != WINDING)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return std::exchange(rec->state.polyFillMode, mode);
+}
+
+int GetPolyFillMode(HDC dc) {
+    DcRecord *rec = findDc(dc);
+    return rec ? rec->state.polyFillMode : 0;
+}
+
+BOOL SetMiterLimit(HDC dc, FLOAT limit, FLOAT *previous) {
+    DcRecord *rec = findDc(dc);
+    if (!rec || !(limit >= 1) || !std::isfinite(limit)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (previous) *previous = static_cast<FLOAT>(rec->state.miterLimit);
+    rec->state.miterLimit = limit;
+    return TRUE;
+}
+
+BOOL GetMiterLimit(HDC dc, FLOAT *limit) {
+    DcRecord *rec = findDc(dc);
+    if (!rec || !limit) return FALSE;
+    *limit = static_cast<FLOAT>(rec->state.miterLimit);
+    return TRUE;
+}
+
+BOOL PolyPolygon(HDC dc, const POINT *points, const INT *counts, int polygons) {
+    DcRecord *rec = findDc(dc);
+    if (!rec || !points || !counts || polygons <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<Figure> figures;
+    size_t at = 0;
+    for (int i = 0; i < polygons; ++i) {
+        if (counts[i] < 2) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        Figure f;
+        f.closed = true;
+        for (int k = 0; k < counts[i]; ++k) f.points.push_back(dp(points[at++]));
+        figures.push_back(std::move(f));
+    }
+    // The polygons fill together, so one inside another leaves a hole.
+    return drawClosed(*rec, figures);
+}
+
+BOOL PolyPolyline(HDC dc, const POINT *points, const DWORD *counts, DWORD polylines) {
+    DcRecord *rec = findDc(dc);
+    if (!rec || !points || !counts || polylines == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    size_t at = 0;
+    for (DWORD i = 0; i < polylines; ++i) {
+        if (counts[i] < 2) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        Figure f;
+        for (DWORD k = 0; k < counts[i]; ++k) f.points.push_back(dp(points[at++]));
+        drawOpen(*rec, f);
+    }
+    return TRUE;
+}
+
+BOOL PolylineTo(HDC dc, const POINT *points, DWORD count) {
+    DcRecord *rec = findDc(dc);
+    if (!rec || !points || count == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Figure f;
+    f.points.push_back(dp(rec->state.position));
+    for (DWORD i = 0; i < count; ++i) f.points.push_back(dp(points[i]));
+    drawOpen(*rec, f);
+    rec->state.position = points[count - 1];
+    return TRUE;
+}
+
+BOOL PolyDraw(HDC dc, const POINT *points, const BYTE *types, int count) {
+    DcRecord *rec = findDc(dc);
+    if (!rec || !points || !types || count <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Checked first: a bad type draws nothing.
+    for (int i = 0; i < count; ++i) {
+        const BYTE kind = types[i] & ~PT_CLOSEFIGURE;
+        if (kind == PT_BEZIERTO) {
+            if (i + 2 >= count || (types[i + 1] & ~PT_CLOSEFIGURE) != PT_BEZIERTO ||
+                (types[i + 2] & ~PT_CLOSEFIGURE) != PT_BEZIERTO)
+                return FALSE;
+            i += 2;
+        } else if (kind != PT_MOVETO && kind != PT_LINETO) {
+            return FALSE;
+        }
+    }
+    std::vector<Figure> figures;
+    Figure current;
+    current.points.push_back(dp(rec->state.position));
+    auto finish = [&] {
+        if (current.points.size() >= 2) figures.push_back(current);
+        current = Figure{};
+    };
+    POINT last = rec->state.position;
+    for (int i = 0; i < count; ++i) {
+        const BYTE kind = types[i] & ~PT_CLOSEFIGURE;
+        if (kind == PT_MOVETO) {
+            finish();
+            current.points.push_back(dp(points[i]));
+        } else if (kind == PT_LINETO) {
+            current.points.push_back(dp(points[i]));
+        } else {
+            bezierPoints(current.points, current.points.back(), dp(points[i]), dp(points[i + 1]),
+                         dp(points[i + 2]));
+            i += 2;
+        }
+        last = points[i];
+        if (kind != PT_MOVETO && (types[i] & PT_CLOSEFIGURE)) {
+            // A closed figure goes back to where it started.
+            current.closed = true;
+            const DPoint start = current.points[0];
+            finish();
+            current.points.push_back(start);
+            last = POINT{static_cast<LONG>(std::lround(start.x)), static_cast<LONG>(std::lround(start.y))};
+        }
+    }
+    finish();
+    for (const Figure &f : figures) drawOpen(*rec, f);
+    rec->state.position = last;
+    return TRUE;
+}
+
+BOOL AngleArc(HDC dc, int x, int y, DWORD radius, FLOAT startAngle, FLOAT sweepAngle) {
+    DcRecord *rec = findDc(dc);
+    if (!rec || radius > 0x7FFFFFFFu || !std::isfinite(startAngle) || !std::isfinite(sweepAngle)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Counter-clockwise on the page: angles grow upwards, y downwards.
+    const double a0 = -static_cast<double>(startAngle) * PI / 180;
+    const double sweep = -std::clamp(static_cast<double>(sweepAngle), -3600.0, 3600.0) * PI / 180;
+    Figure f;
+    f.points.push_back(dp(rec->state.position));
+    appendArcPoints(f.points, x, y, radius, radius, a0, sweep);
+    const DPoint end = f.points.back();
+    drawOpen(*rec, f);
+    rec->state.position = POINT{static_cast<LONG>(std::lround(std::clamp(end.x, -2e9, 2e9))),
+                                static_cast<LONG>(std::lround(std::clamp(end.y, -2e9, 2e9)))};
+    return TRUE;
 }
 
 BOOL PolyBezierTo(HDC dc, const POINT *points, DWORD count) {

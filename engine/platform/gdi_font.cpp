@@ -48,6 +48,38 @@ LOGFONTA logOf(const FontRecord &f) {
     return lf;
 }
 
+// The face name a font asks for against an installed family (UTF-8),
+// letters compared without case.
+bool sameFamily(const std::u16string &asked, const std::string &family) {
+    int units = MultiByteToWideChar(CP_UTF8, 0, family.data(), static_cast<int>(family.size()), nullptr, 0);
+    if (units <= 0) return false;
+    std::u16string w(static_cast<size_t>(units), u'\0');
+    MultiByteToWideChar(CP_UTF8, 0, family.data(), static_cast<int>(family.size()), w.data(), units);
+    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+    return asked.size() == w.size() && std::equal(asked.begin(), asked.end(), w.begin(),
+                                                  [&](char16_t a, char16_t b) { return fold(a) == fold(b); });
+}
+
+// Underline from the post table, strikeout from OS/2; the usual places when
+// a face has neither.
+void setDecorations(RealizedFont &r, const FaceEntry &f) {
+    const double k = r.emPx / f.unitsPerEm;
+    r.underlineOffset = r.descent / 2.0;
+    r.underlineSize = std::max(1.0, r.emPx / 20);
+    r.strikeoutOffset = -r.emPx * 0.3;
+    r.strikeoutSize = r.underlineSize;
+    if (auto *post = static_cast<TT_Postscript *>(FT_Get_Sfnt_Table(f.ft, FT_SFNT_POST));
+        post && post->underlineThickness > 0) {
+        r.underlineOffset = -post->underlinePosition * k;
+        r.underlineSize = std::max(1.0, post->underlineThickness * k);
+    }
+    if (auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(f.ft, FT_SFNT_OS2));
+        os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+        r.strikeoutOffset = -os2->yStrikeoutPosition * k;
+        r.strikeoutSize = std::max(1.0, os2->yStrikeoutSize * k);
+    }
+}
+
 std::shared_ptr<RealizedFont> realize(const LOGFONTA &lf) {
     const size_t n = strnlen(lf.lfFaceName, LF_FACESIZE);
     const bool vertical = n > 0 && lf.lfFaceName[0] == '@';
@@ -91,7 +123,10 @@ std::shared_ptr<RealizedFont> realize(const LOGFONTA &lf) {
     r->strikeOut = lf.lfStrikeOut != 0;
     r->charSet = lf.lfCharSet;
     r->pitchAndFamily = lf.lfPitchAndFamily;
-    r->faceName = (vertical ? "@" : "") + faceNameCp932(f.family);
+    r->faceName = faceNameCp932(f.family);
+    if (vertical) r->faceName.insert(r->faceName.begin(), '@');
+    r->faceAsked = !name.empty() && sameFamily(name, f.family);
+    setDecorations(*r, f);
     return r;
 }
 

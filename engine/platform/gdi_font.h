@@ -164,4 +164,34 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, SIZE *out);
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
 BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length);
 
+// Text alignment: the reference point of TextOut and ExtTextOut on the text,
+// along the text's direction (left, centre, right) and across it (top of
+// the cell, baseline, bottom of the cell). TA_UPDATECP draws at the current
+// position and moves it past the text.
+constexpr UINT TA_NOUPDATECP = 0;
+constexpr UINT TA_UPDATECP = 1;
+constexpr UINT TA_LEFT = 0;
+constexpr UINT TA_RIGHT = 2;
+constexpr UINT TA_CENTER = 6;
+constexpr UINT TA_TOP = 0;
+constexpr UINT TA_BOTTOM = 8;
+constexpr UINT TA_BASELINE = 24;
+constexpr UINT TA_RTLREADING = 256;
+constexpr UINT TA_MASK = TA_BASELINE | TA_CENTER | TA_UPDATECP | TA_RTLREADING;
+// The previous alignment; GDI_ERROR (as a UINT) for a handle that names no DC.
+UINT SetTextAlign(HDC dc, UINT align);
+UINT GetTextAlign(HDC dc);
+
+constexpr UINT ETO_OPAQUE = 0x0002;
+constexpr UINT ETO_CLIPPED = 0x0004;
+constexpr UINT ETO_GLYPH_INDEX = 0x0010;
+constexpr UINT ETO_PDY = 0x2000;
+// Text as TextOut draws it, and: ETO_OPAQUE fills `rect` with the background
+// colour first (also with no text), ETO_CLIPPED keeps the text inside it;
+// `dx` gives each character's advance in pixels (pairs of x and y advances
+// with ETO_PDY); ETO_GLYPH_INDEX takes the text as glyph indexes of the
+// font's own face, drawn only when the face asked for is the one installed.
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT *rect, LPCWSTR text, UINT count, const INT *dx);
+BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT *rect, LPCSTR text, UINT count, const INT *dx);
+
 } // namespace win

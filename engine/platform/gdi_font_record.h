@@ -31,7 +31,12 @@ struct RealizedFont {
     bool strikeOut = false;
     BYTE charSet = DEFAULT_CHARSET;
     BYTE pitchAndFamily = 0;
-    std::string faceName; // code page 932, as GetTextFaceA reports it
+    std::string faceName;   // code page 932, as GetTextFaceA reports it
+    bool faceAsked = false; // the installed face is the one the font names
+    // Underline and strikeout: offsets from the baseline (down positive) and
+    // thicknesses, pixels.
+    double underlineOffset = 0, underlineSize = 1;
+    double strikeoutOffset = 0, strikeoutSize = 1;
 
     // A glyph advance in pixels: font units scaled, then rounded, so that
     // extents are sums of whole-pixel advances.

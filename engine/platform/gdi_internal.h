@@ -200,7 +200,10 @@ struct DcState {
     POINT brushOrigin{0, 0};
     POINT position{0, 0};
     bool clipped = false;   // false: the whole surface
-    std::vector<RECT> clip; // device rectangles when clipped
+    std::vector<RECT> clip; // device rectangles when clipped, in bands (gdi_region.h)
+    int polyFillMode = 1;   // ALTERNATE
+    UINT textAlign = 0;     // TA_TOP | TA_LEFT
+    double miterLimit = 10;
 };
 
 // A path being recorded between BeginPath and EndPath (gdi_path.cpp), in
@@ -212,6 +215,7 @@ struct PathPoint {
 struct PathRecord {
     bool recording = false; // between BeginPath and EndPath
     bool closed = false;    // EndPath was called; ready to be painted
+    bool winding = false;   // widened: filled by the winding rule whatever the DC's mode
     std::vector<PathPoint> points;
 };
 

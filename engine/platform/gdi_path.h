@@ -9,4 +9,12 @@ namespace win::gdi {
 // one ended continues it.
 void addToPath(DcRecord &dc, const Figure &figure);
 
+// The figures of a path, in device coordinates.
+std::vector<Figure> pathFigures(const PathRecord &path);
+
+// The outline of what a pen of `width` pixels paints along the figures, as
+// closed figures to be filled by the winding rule.
+std::vector<Figure> widenFigures(const std::vector<Figure> &figures, double width, int cap, int join,
+                                 double miterLimit);
+
 } // namespace win::gdi

@@ -5,6 +5,8 @@
 // other ROP2 modes are painted on a transparent layer first and merged.
 #include "platform/gdi_raster.h"
 
+#include "platform/gdi_region.h"
+
 #include <cairo.h>
 
 #include <cmath>
@@ -265,6 +267,7 @@ void strokeWithCairo(cairo_t *cr, const DcState &s, const PenSpec &pen, const st
     cairo_set_line_join(cr, pen.join == PS_JOIN_BEVEL   ? CAIRO_LINE_JOIN_BEVEL
                             : pen.join == PS_JOIN_MITER ? CAIRO_LINE_JOIN_MITER
                                                         : CAIRO_LINE_JOIN_ROUND);
+    cairo_set_miter_limit(cr, s.miterLimit);
     if (pen.cosmetic) cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     for (const Figure &f : figures) addFigurePath(cr, f, 0.5, f.closed);
     if (!pen.dashes.empty() && s.bkMode == OPAQUE) {
@@ -278,11 +281,10 @@ void strokeWithCairo(cairo_t *cr, const DcState &s, const PenSpec &pen, const st
 
 } // namespace
 
-bool insideClipRects(const DcState &s, int x, int y) {
-    if (!s.clipped) return true;
-    for (const RECT &c : s.clip)
-        if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) return true;
-    return false;
+bool insideClipRects(const DcState &s, int x, int y) { return !s.clipped || bandsContain(s.clip, x, y); }
+
+void paintOnSurface(DcRecord &dc, RECT bounds, const std::function<void(cairo_t *)> &draw) {
+    paint(dc, bounds, draw);
 }
 
 uint32_t applyRop2(int rop2, uint32_t p, uint32_t d) {
@@ -406,6 +408,10 @@ PenSpec penOf(const DcState &s) {
 BrushRecord *brushOf(const DcState &s) { return brushTable().get(s.brush); }
 
 void fillFigures(DcRecord &dc, const std::vector<Figure> &figures) {
+    fillFiguresByRule(dc, figures, dc.state.polyFillMode == WINDING);
+}
+
+void fillFiguresByRule(DcRecord &dc, const std::vector<Figure> &figures, bool winding) {
     BrushRecord *brush = brushOf(dc.state);
     if (!brush || brush->style == BS_NULL) return;
     const BrushTile tile = brushTile(dc.state, *brush);
@@ -415,7 +421,7 @@ void fillFigures(DcRecord &dc, const std::vector<Figure> &figures) {
     const double offset = penOf(dc.state).null ? 0 : FILL_OFFSET;
     paint(dc, boundsOf(figures, 1), [&](cairo_t *cr) {
         for (const Figure &f : figures) addFigurePath(cr, f, offset, true);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_set_fill_rule(cr, winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
         setTileSource(cr, dc.state, tile);
         cairo_fill(cr);
     });
@@ -428,8 +434,10 @@ void strokeFigures(DcRecord &dc, const std::vector<Figure> &figures) {
         if (BitmapRecord *b = surfaceOf(dc)) strokeCosmetic(*b, dc.state, pen, figures);
         return;
     }
-    paint(dc, boundsOf(figures, pen.width + 2),
-          [&](cairo_t *cr) { strokeWithCairo(cr, dc.state, pen, figures); });
+    // Mitred joins reach out up to half the width times the miter limit.
+    const double reach = pen.join == PS_JOIN_MITER ? pen.width / 2 * std::max(1.0, dc.state.miterLimit)
+                                                   : pen.width;
+    paint(dc, boundsOf(figures, reach + 2), [&](cairo_t *cr) { strokeWithCairo(cr, dc.state, pen, figures); });
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/gdi_internal.h"
@@ -45,8 +46,10 @@ struct PenSpec {
 PenSpec penOf(const DcState &s);
 BrushRecord *brushOf(const DcState &s);
 
-// Fills the figures (ALTERNATE rule) with the DC's brush; null brush: nothing.
+// Fills the figures with the DC's brush by its fill mode; null brush: nothing.
 void fillFigures(DcRecord &dc, const std::vector<Figure> &figures);
+// The same by the winding rule (true) or the alternate rule.
+void fillFiguresByRule(DcRecord &dc, const std::vector<Figure> &figures, bool winding);
 // Outlines the figures with the DC's pen. Open figures leave out their last
 // point, as LineTo does.
 void strokeFigures(DcRecord &dc, const std::vector<Figure> &figures);
@@ -79,5 +82,11 @@ void setTileSource(cairo_t *cr, const DcState &s, const BrushTile &tile);
 
 // True when (x, y) lies inside the DC's clip rectangles.
 bool insideClipRects(const DcState &s, int x, int y);
+
+// Runs `draw` on a cairo context over the DC's surface (a memory bitmap or
+// a printer page), clipped to the DC's clip and, on bitmaps, to `bounds`
+// (device pixels). Antialiasing is off; on monochrome bitmaps and under
+// ROP2 modes other than R2_COPYPEN the drawing is merged by the ROP2.
+void paintOnSurface(DcRecord &dc, RECT bounds, const std::function<void(cairo_t *)> &draw);
 
 } // namespace win::gdi

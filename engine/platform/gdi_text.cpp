@@ -6,11 +6,14 @@
 #include FT_FREETYPE_H
 #include <hb.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/gdi_internal.h"
+#include "platform/gdi_region.h"
 
 namespace win::gdi {
 
@@ -100,14 +103,24 @@ struct TextGeometry {
     std::vector<DrawGlyph> glyphs;
     double cell[4][2]; // the text's cells: top-left, top-right, bottom-right, bottom-left
     double emPx = 0;
+    std::vector<std::array<double, 8>> lines; // underline and strikeout, four corners each
 };
 
-TextGeometry placeText(const RealizedFont &font, const std::vector<PlacedGlyph> &run, int x, int y) {
+// Along the baseline and down the cell, in device space (y down).
+struct TextAxes {
+    double dx, dy, ux, uy;
+};
+TextAxes axesOf(const RealizedFont &font) {
+    const double ca = std::cos(font.angle), sa = std::sin(font.angle);
+    return TextAxes{ca, -sa, sa, ca};
+}
+
+// The glyphs of a run with the top-left corner of its first cell at (x, y).
+TextGeometry placeText(const RealizedFont &font, const std::vector<PlacedGlyph> &run, double x, double y) {
     TextGeometry t;
     t.emPx = font.emPx * std::max(1.0, font.xScale);
-    const double ca = std::cos(font.angle), sa = std::sin(font.angle);
-    // Along the baseline and down the cell, in device space (y down).
-    const double dx = ca, dy = -sa, ux = sa, uy = ca;
+    const TextAxes a = axesOf(font);
+    const double dx = a.dx, dy = a.dy, ux = a.ux, uy = a.uy;
     const double bx = x + font.ascent * ux, by = y + font.ascent * uy;
     long long pen = 0;
     const bool synthBold = font.choice.synthBold;
@@ -139,6 +152,19 @@ TextGeometry placeText(const RealizedFont &font, const std::vector<PlacedGlyph> 
         t.cell[i][0] = x + pts[i][0] * dx + pts[i][1] * ux;
         t.cell[i][1] = y + pts[i][0] * dy + pts[i][1] * uy;
     }
+    // Lines across the whole run, at offsets from the baseline.
+    auto line = [&](double offset, double size) {
+        const double top = font.ascent + offset - size / 2, bottom = top + size;
+        const double q[4][2] = {{0, top}, {w, top}, {w, bottom}, {0, bottom}};
+        std::array<double, 8> c{};
+        for (int i = 0; i < 4; ++i) {
+            c[2 * i] = x + q[i][0] * dx + q[i][1] * ux;
+            c[2 * i + 1] = y + q[i][0] * dy + q[i][1] * uy;
+        }
+        t.lines.push_back(c);
+    };
+    if (font.underline) line(font.underlineOffset, font.underlineSize);
+    if (font.strikeOut) line(font.strikeoutOffset, font.strikeoutSize);
     return t;
 }
 
@@ -165,6 +191,14 @@ void glyphs(cairo_t *cr, const TextGeometry &t, bool asPath) {
         cairo_glyph_t g{d.glyph, d.x, d.y};
         if (asPath) cairo_glyph_path(cr, &g, 1);
         else cairo_show_glyphs(cr, &g, 1);
+    }
+}
+
+void linesPath(cairo_t *cr, const TextGeometry &t) {
+    for (const auto &c : t.lines) {
+        cairo_move_to(cr, c[0], c[1]);
+        for (int i = 1; i < 4; ++i) cairo_line_to(cr, c[2 * i], c[2 * i + 1]);
+        cairo_close_path(cr);
     }
 }
 
@@ -266,46 +300,76 @@ constexpr double LARGEST_GLYPH_BITMAP = 1024;
 // on; no page is that large.
 constexpr double LARGEST_DRAWN_EM = 65535;
 
-BOOL drawText(HDC dc, int x, int y, const std::u32string &text) {
-    DcRecord *rec = findDc(dc);
-    if (!rec) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+// What ExtTextOut was asked to draw.
+struct TextCall {
+    int x = 0, y = 0;
+    UINT options = 0;
+    const RECT *rect = nullptr;
+    std::u32string text;       // characters, or glyph indexes
+    std::vector<int> advances; // one a character; empty: the font's own
+};
+
+std::vector<PlacedGlyph> glyphIndexRun(const RealizedFont &font, const std::u32string &ids) {
+    std::vector<PlacedGlyph> out;
+    const FaceEntry &face = *font.choice.face;
+    const long glyphs = face.ft ? face.ft->num_glyphs : 0;
+    for (char32_t id : ids) {
+        PlacedGlyph g;
+        g.face = &face;
+        g.glyph = static_cast<long>(id) < glyphs ? id : 0;
+        g.advance = font.advancePx(g.glyph ? glyphAdvance(face, g.glyph) : 0, face.unitsPerEm);
+        out.push_back(g);
     }
-    FontRecord *fr = fontTable().get(rec->state.font);
-    const RealizedFont *font = fr ? realizeFont(*fr) : nullptr;
-    if (!font) return FALSE;
-    if (text.empty()) return TRUE;
-    std::vector<PlacedGlyph> run = layoutGlyphs(*font, text);
-    TextGeometry t = placeText(*font, run, x, y);
-    const DcState &s = rec->state;
-    // Glyphs smaller than a pixel or taller than any page show nothing
-    // (cairo refuses such scales).
-    const bool drawable = font->emPx * font->xScale >= 0.5 && font->emPx >= 0.5 && t.emPx <= LARGEST_DRAWN_EM;
-    if (!drawable) return TRUE;
-    if (addToOpenPath(*rec, t)) return TRUE;
-    const bool asPath = t.emPx > LARGEST_GLYPH_BITMAP;
-    if (rec->kind == DcKind::Memory) {
-        BitmapRecord *b = surfaceOf(*rec);
-        if (!b) return TRUE;
+    return out;
+}
+
+// The cell's top-left corner for a reference point under the alignment.
+void alignedOrigin(const RealizedFont &font, UINT align, double width, double x, double y, double *ox,
+                   double *oy) {
+    const TextAxes a = axesOf(font);
+    double along = 0, down = 0;
+    if ((align & TA_CENTER) == TA_CENTER) along = width / 2;
+    else if (align & TA_RIGHT) along = width;
+    if ((align & TA_BASELINE) == TA_BASELINE) down = font.ascent;
+    else if (align & TA_BOTTOM) down = font.height;
+    *ox = x - along * a.dx - down * a.ux;
+    *oy = y - along * a.dy - down * a.uy;
+}
+
+void fillSolidRect(DcRecord &dc, const RECT &r, COLORREF colour) {
+    BrushRecord b;
+    b.colour = colour;
+    fillDeviceRect(dc,
+                   RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                        std::max(r.top, r.bottom)},
+                   b);
+}
+
+void paintGlyphs(DcRecord &dc, const TextGeometry &t, bool asPath) {
+    const DcState &s = dc.state;
+    if (dc.kind == DcKind::Memory) {
+        BitmapRecord *b = surfaceOf(dc);
+        if (!b) return;
         RECT box = boundsOf(t, b->width, b->height);
         if (s.bkMode == OPAQUE)
-            paintMask(*rec, *b, box, s.bkColour, [&](cairo_t *cr) {
+            paintMask(dc, *b, box, s.bkColour, [&](cairo_t *cr) {
                 cellPath(cr, t);
                 cairo_fill(cr);
             });
-        paintMask(*rec, *b, box, s.textColour, [&](cairo_t *cr) {
+        paintMask(dc, *b, box, s.textColour, [&](cairo_t *cr) {
             if (asPath) {
                 glyphs(cr, t, true);
                 cairo_fill(cr);
             } else {
                 glyphs(cr, t, false);
             }
+            linesPath(cr, t);
+            cairo_fill(cr);
         });
-        return TRUE;
+        return;
     }
-    if (rec->kind == DcKind::Printer && rec->printer && rec->printer->cr) {
-        cairo_t *cr = rec->printer->cr;
+    if (dc.kind == DcKind::Printer && dc.printer && dc.printer->cr) {
+        cairo_t *cr = dc.printer->cr;
         cairo_save(cr);
         if (s.clipped) {
             for (const RECT &c : s.clip)
@@ -321,10 +385,101 @@ BOOL drawText(HDC dc, int x, int y, const std::u32string &text) {
         }
         setColour(cr, s.textColour);
         glyphs(cr, t, false);
+        linesPath(cr, t);
+        cairo_fill(cr);
         cairo_restore(cr);
     }
     // Displays keep no pixels; outside a page a printer draws nothing.
+}
+
+BOOL drawText(HDC dc, const TextCall &call) {
+    DcRecord *rec = findDc(dc);
+    if (!rec) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    FontRecord *fr = fontTable().get(rec->state.font);
+    const RealizedFont *font = fr ? realizeFont(*fr) : nullptr;
+    if (!font) return FALSE;
+    const UINT align = rec->state.textAlign;
+    const bool updateCp = (align & TA_UPDATECP) != 0;
+    const double x = updateCp ? rec->state.position.x : call.x;
+    const double y = updateCp ? rec->state.position.y : call.y;
+    if ((call.options & ETO_OPAQUE) && call.rect) fillSolidRect(*rec, *call.rect, rec->state.bkColour);
+    const bool byIndex = (call.options & ETO_GLYPH_INDEX) != 0;
+    std::vector<PlacedGlyph> run = byIndex ? glyphIndexRun(*font, call.text) : layoutGlyphs(*font, call.text);
+    // Glyph indexes of another face than the one asked for would show the
+    // wrong characters: the text keeps its place but shows nothing.
+    if (byIndex && !font->faceAsked) run.clear();
+    if (call.advances.size() == run.size())
+        for (size_t i = 0; i < run.size(); ++i) run[i].advance = call.advances[i];
+    long long width = 0;
+    for (const PlacedGlyph &g : run) width += g.advance;
+    if (updateCp) {
+        const TextAxes a = axesOf(*font);
+        const double move = (align & TA_CENTER) == TA_CENTER ? 0
+                            : (align & TA_RIGHT)             ? -static_cast<double>(width)
+                                                             : static_cast<double>(width);
+        rec->state.position = POINT{static_cast<LONG>(std::lround(std::clamp(x + move * a.dx, -2e9, 2e9))),
+                                    static_cast<LONG>(std::lround(std::clamp(y + move * a.dy, -2e9, 2e9)))};
+    }
+    if (run.empty()) return TRUE;
+    double ox = 0, oy = 0;
+    alignedOrigin(*font, align, static_cast<double>(width), x, y, &ox, &oy);
+    TextGeometry t = placeText(*font, run, ox, oy);
+    // Glyphs smaller than a pixel or taller than any page show nothing
+    // (cairo refuses such scales).
+    const bool drawable = font->emPx * font->xScale >= 0.5 && font->emPx >= 0.5 && t.emPx <= LARGEST_DRAWN_EM;
+    if (!drawable) return TRUE;
+    if (addToOpenPath(*rec, t)) return TRUE;
+    const bool asPath = t.emPx > LARGEST_GLYPH_BITMAP;
+    if ((call.options & ETO_CLIPPED) && call.rect) {
+        // Inside the rectangle only, for this call.
+        const bool wasClipped = rec->state.clipped;
+        std::vector<RECT> before = rec->state.clip;
+        const RECT &r = *call.rect;
+        setClipBands(rec->state,
+                     combineBands(clipBandsOf(*rec),
+                                  bandsOf({RECT{std::min(r.left, r.right), std::min(r.top, r.bottom),
+                                                std::max(r.left, r.right), std::max(r.top, r.bottom)}}),
+                                  RGN_AND));
+        paintGlyphs(*rec, t, asPath);
+        rec->state.clipped = wasClipped;
+        rec->state.clip = std::move(before);
+        return TRUE;
+    }
+    paintGlyphs(*rec, t, asPath);
     return TRUE;
+}
+
+// Characters of UTF-16 text with the UTF-16 units each one took.
+std::u32string codePointsCounted(const char16_t *s, size_t n, std::vector<int> *units) {
+    std::u32string out;
+    for (size_t i = 0; i < n; ++i) {
+        char32_t c = s[i];
+        int k = 1;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+            k = 2;
+        }
+        out += c;
+        units->push_back(k);
+    }
+    return out;
+}
+
+// Advances given per unit (or per x/y pair) summed per character.
+std::vector<int> advancesOf(const INT *dx, const std::vector<int> &units, bool pairs) {
+    std::vector<int> out;
+    if (!dx) return out;
+    size_t at = 0;
+    for (int k : units) {
+        long long sum = 0;
+        for (int i = 0; i < k; ++i, ++at) sum += dx[pairs ? 2 * at : at];
+        out.push_back(static_cast<int>(std::clamp<long long>(sum, -(1LL << 30), 1LL << 30)));
+    }
+    return out;
 }
 
 SIZE extentOf(const RealizedFont &font, const std::u32string &text) {
@@ -381,12 +536,70 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, SIZE *out) {
 
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
     if (length < 0 || (length > 0 && !text)) return FALSE;
-    return drawText(dc, x, y, codePointsAnsi(text, length));
+    return ExtTextOutA(dc, x, y, 0, nullptr, text, static_cast<UINT>(length), nullptr);
 }
 
 BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {
     if (length < 0 || (length > 0 && !text)) return FALSE;
-    return drawText(dc, x, y, codePoints(text, static_cast<size_t>(length)));
+    return ExtTextOutW(dc, x, y, 0, nullptr, text, static_cast<UINT>(length), nullptr);
+}
+
+UINT SetTextAlign(HDC dc, UINT align) {
+    DcRecord *rec = findDc(dc);
+    if (!rec) return static_cast<UINT>(GDI_ERROR);
+    return std::exchange(rec->state.textAlign, align & TA_MASK);
+}
+
+UINT GetTextAlign(HDC dc) {
+    DcRecord *rec = findDc(dc);
+    return rec ? rec->state.textAlign : static_cast<UINT>(GDI_ERROR);
+}
+
+// Longer runs than this are refused, as no line of any page holds them.
+constexpr UINT MAX_TEXT_UNITS = 1u << 20;
+
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT *rect, LPCWSTR text, UINT count,
+                 const INT *dx) {
+    if (count > MAX_TEXT_UNITS || (count > 0 && !text)) return FALSE;
+    TextCall call;
+    call.x = x;
+    call.y = y;
+    call.options = options;
+    call.rect = rect;
+    std::vector<int> units;
+    if (options & ETO_GLYPH_INDEX) {
+        for (UINT i = 0; i < count; ++i) call.text += static_cast<char32_t>(text[i]);
+        units.assign(count, 1);
+    } else {
+        call.text = codePointsCounted(text, count, &units);
+    }
+    call.advances = advancesOf(dx, units, (options & ETO_PDY) != 0);
+    return drawText(dc, call);
+}
+
+BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT *rect, LPCSTR text, UINT count, const INT *dx) {
+    if (count > MAX_TEXT_UNITS || (count > 0 && !text)) return FALSE;
+    TextCall call;
+    call.x = x;
+    call.y = y;
+    call.options = options;
+    call.rect = rect;
+    std::vector<int> units; // bytes a character
+    if (options & ETO_GLYPH_INDEX) {
+        for (UINT i = 0; i < count; ++i)
+            call.text += static_cast<char32_t>(static_cast<unsigned char>(text[i]));
+        units.assign(count, 1);
+    } else {
+        for (UINT i = 0; i < count;) {
+            const int k = IsDBCSLeadByte(static_cast<BYTE>(text[i])) && i + 1 < count ? 2 : 1;
+            const std::u32string c = codePointsAnsi(text + i, k);
+            call.text += c.empty() ? U'?' : c[0];
+            units.push_back(k);
+            i += static_cast<UINT>(k);
+        }
+    }
+    call.advances = advancesOf(dx, units, (options & ETO_PDY) != 0);
+    return drawText(dc, call);
 }
 
 } // namespace win

@@ -373,3 +373,126 @@ BOOL DeleteEnhMetaFile(HENHMETAFILE emf);
 BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE emf, const RECT *rect);
 
 } // namespace win
+
+namespace win {
+
+// ---- fill modes, polygons and paths (gdi_draw, gdi_path) ----
+constexpr int ALTERNATE = 1;
+constexpr int WINDING = 2;
+int SetPolyFillMode(HDC dc, int mode);
+int GetPolyFillMode(HDC dc);
+// The longest miter a geometric pen's join may have, in multiples of the
+// pen's width (10 for a new DC).
+BOOL SetMiterLimit(HDC dc, FLOAT limit, FLOAT *previous);
+BOOL GetMiterLimit(HDC dc, FLOAT *limit);
+BOOL PolyPolygon(HDC dc, const POINT *points, const INT *counts, int polygons);
+BOOL PolyPolyline(HDC dc, const POINT *points, const DWORD *counts, DWORD polylines);
+BOOL PolylineTo(HDC dc, const POINT *points, DWORD count);
+constexpr BYTE PT_CLOSEFIGURE = 0x01;
+constexpr BYTE PT_LINETO = 0x02;
+constexpr BYTE PT_BEZIERTO = 0x04;
+constexpr BYTE PT_MOVETO = 0x06;
+BOOL PolyDraw(HDC dc, const POINT *points, const BYTE *types, int count);
+// A line from the current position to the arc's start, then the arc of the
+// circle about (x, y); angles in degrees, counter-clockwise on the page.
+BOOL AngleArc(HDC dc, int x, int y, DWORD radius, FLOAT startAngle, FLOAT sweepAngle);
+// Turns the path into the outline of what the selected pen would paint.
+BOOL WidenPath(HDC dc);
+BOOL FlattenPath(HDC dc);
+
+// ---- regions and clipping (gdi_region) ----
+// Regions are device pixels: a polygon region holds the pixels whose
+// top-left corner lies inside it (edges on the left and top count).
+constexpr int RGN_AND = 1;
+constexpr int RGN_OR = 2;
+constexpr int RGN_XOR = 3;
+constexpr int RGN_DIFF = 4;
+constexpr int RGN_COPY = 5;
+HRGN CreateRectRgnIndirect(const RECT *rect);
+HRGN CreatePolygonRgn(const POINT *points, int count, int fillMode);
+HRGN CreatePolyPolygonRgn(const POINT *points, const INT *counts, int polygons, int fillMode);
+// dest = a op b (RGN_COPY: a); the kind of the result, ERROR on failure.
+int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode);
+int OffsetRgn(HRGN region, int dx, int dy);
+int GetRgnBox(HRGN region, RECT *out);
+BOOL PtInRegion(HRGN region, int x, int y);
+BOOL EqualRgn(HRGN a, HRGN b);
+struct RGNDATAHEADER {
+    DWORD dwSize;   // 32
+    DWORD iType;    // RDH_RECTANGLES
+    DWORD nCount;   // rectangles
+    DWORD nRgnSize; // bytes of rectangles
+    RECT rcBound;
+};
+struct RGNDATA {
+    RGNDATAHEADER rdh;
+    char Buffer[1]; // nCount RECTs
+};
+constexpr DWORD RDH_RECTANGLES = 1;
+// The region as a header and its rectangles (bands, top to bottom). With a
+// null buffer: the bytes needed; else the bytes written, 0 when too small.
+DWORD GetRegionData(HRGN region, DWORD size, RGNDATA *out);
+// A region from rectangles as GetRegionData gives them (any order); the
+// transform is not supported and must be null.
+HRGN ExtCreateRegion(const void *transform, DWORD size, const RGNDATA *data);
+// Clipping: the clip region combined with a region (null with RGN_COPY:
+// no clipping), a rectangle kept or cut out, or the region moved.
+int ExtSelectClipRgn(HDC dc, HRGN region, int mode);
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
+int OffsetClipRgn(HDC dc, int dx, int dy);
+// 1 and the clip region copied into `region`; 0 when the DC is not clipped.
+int GetClipRgn(HDC dc, HRGN region);
+// The closed path as a region (the DC's fill mode), or as the clip.
+HRGN PathToRegion(HDC dc);
+BOOL SelectClipPath(HDC dc, int mode);
+BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush);
+BOOL PaintRgn(HDC dc, HRGN region); // with the selected brush
+BOOL InvertRgn(HDC dc, HRGN region);
+// A frame width x height pixels wide inside the region's edges.
+BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height);
+
+// ---- blending, gradients and masked transfers (gdi_blend) ----
+constexpr BYTE AC_SRC_OVER = 0;
+constexpr BYTE AC_SRC_ALPHA = 1;
+struct BLENDFUNCTION {
+    BYTE BlendOp;
+    BYTE BlendFlags;
+    BYTE SourceConstantAlpha;
+    BYTE AlphaFormat;
+};
+// Source over destination; with AC_SRC_ALPHA the source's fourth byte is its
+// (premultiplied) alpha.
+BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                int sourceWidth, int sourceHeight, BLENDFUNCTION blend);
+// Source pixels of the colour `transparent` leave the destination alone.
+BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                    int sourceWidth, int sourceHeight, UINT transparent);
+// rop4: the foreground operation (where the mask is 1) in bits 16..23, the
+// background one in bits 24..31; without a mask the foreground one applies.
+BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, HBITMAP mask,
+             int maskX, int maskY, DWORD rop4);
+constexpr DWORD makeRop4(DWORD fore, DWORD back) { return ((back << 8) & 0xFF000000u) | fore; }
+using COLOR16 = USHORT;
+struct TRIVERTEX {
+    LONG x, y;
+    COLOR16 Red, Green, Blue, Alpha; // 0 .. 0xFF00
+};
+struct GRADIENT_RECT {
+    ULONG UpperLeft, LowerRight;
+};
+struct GRADIENT_TRIANGLE {
+    ULONG Vertex1, Vertex2, Vertex3;
+};
+constexpr ULONG GRADIENT_FILL_RECT_H = 0;
+constexpr ULONG GRADIENT_FILL_RECT_V = 1;
+constexpr ULONG GRADIENT_FILL_TRIANGLE = 2;
+// mesh: GRADIENT_RECT or GRADIENT_TRIANGLE entries indexing the vertices.
+BOOL GradientFill(HDC dc, const TRIVERTEX *vertices, ULONG vertexCount, const void *mesh, ULONG meshCount,
+                  ULONG mode);
+// Rows startScan .. startScan + lines - 1 of a DIB (counted from its first
+// stored row), the source rectangle drawn 1:1 at (x, y).
+int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sourceX, int sourceY, UINT startScan,
+                      UINT lines, const void *bits, const BITMAPINFO *info, UINT usage);
+
+} // namespace win

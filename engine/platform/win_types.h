@@ -38,6 +38,7 @@ using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using LPBYTE = uint8_t *;
 using LPDWORD = uint32_t *;
+using FLOAT = float;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;

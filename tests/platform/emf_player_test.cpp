@@ -3,6 +3,7 @@
 // objects and saved states, and damaged metafiles from elsewhere.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -312,6 +313,109 @@ TEST(EmfPlayer, PlaysOntoAPrinterPage) {
     std::remove(pdf.c_str());
 }
 
+// Grey levels of a rendered page, top row first.
+struct Grey {
+    int w = 0, h = 0;
+    std::string data;
+    int at(int x, int y) const { return static_cast<unsigned char>(data[static_cast<size_t>(y) * w + x]); }
+};
+
+Grey readPgm(const std::string &path) {
+    Grey g;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxv = 0;
+    in >> magic >> g.w >> g.h >> maxv;
+    in.get();
+    g.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (magic != "P5" || g.data.size() < static_cast<size_t>(g.w) * g.h) return Grey{};
+    return g;
+}
+
+// The share of one picture's ink that has the other's within two pixels.
+double inkNear(const std::function<bool(int, int)> &a, const std::function<bool(int, int)> &b, int w, int h) {
+    long long ink = 0, near = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!a(x, y)) continue;
+            ++ink;
+            bool found = false;
+            for (int dy = -2; dy <= 2 && !found; ++dy)
+                for (int dx = -2; dx <= 2 && !found; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    found = u >= 0 && v >= 0 && u < w && v < h && b(u, v);
+                }
+            near += found;
+        }
+    return ink ? static_cast<double>(near) / static_cast<double>(ink) : 1.0;
+}
+
+// Text, a turned ellipse, a clip path, a gradient, a blend and a hatch: the
+// same picture on a bitmap and on a printer page.
+TEST(EmfPlayer, APrinterPageShowsWhatABitmapShows) {
+    EmfBuilder b = frame100();
+    b.rec(emf::SETBKMODE, {TRANSPARENT}).font(1, -12, u"Liberation Sans", 300).select(1);
+    b.rec(emf::SETTEXTALIGN, {TA_BASELINE}).text(10, 90, u"Printed 印刷");
+    b.gradient({{{5, 5, static_cast<int32_t>(RED)}}, {{45, 25, static_cast<int32_t>(BLUE)}}}, {0, 1},
+               GRADIENT_FILL_RECT_H);
+    std::vector<uint8_t> alpha;
+    for (uint32_t w : {40u, 2u, 2u, 1u | (32u << 16), 0u, 0u, 0u, 0u, 0u, 0u}) EmfBuilder::appendWord(alpha, w);
+    for (uint32_t px : {0xFF00FF00u, 0x80008000u, 0x80008000u, 0xFF00FF00u}) EmfBuilder::appendWord(alpha, px);
+    b.blit(emf::ALPHABLEND, 55, 5, 40, 20, 0x01FF0000, alpha, 40, 2, 2);
+    b.rec(emf::SAVEDC, {});
+    b.rec(emf::BEGINPATH, {})
+        .rec(emf::ELLIPSE, {5, 30, 45, 70})
+        .rec(emf::ENDPATH, {})
+        .rec(emf::SELECTCLIPPATH, {emf::RGN_COPY});
+    b.hatchBrush(2, HS_DIAGCROSS, BLACK).select(2).selectStock(NULL_PEN).rectangle(0, 0, 100, 100);
+    b.rec(emf::RESTOREDC, {-1});
+    const float c = static_cast<float>(std::sqrt(0.5));
+    // Turned by 45 degrees about (75, 50).
+    b.xform(c, c, -c, c, 75 - 25 * c, 50 - 125 * c).extPen(3, PS_GEOMETRIC | PS_JOIN_MITER, 3, BLUE);
+    b.select(3).selectStock(NULL_BRUSH).rec(emf::ELLIPSE, {60, 40, 90, 60});
+    Emf emf(b.finish());
+
+    Surface bitmap(300, 300);
+    const RECT all{0, 0, 300, 300};
+    ASSERT_TRUE(PlayEnhMetaFile(bitmap.dc, emf.h, &all));
+
+    const std::string pdf = tempPath("emf_player_page") + ".pdf";
+    HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA di{};
+    di.cbSize = sizeof di;
+    di.lpszDocName = "metafile";
+    di.lpszOutput = pdf.c_str();
+    ASSERT_GT(StartDocA(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    const RECT inch{600, 600, 1200, 1200}; // 600 dpi
+    EXPECT_TRUE(PlayEnhMetaFile(dc, emf.h, &inch));
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    const std::string base = pdf + ".render";
+    ASSERT_EQ(
+        std::system(
+            ("pdftoppm -gray -r 300 -x 300 -y 300 -W 300 -H 300 -singlefile " + pdf + " " + base).c_str()),
+        0);
+    const Grey page = readPgm(base + ".pgm");
+    ASSERT_EQ(page.w, 300);
+    auto onBitmap = [&](int x, int y) {
+        const COLORREF v = bitmap.at(x, y);
+        return std::min({GetRValue(v), GetGValue(v), GetBValue(v)}) < 224;
+    };
+    auto onPage = [&](int x, int y) { return page.at(x, y) < 224; };
+    int inkOnBitmap = 0, inkOnPage = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x) inkOnBitmap += onBitmap(x, y), inkOnPage += onPage(x, y);
+    EXPECT_GT(inkOnBitmap, 10000);
+    EXPECT_GT(inkOnPage, 10000);
+    EXPECT_GT(inkNear(onBitmap, onPage, 300, 300), 0.9);
+    EXPECT_GT(inkNear(onPage, onBitmap, 300, 300), 0.9);
+    std::remove((base + ".pgm").c_str());
+    std::remove(pdf.c_str());
+}
+
 TEST(EmfPlayer, HeaderChecksAndCopies) {
     const std::vector<uint8_t> good = sampleShapes();
     Emf emf(good);
@@ -492,6 +596,132 @@ TEST(EmfPlayer, DamagedMetafiles) {
              b.rec(emf::EXTSELECTCLIPRGN, {0x7FFFFFF0, emf::RGN_COPY});
          },
          true, true},
+        {"clip rectangles more than the data",
+         [](EmfBuilder &b) {
+             b.rec(emf::EXTSELECTCLIPRGN, {48, emf::RGN_COPY, 32, 1, 0x7FFFFFFF, 16, 0, 0, 5, 5, 0, 0, 5, 5});
+         },
+         true, true},
+        {"world transform not a number",
+         [](EmfBuilder &b) { b.xform(std::nanf(""), 0, 0, 1, 0, 0).xform(1e30f, 0, 0, 1, 0, 0); }, true, true},
+        {"world transform flattening everything", [](EmfBuilder &b) { b.xform(1, 2, 2, 4, 0, 0); }, true, true},
+        {"world transform mode unknown", [](EmfBuilder &b) { b.xform(3, 0, 0, 3, 0, 0, 99); }, true, true},
+        {"extents scaled by zero",
+         [](EmfBuilder &b) {
+             b.rec(emf::SETMAPMODE, {emf::MM_ANISOTROPIC}).rec(emf::SCALEVIEWPORTEXTEX, {1, 0, 1, 0});
+             b.rec(emf::SCALEWINDOWEXTEX, {0, 1, 0, 1})
+                 .rec(emf::SETMAPMODE, {emf::MM_TEXT})
+                 .rec(emf::SETMAPMODE, {99});
+         },
+         true, true},
+        {"gradient counts past the record",
+         [](EmfBuilder &b) {
+             b.rec(emf::GRADIENTFILL, {0, 0, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF, 0});
+         },
+         true, true},
+        {"gradient index out of range",
+         [](EmfBuilder &b) {
+             b.gradient({{{0, 0, 0}}, {{50, 50, 0xFF}}}, {0, 77}, 0).gradient({{{0, 0, 0}}}, {0, 0, 9}, 2);
+         },
+         true, true},
+        {"gradient mode unknown",
+         [](EmfBuilder &b) {
+             b.gradient({{{0, 0, 0}}, {{50, 50, 0xFF}}}, {0, 1}, 7);
+         },
+         true, true},
+        {"blend bits missing",
+         [](EmfBuilder &b) {
+             std::vector<uint8_t> dib = dibHeaderAndBits();
+             dib.resize(44);
+             b.blit(emf::ALPHABLEND, 0, 0, 50, 50, 0x01FF0000, dib, 40, 2, 2);
+             b.blit(emf::TRANSPARENTBLT, 0, 0, 50, 50, 0, dib, 40, 2, 2);
+         },
+         true, true},
+        {"blend source outside the bitmap",
+         [](EmfBuilder &b) {
+             b.blit(emf::ALPHABLEND, 0, 0, 50, 50, 0x01FF0000, dibHeaderAndBits(), 40, 0x7FFFFFFF, 2, -5, 0);
+         },
+         true, true},
+        {"masked transfer offsets past the record",
+         [](EmfBuilder &b) {
+             std::vector<int64_t> w(emf::mask::RECORD_SIZE / 4 - 2, 0x7FFFFFF0);
+             w[6] = 5, w[7] = 5; // cx, cy
+             b.words(emf::MASKBLT, w);
+         },
+         true, true},
+        {"parallelogram transfer of a huge source",
+         [](EmfBuilder &b) {
+             std::vector<int64_t> w(emf::plg::RECORD_SIZE / 4 - 2, 0);
+             w[(emf::plg::CX_SRC - 8) / 4] = 0x7FFFFFFF;
+             w[(emf::plg::CY_SRC - 8) / 4] = 0x7FFFFFFF;
+             b.words(emf::PLGBLT, w);
+         },
+         true, true},
+        {"scans beyond the picture",
+         [](EmfBuilder &b) {
+             std::vector<int64_t> w(emf::dibdev::RECORD_SIZE / 4 - 2, 0);
+             w[(emf::dibdev::START_SCAN - 8) / 4] = 0x7FFFFFFF;
+             w[(emf::dibdev::SCANS - 8) / 4] = 0x7FFFFFFF;
+             w[(emf::dibdev::BMI_OFFSET - 8) / 4] = 76;
+             w[(emf::dibdev::BMI_SIZE - 8) / 4] = 40;
+             b.words(emf::SETDIBITSTODEVICE, w);
+         },
+         true, true},
+        {"many texts claimed",
+         [](EmfBuilder &b) {
+             b.rec(emf::POLYTEXTOUTW, {0, 0, 0, 0, 1, 0, 0, 0x7FFFFFFF});
+         },
+         true, true},
+        {"spacing past the record",
+         [](EmfBuilder &b) {
+             // No rectangle: the spacing offset moves up; it points far out.
+             b.rec(emf::EXTTEXTOUTW, {0, 0, 0, 0, 1, 0, 0, 5, 5, 2, 64, 0x100, 0x7FFFFFF0, 0x41, 0x41});
+         },
+         true, true},
+        {"region fill with region past the record",
+         [](EmfBuilder &b) {
+             b.rec(emf::FILLRGN, {0, 0, 0, 0, 0x7FFFFFF0, 1, 32, 1, 1000, 16});
+         },
+         true, true},
+        {"region paint of a huge count",
+         [](EmfBuilder &b) {
+             b.rec(emf::PAINTRGN, {0, 0, 0, 0, 48, 32, 1, 0x7FFFFFFF, 16, 0, 0, 9, 9, 0, 0, 9, 9});
+         },
+         true, true},
+        {"clip path without a path",
+         [](EmfBuilder &b) { b.rec(emf::SELECTCLIPPATH, {emf::RGN_AND}).rec(emf::WIDENPATH, {}); }, true, true},
+        {"clip moved far",
+         [](EmfBuilder &b) {
+             b.rec(emf::INTERSECTCLIPRECT, {0, 0, 100, 100})
+                 .rec(emf::OFFSETCLIPRGN, {0x7FFFFFFF, 0x7FFFFFFF})
+                 .rec(emf::EXTSELECTCLIPRGN, {0, emf::RGN_COPY});
+         },
+         true, true},
+        {"points of unknown kinds",
+         [](EmfBuilder &b) {
+             b.rec(emf::POLYDRAW, {0, 0, 0, 0, 2, 5, 5, 9, 9, 0x5555});
+         },
+         true, true},
+        {"point kinds past the record",
+         [](EmfBuilder &b) {
+             b.rec(emf::POLYDRAW16, {0, 0, 0, 0, 100, 5, 5});
+         },
+         true, true},
+        {"angle arc not a number",
+         [](EmfBuilder &b) {
+             b.rec(emf::ANGLEARC, {50, 50, 0x7FFFFFFF, EmfBuilder::floatBits(std::nanf("")), 0});
+         },
+         true, true},
+        {"monochrome brush of a colour picture",
+         [](EmfBuilder &b) { b.dibBrush(3, dibHeaderAndBits(), 40, true).select(3); }, true, true},
+        {"font of a huge height, text aligned oddly",
+         [](EmfBuilder &b) {
+             b.font(4, 0x7FFFFFFF, u"Liberation Sans", 0x7FFFFFFF, 1000, 1, 1, 0x7FFFFFFF).select(4);
+             b.rec(emf::SETTEXTALIGN, {0xFFFFFFFF}).text(10, 10, u"Huge").rec(emf::SETTEXTALIGN, {0});
+             b.selectStock(SYSTEM_FONT);
+         },
+         true, true},
+        {"miter limit not a number",
+         [](EmfBuilder &b) { b.rec(emf::SETMITERLIMIT, {EmfBuilder::floatBits(std::nanf(""))}); }, true, true},
     };
     for (const Damage &d : cases) {
         SCOPED_TRACE(d.name);

@@ -1,5 +1,7 @@
 #include "forms/pending_form_steps.h"
 
+#include "kbrapi101.h"
+
 int32_t clearFieldOverrides(int32_t) { return 0; }
 int32_t findFieldOverride(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t *) { return -1; }
 int32_t drawOverrideBackground(int32_t, win::HDC, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
@@ -15,7 +17,7 @@ int32_t formOrientationAndPaper(int32_t, int32_t *orientation, int32_t *paper) {
     *paper = 0;
     return 0;
 }
-int32_t applyDevModeText(int32_t, const char *) { return 0; }
+int32_t applyDevModeText(int32_t handle, const char *text) { return kbSetDevMode(handle, KB_DEVMODE_JOB_ONLY, "", text); }
 
 int32_t recordSelectForm(int32_t, const char *, int32_t, const char *, int32_t, int32_t, int32_t) { return 0; }
 int32_t recordSetForm(int32_t, const char *, int32_t, const char *, int32_t, int32_t, int32_t) { return 0; }

@@ -96,7 +96,9 @@ protected:
     // Prints `pages` empty pages of a job started already and closes it.
     void finishJob(int32_t h, int pages) {
         for (int i = 0; i < pages; ++i) {
-            if (i > 0) ASSERT_EQ(kbSetLong(h, 3, 0), 0) << "opens the next page";
+            if (i > 0) {
+                ASSERT_EQ(kbSetLong(h, 3, 0), 0) << "opens the next page";
+            }
             ASSERT_EQ(kbEndPage(h), 0);
         }
         ASSERT_EQ(kbEndDoc(h), 0);

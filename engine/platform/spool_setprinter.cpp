@@ -100,11 +100,20 @@ bool knownDatatype(LPCSTR datatype) {
     return false;
 }
 
-// The DEVMODE's settings as the queue's job defaults.
-void defaultChanges(const DEVMODEA *dm, Options &o) {
+bool sameOption(const Options &options, const std::string &name, const std::string &value) {
+    for (const auto &[n, v] : options)
+        if (n == name) return v == value;
+    return false;
+}
+
+// The DEVMODE's settings as the queue's job defaults, those that differ
+// from what the queue has now.
+void defaultChanges(const Queue &q, const DEVMODEA *dm, Options &o) {
+    const std::string current = devModeForQueue(q);
+    const Options now = optionsFromDevMode(current.data());
     for (const auto &[name, value] : optionsFromDevMode(dm))
         for (const char *allowed : DEFAULT_OPTIONS)
-            if (name == allowed) change(o, name + "-default", value);
+            if (name == allowed && !sameOption(now, name, value)) change(o, name + "-default", value);
 }
 
 bool printerInfo2Changes(const Queue &q, const PRINTER_INFO_2A &r, Options &o, DWORD *error) {
@@ -124,7 +133,7 @@ bool printerInfo2Changes(const Queue &q, const PRINTER_INFO_2A &r, Options &o, D
         change(o, std::string(SPOOL_DATATYPE) + "-default", upper);
     }
     attributeChanges(q, r.Attributes, o);
-    if (r.pDevMode) defaultChanges(r.pDevMode, o);
+    if (r.pDevMode) defaultChanges(q, r.pDevMode, o);
     return true;
 }
 

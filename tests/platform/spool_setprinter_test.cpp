@@ -110,8 +110,9 @@ TEST_F(SetPrinterTest, DevModeBecomesTheQueuesDefaults) {
     EXPECT_EQ(now->dmPaperSize, DMPAPER_A3);
     EXPECT_EQ(now->dmCopies, 2);
     EXPECT_EQ(now->dmDuplex, DMDUP_HORIZONTAL);
-    // Written back unchanged, nothing is sent.
-    ASSERT_TRUE(SetPrinterA(p, 2, again.data(), 0));
+    // Written back unchanged, nothing is sent: the scheduler's refusal does not come into it.
+    ASSERT_TRUE(server.refuseQueueChanges(true));
+    EXPECT_TRUE(SetPrinterA(p, 2, again.data(), 0));
     EXPECT_TRUE(ClosePrinter(p));
 }
 

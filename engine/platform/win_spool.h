@@ -242,6 +242,8 @@ BOOL OpenPrinterA(LPCSTR name, HANDLE *printer, const PRINTER_DEFAULTSA *default
 BOOL ClosePrinter(HANDLE printer);
 BOOL GetPrinterA(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
 // Size of the DEVMODE (mode 0), or IDOK with it written / merged; < 0 on failure.
+// DM_IN_PROMPT shows the printer's settings dialog first: IDCANCEL when the
+// user cancels (win_dialogs.h says who answers where there is no display).
 LONG DocumentPropertiesA(HWND window, HANDLE printer, LPCSTR deviceName, DEVMODEA *out,
                          const DEVMODEA *in, DWORD mode);
 BOOL EnumJobsA(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE buffer,

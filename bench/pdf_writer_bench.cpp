@@ -18,14 +18,14 @@ namespace {
 
 constexpr int kPages = 100;
 constexpr int kShapesPerPage = 300;
-constexpr int kPageWidth = 595, kPageHeight = 842;  // points; device units are half points
+constexpr int kPageWidth = 595, kPageHeight = 842; // points; device units are half points
 
 struct Shape {
-    int kind;  // 0 box, 1 ellipse, 2 polygon, 3 line, 4 pie
+    int kind; // 0 box, 1 ellipse, 2 polygon, 3 line, 4 pie
     int x, y, w, h;
-    uint32_t colour;  // 0x00BBGGRR
+    uint32_t colour; // 0x00BBGGRR
     bool filled;
-    int width;  // 1/200 point
+    int width; // 1/200 point
 };
 
 // withArcs false: pies become boxes (a form of rules and boxes, where the
@@ -78,8 +78,8 @@ std::string writeWithFacade() {
             case 0: pdfRectangle(d, s.x, s.y, s.x + s.w, s.y + s.h); break;
             case 1: pdfEllipse(d, s.x, s.y, s.x + s.w, s.y + s.h); break;
             case 2: {
-                const int32_t p[] = {s.x, s.y, s.x + s.w, s.y + s.h / 3, s.x + s.w / 2, s.y + s.h,
-                                     s.x + s.w / 4, s.y + s.h / 2, s.x, s.y + s.h / 4};
+                const int32_t p[] = {s.x,       s.y,           s.x + s.w,     s.y + s.h / 3, s.x + s.w / 2,
+                                     s.y + s.h, s.x + s.w / 4, s.y + s.h / 2, s.x,           s.y + s.h / 4};
                 pdfPolygon(d, p, 5);
                 break;
             }
@@ -110,10 +110,11 @@ cairo_status_t appendToString(void *closure, const unsigned char *data, unsigned
 
 std::string writeWithCairo() {
     std::string bytes;
-    cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(appendToString, &bytes, kPageWidth, kPageHeight);
+    cairo_surface_t *surface =
+        cairo_pdf_surface_create_for_stream(appendToString, &bytes, kPageWidth, kPageHeight);
     cairo_pdf_surface_restrict_to_version(surface, CAIRO_PDF_VERSION_1_4);
     cairo_t *cr = cairo_create(surface);
-    cairo_scale(cr, 0.5, 0.5);  // device units of 1/144 inch
+    cairo_scale(cr, 0.5, 0.5); // device units of 1/144 inch
     for (int page = 0; page < kPages; ++page) {
         for (const Shape &s : shapes()) {
             cairo_set_line_width(cr, s.width / 100.0);
@@ -191,12 +192,13 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     for (const char *arg : {"1", "0"}) {
-        const std::string facade = std::string("BM_FacadePdf/") + arg, cairo = std::string("BM_CairoPdf/") + arg;
+        const std::string facade = std::string("BM_FacadePdf/") + arg,
+                          cairo = std::string("BM_CairoPdf/") + arg;
         if (!seconds.count(facade) || !seconds.count(cairo) || seconds.at(cairo) <= 0) continue;
         std::printf("%s: time ratio (writer / cairo) %.3f, size ratio %.3f (%zu / %zu bytes)\n",
                     arg[0] == '1' ? "with pies   " : "without pies", seconds.at(facade) / seconds.at(cairo),
-                    static_cast<double>(g_bytes[facade]) / static_cast<double>(g_bytes[cairo]),
-                    g_bytes[facade], g_bytes[cairo]);
+                    static_cast<double>(g_bytes[facade]) / static_cast<double>(g_bytes[cairo]), g_bytes[facade],
+                    g_bytes[cairo]);
     }
     return 0;
 }

@@ -16,19 +16,19 @@
 
 namespace {
 
-constexpr int kWidth = 4960;   // A4 at 600 dpi
+constexpr int kWidth = 4960; // A4 at 600 dpi
 constexpr int kHeight = 7016;
 constexpr int kShapes = 400;
 
 struct Shape {
-    int kind;  // 0 box, 1 ellipse, 2 polygon, 3 thick line, 4 pie
+    int kind; // 0 box, 1 ellipse, 2 polygon, 3 thick line, 4 pie
     int x, y, w, h;
     int colour; // index into the palette
     bool filled;
 };
 
 constexpr win::COLORREF kPalette[6] = {
-    win::RGB(0, 0, 0),     win::RGB(200, 30, 30),  win::RGB(30, 160, 60),
+    win::RGB(0, 0, 0),     win::RGB(200, 30, 30),   win::RGB(30, 160, 60),
     win::RGB(40, 40, 200), win::RGB(128, 128, 128), win::RGB(230, 200, 40),
 };
 
@@ -41,8 +41,8 @@ const std::vector<Shape> &shapes() {
             return static_cast<int>((seed >> 8) % range);
         };
         for (int i = 0; i < kShapes; ++i)
-            v.push_back(Shape{i % 5, next(kWidth - 1600), next(kHeight - 1600), 100 + next(1400), 100 + next(1400),
-                              next(6), next(3) != 0});
+            v.push_back(Shape{i % 5, next(kWidth - 1600), next(kHeight - 1600), 100 + next(1400),
+                              100 + next(1400), next(6), next(3) != 0});
         return v;
     }();
     return all;
@@ -91,7 +91,8 @@ struct GdiPage {
         win::FillRect(dc, &all, static_cast<win::HBRUSH>(win::GetStockObject(win::WHITE_BRUSH)));
         for (const Shape &s : shapes()) {
             win::SelectObject(dc, s.kind == 3 ? thick[s.colour] : pens[s.colour]);
-            win::SelectObject(dc, s.filled ? brushes[(s.colour + 1) % 6] : win::GetStockObject(win::NULL_BRUSH));
+            win::SelectObject(dc,
+                              s.filled ? brushes[(s.colour + 1) % 6] : win::GetStockObject(win::NULL_BRUSH));
             switch (s.kind) {
             case 0: win::Rectangle(dc, s.x, s.y, s.x + s.w, s.y + s.h); break;
             case 1: win::Ellipse(dc, s.x, s.y, s.x + s.w, s.y + s.h); break;
@@ -120,8 +121,8 @@ void setColour(cairo_t *cr, win::COLORREF c) {
 struct CairoPage {
     std::vector<uint8_t> pixels = std::vector<uint8_t>(static_cast<size_t>(kWidth) * kHeight * 4);
     void draw() {
-        cairo_surface_t *surface = cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_RGB24, kWidth,
-                                                                       kHeight, kWidth * 4);
+        cairo_surface_t *surface =
+            cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_RGB24, kWidth, kHeight, kWidth * 4);
         cairo_t *cr = cairo_create(surface);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
         cairo_set_source_rgb(cr, 1, 1, 1);

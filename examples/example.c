@@ -29,8 +29,8 @@ static void run(const struct sample *s) {
     int32_t endDoc = kbEndDoc(job);
     if (start != 0 && endDoc != 0) kbAbortDoc(job);
     int32_t close = kbClose(job);
-    printf(", start %d, end page %d, end doc %d, close %d\n", (int)start, (int)endPage,
-           (int)endDoc, (int)close);
+    printf(", start %d, end page %d, end doc %d, close %d\n", (int)start, (int)endPage, (int)endDoc,
+           (int)close);
 }
 
 /* The invoice's field values. The job is switched to UTF-8 strings, so
@@ -45,9 +45,18 @@ static const struct fieldValue invoice[] = {
     {"CUSTOMER", "株式会社 山田商事"},
     {"DATE", "2026/12/18"},
     {"NO", "2026-0042"},
-    {"ITEM1", "ボールペン 黒"}, {"QTY1", "120"}, {"PRICE1", "85"}, {"AMOUNT1", "10200"},
-    {"ITEM2", "ノート A4"}, {"QTY2", "50"}, {"PRICE2", "230"}, {"AMOUNT2", "11500"},
-    {"ITEM3", "封筒 長形3号"}, {"QTY3", "400"}, {"PRICE3", "12"}, {"AMOUNT3", "4800"},
+    {"ITEM1", "ボールペン 黒"},
+    {"QTY1", "120"},
+    {"PRICE1", "85"},
+    {"AMOUNT1", "10200"},
+    {"ITEM2", "ノート A4"},
+    {"QTY2", "50"},
+    {"PRICE2", "230"},
+    {"AMOUNT2", "11500"},
+    {"ITEM3", "封筒 長形3号"},
+    {"QTY3", "400"},
+    {"PRICE3", "12"},
+    {"AMOUNT3", "4800"},
     {"TOTAL", "26500"},
 };
 
@@ -99,6 +108,7 @@ int main(int argc, char **argv) {
     const char *form = argc > 1 ? argv[1] : KB_SAMPLE_FORM;
     printForm(KB_KIND_PDF, "PDF", "form.pdf", form);
     printForm(KB_KIND_PNG, "PNG", "form.png", form);
-    printf("files written to %s: form.pdf, form.png and the pages above\n", getcwd(cwd, sizeof cwd) ? cwd : ".");
+    printf("files written to %s: form.pdf, form.png and the pages above\n",
+           getcwd(cwd, sizeof cwd) ? cwd : ".");
     return 0;
 }

@@ -39,9 +39,8 @@ std::string documentsFolder() {
 }
 
 void showFailure(Launcher &l) {
-    GtkWidget *dialog = gtk_message_dialog_new(GTK_WINDOW(l.strip.window), GTK_DIALOG_MODAL,
-                                               GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s",
-                                               FAILURE_TEXT);
+    GtkWidget *dialog = gtk_message_dialog_new(GTK_WINDOW(l.strip.window), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+                                               GTK_BUTTONS_OK, "%s", FAILURE_TEXT);
     gtk_window_set_title(GTK_WINDOW(dialog), APP_TITLE);
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
@@ -52,9 +51,9 @@ void showFailure(Launcher &l) {
 // application may come up while the dialog is open, so the dialog stays in
 // front of it.
 std::optional<std::string> pickWorkbook(const std::string &folder) {
-    GtkWidget *dialog = gtk_file_chooser_dialog_new(
-        APP_TITLE, nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, g_dgettext("gtk30", "_Cancel"),
-        GTK_RESPONSE_CANCEL, g_dgettext("gtk30", "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget *dialog = gtk_file_chooser_dialog_new(APP_TITLE, nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
+                                                    g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
+                                                    g_dgettext("gtk30", "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     GtkFileChooser *files = GTK_FILE_CHOOSER(dialog);
     if (!folder.empty()) gtk_file_chooser_set_current_folder(files, folder.c_str());

@@ -25,11 +25,10 @@ bool spawnApplication(std::vector<std::string> args, ChildProcess &child) {
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const GSpawnFlags flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                          G_SPAWN_STDIN_FROM_DEV_NULL);
+    const GSpawnFlags flags =
+        GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDIN_FROM_DEV_NULL);
     GError *error = nullptr;
-    if (!g_spawn_async(nullptr, argv.data(), nullptr, flags, detachFromSession, nullptr,
-                       &child.pid, &error)) {
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, flags, detachFromSession, nullptr, &child.pid, &error)) {
         g_printerr("%s: %s\n", SPREADSHEET_COMMAND, error->message);
         g_error_free(error);
         return false;
@@ -42,9 +41,7 @@ bool spawnApplication(std::vector<std::string> args, ChildProcess &child) {
 
 } // namespace
 
-bool startSpreadsheet(Spreadsheet &app) {
-    return spawnApplication({SPREADSHEET_COMMAND}, app.application);
-}
+bool startSpreadsheet(Spreadsheet &app) { return spawnApplication({SPREADSHEET_COMMAND}, app.application); }
 
 bool openWorkbook(Spreadsheet &app, const std::string &path) {
     if (!spawnApplication({SPREADSHEET_COMMAND, path}, app.opener)) return false;

@@ -13,9 +13,8 @@ constexpr int LABEL_TOP = 8;
 constexpr guint PAINT_WAIT_MS = 500;
 
 // Active-caption blue behind a white 15-pixel label.
-constexpr char STRIP_CSS[] =
-    "#strip { background-color: #99b4d1; }\n"
-    "#status { font-family: \"MS UI Gothic\"; font-size: 15px; color: #ffffff; }\n";
+constexpr char STRIP_CSS[] = "#strip { background-color: #99b4d1; }\n"
+                             "#status { font-family: \"MS UI Gothic\"; font-size: 15px; color: #ffffff; }\n";
 
 void publishStatus(GtkWidget *window, const std::string &text) {
     GdkWindow *gdkWindow = gtk_widget_get_window(window);
@@ -44,8 +43,7 @@ gboolean paintWaitOver(gpointer data) {
 void applyStyle(GtkWidget *window) {
     GtkCssProvider *css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(css, STRIP_CSS, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window),
-                                              GTK_STYLE_PROVIDER(css),
+    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window), GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
 }

@@ -20,6 +20,8 @@ mkdir -p "$SEEDS/forms" "$OUT/artifacts"
 "$OUT/tests/fuzz/make_seeds" "$SEEDS/forms"
 mkdir -p "$SEEDS/images/bmp" "$SEEDS/images/png" "$SEEDS/images/jpeg" "$SEEDS/images/tiff"
 ASAN_OPTIONS=detect_leaks=0 "$OUT/tests/fuzz/image_seeds" "$SEEDS/images"
+mkdir -p "$SEEDS/fonts"
+ASAN_OPTIONS=detect_leaks=0 "$OUT/tests/fuzz/font_seeds" "$SEEDS/fonts"
 
 COMMON="-timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=2048 -max_len=65536"
 for fuzzer in "$OUT"/tests/fuzz/*_fuzz; do
@@ -29,6 +31,7 @@ for fuzzer in "$OUT"/tests/fuzz/*_fuzz; do
     case "$name" in
         form_*) cp "$SEEDS"/forms/* "$corpus/" ;;
         image_*_fuzz) kind=${name#image_}; kind=${kind%_fuzz}; cp "$SEEDS/images/$kind"/* "$corpus/" ;;
+        truetype_*) cp "$SEEDS"/fonts/* "$corpus/" ;;
     esac
     # Checked-in seeds of a target, if it has any.
     if [ -d "tests/fuzz/seeds/$name" ]; then cp tests/fuzz/seeds/"$name"/* "$corpus/"; fi

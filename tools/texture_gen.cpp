@@ -19,7 +19,11 @@
 namespace {
 
 uint32_t hash(uint32_t x) {
-    x ^= x >> 16; x *= 0x7feb352d; x ^= x >> 15; x *= 0x846ca68b; x ^= x >> 16;
+    x ^= x >> 16;
+    x *= 0x7feb352d;
+    x ^= x >> 15;
+    x *= 0x846ca68b;
+    x ^= x >> 16;
     return x;
 }
 
@@ -49,8 +53,14 @@ double fractal(double u, double v, int cells, int octaves, uint32_t seed) {
     return sum / norm;
 }
 
-void put16(std::vector<uint8_t> &b, uint32_t v) { b.push_back(v & 0xff); b.push_back((v >> 8) & 0xff); }
-void put32(std::vector<uint8_t> &b, uint32_t v) { put16(b, v & 0xffff); put16(b, v >> 16); }
+void put16(std::vector<uint8_t> &b, uint32_t v) {
+    b.push_back(v & 0xff);
+    b.push_back((v >> 8) & 0xff);
+}
+void put32(std::vector<uint8_t> &b, uint32_t v) {
+    put16(b, v & 0xffff);
+    put16(b, v >> 16);
+}
 
 // palette entries 0x00RRGGBB.
 std::vector<uint8_t> bmp(int side, int bits, const std::vector<uint32_t> &palette,
@@ -59,18 +69,35 @@ std::vector<uint8_t> bmp(int side, int bits, const std::vector<uint32_t> &palett
     const uint32_t offset = 14 + 40 + static_cast<uint32_t>(palette.size()) * 4;
     const uint32_t size = offset + static_cast<uint32_t>(row * side);
     std::vector<uint8_t> b;
-    b.push_back('B'); b.push_back('M'); put32(b, size); put32(b, 0); put32(b, offset);
-    put32(b, 40); put32(b, static_cast<uint32_t>(side)); put32(b, static_cast<uint32_t>(side));
-    put16(b, 1); put16(b, static_cast<uint32_t>(bits)); put32(b, 0);
-    put32(b, static_cast<uint32_t>(row * side)); put32(b, 3780); put32(b, 3780);
-    put32(b, static_cast<uint32_t>(palette.size())); put32(b, 0);
-    for (uint32_t c : palette) { b.push_back(c & 0xff); b.push_back((c >> 8) & 0xff); b.push_back((c >> 16) & 0xff); b.push_back(0); }
-    for (int y = side - 1; y >= 0; --y) {   // bottom row first
+    b.push_back('B');
+    b.push_back('M');
+    put32(b, size);
+    put32(b, 0);
+    put32(b, offset);
+    put32(b, 40);
+    put32(b, static_cast<uint32_t>(side));
+    put32(b, static_cast<uint32_t>(side));
+    put16(b, 1);
+    put16(b, static_cast<uint32_t>(bits));
+    put32(b, 0);
+    put32(b, static_cast<uint32_t>(row * side));
+    put32(b, 3780);
+    put32(b, 3780);
+    put32(b, static_cast<uint32_t>(palette.size()));
+    put32(b, 0);
+    for (uint32_t c : palette) {
+        b.push_back(c & 0xff);
+        b.push_back((c >> 8) & 0xff);
+        b.push_back((c >> 16) & 0xff);
+        b.push_back(0);
+    }
+    for (int y = side - 1; y >= 0; --y) { // bottom row first
         std::vector<uint8_t> r(static_cast<size_t>(row), 0);
         for (int x = 0; x < side; ++x) {
             const int p = pixels[static_cast<size_t>(y * side + x)];
-            if (bits == 1) { if (p) r[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8)); }
-            else r[static_cast<size_t>(x)] = static_cast<uint8_t>(p);
+            if (bits == 1) {
+                if (p) r[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            } else r[static_cast<size_t>(x)] = static_cast<uint8_t>(p);
         }
         b.insert(b.end(), r.begin(), r.end());
     }
@@ -84,17 +111,27 @@ int twoColourPixel(int code, int x, int y) {
     const int k = code - 201;
     const double u = x / 32.0, v = y / 32.0;
     switch (code) {
-    case 213: case 215: case 217: return ((x + y) % (4 + 2 * ((code - 213) / 2))) != 0;      // falling
-    case 214: case 216: case 218: return ((x - y + 64) % (4 + 2 * ((code - 214) / 2))) != 0; // rising
-    case 219: case 221: case 223: return (x % (4 + 2 * ((code - 219) / 2))) > (code - 219) / 2;
-    case 220: case 222: case 224: return (y % (4 + 2 * ((code - 220) / 2))) > (code - 220) / 2;
-    case 236: case 238: return (x % (code == 236 ? 8 : 16)) != 0 && (y % (code == 236 ? 8 : 16)) != 0;
-    case 243: case 244: return ((x + y) % 8) != 0 && ((x - y + 64) % 8) != 0;
+    case 213:
+    case 215:
+    case 217: return ((x + y) % (4 + 2 * ((code - 213) / 2))) != 0; // falling
+    case 214:
+    case 216:
+    case 218: return ((x - y + 64) % (4 + 2 * ((code - 214) / 2))) != 0; // rising
+    case 219:
+    case 221:
+    case 223: return (x % (4 + 2 * ((code - 219) / 2))) > (code - 219) / 2;
+    case 220:
+    case 222:
+    case 224: return (y % (4 + 2 * ((code - 220) / 2))) > (code - 220) / 2;
+    case 236:
+    case 238: return (x % (code == 236 ? 8 : 16)) != 0 && (y % (code == 236 ? 8 : 16)) != 0;
+    case 243:
+    case 244: return ((x + y) % 8) != 0 && ((x - y + 64) % 8) != 0;
     default: break;
     }
     switch (k % 6) {
-    case 0: return fractal(u, v, 4, 3, static_cast<uint32_t>(code)) > 0.35 + 0.05 * (k % 4);   // speckle
-    case 1: { // bricks
+    case 0: return fractal(u, v, 4, 3, static_cast<uint32_t>(code)) > 0.35 + 0.05 * (k % 4); // speckle
+    case 1: {                                                                                // bricks
         const int h = 8, w = 16;
         const int row = y / h, bx = (x + (row % 2) * (w / 2)) % w;
         return !(y % h == 0 || bx == 0);
@@ -114,7 +151,8 @@ int twoColourPixel(int code, int x, int y) {
         return std::fabs(s - (y % 8) / 4.0 + 1) > 0.45;
     }
     default: { // grain
-        return fractal(u * 1.0, v, 2, 2, static_cast<uint32_t>(code) * 3) + 0.15 * std::sin(v * 2 * M_PI * 8) > 0.45;
+        return fractal(u * 1.0, v, 2, 2, static_cast<uint32_t>(code) * 3) + 0.15 * std::sin(v * 2 * M_PI * 8) >
+               0.45;
     }
     }
 }
@@ -130,7 +168,9 @@ uint32_t mix(uint32_t a, uint32_t b, double t) {
 // 256-colour textures in five families: paper, cloth, wood, stone, marble.
 void colourTexture(int code, std::vector<uint32_t> &palette, std::vector<int> &pixels) {
     const int k = code - 301, family = k / 8, variant = k % 8;
-    struct Ramp { uint32_t dark, light; };   // 0x00RRGGBB
+    struct Ramp {
+        uint32_t dark, light;
+    }; // 0x00RRGGBB
     static const Ramp ramps[5][4] = {
         {{0xd8cdb4, 0xfbf6ea}, {0xc9d0d6, 0xf4f7fa}, {0xd9c9a0, 0xf6ecd0}, {0xcfc6c6, 0xf8f2f2}},
         {{0x34486e, 0x7d93bf}, {0x6e3434, 0xc07878}, {0x3f5e3a, 0x8dbb84}, {0x8a7a5a, 0xd7c9a4}},
@@ -143,7 +183,7 @@ void colourTexture(int code, std::vector<uint32_t> &palette, std::vector<int> &p
     palette.assign(256, 0);
     for (int i = 0; i < 256; ++i) {
         const double t = std::min(1.0, i / double(levels - 1));
-        palette[static_cast<size_t>(i)] = mix(r.dark, r.light, t);   // 0x00RRGGBB
+        palette[static_cast<size_t>(i)] = mix(r.dark, r.light, t); // 0x00RRGGBB
     }
     pixels.assign(80 * 80, 0);
     const uint32_t seed = static_cast<uint32_t>(code) * 101u;
@@ -152,7 +192,7 @@ void colourTexture(int code, std::vector<uint32_t> &palette, std::vector<int> &p
             const double u = x / 80.0, v = y / 80.0;
             double t = 0;
             switch (family) {
-            case 0: t = 0.55 + 0.45 * (fractal(u, v, 4, 2, seed) - 0.5) * 2; break;           // paper
+            case 0: t = 0.55 + 0.45 * (fractal(u, v, 4, 2, seed) - 0.5) * 2; break; // paper
             case 1: { // cloth: threads along both axes
                 const int period = variant < 4 ? 4 : 5;
                 const double a = 0.5 + 0.5 * std::cos(2 * M_PI * x / period);
@@ -165,7 +205,10 @@ void colourTexture(int code, std::vector<uint32_t> &palette, std::vector<int> &p
                 t = 0.5 + 0.5 * std::sin(2 * M_PI * d * 2);
                 break;
             }
-            case 3: t = fractal(u, v, 5, 3, seed); t = std::pow(t, 1.2); break;               // stone
+            case 3:
+                t = fractal(u, v, 5, 3, seed);
+                t = std::pow(t, 1.2);
+                break; // stone
             default: { // marble: veins from a turbulent sine
                 const double s = std::sin(2 * M_PI * (u + v + 1.2 * fractal(u, v, 4, 3, seed)));
                 t = 1 - std::pow(std::fabs(s), 0.35) * 0.85;

@@ -10,7 +10,7 @@ constexpr int32_t DEVICE_WINDOW = 1;
 constexpr int32_t DEVICE_PRINTER = 2;
 constexpr int32_t DEVICE_BMP = 3;
 constexpr int32_t DEVICE_COLLECTION = 4;
-constexpr int32_t DEVICE_RECORDING_KEPT = 5;   // API value only
+constexpr int32_t DEVICE_RECORDING_KEPT = 5; // API value only
 constexpr int32_t DEVICE_RECORDING = 7;
 constexpr int32_t DEVICE_PDF = 9;
 constexpr int32_t DEVICE_JPEG = 10;
@@ -23,6 +23,8 @@ inline bool isPrinterKind(int32_t kind) { return kind == DEVICE_PRINTER; }
 inline bool isPdfKind(int32_t kind) { return kind == DEVICE_PDF; }
 inline bool isCollectionKind(int32_t kind) { return kind == DEVICE_COLLECTION; }
 inline bool isRecordingKind(int32_t kind) { return kind == DEVICE_RECORDING; }
+inline bool isBmpKind(int32_t kind) { return kind == DEVICE_BMP; }
+inline bool isTiffKind(int32_t kind) { return kind == DEVICE_TIFF; }
 inline bool isPrinterOrPdfKind(int32_t kind) { return isPrinterKind(kind) || isPdfKind(kind); }
 
 // BMP, JPEG and PNG page images, and the multi-page TIFF file.
@@ -38,3 +40,5 @@ template <class Job> bool isCollection(const Job &job) { return isCollectionKind
 template <class Job> bool isRecording(const Job &job) { return isRecordingKind(job.deviceKind); }
 template <class Job> bool isPrinterOrPdf(const Job &job) { return isPrinterOrPdfKind(job.deviceKind); }
 template <class Job> bool isPageImage(const Job &job) { return isPageImageKind(job.deviceKind); }
+template <class Job> bool isBmp(const Job &job) { return isBmpKind(job.deviceKind); }
+template <class Job> bool isTiff(const Job &job) { return isTiffKind(job.deviceKind); }

@@ -13,8 +13,8 @@ namespace {
 
 // The captured printer output, read whole into the caller's buffer.
 int32_t copyCaptureFile(const JobContext &job, uint8_t *buffer) {
-    win::HANDLE f = win::CreateFileA(job.captureFileName, win::GENERIC_READ, win::FILE_SHARE_READ,
-                                     nullptr, win::OPEN_EXISTING, 0, nullptr);
+    win::HANDLE f = win::CreateFileA(job.captureFileName, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                                     win::OPEN_EXISTING, 0, nullptr);
     if (f == win::INVALID_HANDLE_VALUE) return ERR_NO_CAPTURE_FILE;
     const win::DWORD size = win::GetFileSize(f, nullptr);
     int32_t rc = 0;
@@ -33,18 +33,17 @@ int32_t copyCaptureFile(const JobContext &job, uint8_t *buffer) {
 extern "C" KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
-    const bool pageImages = isPageImageKind(job->deviceKind);
-    const bool pdf = job->deviceKind == DEVICE_PDF && job->pdfDocument;
-    const bool capture = job->deviceKind == DEVICE_PRINTER && job->captureOutput;
-    // Later: a kept recording hands over its packed bytes here.
+    const bool pageImages = isPageImage(*job);
+    const bool pdf = isPdf(*job) && job->pdfDocument;
+    const bool capture = isPrinter(*job) && job->captureOutput;
+    // Only page images, PDF documents and captured printer output are handed over.
     if (!pageImages && !pdf && !capture) return ERR_BAD_ARGUMENT;
     // The caller sizes the buffer from kbGetLong key 22; without one there is
     // nowhere to copy to.
     if (!buffer) return ERR_BAD_BUFFER;
 
     if (pageImages) {
-        if (!job->outputBytes.empty())
-            std::memcpy(buffer, job->outputBytes.data(), job->outputBytes.size());
+        if (!job->outputBytes.empty()) std::memcpy(buffer, job->outputBytes.data(), job->outputBytes.size());
         return 0;
     }
     if (pdf) {

@@ -4,14 +4,19 @@
 #include <cstring>
 
 #include "core/bounded_text.h"
+#include "core/command_recorder.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
+#include "core/metafile_collection.h"
 #include "core/output_file.h"
 #include "core/page_images.h"
 #include "core/page_setup.h"
-#include "core/pending_steps.h"
 #include "core/result_codes.h"
 #include "core/string_modes.h"
+#include "draw/dc_attributes.h"
+#include "draw/device_layer.h"
+#include "forms/field_values.h"
+#include "forms/form_sections.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
@@ -21,8 +26,8 @@ namespace {
 constexpr const char *CAPTURE_MUTEX_NAME = "ZUDUVAMUTEX";
 constexpr const char *CAPTURE_FILE_PREFIX = "KBPRN";
 
-bool isRecording(const JobContext &job) { return job.deviceKind == DEVICE_RECORDING; }
-bool isCollection(const JobContext &job) { return job.metafileMode == 3; }
+// Pages of a metafile collection are being recorded.
+bool recordsCollectionPages(const JobContext &job) { return job.metafileMode == 3; }
 
 // The temporary file a captured printer job prints into. The name is drawn
 // under the mutex the print service shares, so two processes never pick the
@@ -54,8 +59,7 @@ int32_t createPrinterForDocument(int32_t handle, JobContext &job) {
     char defaultName[PRINTER_NAME_SIZE] = {};
     if (job.captureOutput) {
         name = job.capturePrinter[0] ? job.capturePrinter : win::VIRTUAL_PRINTER_NAME;
-        if (!copyBoundedText(job.printerName, sizeof job.printerName, name))
-            return ERR_NO_PRINTER_DEVICE;
+        if (!copyBoundedText(job.printerName, sizeof job.printerName, name)) return ERR_NO_PRINTER_DEVICE;
     } else if (job.printerName[0]) {
         name = job.printerName;
     } else {
@@ -153,10 +157,9 @@ int32_t reapplyDrawingState(int32_t handle) {
     // taken for UTF-8 on its way back in.
     const int32_t stringMode = job->stringMode;
     job->stringMode = 0;
-    const int32_t rc = kbSetFont(handle, job->fontFace, job->fontSize, job->fontItalic,
-                                 job->fontBold, job->fontWidth, job->fontAngle);
+    const int32_t rc = kbSetFont(handle, job->fontFace, job->fontSize, job->fontItalic, job->fontBold,
+                                 job->fontWidth, job->fontAngle);
     job->stringMode = stringMode;
-    // Later: on recordings, the value settings 9, 3, 4 and 2.
     return rc;
 }
 
@@ -167,8 +170,7 @@ int32_t beginPageIfNeeded(int32_t handle) {
     if (job->pageOpen) return 0;
 
     int32_t result = 0;
-    // Later: recordings take their page size from the form here.
-    if (isPageImageKind(job->deviceKind)) {
+    if (isPageImage(*job)) {
         int32_t paperW = 0, paperH = 0, w = 0, h = 0;
         currentPaperTwips(handle, &paperW, &paperH);
         imagePageSize(handle, paperW, paperH, &w, &h);
@@ -176,12 +178,12 @@ int32_t beginPageIfNeeded(int32_t handle) {
         job->outputBitmapHeight = h;
         // A refused size still opens the page; the caller hears of it.
         result = createPageBitmap(handle, w, h);
-    } else if (job->deviceKind == DEVICE_PRINTER || job->deviceKind == DEVICE_PDF) {
+    } else if (isPrinterOrPdf(*job)) {
         if (beginPageBitmap(handle) == -1) {
             setOpenError(static_cast<int32_t>(win::GetLastError()));
             return ERR_START_PAGE;
         }
-    } else if (isCollection(*job)) {
+    } else if (recordsCollectionPages(*job)) {
         if (!job->savedOutputDc) job->savedOutputDc = job->outputDc;
         win::HDC page = beginCollectionPage(handle);
         if (!page) return ERR_COLLECTION_PAGE;
@@ -190,18 +192,16 @@ int32_t beginPageIfNeeded(int32_t handle) {
     }
 
     job->pageOpen = 1;
-    if (job->deviceKind == DEVICE_PDF) {
+    if (isPdf(*job)) {
         pdfNewPage(job->pdfDocument);
         pdfBeginPageContent(job->pdfDocument);
     }
     saveDcAttributes(handle);
     reapplyDrawingState(handle);
-    // Later: recordings re-send a form selection waiting for this page.
     return result;
 }
 
-extern "C" KB_API int32_t kbStartDoc(int32_t handle, const char *documentName,
-                                     const char *outputName) {
+extern "C" KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, const char *outputName) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     const AnsiArgument docName(documentName, job->stringMode);
@@ -211,8 +211,7 @@ extern "C" KB_API int32_t kbStartDoc(int32_t handle, const char *documentName,
     // A page-image output name that does not fit is refused before anything
     // changes, rather than cut to another path.
     const char *out = outName.get();
-    if (isPageImageKind(job->deviceKind) && out && out[0] &&
-        strnlen(out, PATH_FIELD_SIZE) >= PATH_FIELD_SIZE)
+    if (isPageImage(*job) && out && out[0] && strnlen(out, PATH_FIELD_SIZE) >= PATH_FIELD_SIZE)
         return ERR_BAD_ARGUMENT;
 
     job->pageCount = 0;
@@ -223,20 +222,17 @@ extern "C" KB_API int32_t kbStartDoc(int32_t handle, const char *documentName,
         const int32_t rc = recordStartDoc(handle, docName.get());
         if (rc != 0) return rc;
     }
-    if (job->deviceKind == DEVICE_PRINTER) {
+    if (isPrinter(*job)) {
         const int32_t rc = startPrinterDocument(handle, *job, docName.get(), out);
         if (rc != 0) return rc;
     }
-    if (job->deviceKind == DEVICE_PDF) pdfStartDocument(job->pdfDocument, docName.get());
-    if (isPageImageKind(job->deviceKind) && out && out[0])
-        copyBoundedText(job->outputName, sizeof job->outputName, out);
+    if (isPdf(*job)) pdfStartDocument(job->pdfDocument, docName.get());
+    if (isPageImage(*job) && out && out[0]) copyBoundedText(job->outputName, sizeof job->outputName, out);
 
-    if (job->deviceKind != DEVICE_PRINTER) job->spoolJobId = 0;
-    if (isRecording(*job))
-        job->outputDpi = 300;
-    else if (job->deviceKind != DEVICE_PDF)
-        job->outputDpi = deviceResolution(job->outputDc);
-    if (job->deviceKind == DEVICE_PRINTER) {
+    if (!isPrinter(*job)) job->spoolJobId = 0;
+    if (isRecording(*job)) job->outputDpi = 300;
+    else if (!isPdf(*job)) job->outputDpi = deviceResolution(job->outputDc);
+    if (isPrinter(*job)) {
         // The printer's first page starts from plain colours; the job's own
         // values come back into the record without being applied.
         const int32_t brushCode = job->brushCode;
@@ -271,7 +267,7 @@ extern "C" KB_API int32_t kbEndPage(int32_t handle) {
     job->sectionPosition = 0;
     job->pageCount += 1;
 
-    if (job->deviceKind == DEVICE_PDF) {
+    if (isPdf(*job)) {
         pdfSetPageTitle(job->pdfDocument, job->pageTitle);
         std::memset(job->pageTitle, 0, sizeof job->pageTitle);
         pdfEndPageContent(job->pdfDocument);
@@ -283,19 +279,17 @@ extern "C" KB_API int32_t kbEndPage(int32_t handle) {
 
     // A page image that could not be written is reported, not lost silently.
     int32_t image = 0;
-    if (isPageImageKind(job->deviceKind)) {
+    if (isPageImage(*job)) {
         image = writePageImage(handle);
         deletePageBitmap(handle);
     } else if (job->savedOutputDc) {
-        if (isCollection(*job))
-            endCollectionPage(handle);
-        else if (job->outputBitmapOld)
-            fillPageWhite(handle);
+        if (recordsCollectionPages(*job)) endCollectionPage(handle);
+        else if (job->outputBitmapOld) fillPageWhite(handle);
     }
 
     int32_t printer = 0;
-    if (job->deviceKind == DEVICE_PDF) endPageBitmap(handle, 0);
-    if (job->deviceKind == DEVICE_PRINTER) {
+    if (isPdf(*job)) endPageBitmap(handle, 0);
+    if (isPrinter(*job)) {
         const int rc = endPageBitmap(handle, 0);
         if (rc <= 0) {
             job->lastWinError = static_cast<int32_t>(win::GetLastError());
@@ -313,22 +307,22 @@ extern "C" KB_API int32_t kbEndDoc(int32_t handle) {
     if (!job) return ERR_BAD_HANDLE;
     if (!job->documentStarted) return ERR_NO_DOCUMENT;
     if (job->pageOpen) {
-        if (!isCollection(*job)) return ERR_PAGE_OPEN;
+        if (!recordsCollectionPages(*job)) return ERR_PAGE_OPEN;
         kbEndPage(handle);
     }
 
     int32_t result = 0;
     if (isRecording(*job)) result = recordEndDoc(handle);
-    if (job->deviceKind == DEVICE_PDF) pdfFinishDocument(job->pdfDocument);
-    if (job->deviceKind == DEVICE_TIFF) finishPageImageDocument(handle);
-    if (job->deviceKind == DEVICE_TIFF && !job->outputBytes.empty() && job->outputName[0]) {
+    if (isPdf(*job)) pdfFinishDocument(job->pdfDocument);
+    if (isTiff(*job)) finishPageImageDocument(handle);
+    if (isTiff(*job) && !job->outputBytes.empty() && job->outputName[0]) {
         if (writeWholeFile(job->outputName, job->outputBytes.data(), job->outputBytes.size()) != 0) {
             job->outputBytes.clear();
             job->outputBytes.shrink_to_fit();
             return ERR_END_DOC;
         }
     }
-    if (isCollection(*job) && job->savedOutputDc) {
+    if (recordsCollectionPages(*job) && job->savedOutputDc) {
         writeCollectionFile(handle);
         job->savedOutputDc = nullptr;
         job->metafileMode = 0;
@@ -337,7 +331,7 @@ extern "C" KB_API int32_t kbEndDoc(int32_t handle) {
     job->dataImageCounter = 0;
     job->documentStarted = 0;
 
-    if (job->deviceKind == DEVICE_PRINTER) {
+    if (isPrinter(*job)) {
         if (win::EndDoc(job->outputDc) <= 0) {
             job->lastWinError = static_cast<int32_t>(win::GetLastError());
             return ERR_END_DOC;
@@ -365,7 +359,7 @@ extern "C" KB_API int32_t kbAbortDoc(int32_t handle) {
 
     int32_t result = 0;
     if (isRecording(*job)) result = recordAbortDoc(handle);
-    if (isCollection(*job) && job->savedOutputDc) {
+    if (recordsCollectionPages(*job) && job->savedOutputDc) {
         freeCollectionPages(handle);
         job->savedOutputDc = nullptr;
         job->metafileMode = 0;
@@ -374,12 +368,12 @@ extern "C" KB_API int32_t kbAbortDoc(int32_t handle) {
     restoreDcAttributes(handle);
     // The image page's bitmap goes with the page, so the next document
     // starts on the job's own output DC again.
-    if (isPageImageKind(job->deviceKind)) {
+    if (isPageImage(*job)) {
         deletePageBitmap(handle);
         releasePageImageDocument(handle);
     }
 
-    if (job->deviceKind == DEVICE_PRINTER) {
+    if (isPrinter(*job)) {
         discardPageBitmap(handle);
         if (win::AbortDoc(job->outputDc) <= 0) {
             job->lastWinError = static_cast<int32_t>(win::GetLastError());

@@ -9,8 +9,7 @@ int32_t refreshTextContext(int32_t handle) {
     TextContext &tc = job->textContext;
     tc.outputDc = job->outputDc;
     tc.outputDpi = job->outputDpi;
-    const bool measuresOnOutput =
-        job->deviceKind == DEVICE_PRINTER || job->deviceKind == DEVICE_PDF;
+    const bool measuresOnOutput = isPrinterOrPdf(*job);
     tc.measureDc = measuresOnOutput ? job->outputDc : job->referenceDc;
     tc.measureDpi = measuresOnOutput ? job->outputDpi : job->referenceDpi;
     tc.zoom = job->zoom;
@@ -21,8 +20,8 @@ int32_t refreshTextContext(int32_t handle) {
     tc.pageOffsetY = job->sectionOffsetY;
     tc.outputUnitsPerDot = job->outputUnitsPerDot;
     tc.measureUnitsPerDot = measuresOnOutput ? job->outputUnitsPerDot : job->referenceUnitsPerDot;
-    tc.fontBackgrounds = formHeaderI32(*job, FORM_HEADER_FONT_BACKGROUNDS);
-    tc.clipTextToBox = formHeaderI32(*job, FORM_HEADER_CLIP_TEXT_TO_BOX);
+    tc.fontBackgrounds = formHeaderI32(*job, form::HDR_FONT_BACKGROUNDS);
+    tc.clipTextToBox = formHeaderI32(*job, form::HDR_CLIP_TEXT);
     tc.colorOutput = colorOutput(*job);
     return 0;
 }
@@ -30,7 +29,7 @@ int32_t refreshTextContext(int32_t handle) {
 int32_t setupOutputDc(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (!job) return -3;
-    if (job->deviceKind == DEVICE_PDF || !job->outputDc) return 0;
+    if (isPdf(*job) || !job->outputDc) return 0;
     job->outputDpi = win::GetDeviceCaps(job->outputDc, win::LOGPIXELSX);
     const int planes = win::GetDeviceCaps(job->outputDc, win::PLANES);
     if (planes <= 0) return -1;
@@ -64,6 +63,4 @@ int32_t enableEudc(int32_t on) {
     return result;
 }
 
-int32_t deviceResolution(win::HDC dc) {
-    return dc ? win::GetDeviceCaps(dc, win::LOGPIXELSX) : 0;
-}
+int32_t deviceResolution(win::HDC dc) { return dc ? win::GetDeviceCaps(dc, win::LOGPIXELSX) : 0; }

@@ -6,14 +6,18 @@
 #include <vector>
 
 #include "core/bounded_text.h"
+#include "core/command_recorder.h"
 #include "core/document_lifecycle.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
 #include "core/output_file.h"
+#include "core/page_images.h"
 #include "core/page_setup.h"
-#include "core/pending_steps.h"
 #include "core/result_codes.h"
 #include "core/units.h"
+#include "draw/device_layer.h"
+#include "draw/pattern_bitmaps.h"
+#include "forms/form_sections.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
@@ -42,9 +46,7 @@ int32_t openFailed(int32_t code) {
     return OPEN_FAILED;
 }
 
-bool isMinusOne(win::HDC dc) {
-    return (reinterpret_cast<uintptr_t>(dc) & 0xFFFFFFFFu) == 0xFFFFFFFFu;
-}
+bool isMinusOne(win::HDC dc) { return (reinterpret_cast<uintptr_t>(dc) & 0xFFFFFFFFu) == 0xFFFFFFFFu; }
 
 // A window DC from the window; -102 when none is had.
 int32_t obtainWindowDc(OpenDevices &d) {
@@ -81,11 +83,10 @@ int32_t settleCreateDevices(int32_t apiKind, OpenDevices &d) {
             d.window = win::GetDesktopWindow();
             d.windowDc = nullptr;
         } else if (!d.windowDc) {
-            obtainWindowDc(d);  // a window DC is a convenience here, not a need
+            obtainWindowDc(d); // a window DC is a convenience here, not a need
         }
         return 0;
-    case DEVICE_PRINTER_CAPTURE:
-        return 0;
+    case DEVICE_PRINTER_CAPTURE: return 0;
     case DEVICE_BMP:
     case DEVICE_JPEG:
     case DEVICE_TIFF:
@@ -102,8 +103,7 @@ int32_t settleCreateDevices(int32_t apiKind, OpenDevices &d) {
             return obtainDefaultPrinter(d, true);
         }
         return 0;
-    default:
-        return OPEN_ERR_KIND;
+    default: return OPEN_ERR_KIND;
     }
 }
 
@@ -167,8 +167,7 @@ int32_t setCreateResolutions(int32_t apiKind, JobContext &job, const OpenDevices
         if (!job.pdfDocument) return OPEN_ERR_MEMORY;
         pdfSetResolution(job.pdfDocument, job.outputDpi);
         break;
-    default:
-        return OPEN_ERR_KIND;
+    default: return OPEN_ERR_KIND;
     }
     setUnitsPerDot(job);
     return 0;
@@ -177,7 +176,7 @@ int32_t setCreateResolutions(int32_t apiKind, JobContext &job, const OpenDevices
 // Everything the record holds, given back; then the record and its slot.
 void releaseJob(int32_t handle, JobContext *job) {
     deletePageBitmap(handle);
-    deleteDevicePageBitmap(handle);  // a page left open when the job closes
+    deleteDevicePageBitmap(handle); // a page left open when the job closes
     if (job->memoryDc) {
         if (job->memoryDcFont) {
             win::SelectObject(job->memoryDc, job->memoryDcOldFont);
@@ -191,7 +190,6 @@ void releaseJob(int32_t handle, JobContext *job) {
     if (job->ownsPrinterDc) win::DeleteDC(job->ownedPrinterDc);
     deletePatternBitmaps(handle);
     if (!job->keepRecording) freeGlyphRecords(handle);
-    // Later: the face copies for embedding and the font map text.
     freeFormData(handle);
     if (job->pdfDocument) {
         destroyPdfDocument(job->pdfDocument);
@@ -224,9 +222,10 @@ OpenDevices passedDevices(KBHWND window, KBHDC windowDc, KBHDC printerDc) {
     return d;
 }
 
-// A new record that owns what the open obtained; 0 when none could be made,
-// with the devices given back.
-int32_t allocateJobWith(OpenDevices &d, JobContext **out) {
+// A new record of kbCreate or kbOpen for a job of `storedKind`: it owns what
+// the open obtained and holds the values every job starts with. 0 when none
+// could be made, with the devices given back.
+int32_t openJobRecord(OpenDevices &d, int32_t storedKind, JobContext **out) {
     const int32_t handle = allocateJob(out);
     if (!handle) {
         d.release();
@@ -236,6 +235,14 @@ int32_t allocateJobWith(OpenDevices &d, JobContext **out) {
     job->ownsWindowDc = d.ownsWindowDc;
     job->ownsPrinterDc = d.ownsPrinterDc;
     job->ownedPrinterDc = d.ownsPrinterDc ? d.printerDc : nullptr;
+    job->window = d.window;
+    job->windowDc = d.windowDc;
+    job->deviceKind = storedKind;
+    job->ready = 1;
+    job->fieldSeparator = ',';
+    job->offsetRule = 10;
+    job->imageFit = 1;
+    job->zoom = 100;
     return handle;
 }
 
@@ -263,11 +270,15 @@ int32_t platformId() {
 
 bool storesOutputName(int32_t apiKind) {
     switch (apiKind) {
-    case DEVICE_BMP: case DEVICE_RECORDING_KEPT: case DEVICE_RECORDING: case DEVICE_PDF:
-    case DEVICE_JPEG: case DEVICE_TIFF: case DEVICE_PNG: case DEVICE_PRINTER_CAPTURE:
-        return true;
-    default:
-        return false;
+    case DEVICE_BMP:
+    case DEVICE_RECORDING_KEPT:
+    case DEVICE_RECORDING:
+    case DEVICE_PDF:
+    case DEVICE_JPEG:
+    case DEVICE_TIFF:
+    case DEVICE_PNG:
+    case DEVICE_PRINTER_CAPTURE: return true;
+    default: return false;
     }
 }
 
@@ -277,8 +288,7 @@ bool defaultPrinterName(char *out, size_t size, bool registryToo) {
     if (defaultPrinterFromProfile(out, size)) return true;
     if (!registryToo) return false;
     win::HKEY key = nullptr;
-    if (win::RegOpenKeyExA(win::HKEY_CURRENT_USER, WINDOWS_KEY, 0, win::KEY_READ, &key) != 0)
-        return false;
+    if (win::RegOpenKeyExA(win::HKEY_CURRENT_USER, WINDOWS_KEY, 0, win::KEY_READ, &key) != 0) return false;
     char device[256] = {};
     win::DWORD type = 0, bytes = sizeof device - 1;
     const bool read = win::RegQueryValueExA(key, "Device", nullptr, &type,
@@ -299,16 +309,20 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
     int32_t storedKind = kind;
     int32_t captureOutput = 0;
     switch (kind) {
-    case DEVICE_WINDOW: case DEVICE_PRINTER: case DEVICE_BMP: case DEVICE_PDF:
-    case DEVICE_JPEG: case DEVICE_TIFF: case DEVICE_PNG:
-        break;
+    case DEVICE_WINDOW:
+    case DEVICE_PRINTER:
+    case DEVICE_BMP:
+    case DEVICE_PDF:
+    case DEVICE_JPEG:
+    case DEVICE_TIFF:
+    case DEVICE_PNG: break;
     case DEVICE_PRINTER_CAPTURE:
         storedKind = DEVICE_PRINTER;
         captureOutput = 1;
         break;
     default:
-        // Metafile collections (4) and recordings (5, 7) are not available
-        // in this build.
+        // Metafile collections (4) and recordings (5, 7) are refused with
+        // the unknown kinds.
         return openFailed(OPEN_ERR_KIND);
     }
     const bool hasName = outputName && outputName[0];
@@ -322,35 +336,23 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
     }
 
     JobContext *job = nullptr;
-    const int32_t handle = allocateJobWith(d, &job);
+    const int32_t handle = openJobRecord(d, storedKind, &job);
     if (!handle) return openFailed(OPEN_ERR_MEMORY);
     auto fail = [&](int32_t code) {
         releaseJob(handle, job);
         return openFailed(code);
     };
-
     job->captureOutput = captureOutput;
-    job->offsetRule = 10;
-    job->windowDc = d.windowDc;
-    job->ready = 1;
-    job->window = d.window;
-    job->deviceKind = storedKind;
     job->createPageWidth = pageWidth;
     job->createPageHeight = pageHeight;
-    job->fieldSeparator = ',';
-    job->imageFit = 1;
-    job->zoom = 100;
-    if (storedKind == DEVICE_PDF) job->directMode = 0;
+    if (isPdfKind(storedKind)) job->directMode = 0;
 
     if (int32_t rc = setCreateResolutions(kind, *job, d)) return fail(rc);
     job->memoryDc = win::CreateCompatibleDC(job->outputDc);
 
     if (!prepareOutput(handle)) return fail(OPEN_ERR_DEVICE);
 
-    if (hasName && storesOutputName(kind))
-        copyBoundedText(job->outputName, sizeof job->outputName, outputName);
-    // Later: collections and recordings start here (startCollection,
-    // startRecording); their result becomes the open error.
+    if (hasName && storesOutputName(kind)) copyBoundedText(job->outputName, sizeof job->outputName, outputName);
 
     fillAngleTables(*job);
     job->osPlatformId = platformId();
@@ -365,7 +367,7 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
 extern "C" KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC windowDc) {
     setOpenError(0);
     OpenDevices d = passedDevices(window, windowDc, dc);
-    if (kind == DEVICE_WINDOW) {
+    if (isWindowKind(kind)) {
         int32_t rc = d.window ? 0 : OPEN_ERR_NO_WINDOW;
         if (!rc && !d.windowDc) rc = obtainWindowDc(d);
         if (!rc && !d.printerDc) rc = obtainDefaultPrinter(d, false);
@@ -373,30 +375,23 @@ extern "C" KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC wi
             d.release();
             return openFailed(rc);
         }
-    } else if (kind != DEVICE_PRINTER) {
+    } else if (!isPrinterKind(kind)) {
         return openFailed(OPEN_ERR_KIND);
     }
 
     JobContext *job = nullptr;
-    const int32_t handle = allocateJobWith(d, &job);
+    const int32_t handle = openJobRecord(d, kind, &job);
     if (!handle) return openFailed(OPEN_ERR_MEMORY);
     auto fail = [&](int32_t code) {
         releaseJob(handle, job);
         return openFailed(code);
     };
-    job->windowDc = d.windowDc;
-    job->ready = 1;
-    job->deviceKind = kind;
-    job->window = d.window;
-    job->fieldSeparator = ',';
-    job->offsetRule = 10;
-    job->imageFit = 1;
 
-    if (kind == DEVICE_PRINTER && d.printerDc) {
+    if (isPrinterKind(kind) && d.printerDc) {
         job->outputDc = d.printerDc;
         job->outputDpi = job->referenceDpi = job->dotDpi = deviceResolution(d.printerDc);
         if (job->outputDpi < 1) return fail(OPEN_ERR_DEVICE);
-    } else if (kind == DEVICE_WINDOW) {
+    } else if (isWindowKind(kind)) {
         job->outputDc = d.windowDc;
         job->referenceDc = d.printerDc;
         job->outputDpi = deviceResolution(d.windowDc);
@@ -405,7 +400,6 @@ extern "C" KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC wi
         if (job->referenceDpi < 1) return fail(OPEN_ERR_DEVICE);
     }
     setUnitsPerDot(*job);
-    job->zoom = 100;
     if (!prepareOutput(handle)) return fail(OPEN_ERR_DEVICE);
     return handle;
 }
@@ -440,13 +434,11 @@ extern "C" KB_API int32_t kbClose(int32_t handle) {
     };
     const bool aborted = job->documentAborted != 0;
 
-    // Later: recordings are packed for the print service or written to the
-    // output name here (not after an abort).
     job->outputBytes.clear();
     job->outputBytes.shrink_to_fit();
     releasePageImageDocument(handle);
 
-    if (job->deviceKind == DEVICE_PDF) {
+    if (isPdf(*job)) {
         if (!aborted) {
             if (job->outputName[0]) {
                 const int32_t size = pdfWriteFile(job->pdfDocument, nullptr);
@@ -474,11 +466,10 @@ extern "C" KB_API int32_t kbClose(int32_t handle) {
         destroyPdfDocument(job->pdfDocument);
         job->pdfDocument = nullptr;
     }
-    if (job->deviceKind == DEVICE_PRINTER && job->captureOutput && job->captureFileName[0]) {
+    if (isPrinter(*job) && job->captureOutput && job->captureFileName[0]) {
         win::DeleteFileA(job->captureFileName);
         std::memset(job->captureFileName, 0, sizeof job->captureFileName);
     }
-    // Later: collections free their page table and temporary files here.
     releaseJob(handle, job);
     return result;
 }

@@ -48,28 +48,16 @@ struct PagePixels {
     }
 };
 
-win::BITMAPINFOHEADER pageHeader(int32_t w, int32_t h, uint32_t imageBytes) {
-    win::BITMAPINFOHEADER info{};
-    info.biSize = BMP_INFO_HEADER_SIZE;
-    info.biWidth = w;
-    info.biHeight = h;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    info.biCompression = win::BI_RGB;
-    info.biSizeImage = imageBytes;
-    return info;
-}
-
 bool readPage(JobContext &job, int32_t w, int32_t h, uint32_t bytes, PagePixels *out) {
     out->block = win::GlobalAlloc(win::GMEM_MOVEABLE, bytes);
     if (!out->block) return false;
     out->rows = static_cast<uint8_t *>(win::GlobalLock(out->block));
     if (!out->rows) return false;
     win::BITMAPINFO info{};
-    info.bmiHeader = pageHeader(w, h, bytes);
+    info.bmiHeader = dibInfoHeader(w, h, 24, bytes);
     win::HGDIOBJ page = win::SelectObject(job.outputDc, job.outputBitmapOld);
-    const int lines = win::GetDIBits(job.outputDc, job.outputBitmap, 0, static_cast<win::UINT>(h),
-                                     out->rows, &info, win::DIB_RGB_COLORS);
+    const int lines = win::GetDIBits(job.outputDc, job.outputBitmap, 0, static_cast<win::UINT>(h), out->rows,
+                                     &info, win::DIB_RGB_COLORS);
     win::SelectObject(job.outputDc, page ? page : job.outputBitmap);
     // A page that cannot be read is written white rather than from stale memory.
     if (lines != h) std::memset(out->rows, 0xFF, bytes);
@@ -92,8 +80,7 @@ bool writeImageFile(const char *name, const std::vector<uint8_t> &bytes) {
                                      win::FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == win::INVALID_HANDLE_VALUE) return false;
     win::DWORD written = 0;
-    const bool ok = win::WriteFile(f, bytes.data(), static_cast<win::DWORD>(bytes.size()), &written,
-                                   nullptr) &&
+    const bool ok = win::WriteFile(f, bytes.data(), static_cast<win::DWORD>(bytes.size()), &written, nullptr) &&
                     written == bytes.size();
     win::CloseHandle(f);
     return ok;
@@ -104,7 +91,7 @@ int32_t writeBmp(JobContext &job, int32_t w, int32_t h, const uint8_t *rows, uin
     file.bfType = BMP_SIGNATURE;
     file.bfSize = bytes + BMP_PIXEL_OFFSET;
     file.bfOffBits = BMP_PIXEL_OFFSET;
-    const win::BITMAPINFOHEADER info = pageHeader(w, h, bytes);
+    const win::BITMAPINFOHEADER info = dibInfoHeader(w, h, 24, bytes);
     job.outputBytes.resize(BMP_PIXEL_OFFSET + static_cast<size_t>(bytes));
     std::memcpy(job.outputBytes.data(), &file, BMP_FILE_HEADER_SIZE);
     std::memcpy(job.outputBytes.data() + BMP_FILE_HEADER_SIZE, &info, BMP_INFO_HEADER_SIZE);
@@ -125,8 +112,7 @@ int32_t writeBmp(JobContext &job, int32_t w, int32_t h, const uint8_t *rows, uin
 }
 
 // JPEG and PNG: the encoder's bytes become the page's output.
-template <typename Take>
-int32_t keepEncoded(JobContext &job, int32_t size, Take take) {
+template <typename Take> int32_t keepEncoded(JobContext &job, int32_t size, Take take) {
     if (size <= 0) return PAGE_FILE_FAILED;
     job.outputBytes.resize(static_cast<size_t>(size));
     if (take(job.outputBytes.data()) != 0) {
@@ -161,7 +147,7 @@ int32_t writePageImage(int32_t handle) {
     if (!job) return ERR_BAD_HANDLE;
     const int32_t w = job->outputBitmapWidth;
     const int32_t h = job->outputBitmapHeight;
-    if (!isPageImageKind(job->deviceKind) || !job->outputBitmap || w <= 0 || h <= 0) return 0;
+    if (!isPageImage(*job) || !job->outputBitmap || w <= 0 || h <= 0) return 0;
     const uint64_t stride = dibRowStride(w, 24);
     const uint64_t total = stride * static_cast<uint64_t>(h);
     if (total + BMP_PIXEL_OFFSET > DIB_MAX_BYTES) return PAGE_NO_MEMORY;
@@ -177,15 +163,14 @@ int32_t writePageImage(int32_t handle) {
         case DEVICE_BMP: return writeBmp(*job, w, h, page.rows, bytes);
         case DEVICE_JPEG: {
             void *encoder = nullptr;
-            const int32_t size = jpegEncodeDib(&encoder, w, h, page.rows, job->jpegQuality,
-                                               job->jpegProgressive == 1);
+            const int32_t size =
+                jpegEncodeDib(&encoder, w, h, page.rows, job->jpegQuality, job->jpegProgressive == 1);
             if (size <= 0) {
                 if (encoder) jpegTakeEncoded(encoder, -1, nullptr);
                 job->outputBytes.clear();
                 return PAGE_FILE_FAILED;
             }
-            return keepEncoded(*job, size,
-                               [&](uint8_t *dest) { return jpegTakeEncoded(encoder, size, dest); });
+            return keepEncoded(*job, size, [&](uint8_t *dest) { return jpegTakeEncoded(encoder, size, dest); });
         }
         case DEVICE_PNG: {
             void *writer = nullptr, *info = nullptr;
@@ -194,9 +179,8 @@ int32_t writePageImage(int32_t handle) {
                 job->outputBytes.clear();
                 return PAGE_FILE_FAILED;
             }
-            return keepEncoded(*job, size, [&](uint8_t *dest) {
-                return pngTakeEncoded(writer, info, size, dest);
-            });
+            return keepEncoded(*job, size,
+                               [&](uint8_t *dest) { return pngTakeEncoded(writer, info, size, dest); });
         }
         case DEVICE_TIFF: return writeTiffPage(*job, w, h, page.rows, colour);
         default: return 0;

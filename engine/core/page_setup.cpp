@@ -4,13 +4,13 @@
 
 #include "core/job_devices.h"
 #include "core/job_table.h"
-#include "core/pending_steps.h"
 #include "core/result_codes.h"
 #include "core/units.h"
+#include "forms/form_sections.h"
 #include "platform/win.h"
 
-int32_t printerOriginOffset(int32_t offset, int32_t margin, int32_t printerOffset,
-                            int32_t offsetRule, int32_t zoom) {
+int32_t printerOriginOffset(int32_t offset, int32_t margin, int32_t printerOffset, int32_t offsetRule,
+                            int32_t zoom) {
     if (offsetRule >= 10) {
         const int64_t wanted = static_cast<int64_t>(offset) + margin;
         return wanted >= printerOffset ? saturateToInt32(-(wanted - printerOffset)) : 0;
@@ -26,7 +26,7 @@ int32_t setPrintableOffset(int32_t handle, int32_t offsetX, int32_t offsetY) {
     currentMarginTwips(handle, &mx, &my);
     const int32_t ox = hundredthMmToTwips(offsetX);
     const int32_t oy = hundredthMmToTwips(offsetY);
-    if (isPageImageKind(job->deviceKind)) {
+    if (isPageImage(*job)) {
         // Before a form set its zoom the page is not scaled.
         const int64_t num = job->formZoom ? job->zoom : 1;
         const int64_t den = job->formZoom ? job->formZoom : 1;
@@ -47,8 +47,7 @@ int32_t setPrintableOffset(int32_t handle, int32_t offsetX, int32_t offsetY) {
     return 0;
 }
 
-void imagePageSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int32_t *width,
-                   int32_t *height) {
+void imagePageSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int32_t *width, int32_t *height) {
     *width = 0;
     *height = 0;
     JobContext *job = liveJob(handle);
@@ -58,15 +57,13 @@ void imagePageSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int3
     *width = static_cast<int32_t>(static_cast<int64_t>(paperWidth) * dpiX / 1440 * job->zoom / 100);
     *height = static_cast<int32_t>(static_cast<int64_t>(paperHeight) * dpiY / 1440 * job->zoom / 100);
     // A BMP job may be given its page size at open instead of by the form.
-    if (job->deviceKind == DEVICE_BMP) {
+    if (isBmp(*job)) {
         if (job->createPageWidth > 0)
             *width = static_cast<int32_t>(
-                static_cast<int64_t>(mm100ToDevice(job->createPageWidth, job->outputDpi)) *
-                job->zoom / 100);
+                static_cast<int64_t>(mm100ToDevice(job->createPageWidth, job->outputDpi)) * job->zoom / 100);
         if (job->createPageHeight > 0)
             *height = static_cast<int32_t>(
-                static_cast<int64_t>(mm100ToDevice(job->createPageHeight, job->outputDpi)) *
-                job->zoom / 100);
+                static_cast<int64_t>(mm100ToDevice(job->createPageHeight, job->outputDpi)) * job->zoom / 100);
     }
 }
 

@@ -21,8 +21,8 @@ constexpr char RAW_DATATYPE[] = "RAW";
 struct File {
     win::HANDLE handle;
     explicit File(const char *name)
-        : handle(win::CreateFileA(name, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
-                                  win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+        : handle(win::CreateFileA(name, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr, win::OPEN_EXISTING,
+                                  win::FILE_ATTRIBUTE_NORMAL, nullptr)) {}
     ~File() {
         if (handle != win::INVALID_HANDLE_VALUE) win::CloseHandle(handle);
     }

@@ -25,6 +25,13 @@ constexpr int32_t ERR_COLLECTION_PAGE = -96;
 constexpr int32_t ERR_NO_PACKED_RECORDING = -111;
 constexpr int32_t ERR_PDF_NOT_WRITTEN = -123;
 
+// Drawing and barcodes.
+constexpr int32_t ERR_OUT_OF_MEMORY = -4;
+constexpr int32_t ERR_PEN_FAILED = -50;
+constexpr int32_t ERR_BRUSH_FAILED = -51;
+constexpr int32_t ERR_BARCODE_CHAR = -65;   // character or value not allowed
+constexpr int32_t ERR_BARCODE_LENGTH = -66; // wrong length, or data or text that does not fit
+
 // Open errors (kbGetOpenError); the open itself returns -1.
 constexpr int32_t OPEN_FAILED = -1;
 constexpr int32_t OPEN_ERR_KIND = -100;

@@ -13,9 +13,9 @@
 #include "draw/fill_codes.h"
 #include "draw/texture_brush.h"
 #include "forms/era_table.h"
+#include "forms/field_overrides.h"
 #include "forms/form_draw.h"
 #include "forms/form_format.h"
-#include "forms/pending_form_steps.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
@@ -29,8 +29,6 @@ constexpr int32_t ERR_NO_BRUSH = -51;
 constexpr int32_t ERR_PDF_FACE = -124;
 constexpr win::COLORREF WHITE = 0xFFFFFF;
 
-bool isRecording(const JobContext &job) { return job.deviceKind == DEVICE_RECORDING; }
-bool isPdf(const JobContext &job) { return job.deviceKind == DEVICE_PDF; }
 bool monochrome(const JobContext &job) { return colorOutput(job) == 0; }
 
 void markItemCachesEmpty(JobContext &job) {
@@ -52,8 +50,7 @@ int32_t makePen(int32_t handle, JobContext &job, int32_t key, int32_t width, int
         // A geometric style kept from key 2 names its dash as style - 10
         // here; CreatePen knows only the plain styles.
         pen = win::CreatePen(style >= 11 ? style - 10 : style, w, colour);
-        devSetBkColor(handle, job.outputDc,
-                      mono ? WHITE : static_cast<win::COLORREF>(job.backgroundColor));
+        devSetBkColor(handle, job.outputDc, mono ? WHITE : static_cast<win::COLORREF>(job.backgroundColor));
     }
     if (!pen) return ERR_NO_PEN;
     devReplaceObject(handle, job.outputDc, pen);
@@ -128,10 +125,9 @@ struct KeptLong {
     int32_t key;
     int32_t low, high;
 };
-constexpr KeptLong KEPT_LONGS[] = {
-    {4, 0, 1}, {9, 0, 1}, {11, 0, 1}, {12, 0, 1}, {15, 0, 2}, {16, 0, 2}, {35, 1, 100},
-    {36, 0, 1}, {37, 0, 1}, {38, 0, 9}, {46, 0, 2}, {52, -100, 100}, {53, -100, 100},
-    {90, 0, 1}, {91, 0, 1}};
+constexpr KeptLong KEPT_LONGS[] = {{4, 0, 1},  {9, 0, 1},       {11, 0, 1},      {12, 0, 1}, {15, 0, 2},
+                                   {16, 0, 2}, {35, 1, 100},    {36, 0, 1},      {37, 0, 1}, {38, 0, 9},
+                                   {46, 0, 2}, {52, -100, 100}, {53, -100, 100}, {90, 0, 1}, {91, 0, 1}};
 
 void storeKept(JobContext &job, int32_t key, int32_t v) {
     switch (key) {
@@ -148,8 +144,14 @@ void storeKept(JobContext &job, int32_t key, int32_t v) {
     case 46: job.stringMode = v; break;
     case 52: job.qrModuleAdjust = v; break;
     case 53: job.microQrModuleAdjust = v; break;
-    case 90: job.scriptGap = v; job.textContext.scriptGap = v; break;
-    case 91: job.pitchPerByte = v; job.textContext.pitchPerByte = v; break;
+    case 90:
+        job.scriptGap = v;
+        job.textContext.scriptGap = v;
+        break;
+    case 91:
+        job.pitchPerByte = v;
+        job.textContext.pitchPerByte = v;
+        break;
     default: break;
     }
 }
@@ -244,14 +246,15 @@ int32_t applyLong(int32_t handle, JobContext &job, int32_t key, int32_t value) {
         const int64_t tenths = int64_t{value} * 10;
         if (tenths < INT32_MIN || tenths > INT32_MAX) return ERR_BAD_ARGUMENT;
         job.sectionOffsetTwips = hundredthMmToTwips(static_cast<int32_t>(tenths));
-        job.sectionOffsetY =
-            static_cast<int32_t>(int64_t{job.sectionOffsetTwips} * job.zoom / 100);
+        job.sectionOffsetY = static_cast<int32_t>(int64_t{job.sectionOffsetTwips} * job.zoom / 100);
         return 0;
     }
     case 41:
-    case 42: case 43: case 44: case 45: {
-        if (key == 41 ? (value != 2 && value != 3) : (value != 0 && value != 1))
-            return ERR_BAD_ARGUMENT;
+    case 42:
+    case 43:
+    case 44:
+    case 45: {
+        if (key == 41 ? (value != 2 && value != 3) : (value != 0 && value != 1)) return ERR_BAD_ARGUMENT;
         if (!isPdf(job)) return 0;
         if (job.documentStarted) return ERR_DOCUMENT_STARTED;
         const std::string text = std::to_string(value);
@@ -263,8 +266,7 @@ int32_t applyLong(int32_t handle, JobContext &job, int32_t key, int32_t value) {
         job.pdfSetting70 = value;
         if (job.pdfDocument) pdfSetProperty(job.pdfDocument, 70, std::to_string(value).c_str());
         return 0;
-    default:
-        return ERR_BAD_ARGUMENT;
+    default: return ERR_BAD_ARGUMENT;
     }
 }
 
@@ -293,9 +295,12 @@ int32_t applyString(JobContext &job, int32_t key, const char *text) {
         job.fieldSeparator = c;
         return 0;
     }
-    case 11: case 12: case 13: case 14: case 15: {
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: {
         copyTruncatedText(job.headerTexts[key - 11], DOCUMENT_NAME_SIZE, text);
-        // Later: the collection and recording headers take the same text.
         return 0;
     }
     case 16: return keepText(job.serviceText16, sizeof job.serviceText16, text, 20);
@@ -308,16 +313,22 @@ int32_t applyString(JobContext &job, int32_t key, const char *text) {
     case 19: {
         if (length < 1 || length > 100) return ERR_BAD_ARGUMENT;
         char16_t title[PAGE_TITLE_UNITS] = {};
-        const int n = win::MultiByteToWideChar(win::CP_ACP, 0, text, static_cast<int>(length),
-                                               title, 100);
+        const int n = win::MultiByteToWideChar(win::CP_ACP, 0, text, static_cast<int>(length), title, 100);
         if (n <= 0) return ERR_BAD_ARGUMENT;
         std::memcpy(job.pageTitle, title, sizeof title);
         return 0;
     }
-    case 20: case 21:
+    case 20:
+    case 21:
         if (length > 20) return ERR_BAD_ARGUMENT;
         [[fallthrough]];
-    case 22: case 23: case 24: case 25: case 26: case 27: case 28:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
         if (length > 256) return ERR_BAD_ARGUMENT;
         if (!isPdf(job)) return 0;
         if (job.documentStarted) return ERR_DOCUMENT_STARTED;
@@ -340,15 +351,14 @@ int32_t applyString(JobContext &job, int32_t key, const char *text) {
     case 51: return keepText(job.captureFolder, sizeof job.captureFolder, text, 260);
     case 52: return keepText(job.capturePrinter, sizeof job.capturePrinter, text, 260);
     case 53:
-        if (!isPageImageKind(job.deviceKind)) return ERR_BAD_ARGUMENT;
+        if (!isPageImage(job)) return ERR_BAD_ARGUMENT;
         return keepText(job.outputName, sizeof job.outputName, text, 260);
     case 54: return storeEraDefinition(job, text);
     case 55:
         if (length < 1 || length > MAX_FONT_MAP_TEXT) return ERR_BAD_ARGUMENT;
         job.fontMapText.assign(text, length);
         return 0;
-    default:
-        return ERR_BAD_ARGUMENT;
+    default: return ERR_BAD_ARGUMENT;
     }
 }
 
@@ -363,8 +373,6 @@ extern "C" KB_API int32_t kbSetLong(int32_t handle, int32_t key, int32_t value) 
     job->drawOnBoth = 1;
     const int32_t rc = applyLong(handle, *job, key, value);
     if (rc != 0) return rc;
-    // Later: recording jobs hand the call to the recorder here (recording
-    // kinds are refused at open for now).
     markItemCachesEmpty(*job);
     return 0;
 }
@@ -374,7 +382,6 @@ extern "C" KB_API int32_t kbSetString(int32_t handle, int32_t key, const char *t
     if (!job) return ERR_BAD_HANDLE;
     const AnsiArgument ansi(text, job->stringMode);
     return applyString(*job, key, ansi.get());
-    // Later: recording jobs hand the call to the recorder.
 }
 
 extern "C" KB_API int32_t kbSetStringW(int32_t handle, int32_t key, const uint16_t *text) {
@@ -386,6 +393,5 @@ extern "C" KB_API int32_t kbSetStringW(int32_t handle, int32_t key, const uint16
     if (units < 1 || units > 100) return ERR_BAD_ARGUMENT;
     std::memset(job->pageTitle, 0, sizeof job->pageTitle);
     for (size_t i = 0; i < units; ++i) job->pageTitle[i] = static_cast<char16_t>(text[i]);
-    // Later: recording jobs hand the call to the recorder.
     return 0;
 }

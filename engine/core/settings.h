@@ -7,6 +7,8 @@
 
 // The paper code of a form as a DMPAPER code (long query 2).
 int32_t formPaperToDmPaper(int32_t paperCode);
+// The loaded form's orientation and DMPAPER paper code (long queries 1 and 2).
+int32_t formOrientationAndPaper(int32_t handle, int32_t *orientation, int32_t *paper);
 
 // Limits of the kept texts.
 constexpr int32_t MAX_EMBED_FACES = 100;

@@ -6,8 +6,8 @@
 #include "core/result_codes.h"
 #include "core/settings.h"
 #include "core/units.h"
+#include "draw/units.h"
 #include "forms/form_format.h"
-#include "forms/pending_form_steps.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
@@ -29,14 +29,12 @@ int32_t sheetLength(const JobContext &job, int countAt, int labelAt, int gapAt, 
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
 }
 
-int32_t tenthMm(int32_t twips) {
-    return twipsToTenthMm(twips);
-}
+int32_t tenthMm(int32_t twips) { return twipsToTenthMm(twips); }
 
 // A device capability of the output DC (printers) or the reference DC, in
 // 0.1 mm.
 int32_t deviceLength(const JobContext &job, int index, bool vertical) {
-    win::HDC dc = job.deviceKind == DEVICE_PRINTER ? job.outputDc : job.referenceDc;
+    win::HDC dc = isPrinter(job) ? job.outputDc : job.referenceDc;
     if (!dc) dc = job.outputDc;
     const int dpi = win::GetDeviceCaps(dc, vertical ? win::LOGPIXELSY : win::LOGPIXELSX);
     if (dpi <= 0) return 0;
@@ -44,10 +42,9 @@ int32_t deviceLength(const JobContext &job, int index, bool vertical) {
 }
 
 int32_t outputSize(int32_t handle, JobContext &job) {
-    if (job.deviceKind == DEVICE_PDF)
-        return job.pdfDocument ? pdfWriteFile(job.pdfDocument, nullptr) : 0;
-    if (isPageImageKind(job.deviceKind)) return static_cast<int32_t>(job.outputBytes.size());
-    if (job.deviceKind == DEVICE_PRINTER && job.captureOutput) {
+    if (isPdf(job)) return job.pdfDocument ? pdfWriteFile(job.pdfDocument, nullptr) : 0;
+    if (isPageImage(job)) return static_cast<int32_t>(job.outputBytes.size());
+    if (isPrinter(job) && job.captureOutput) {
         win::HANDLE f = win::CreateFileA(job.captureFileName, win::GENERIC_READ,
                                          win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
                                          win::OPEN_EXISTING, 0, nullptr);
@@ -57,7 +54,7 @@ int32_t outputSize(int32_t handle, JobContext &job) {
         if (size == win::INVALID_FILE_SIZE || size == 0 || size > INT32_MAX) return -130;
         return static_cast<int32_t>(size);
     }
-    // Later: a kept recording gives its packed size.
+    // Other kinds have no finished document.
     (void)handle;
     return ERR_BAD_ARGUMENT;
 }
@@ -74,9 +71,20 @@ int32_t formPaperToDmPaper(int32_t paperCode) {
     case 8: return 43;
     case 9: return 46;
     case 10: return 45;
-    case 11: case 12: return 256;
+    case 11:
+    case 12: return 256;
     default: return 0;
     }
+}
+
+int32_t formOrientationAndPaper(int32_t handle, int32_t *orientation, int32_t *paper) {
+    *orientation = 0;
+    *paper = 0;
+    const JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    *orientation = info(*job, form::SI_ORIENTATION);
+    *paper = formPaperToDmPaper(info(*job, form::SI_PAPER_CODE));
+    return 0;
 }
 
 extern "C" KB_API int32_t kbGetLong(int32_t handle, int32_t key) {
@@ -89,18 +97,16 @@ extern "C" KB_API int32_t kbGetLong(int32_t handle, int32_t key) {
     case 3:
         if (version901(j)) return tenthMm(headerGeometry(j, form::SI_PAPER_WIDTH));
         if (labelSheet(j))
-            return tenthMm(sheetLength(j, form::SI_LABEL_COLUMNS, form::SI_LABEL_WIDTH,
-                                       form::SI_LABEL_GAP_X, form::SI_MARGIN_LEFT));
+            return tenthMm(sheetLength(j, form::SI_LABEL_COLUMNS, form::SI_LABEL_WIDTH, form::SI_LABEL_GAP_X,
+                                       form::SI_MARGIN_LEFT));
         return tenthMm(info(j, form::SI_PAPER_WIDTH));
     case 4:
         if (version901(j)) return tenthMm(headerGeometry(j, form::SI_PAPER_HEIGHT));
         if (labelSheet(j))
-            return tenthMm(sheetLength(j, form::SI_LABEL_ROWS, form::SI_LABEL_HEIGHT,
-                                       form::SI_LABEL_GAP_Y, form::SI_MARGIN_TOP));
+            return tenthMm(sheetLength(j, form::SI_LABEL_ROWS, form::SI_LABEL_HEIGHT, form::SI_LABEL_GAP_Y,
+                                       form::SI_MARGIN_TOP));
         return tenthMm(info(j, form::SI_PAPER_HEIGHT));
-    case 5:
-        // Later: on platform 1 the newest spooler job of the document.
-        return j.spoolJobId;
+    case 5: return j.spoolJobId;
     case 6: return form::readI32(j.formHeader, form::HDR_SECTION_COUNT);
     case 7: return static_cast<int32_t>(reinterpret_cast<uintptr_t>(j.outputDc) & 0xFFFFFFFFu);
     case 8: return tenthMm(info(j, form::SI_MARGIN_LEFT));

@@ -37,8 +37,7 @@ struct Printer {
 
 // One batch of level-1 job records, the buffer grown to what the spooler
 // says it needs. False when the queue cannot be read.
-bool enumerateBatch(win::HANDLE printer, win::DWORD first, std::vector<uint8_t> *buffer,
-                    win::DWORD *count) {
+bool enumerateBatch(win::HANDLE printer, win::DWORD first, std::vector<uint8_t> *buffer, win::DWORD *count) {
     buffer->assign(BATCH_BUFFER_SIZE, 0);
     for (int attempt = 0; attempt < 4; ++attempt) {
         win::DWORD needed = 0;
@@ -169,8 +168,8 @@ int32_t formatJobTime(const win::SYSTEMTIME &time, std::string *text) {
     if (!win::FileTimeToSystemTime(&local, &st)) return -3;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%hd:%hd:%hd %hd/%hd/%hd", static_cast<short>(st.wHour),
-                  static_cast<short>(st.wMinute), static_cast<short>(st.wSecond),
-                  static_cast<short>(st.wYear), static_cast<short>(st.wMonth), static_cast<short>(st.wDay));
+                  static_cast<short>(st.wMinute), static_cast<short>(st.wSecond), static_cast<short>(st.wYear),
+                  static_cast<short>(st.wMonth), static_cast<short>(st.wDay));
     *text = buf;
     return 0;
 }

@@ -12,8 +12,8 @@ int32_t ansiToUtf8(const char *text, int32_t length, char *buffer, int32_t size)
     if (units <= 0) return 0;
     std::vector<char16_t> wide(static_cast<size_t>(units));
     win::MultiByteToWideChar(win::CP_ACP, 0, text, length, wide.data(), units);
-    const int bytes = win::WideCharToMultiByte(win::CP_UTF8, 0, wide.data(), units, nullptr, 0,
-                                               nullptr, nullptr);
+    const int bytes =
+        win::WideCharToMultiByte(win::CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
     if (bytes <= 0) return 0;
     if (bytes > size) return bytes;
     win::WideCharToMultiByte(win::CP_UTF8, 0, wide.data(), units, buffer, bytes, nullptr, nullptr);
@@ -27,17 +27,14 @@ int32_t utf8ToAnsi(const char *text, int32_t length, char *buffer, int32_t size)
         win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, text, length, nullptr, 0);
     if (units <= 0) return -1;
     std::vector<char16_t> wide(static_cast<size_t>(units));
-    win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, text, length, wide.data(),
-                             units);
+    win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, text, length, wide.data(), units);
     const int bytes =
         win::WideCharToMultiByte(win::CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
     if (bytes <= 0) return -1;
     if (bytes > length) return length;
     std::vector<char> ansi(static_cast<size_t>(bytes));
-    win::WideCharToMultiByte(win::CP_ACP, 0, wide.data(), units, ansi.data(), bytes, nullptr,
-                             nullptr);
-    if (buffer && size > 0)
-        std::memcpy(buffer, ansi.data(), static_cast<size_t>(bytes < size ? bytes : size));
+    win::WideCharToMultiByte(win::CP_ACP, 0, wide.data(), units, ansi.data(), bytes, nullptr, nullptr);
+    if (buffer && size > 0) std::memcpy(buffer, ansi.data(), static_cast<size_t>(bytes < size ? bytes : size));
     return 0;
 }
 
@@ -53,7 +50,6 @@ AnsiArgument::AnsiArgument(const char *text, int32_t stringMode) : text_(text) {
         return;
     }
     converted_.assign(length + 1, '\0');
-    utf8ToAnsi(text, static_cast<int32_t>(length), converted_.data(),
-               static_cast<int32_t>(length));
+    utf8ToAnsi(text, static_cast<int32_t>(length), converted_.data(), static_cast<int32_t>(length));
     text_ = converted_.data();
 }

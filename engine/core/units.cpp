@@ -1,8 +1,6 @@
 #include "core/units.h"
 
-int32_t hundredthMmToTwips(int32_t v) {
-    return saturateToInt32(static_cast<int64_t>(v) * 1000 / 1763);
-}
+int32_t hundredthMmToTwips(int32_t v) { return saturateToInt32(static_cast<int64_t>(v) * 1000 / 1763); }
 
 // Rounded to the nearest hundredth, so that whole inches come out exact.
 int32_t devicePixelsToHundredthMm(int32_t v, int32_t dpi) {

@@ -12,7 +12,7 @@ inline int32_t saturateToInt32(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-int32_t hundredthMmToTwips(int32_t v);                       // v * 1000 / 1763
-int32_t devicePixelsToHundredthMm(int32_t v, int32_t dpi);  // v * 2540 / dpi, rounded
-int32_t hundredthMmToPixels(int32_t v, int32_t dpi);        // v * 100 / (254000 / dpi)
-int32_t mm100ToDevice(int32_t value, int32_t dpi);           // value * 1000 / (2540000 / dpi)
+int32_t hundredthMmToTwips(int32_t v);                     // v * 1000 / 1763
+int32_t devicePixelsToHundredthMm(int32_t v, int32_t dpi); // v * 2540 / dpi, rounded
+int32_t hundredthMmToPixels(int32_t v, int32_t dpi);       // v * 100 / (254000 / dpi)
+int32_t mm100ToDevice(int32_t value, int32_t dpi);         // value * 1000 / (2540000 / dpi)

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-inline constexpr uint16_t BMP_SIGNATURE = 0x4D42;        // "BM"
+inline constexpr uint16_t BMP_SIGNATURE = 0x4D42; // "BM"
 inline constexpr uint32_t BMP_FILE_HEADER_SIZE = 14;
 inline constexpr uint32_t BMP_INFO_HEADER_SIZE = 40;
 inline constexpr uint32_t BMP_CORE_HEADER_SIZE = 12;

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/little_endian.h"
+
 using namespace win;
 
 namespace {
@@ -39,17 +41,12 @@ uint32_t tableEntries(uint32_t bits) {
     }
 }
 
-uint32_t le32(const uint8_t *p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 int readBmp(const BmpSource &src, BmpImage *out) {
     *out = BmpImage{};
     uint8_t fh[BMP_FILE_HEADER_SIZE];
     if (src.readAt(0, fh, sizeof fh) != sizeof fh) return -3;
-    uint32_t fileSize = le32(fh + 2);
-    uint32_t pixelOffset = le32(fh + 10);
+    uint32_t fileSize = readU32(fh + 2);
+    uint32_t pixelOffset = readU32(fh + 10);
 
     // Info header: the 40-byte form and its later extensions share the first
     // 40 bytes; the 12-byte core form is widened to it.
@@ -57,14 +54,14 @@ int readBmp(const BmpSource &src, BmpImage *out) {
     uint8_t ih[BMP_INFO_HEADER_SIZE];
     int64_t got = src.readAt(BMP_FILE_HEADER_SIZE, ih, sizeof ih);
     if (got < 4) return -4;
-    uint32_t headerSize = le32(ih);
+    uint32_t headerSize = readU32(ih);
     uint32_t entrySize = 4;
     if (headerSize == BMP_CORE_HEADER_SIZE) {
         if (got < static_cast<int64_t>(BMP_CORE_HEADER_SIZE)) return -4;
-        h.biWidth = le16(ih + 4);
-        h.biHeight = le16(ih + 6);
-        h.biPlanes = le16(ih + 8);
-        h.biBitCount = le16(ih + 10);
+        h.biWidth = readU16(ih + 4);
+        h.biHeight = readU16(ih + 6);
+        h.biPlanes = readU16(ih + 8);
+        h.biBitCount = readU16(ih + 10);
         entrySize = 3;
     } else {
         if (headerSize < BMP_INFO_HEADER_SIZE || got < static_cast<int64_t>(sizeof ih)) return -4;
@@ -204,11 +201,12 @@ int bmpExpandRle8(BITMAPINFOHEADER *header, const RGBQUAD *colors, const uint8_t
         if (y == height - 1 && x >= width) break; // last pixel of the last row written
     }
 
-    header->biBitCount = 24;
-    header->biCompression = BI_RGB;
-    header->biClrUsed = 0;
-    header->biClrImportant = 0;
-    header->biSizeImage = static_cast<DWORD>(total);
+    // The rows are plain 24-bit ones now; planes and resolution stay the file's.
+    BITMAPINFOHEADER expanded = dibInfoHeader(header->biWidth, header->biHeight, 24, static_cast<DWORD>(total));
+    expanded.biPlanes = header->biPlanes;
+    expanded.biXPelsPerMeter = header->biXPelsPerMeter;
+    expanded.biYPelsPerMeter = header->biYPelsPerMeter;
+    *header = expanded;
     *rows = out;
     return 0;
 }

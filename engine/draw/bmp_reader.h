@@ -29,5 +29,5 @@ bool bmpIsRle8(const win::BITMAPINFOHEADER &header);
 // with freeDibRows) and rewrites `header` to describe them (24 bits, no
 // compression, no colour table). Pixels outside the image are dropped.
 // 0, or -1 when the rows cannot be had.
-int bmpExpandRle8(win::BITMAPINFOHEADER *header, const win::RGBQUAD *colors, const uint8_t *rle,
-                  size_t size, uint8_t **rows);
+int bmpExpandRle8(win::BITMAPINFOHEADER *header, const win::RGBQUAD *colors, const uint8_t *rle, size_t size,
+                  uint8_t **rows);

@@ -38,29 +38,28 @@ void clearItemBrushCache(int32_t handle) {
 }
 
 win::HBRUSH selectItemBrush(int32_t handle, win::HDC dc, const uint8_t *effects, int32_t fillCode,
-                            win::COLORREF brushColour, win::COLORREF backgroundColour,
-                            int32_t left, int32_t top, int32_t right, int32_t bottom,
-                            int32_t cacheFlag, int32_t dpi, int32_t zoom) {
+                            win::COLORREF brushColour, win::COLORREF backgroundColour, int32_t left,
+                            int32_t top, int32_t right, int32_t bottom, int32_t cacheFlag, int32_t dpi,
+                            int32_t zoom) {
     (void)right;
     (void)bottom;
     JobContext *job = liveJob(handle);
     if (!job) return nullptr;
     if (job->directMode) fillCode = pdfFillCode(fillCode);
-    if (job->deviceKind == DEVICE_PDF && job->pdfDocument) pdfSetFillKind(job->pdfDocument, fillCode);
+    if (isPdf(*job) && job->pdfDocument) pdfSetFillKind(job->pdfDocument, fillCode);
     if (!colorOutput(*job)) {
         brushColour = 0;
         backgroundColour = WHITE;
     }
-    if (job->deviceKind == DEVICE_PRINTER) cacheFlag = 0;
+    if (isPrinter(*job)) cacheFlag = 0;
 
     uint8_t keys[16];
     brushKeys(effects, keys);
     ItemDrawState &state = job->itemDrawState;
     const auto brush = static_cast<int32_t>(brushColour);
     const auto background = static_cast<int32_t>(backgroundColour);
-    const bool hit = cacheFlag == 1 && state.fillCode == fillCode &&
-                     state.backgroundColour == background && state.brushColour1 == brush &&
-                     job->brushCacheTextColour == brush &&
+    const bool hit = cacheFlag == 1 && state.fillCode == fillCode && state.backgroundColour == background &&
+                     state.brushColour1 == brush && job->brushCacheTextColour == brush &&
                      std::memcmp(job->brushCacheKeys, keys, sizeof keys) == 0;
 
     win::HBRUSH made = nullptr;
@@ -84,9 +83,8 @@ win::HBRUSH selectItemBrush(int32_t handle, win::HDC dc, const uint8_t *effects,
     if (isTextureFill(fillCode)) {
         const bool twoColour = fillCode <= FILL_TEXTURE2_LAST;
         const int32_t side = textureSide(twoColour ? 32 : 80, dpi, zoom);
-        return makeTextureBrush(handle, dc, fillCode, brushColour, backgroundColour,
-                                effects ? effects[5] : 50, effects ? effects[6] : 50,
-                                effects ? effects[7] : 50, side, left, top);
+        return makeTextureBrush(handle, dc, fillCode, brushColour, backgroundColour, effects ? effects[5] : 50,
+                                effects ? effects[6] : 50, effects ? effects[7] : 50, side, left, top);
     }
     // Gradients paint nothing until their brushes exist; 249-300 name no fill.
     return nullptr;

@@ -11,9 +11,9 @@
 // selected before); textures a brush made anew; gradients and codes that
 // name nothing give null. The caller selects and deletes the brush.
 win::HBRUSH selectItemBrush(int32_t handle, win::HDC dc, const uint8_t *effects, int32_t fillCode,
-                            win::COLORREF brushColour, win::COLORREF backgroundColour,
-                            int32_t left, int32_t top, int32_t right, int32_t bottom,
-                            int32_t cacheFlag, int32_t dpi, int32_t zoom);
+                            win::COLORREF brushColour, win::COLORREF backgroundColour, int32_t left,
+                            int32_t top, int32_t right, int32_t bottom, int32_t cacheFlag, int32_t dpi,
+                            int32_t zoom);
 
 // Forgets the cached brush keys, so the next item makes its brush.
 void clearItemBrushCache(int32_t handle);

@@ -38,11 +38,8 @@ int32_t deflateBuffer(int32_t inputLength, const uint8_t *input, uint8_t *output
     return length;
 }
 
-int32_t inflateBuffer(int32_t inputLength, const uint8_t *input, int32_t capacity,
-                      uint8_t *output) {
-    if (inputLength < 0 || capacity < 0 || (inputLength > 0 && !input) ||
-        (capacity > 0 && !output))
-        return -16;
+int32_t inflateBuffer(int32_t inputLength, const uint8_t *input, int32_t capacity, uint8_t *output) {
+    if (inputLength < 0 || capacity < 0 || (inputLength > 0 && !input) || (capacity > 0 && !output)) return -16;
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) return -16;
     stream.next_in = const_cast<Bytef *>(input);
@@ -64,8 +61,7 @@ int32_t inflateBuffer(int32_t inputLength, const uint8_t *input, int32_t capacit
 
 namespace {
 
-int32_t applyScrambler(const uint8_t *input, uint8_t *output, int32_t count, const char *key,
-                       int sign) {
+int32_t applyScrambler(const uint8_t *input, uint8_t *output, int32_t count, const char *key, int sign) {
     const size_t keyLength = key ? std::strlen(key) : 0;
     if (keyLength == 0) return -1;
     if (count <= 0) return 0;
@@ -98,8 +94,8 @@ int32_t unscrambleBytes(const uint8_t *input, uint8_t *output, int32_t count, co
 
 std::string packKey() {
     win::HKEY key = nullptr;
-    if (win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, PACK_KEY_REGISTRY_PATH, 0, win::KEY_READ,
-                           &key) != win::ERROR_SUCCESS)
+    if (win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, PACK_KEY_REGISTRY_PATH, 0, win::KEY_READ, &key) !=
+        win::ERROR_SUCCESS)
         return DEFAULT_PACK_KEY;
     char value[PACK_KEY_MAX + 2] = {};
     win::DWORD type = 0;
@@ -119,13 +115,11 @@ int32_t packBytes(int32_t inputLength, const uint8_t *input, uint8_t *output) {
     return packBytesWithKey(inputLength, input, output, packKey().c_str());
 }
 
-int32_t unpackBytes(int32_t packedLength, const uint8_t *packed, int32_t capacity,
-                    uint8_t *output) {
+int32_t unpackBytes(int32_t packedLength, const uint8_t *packed, int32_t capacity, uint8_t *output) {
     return unpackBytesWithKey(packedLength, packed, capacity, output, packKey().c_str());
 }
 
-int32_t packBytesWithKey(int32_t inputLength, const uint8_t *input, uint8_t *output,
-                         const char *key) {
+int32_t packBytesWithKey(int32_t inputLength, const uint8_t *input, uint8_t *output, const char *key) {
     if (inputLength < 0 || (inputLength > 0 && !input) || !output) return -2;
     const int32_t capacity = deflateBufferCapacity(inputLength);
     std::unique_ptr<uint8_t[]> work(new (std::nothrow) uint8_t[static_cast<size_t>(capacity)]);
@@ -138,11 +132,11 @@ int32_t packBytesWithKey(int32_t inputLength, const uint8_t *input, uint8_t *out
     return length;
 }
 
-int32_t unpackBytesWithKey(int32_t packedLength, const uint8_t *packed, int32_t capacity,
-                           uint8_t *output, const char *key) {
+int32_t unpackBytesWithKey(int32_t packedLength, const uint8_t *packed, int32_t capacity, uint8_t *output,
+                           const char *key) {
     if (packedLength < 0 || (packedLength > 0 && !packed)) return -1;
-    std::unique_ptr<uint8_t[]> work(
-        new (std::nothrow) uint8_t[static_cast<size_t>(packedLength > 0 ? packedLength : 1)]);
+    std::unique_ptr<uint8_t[]> work(new (std::nothrow)
+                                        uint8_t[static_cast<size_t>(packedLength > 0 ? packedLength : 1)]);
     if (!work) return -1;
     if (unscrambleBytes(packed, work.get(), packedLength, key) != 0) return -1;
     return inflateBuffer(packedLength, work.get(), capacity, output);

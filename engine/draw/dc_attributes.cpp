@@ -7,12 +7,6 @@
 
 namespace {
 
-// Printer and PDF jobs draw on the output pair (the device and its page
-// bitmap); the others keep a reference DC for measuring beside the output.
-bool drawsOnPair(const JobContext &job) {
-    return job.deviceKind == DEVICE_PRINTER || job.deviceKind == DEVICE_PDF;
-}
-
 const char *defaultFace() {
     static const char face[] = "\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9"; // "ＭＳ 明朝" in code page 932
     return face;
@@ -66,12 +60,13 @@ int32_t saveDcAttributes(int32_t handle) {
     setDefaultAttributes(handle);
     TextContext &tc = job->textContext;
     // Recordings draw nothing, so they need no measuring font.
-    tc.measureFont = job->deviceKind == DEVICE_RECORDING ? nullptr : makeDefaultFont();
+    tc.measureFont = isRecording(*job) ? nullptr : makeDefaultFont();
     tc.outputFont = makeDefaultFont();
-    if (drawsOnPair(*job)) {
+    if (isPrinterOrPdf(*job)) {
         devSelectPair(handle, job->outputDc, tc.measureFont, &tc.savedOutputFont, &tc.savedMeasureFont);
     } else {
-        if (job->outputDc && tc.outputFont) tc.savedOutputFont = win::SelectObject(job->outputDc, tc.outputFont);
+        if (job->outputDc && tc.outputFont)
+            tc.savedOutputFont = win::SelectObject(job->outputDc, tc.outputFont);
         if (job->referenceDc && tc.measureFont)
             tc.savedMeasureFont = win::SelectObject(job->referenceDc, tc.measureFont);
     }
@@ -92,7 +87,7 @@ int32_t restoreDcAttributes(int32_t handle) {
     if (a.brushSaved) devRestorePairDelete(handle, job->outputDc, a.brushOld[0], a.brushOld[1]);
     TextContext &tc = job->textContext;
     win::HGDIOBJ measure = tc.measureFont, output = tc.outputFont;
-    if (drawsOnPair(*job)) {
+    if (isPrinterOrPdf(*job)) {
         if (tc.savedOutputFont || tc.savedMeasureFont)
             devRestorePair(handle, job->outputDc, tc.savedOutputFont, tc.savedMeasureFont);
     } else {

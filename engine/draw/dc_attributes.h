@@ -12,7 +12,7 @@ struct SavedDcAttributes {
     int32_t bkMode = 0;
     win::COLORREF textColour = 0;
     win::COLORREF bkColour = 0;
-    int32_t saved = 0;                 // 1 between save and restore
+    int32_t saved = 0; // 1 between save and restore
     // Pens and brushes replaced by the defaults, both surfaces of the pair.
     win::HGDIOBJ penOld[2] = {};
     win::HGDIOBJ brushOld[2] = {};
@@ -23,4 +23,3 @@ struct SavedDcAttributes {
 int32_t saveDcAttributes(int32_t handle);
 int32_t setDefaultAttributes(int32_t handle);
 int32_t restoreDcAttributes(int32_t handle);
-

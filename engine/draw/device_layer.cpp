@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "core/job_table.h"
-#include "core/pending_steps.h"
+#include "core/little_endian.h"
 #include "core/units.h"
 #include "draw/device_pdf_calls.h"
+#include "draw/dib_image.h"
+#include "draw/units.h"
 #include "forms/form_format.h"
+#include "forms/form_sections.h"
 
 using namespace win;
 
@@ -23,8 +26,6 @@ constexpr int MAX_WORK_SIDE = 1 << 18;
 constexpr int32_t PRINTER_EFFECT_DPI = 144;
 constexpr int32_t MAX_EFFECT_ZOOM = 150;
 
-bool isPrinter(const JobContext &j) { return j.deviceKind == DEVICE_PRINTER; }
-bool isPdf(const JobContext &j) { return j.deviceKind == DEVICE_PDF; }
 // Printer and PDF jobs outside direct mode keep a page bitmap.
 bool keepsPageBitmap(const JobContext &j) { return (isPrinter(j) && !j.directMode) || isPdf(j); }
 bool mirrorsToPdf(const JobContext &j) { return isPdf(j) && j.pdfCaptureActive == 0; }
@@ -107,8 +108,7 @@ std::vector<int32_t> pointPairs(const POINT *points, long long count) {
 // A shape through a list of points; the PDF writer takes them as x, y pairs.
 using PdfPointsCall = int32_t (*DevicePdfCalls::*)(PdfDocument *, const int32_t *, int32_t);
 template <class F>
-BOOL pointsCall(int32_t handle, HDC dc, const POINT *points, long long count, PdfPointsCall pdfCall,
-                F &&call) {
+BOOL pointsCall(int32_t handle, HDC dc, const POINT *points, long long count, PdfPointsCall pdfCall, F &&call) {
     return shapeCall(
         handle, dc,
         [&](const DevicePdfCalls &c, PdfDocument *doc) {
@@ -165,8 +165,6 @@ void openPageBitmap(JobContext &j, int32_t paperW, int32_t paperH) {
     if (j.pageBitmap) j.pageBitmapOld = SelectObject(j.pageBitmapDc, j.pageBitmap);
     if (!j.pageBitmap || !j.pageBitmapOld) releasePageBitmap(j);
 }
-
-uint16_t readU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 } // namespace
 
@@ -416,8 +414,8 @@ BOOL devTextOutW(int32_t handle, HDC dc, int x, int y, const char16_t *text, int
     return drawCall(drawPair(liveJob(handle), dc), [&](HDC d) { return TextOutW(d, x, y, text, length); });
 }
 
-void devPlgBlt(int32_t handle, HDC dc, const POINT *points, HDC source, int sx, int sy, int width,
-               int height, HBITMAP mask, int mx, int my) {
+void devPlgBlt(int32_t handle, HDC dc, const POINT *points, HDC source, int sx, int sy, int width, int height,
+               HBITMAP mask, int mx, int my) {
     drawCall(drawPair(liveJob(handle), dc),
              [&](HDC d) { return PlgBlt(d, points, source, sx, sy, width, height, mask, mx, my); });
 }
@@ -443,17 +441,17 @@ BOOL devPlayEnhMetaFile(int32_t handle, HDC dc, HENHMETAFILE emf, const RECT *re
 }
 
 int devStretchDIBits(int32_t handle, HDC dc, int x, int y, int width, int height, int sx, int sy,
-                     int sourceWidth, int sourceHeight, const void *bits, const BITMAPINFO *info,
-                     UINT usage, DWORD rop) {
+                     int sourceWidth, int sourceHeight, const void *bits, const BITMAPINFO *info, UINT usage,
+                     DWORD rop) {
     JobContext *j = liveJob(handle);
     if (j && mirrorsToPdf(*j) && info) {
         char name[32];
         std::snprintf(name, sizeof name, "::IMG%d", ++j->imageNameCounter);
         const auto *header = reinterpret_cast<const pdf::DibInfoHeader *>(&info->bmiHeader);
-        const auto *colours = reinterpret_cast<const pdf::DibColour *>(
-            reinterpret_cast<const uint8_t *>(info) + sizeof(BITMAPINFOHEADER));
-        devicePdfCalls().drawNamedImage(j->pdfDocument, name, x, y, width, height, header, colours, 0,
-                                        bits, rop);
+        const auto *colours = reinterpret_cast<const pdf::DibColour *>(reinterpret_cast<const uint8_t *>(info) +
+                                                                       sizeof(BITMAPINFOHEADER));
+        devicePdfCalls().drawNamedImage(j->pdfDocument, name, x, y, width, height, header, colours, 0, bits,
+                                        rop);
     }
     return drawCall(drawPair(j, dc), [&](HDC d) {
         return StretchDIBits(d, x, y, width, height, sx, sy, sourceWidth, sourceHeight, bits, info, usage, rop);
@@ -511,8 +509,7 @@ BOOL blitFromDrawDc(int32_t handle, HDC dest, int x, int y, int width, int heigh
                     DWORD rop) {
     JobContext *j = liveJob(handle);
     if (!j) return FALSE;
-    const int k = j->deviceKind;
-    HDC source = (k == DEVICE_WINDOW || isPageImageKind(k)) ? j->outputDc : j->pageBitmapDc;
+    HDC source = (isWindow(*j) || isPageImage(*j)) ? j->outputDc : j->pageBitmapDc;
     // Jobs without a page bitmap (direct mode, metafiles, recordings) read
     // the output DC instead; a device that cannot be read makes the blit fail.
     if (!source) source = j->outputDc;
@@ -617,8 +614,8 @@ void endRasterItem(int32_t handle) {
         captureRasterBoxToPdf(handle);
         return;
     }
-    if (isPrinter(*j) && !j->directMode && j->drawOnBoth == 0 &&
-        j->rasterBox.width != RASTER_BOX_EMPTY.width && j->rasterBox.height != RASTER_BOX_EMPTY.height)
+    if (isPrinter(*j) && !j->directMode && j->drawOnBoth == 0 && j->rasterBox.width != RASTER_BOX_EMPTY.width &&
+        j->rasterBox.height != RASTER_BOX_EMPTY.height)
         blitPageRectToPrinter(handle, j->rasterBox.left, j->rasterBox.top, j->rasterBox.width,
                               j->rasterBox.height);
 }
@@ -647,13 +644,7 @@ void captureRasterBoxToPdf(int32_t handle) {
     if (ok) {
         auto *info = reinterpret_cast<BITMAPINFO *>(buffer.data());
         BITMAPINFOHEADER &h = info->bmiHeader;
-        h.biSize = sizeof(BITMAPINFOHEADER);
-        h.biWidth = box.width;
-        h.biHeight = -box.height;
-        h.biPlanes = 1;
-        h.biBitCount = 24;
-        h.biCompression = BI_RGB;
-        h.biSizeImage = static_cast<DWORD>(bytes);
+        h = dibInfoHeader(box.width, -box.height, 24, static_cast<DWORD>(bytes));
         ok = GetDIBits(work, bitmap, 0, static_cast<UINT>(box.height), buffer.data() + sizeof(BITMAPINFOHEADER),
                        info, DIB_RGB_COLORS) > 0;
         // GetDIBits sets the image size to the rows alone; the picture
@@ -668,6 +659,17 @@ void captureRasterBoxToPdf(int32_t handle) {
     devicePdfCalls().drawNamedImage(j->pdfDocument, name, box.left, box.top, box.width, box.height,
                                     reinterpret_cast<const pdf::DibInfoHeader *>(buffer.data()), nullptr, 0,
                                     buffer.data() + sizeof(BITMAPINFOHEADER), SRCPAINT);
+}
+
+void capturePdfPicture(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height, int32_t margin) {
+    JobContext *j = liveJob(handle);
+    if (!j || !isPdf(*j)) return;
+    j->rasterBox = RASTER_BOX_EMPTY;
+    j->pdfCaptureActive = 1;
+    growRasterBox(handle, x, y, width, height, margin);
+    endRasterItem(handle);
+    j->pdfCaptureActive = 0;
+    j->rasterBox = RASTER_BOX_EMPTY;
 }
 
 // ---- work surfaces ----
@@ -704,8 +706,7 @@ HDC createMaskDc(int32_t handle, int32_t width, int32_t height, HBITMAP *bitmap,
 HDC createWorkDc(int32_t handle, int32_t width, int32_t height, HBITMAP *bitmap, HGDIOBJ *initialObject) {
     JobContext *j = liveJob(handle);
     if (!j || !workSizeOk(width, height)) return nullptr;
-    const bool useOutput = j->deviceKind == DEVICE_RECORDING_KEPT || j->deviceKind == DEVICE_RECORDING ||
-                           isPdf(*j) || !j->windowDc;
+    const bool useOutput = isRecording(*j) || isPdf(*j) || !j->windowDc;
     HDC base = useOutput ? j->outputDc : j->windowDc;
     return surfaceDc(base, false, width, height, bitmap, initialObject);
 }
@@ -718,6 +719,7 @@ void fillDcWhite(HDC dc, int32_t width, int32_t height) {
 
 int32_t dibSize24(int32_t width, int32_t height) {
     if (width < 0 || height < 0) return -1;
-    const long long size = static_cast<long long>(height) * ((static_cast<long long>(width) * 3 + 3) / 4 * 4) + 40;
+    const long long size = static_cast<long long>(height) * ((static_cast<long long>(width) * 3 + 3) / 4 * 4) +
+                           40;
     return size > INT32_MAX ? -1 : static_cast<int32_t>(size);
 }

@@ -47,14 +47,14 @@ win::BOOL devRectangle(int32_t handle, win::HDC dc, int left, int top, int right
 win::BOOL devRectangle100(int32_t handle, win::HDC dc, int left, int top, int right, int bottom);
 win::BOOL devRectangle1000(int32_t handle, win::HDC dc, int left, int top, int right, int bottom);
 win::BOOL devEllipse(int32_t handle, win::HDC dc, int left, int top, int right, int bottom);
-win::BOOL devArc(int32_t handle, win::HDC dc, int left, int top, int right, int bottom, int xs,
-                 int ys, int xe, int ye);
-win::BOOL devArcTo(int32_t handle, win::HDC dc, int left, int top, int right, int bottom, int xs,
-                   int ys, int xe, int ye);
-win::BOOL devPie(int32_t handle, win::HDC dc, int left, int top, int right, int bottom, int xs,
-                 int ys, int xe, int ye);
-win::BOOL devChord(int32_t handle, win::HDC dc, int left, int top, int right, int bottom, int xs,
-                   int ys, int xe, int ye);
+win::BOOL devArc(int32_t handle, win::HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe,
+                 int ye);
+win::BOOL devArcTo(int32_t handle, win::HDC dc, int left, int top, int right, int bottom, int xs, int ys,
+                   int xe, int ye);
+win::BOOL devPie(int32_t handle, win::HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe,
+                 int ye);
+win::BOOL devChord(int32_t handle, win::HDC dc, int left, int top, int right, int bottom, int xs, int ys,
+                   int xe, int ye);
 win::BOOL devPolygon(int32_t handle, win::HDC dc, const win::POINT *points, int count);
 win::BOOL devPolyline(int32_t handle, win::HDC dc, const win::POINT *points, int count);
 win::BOOL devPolyBezier(int32_t handle, win::HDC dc, const win::POINT *points, win::DWORD count);
@@ -62,16 +62,16 @@ win::BOOL devPolyBezierTo(int32_t handle, win::HDC dc, const win::POINT *points,
 // Text reaches the PDF writer through the text layer, not from here.
 win::BOOL devTextOutA(int32_t handle, win::HDC dc, int x, int y, const char *text, int length);
 win::BOOL devTextOutW(int32_t handle, win::HDC dc, int x, int y, const char16_t *text, int length);
-void devPlgBlt(int32_t handle, win::HDC dc, const win::POINT *points, win::HDC source, int sx,
-               int sy, int width, int height, win::HBITMAP mask, int mx, int my);
+void devPlgBlt(int32_t handle, win::HDC dc, const win::POINT *points, win::HDC source, int sx, int sy,
+               int width, int height, win::HBITMAP mask, int mx, int my);
 win::BOOL devBeginPath(int32_t handle, win::HDC dc);
 win::BOOL devEndPath(int32_t handle, win::HDC dc);
 win::BOOL devStrokeAndFillPath(int32_t handle, win::HDC dc);
 // Metafiles draw no PDF content; on printers they also go to the page bitmap.
 win::BOOL devPlayEnhMetaFile(int32_t handle, win::HDC dc, win::HENHMETAFILE emf, const win::RECT *rect);
-int devStretchDIBits(int32_t handle, win::HDC dc, int x, int y, int width, int height, int sx,
-                     int sy, int sourceWidth, int sourceHeight, const void *bits,
-                     const win::BITMAPINFO *info, win::UINT usage, win::DWORD rop);
+int devStretchDIBits(int32_t handle, win::HDC dc, int x, int y, int width, int height, int sx, int sy,
+                     int sourceWidth, int sourceHeight, const void *bits, const win::BITMAPINFO *info,
+                     win::UINT usage, win::DWORD rop);
 
 // ---- selecting objects ----
 void devReplaceObject(int32_t handle, win::HDC dc, win::HGDIOBJ object);
@@ -80,8 +80,7 @@ win::HGDIOBJ devSelectObject(int32_t handle, win::HDC dc, win::HGDIOBJ object);
 void devSelectPair(int32_t handle, win::HDC dc, win::HGDIOBJ object, win::HGDIOBJ *primaryOld,
                    win::HGDIOBJ *secondaryOld);
 void devRestorePair(int32_t handle, win::HDC dc, win::HGDIOBJ primaryOld, win::HGDIOBJ secondaryOld);
-void devRestorePairDelete(int32_t handle, win::HDC dc, win::HGDIOBJ primaryOld,
-                          win::HGDIOBJ secondaryOld);
+void devRestorePairDelete(int32_t handle, win::HDC dc, win::HGDIOBJ primaryOld, win::HGDIOBJ secondaryOld);
 
 // ---- blits ----
 // BitBlt from the job's drawing surface; the seventh argument is not used.
@@ -105,10 +104,14 @@ constexpr int32_t RASTER_ITEM_MASKED_IMAGE = 12;
 constexpr int32_t RASTER_ITEM_CHART = 13;
 void beginRasterItem(int32_t handle, int32_t itemKind, int32_t fillCode, int32_t closedFlag,
                      const uint8_t *effects);
-void growRasterBox(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height,
-                   int32_t margin);
+void growRasterBox(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height, int32_t margin);
 void endRasterItem(int32_t handle);
 void captureRasterBoxToPdf(int32_t handle);
+// PDF jobs: what was just drawn on the page bitmap in the box (x, y, width,
+// height, grown by `margin` on every side) goes to the PDF page as a
+// picture, for what the writer cannot draw itself; the raster box is empty
+// again after it. Other kinds draw nothing.
+void capturePdfPicture(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height, int32_t margin);
 
 // ---- work surfaces for effects ----
 win::HDC createMaskDc(int32_t handle, int32_t width, int32_t height, win::HBITMAP *bitmap,

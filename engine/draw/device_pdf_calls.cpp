@@ -6,11 +6,25 @@ const DevicePdfCalls *current = nullptr;
 
 const DevicePdfCalls &pdfWriterCalls() {
     static const DevicePdfCalls writer{
-        pdfSetBackgroundMode, pdfSetBackgroundColor, pdfSetTextColor, pdfSetArcDirection,
-        pdfMoveTo,            pdfLineTo,             pdfRectangle,    pdfRectangle100,
-        pdfRectangle1000,     pdfEllipse,            pdfArc,          pdfPolygon,
-        pdfPolyline,          pdfPolyBezier,         pdfPolyBezierTo, pdfBeginPath,
-        pdfFillPath,          pdfGetFillKind,        pdfDrawNamedImage,
+        pdfSetBackgroundMode,
+        pdfSetBackgroundColor,
+        pdfSetTextColor,
+        pdfSetArcDirection,
+        pdfMoveTo,
+        pdfLineTo,
+        pdfRectangle,
+        pdfRectangle100,
+        pdfRectangle1000,
+        pdfEllipse,
+        pdfArc,
+        pdfPolygon,
+        pdfPolyline,
+        pdfPolyBezier,
+        pdfPolyBezierTo,
+        pdfBeginPath,
+        pdfFillPath,
+        pdfGetFillKind,
+        pdfDrawNamedImage,
     };
     return writer;
 }

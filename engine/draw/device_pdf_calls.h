@@ -1,5 +1,6 @@
 // The PDF writer's operations the device layer mirrors drawing into, as one
-// table, so that the hand-over can be watched by a recording stand-in.
+// table, so that tests can put a recording table in its place and watch the
+// hand-over.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,8 @@ struct DevicePdfCalls {
     int32_t (*rectangle100)(PdfDocument *, int32_t, int32_t, int32_t, int32_t);
     int32_t (*rectangle1000)(PdfDocument *, int32_t, int32_t, int32_t, int32_t);
     int32_t (*ellipse)(PdfDocument *, int32_t, int32_t, int32_t, int32_t);
-    int32_t (*arc)(PdfDocument *, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                   int32_t, int32_t, int32_t);
+    int32_t (*arc)(PdfDocument *, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                   int32_t, int32_t);
     int32_t (*polygon)(PdfDocument *, const int32_t *, int32_t);
     int32_t (*polyline)(PdfDocument *, const int32_t *, int32_t);
     int32_t (*polyBezier)(PdfDocument *, const int32_t *, int32_t);
@@ -27,8 +28,8 @@ struct DevicePdfCalls {
     int32_t (*fillPath)(PdfDocument *);
     int32_t (*getFillKind)(PdfDocument *);
     int32_t (*drawNamedImage)(PdfDocument *, const char *, int32_t, int32_t, int32_t, int32_t,
-                              const pdf::DibInfoHeader *, const pdf::DibColour *, int32_t,
-                              const void *, uint32_t);
+                              const pdf::DibInfoHeader *, const pdf::DibColour *, int32_t, const void *,
+                              uint32_t);
 };
 
 // The table in use: the PDF writer's own unless replaced.

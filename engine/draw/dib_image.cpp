@@ -28,6 +28,18 @@ static uint32_t tableEntriesForBits(uint32_t bits) {
     }
 }
 
+BITMAPINFOHEADER dibInfoHeader(int32_t width, int32_t height, uint16_t bits, uint32_t imageBytes) {
+    BITMAPINFOHEADER h{};
+    h.biSize = BMP_INFO_HEADER_SIZE;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = bits;
+    h.biCompression = BI_RGB;
+    h.biSizeImage = imageBytes;
+    return h;
+}
+
 HGLOBAL createDib(int32_t width, int32_t height, int32_t bits) {
     if (width <= 0 || height <= 0) return nullptr;
     uint32_t b = roundDibBits(bits);
@@ -42,14 +54,10 @@ HGLOBAL createDib(int32_t width, int32_t height, int32_t bits) {
         GlobalFree(block);
         return nullptr;
     }
-    h->biSize = sizeof(BITMAPINFOHEADER);
-    h->biWidth = width;
-    h->biHeight = height;
-    h->biPlanes = 1;
-    h->biBitCount = static_cast<WORD>(b);
-    h->biCompression = BI_RGB;
-    // Unpadded, as the format's writers of old did; fits since total does.
-    h->biSizeImage = static_cast<DWORD>(static_cast<uint64_t>(width) * b * height / 8);
+    // Unpadded image size, as the format's writers of old did; fits since
+    // total does.
+    *h = dibInfoHeader(width, height, static_cast<WORD>(b),
+                       static_cast<DWORD>(static_cast<uint64_t>(width) * b * height / 8));
     h->biXPelsPerMeter = DIB_DEFAULT_PELS_PER_METER;
     h->biYPelsPerMeter = DIB_DEFAULT_PELS_PER_METER;
     GlobalUnlock(block);

@@ -16,6 +16,11 @@ struct DibHeaderStorage {
     win::RGBQUAD colors[BMP_MAX_PALETTE_ENTRIES];
 };
 
+// The 40-byte header of an uncompressed DIB: one plane, `bits` per pixel,
+// the other fields 0 but the image size given. A negative height stores the
+// top row first.
+win::BITMAPINFOHEADER dibInfoHeader(int32_t width, int32_t height, uint16_t bits, uint32_t imageBytes = 0);
+
 // Bytes of one row of `width` pixels at `bits` per pixel, padded to 4 bytes.
 // 64-bit so that no header can make it wrap; negative widths count as 0.
 uint64_t dibRowStride(int64_t width, uint32_t bits);

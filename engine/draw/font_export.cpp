@@ -6,17 +6,16 @@
 #include "core/job_table.h"
 #include "core/string_modes.h"
 #include "draw/device_layer.h"
+#include "pdf/pdf_facade.h"
 #include "platform/win.h"
 #include "kbrapi101.h"
 
 namespace {
 
-bool drawsOnPair(const JobContext &job) {
-    return job.deviceKind == DEVICE_PRINTER || job.deviceKind == DEVICE_PDF;
-}
-
 win::HFONT makeFont(int64_t height, int64_t width, int32_t escapement, const JobContext &job) {
-    auto clamp = [](int64_t v) { return static_cast<int>(v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : v); };
+    auto clamp = [](int64_t v) {
+        return static_cast<int>(v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : v);
+    };
     return win::CreateFontA(clamp(height), clamp(width), escapement, 0, job.fontBold ? 700 : 400,
                             static_cast<win::DWORD>(job.fontItalic), 0, 0, win::DEFAULT_CHARSET, 0, 0, 0, 0,
                             job.fontFace);
@@ -29,7 +28,7 @@ void select(win::HDC dc, win::HGDIOBJ object) {
 // Puts back what the page start replaced and deletes the previous fonts.
 void dropFreeTextFonts(int32_t handle, JobContext &job) {
     TextContext &tc = job.textContext;
-    if (drawsOnPair(job)) {
+    if (isPrinterOrPdf(job)) {
         if (tc.savedOutputFont || tc.savedMeasureFont)
             devRestorePair(handle, job.outputDc, tc.savedOutputFont, tc.savedMeasureFont);
     } else {
@@ -81,11 +80,12 @@ int32_t applyFreeTextFont(int32_t handle) {
     if (job->referenceDpi <= 0 || job->referenceUnitsPerDot <= 0 || job->outputUnitsPerDot <= 0)
         return ERR_FONT;
     int64_t n = job->fontWidth;
-    if (job->multibyteFontMode == 0) n = static_cast<int64_t>(job->fontWidth) * fontWidthRatio(job->outputDc, job->fontFace) / 1000;
+    if (job->multibyteFontMode == 0)
+        n = static_cast<int64_t>(job->fontWidth) * fontWidthRatio(job->outputDc, job->fontFace) / 1000;
     int32_t result = 0;
-    if (job->deviceKind == DEVICE_PDF && job->pdfDocument &&
-        pdfSetFont(job->pdfDocument, job->outputDc, job->fontFace, job->fontSize, job->fontItalic, job->fontBold,
-                   job->fontWidth, job->fontAngle) != 0) {
+    if (isPdf(*job) && job->pdfDocument &&
+        pdfSetFont(job->pdfDocument, job->outputDc, job->fontFace, job->fontSize, job->fontItalic,
+                   job->fontBold, job->fontWidth, job->fontAngle) != 0) {
         // The writer could not register the face; the font is set all the same.
         static_assert(sizeof(JobContext::pdfFontWarningFace) >= sizeof(JobContext::fontFace));
         std::memcpy(job->pdfFontWarningFace, job->fontFace, sizeof job->fontFace);
@@ -129,7 +129,7 @@ int32_t applyFreeTextFont(int32_t handle) {
     }
     tc.outputFont = makeFont(ho, wo, escapement, *job);
     if (!tc.outputFont) return ERR_FONT;
-    if (drawsOnPair(*job)) {
+    if (isPrinterOrPdf(*job)) {
         devSelectObject(handle, job->outputDc, tc.measureFont);
     } else {
         select(job->referenceDc, tc.measureFont);
@@ -155,8 +155,8 @@ extern "C" KB_API int32_t kbSetFont(int32_t handle, const char *face, int32_t si
     job->drawOnBoth = 1;
     job->verticalFaceFlag = ansi[0] == '@' ? 1 : 0;
     int32_t result = 0;
-    // Later: recording jobs record the call here (recordSetFont) and return its result.
-    const bool recording = job->deviceKind == DEVICE_RECORDING;
+    // Recording jobs keep the font without selecting it.
+    const bool recording = isRecording(*job);
     job->fontSize = size;
     job->fontWidth = width;
     job->fontAngle = angle;

@@ -6,9 +6,9 @@
 
 #include "platform/win_types.h"
 
-constexpr int32_t FONT_FACE_ARGUMENT_MAX = 128;  // bytes a face argument may have
-constexpr int32_t FONT_SIZE_MAX = 2000;          // 0.1 pt
-constexpr int32_t FONT_WIDTH_MAX = 1000;         // percent
+constexpr int32_t FONT_FACE_ARGUMENT_MAX = 128; // bytes a face argument may have
+constexpr int32_t FONT_SIZE_MAX = 2000;         // 0.1 pt
+constexpr int32_t FONT_WIDTH_MAX = 1000;        // percent
 constexpr int32_t ERR_FONT = -68;
 constexpr int32_t WARN_PDF_FONT = -124;
 

@@ -34,9 +34,7 @@ struct Box {
 const pdf::DibInfoHeader *pdfHeader(const BITMAPINFOHEADER *h) {
     return reinterpret_cast<const pdf::DibInfoHeader *>(h);
 }
-const pdf::DibColour *pdfColours(const RGBQUAD *c) {
-    return reinterpret_cast<const pdf::DibColour *>(c);
-}
+const pdf::DibColour *pdfColours(const RGBQUAD *c) { return reinterpret_cast<const pdf::DibColour *>(c); }
 
 int32_t rowBytes(const BITMAPINFOHEADER &h) {
     const uint64_t n = dibRowStride(h.biWidth, h.biBitCount) * static_cast<uint64_t>(std::abs(h.biHeight));
@@ -45,8 +43,8 @@ int32_t rowBytes(const BITMAPINFOHEADER &h) {
 
 // A BMP, placed in full (centred when the aspect ratio is kept), onto the
 // device or into the PDF document under `name`.
-int32_t drawBmp(JobContext &job, int32_t handle, HDC dc, BmpImage &image, const char *name,
-                bool named, const Box &b, bool expandRle) {
+int32_t drawBmp(JobContext &job, int32_t handle, HDC dc, BmpImage &image, const char *name, bool named,
+                const Box &b, bool expandRle) {
     auto *pixels = static_cast<uint8_t *>(GlobalLock(image.pixels));
     if (!pixels) {
         bmpFree(&image);
@@ -63,23 +61,20 @@ int32_t drawBmp(JobContext &job, int32_t handle, HDC dc, BmpImage &image, const 
         }
         rows = expanded;
     }
-    const PlacedImage p = placeImageRect(header.biWidth, header.biHeight, b.x, b.y, b.w, b.h, b.zoom,
-                                         b.dpi, b.imageDpi, b.fit);
+    const PlacedImage p =
+        placeImageRect(header.biWidth, header.biHeight, b.x, b.y, b.w, b.h, b.zoom, b.dpi, b.imageDpi, b.fit);
     int32_t drawn;
-    if (job.deviceKind == DEVICE_PDF) {
+    if (isPdf(job)) {
         const int32_t size = expanded ? rowBytes(header) : static_cast<int32_t>(image.pixelBytes);
         drawn = named ? pdfDrawNamedImage(job.pdfDocument, name, p.x, p.y, p.width, p.height,
-                                          pdfHeader(&header), pdfColours(image.info.colors), size,
-                                          rows, b.rop)
-                      : pdfDrawImage(job.pdfDocument, name, size, rows, p.x, p.y, p.width,
-                                     p.height, pdfHeader(&header), pdfColours(image.info.colors), 0,
-                                     rows, b.rop);
+                                          pdfHeader(&header), pdfColours(image.info.colors), size, rows, b.rop)
+                      : pdfDrawImage(job.pdfDocument, name, size, rows, p.x, p.y, p.width, p.height,
+                                     pdfHeader(&header), pdfColours(image.info.colors), 0, rows, b.rop);
     } else {
         devSetStretchBltMode(handle, dc, HALFTONE);
         drawn = devStretchDIBits(handle, dc, p.x, p.y, p.width, p.height, 0, 0, header.biWidth,
                                  std::abs(header.biHeight), rows,
-                                 reinterpret_cast<const BITMAPINFO *>(&image.info), DIB_RGB_COLORS,
-                                 b.rop);
+                                 reinterpret_cast<const BITMAPINFO *>(&image.info), DIB_RGB_COLORS, b.rop);
     }
     freeDibRows(expanded);
     GlobalUnlock(image.pixels);
@@ -99,38 +94,36 @@ int32_t toPdf(JobContext &job, ImageKind kind, const char *path, const void *dat
     HGLOBAL packed = nullptr;
     int32_t y = b.y;
     if (kind == ImageKind::Jpeg) {
-        const int rc = path ? jpegFileToDib(path, b.zoom, b.dpi, b.imageDpi, b.w, b.h, b.fit, &dw,
-                                            &dh, &split, &rows)
-                            : jpegMemoryToDib(size, static_cast<const uint8_t *>(data), b.zoom,
-                                              b.dpi, b.imageDpi, b.w, b.h, b.fit, &dw, &dh, &split,
-                                              &rows);
+        const int rc =
+            path ? jpegFileToDib(path, b.zoom, b.dpi, b.imageDpi, b.w, b.h, b.fit, &dw, &dh, &split, &rows)
+                 : jpegMemoryToDib(size, static_cast<const uint8_t *>(data), b.zoom, b.dpi, b.imageDpi, b.w,
+                                   b.h, b.fit, &dw, &dh, &split, &rows);
         if (rc != 0) return rc;
     } else if (kind == ImageKind::Png) {
-        const int rc = path ? pngFileToDib(path, b.zoom, b.dpi, b.imageDpi, b.w, b.h, b.fit, &dw, &dh,
-                                           &split, &rows)
-                            : pngMemoryToDib(static_cast<const uint8_t *>(data),
-                                             static_cast<size_t>(size), b.zoom, b.dpi, b.imageDpi,
-                                             b.w, b.h, b.fit, &dw, &dh, &split, &rows);
+        const int rc =
+            path ? pngFileToDib(path, b.zoom, b.dpi, b.imageDpi, b.w, b.h, b.fit, &dw, &dh, &split, &rows)
+                 : pngMemoryToDib(static_cast<const uint8_t *>(data), static_cast<size_t>(size), b.zoom, b.dpi,
+                                  b.imageDpi, b.w, b.h, b.fit, &dw, &dh, &split, &rows);
         if (rc != 0) return DRAW_BAD_SOURCE;
         colours = nullptr;
         y = b.y + dh;
         dh = -dh;
     } else {
         RGBQUAD *table = nullptr;
-        packed = path ? tiffFileToDib(path, b.zoom, b.dpi, b.imageDpi, b.w, b.h, b.fit, &dw, &dh,
-                                      &header, &table, &rows)
-                      : tiffMemoryToDib(size, data, b.zoom, b.dpi, b.imageDpi, b.w, b.h, b.fit, &dw,
-                                        &dh, &header, &table, &rows);
+        packed = path ? tiffFileToDib(path, b.zoom, b.dpi, b.imageDpi, b.w, b.h, b.fit, &dw, &dh, &header,
+                                      &table, &rows)
+                      : tiffMemoryToDib(size, data, b.zoom, b.dpi, b.imageDpi, b.w, b.h, b.fit, &dw, &dh,
+                                        &header, &table, &rows);
         if (!packed) return DRAW_BAD_SOURCE;
         colours = table;
     }
     const int32_t bytes = rowBytes(*header);
     if (named)
-        pdfDrawNamedImage(job.pdfDocument, name, b.x, y, dw, dh, pdfHeader(header),
-                          pdfColours(colours), bytes, rows, b.rop);
+        pdfDrawNamedImage(job.pdfDocument, name, b.x, y, dw, dh, pdfHeader(header), pdfColours(colours), bytes,
+                          rows, b.rop);
     else
-        pdfDrawImage(job.pdfDocument, name, bytes, rows, b.x, y, dw, dh, pdfHeader(header),
-                     pdfColours(colours), 0, rows, b.rop);
+        pdfDrawImage(job.pdfDocument, name, bytes, rows, b.x, y, dw, dh, pdfHeader(header), pdfColours(colours),
+                     0, rows, b.rop);
     if (packed) {
         GlobalUnlock(packed);
         GlobalFree(packed);
@@ -143,11 +136,10 @@ int32_t toPdf(JobContext &job, ImageKind kind, const char *path, const void *dat
 // PNG on a device: drawn on each context of the pair; a picture drawn
 // through its transparency mask is then a rasterised item, so on a printer
 // its box reaches the printer from the page bitmap.
-template <typename Draw>
-int32_t pngOnDevice(JobContext &job, int32_t handle, HDC dc, Draw draw) {
+template <typename Draw> int32_t pngOnDevice(JobContext &job, int32_t handle, HDC dc, Draw draw) {
     HDC primary = nullptr, secondary = nullptr;
     resolveDrawDc(handle, dc, &primary, &secondary);
-    int32_t mask = job.deviceKind == DEVICE_PRINTER && job.directMode ? 0 : 1;
+    int32_t mask = isPrinter(job) && job.directMode ? 0 : 1;
     PlacedImage placed{};
     int32_t rc = draw(primary, &mask, &placed);
     if (rc != 0) return rc;
@@ -164,16 +156,14 @@ int32_t pngOnDevice(JobContext &job, int32_t handle, HDC dc, Draw draw) {
 }
 
 // Metafiles fill the box as given: neither zoom, resolution nor placement.
-int32_t playMetafile(int32_t handle, HDC dc, HENHMETAFILE emf, int32_t x, int32_t y, int32_t w,
-                     int32_t h) {
+int32_t playMetafile(int32_t handle, HDC dc, HENHMETAFILE emf, int32_t x, int32_t y, int32_t w, int32_t h) {
     const RECT box{x, y, x + w, y + h};
     devPlayEnhMetaFile(handle, dc, emf, &box);
     DeleteEnhMetaFile(emf);
     return 0;
 }
 
-template <typename Draw>
-int32_t onPair(int32_t handle, HDC dc, Draw draw) {
+template <typename Draw> int32_t onPair(int32_t handle, HDC dc, Draw draw) {
     HDC primary = nullptr, secondary = nullptr;
     resolveDrawDc(handle, dc, &primary, &secondary);
     int32_t rc = draw(primary);
@@ -183,9 +173,9 @@ int32_t onPair(int32_t handle, HDC dc, Draw draw) {
 
 } // namespace
 
-extern "C" KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dcValue, int32_t zoom,
-                                  int32_t dpi, const char *path, int32_t imageDpi, int32_t x,
-                                  int32_t y, int32_t w, int32_t h, uint32_t rop, int32_t fit) {
+extern "C" KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dcValue, int32_t zoom, int32_t dpi,
+                                  const char *path, int32_t imageDpi, int32_t x, int32_t y, int32_t w,
+                                  int32_t h, uint32_t rop, int32_t fit) {
     (void)window;
     if (!path || std::strlen(path) > IMAGE_PATH_MAX) return DRAW_BAD_SOURCE;
     // Unlike the kb exports drawDib is not refused for a dead handle by a
@@ -198,7 +188,7 @@ extern "C" KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dcValue, 
     const HDC dc = reinterpret_cast<HDC>(dcValue);
     const Box b{zoom, dpi, imageDpi, x, y, w, h, rop, fit};
 
-    if (job->deviceKind == DEVICE_PDF) {
+    if (isPdf(*job)) {
         if (kind == ImageKind::Metafile) return DRAW_METAFILE_ON_PDF;
         if (kind == ImageKind::Bmp) {
             BmpImage image;
@@ -218,8 +208,7 @@ extern "C" KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dcValue, 
         });
     case ImageKind::Png:
         return pngOnDevice(*job, handle, dc, [&](HDC d, int32_t *mask, PlacedImage *placed) {
-            return pngDrawFile(handle, path, d, zoom, dpi, imageDpi, x, y, w, h, rop, fit, mask,
-                               placed);
+            return pngDrawFile(handle, path, d, zoom, dpi, imageDpi, x, y, w, h, rop, fit, mask, placed);
         });
     case ImageKind::Metafile: {
         HFILE f = _lopen(path, OF_READ);
@@ -233,15 +222,15 @@ extern "C" KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dcValue, 
         BmpImage image;
         if (const int rc = bmpReadFile(path, &image); rc != 0) return rc;
         // Captured printer output arrives as RLE8 pictures drawn with SRCAND.
-        const bool expand = job->deviceKind == DEVICE_PRINTER && job->captureOutput && rop == SRCAND;
+        const bool expand = isPrinter(*job) && job->captureOutput && rop == SRCAND;
         return drawBmp(*job, handle, dc, image, path, true, b, expand);
     }
     }
 }
 
 int32_t drawDibData(int32_t handle, HWND window, HDC dc, int32_t zoom, int32_t dpi, int32_t size,
-                    const void *data, int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h,
-                    DWORD rop, int32_t fit) {
+                    const void *data, int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, DWORD rop,
+                    int32_t fit) {
     (void)window;
     if (!data || size <= 0) return DRAW_BAD_SOURCE;
     JobContext *job = liveJob(handle);
@@ -251,15 +240,14 @@ int32_t drawDibData(int32_t handle, HWND window, HDC dc, int32_t zoom, int32_t d
     const ImageKind kind = imageKindFromBytes(bytes, static_cast<size_t>(size));
     const Box b{zoom, dpi, imageDpi, x, y, w, h, rop, fit};
 
-    if (job->deviceKind == DEVICE_PDF) {
+    if (isPdf(*job)) {
         if (kind == ImageKind::Metafile) return DRAW_METAFILE_ON_PDF;
         // Images from memory have no name: each gets the job's next number.
         char name[32];
         std::snprintf(name, sizeof name, "@$%d", ++job->dataImageCounter);
         if (kind == ImageKind::Bmp) {
             BmpImage image;
-            if (const int rc = bmpReadMemory(bytes, static_cast<size_t>(size), &image); rc != 0)
-                return rc;
+            if (const int rc = bmpReadMemory(bytes, static_cast<size_t>(size), &image); rc != 0) return rc;
             return drawBmp(*job, handle, dc, image, name, false, b, false);
         }
         return toPdf(*job, kind, nullptr, data, size, name, false, b);
@@ -275,8 +263,8 @@ int32_t drawDibData(int32_t handle, HWND window, HDC dc, int32_t zoom, int32_t d
         });
     case ImageKind::Png:
         return pngOnDevice(*job, handle, dc, [&](HDC d, int32_t *mask, PlacedImage *placed) {
-            return pngDrawMemory(handle, data, static_cast<size_t>(size), d, zoom, dpi, imageDpi, x,
-                                 y, w, h, rop, fit, mask, placed);
+            return pngDrawMemory(handle, data, static_cast<size_t>(size), d, zoom, dpi, imageDpi, x, y, w, h,
+                                 rop, fit, mask, placed);
         });
     case ImageKind::Metafile: {
         HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(size), bytes);
@@ -285,8 +273,7 @@ int32_t drawDibData(int32_t handle, HWND window, HDC dc, int32_t zoom, int32_t d
     }
     default: {
         BmpImage image;
-        if (const int rc = bmpReadMemory(bytes, static_cast<size_t>(size), &image); rc != 0)
-            return rc;
+        if (const int rc = bmpReadMemory(bytes, static_cast<size_t>(size), &image); rc != 0) return rc;
         return drawBmp(*job, handle, dc, image, nullptr, false, b, false);
     }
     }

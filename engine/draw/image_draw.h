@@ -12,31 +12,29 @@
 // drawDib for `size` bytes at `data`, the kind told by the first bytes.
 // Results as drawDib: 0 drawn, -1 metafile on PDF, -2, -3, -4, -5, -7, -8,
 // -9, -11 (see the BMP reader and the adapters).
-int32_t drawDibData(int32_t handle, win::HWND window, win::HDC dc, int32_t zoom, int32_t dpi,
-                    int32_t size, const void *data, int32_t imageDpi, int32_t x, int32_t y,
-                    int32_t w, int32_t h, win::DWORD rop, int32_t fit);
+int32_t drawDibData(int32_t handle, win::HWND window, win::HDC dc, int32_t zoom, int32_t dpi, int32_t size,
+                    const void *data, int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h,
+                    win::DWORD rop, int32_t fit);
 
 // The adapters draw on `dc` alone, through the job's device layer.
 // 0, -2 (file not opened), -3 (not decoded).
-int32_t jpegDrawFile(int32_t handle, const char *path, win::HDC dc, int32_t zoom, int32_t dpi,
-                     int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, win::DWORD rop,
-                     int32_t fit);
-int32_t jpegDrawMemory(int32_t handle, int32_t size, const void *data, win::HDC dc, int32_t zoom,
-                       int32_t dpi, int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h,
-                       win::DWORD rop, int32_t fit);
-int32_t tiffDrawFile(int32_t handle, const char *path, win::HDC dc, int32_t zoom, int32_t dpi,
-                     int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, win::DWORD rop,
-                     int32_t fit);
-int32_t tiffDrawMemory(int32_t handle, const void *data, int32_t size, win::HDC dc, int32_t zoom,
-                       int32_t dpi, int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h,
-                       win::DWORD rop, int32_t fit);
+int32_t jpegDrawFile(int32_t handle, const char *path, win::HDC dc, int32_t zoom, int32_t dpi, int32_t imageDpi,
+                     int32_t x, int32_t y, int32_t w, int32_t h, win::DWORD rop, int32_t fit);
+int32_t jpegDrawMemory(int32_t handle, int32_t size, const void *data, win::HDC dc, int32_t zoom, int32_t dpi,
+                       int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, win::DWORD rop,
+                       int32_t fit);
+int32_t tiffDrawFile(int32_t handle, const char *path, win::HDC dc, int32_t zoom, int32_t dpi, int32_t imageDpi,
+                     int32_t x, int32_t y, int32_t w, int32_t h, win::DWORD rop, int32_t fit);
+int32_t tiffDrawMemory(int32_t handle, const void *data, int32_t size, win::HDC dc, int32_t zoom, int32_t dpi,
+                       int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, win::DWORD rop,
+                       int32_t fit);
 // PNG: transparent pixels mix with white (files) or black (memory) unless a
 // bKGD chunk names the colour. With `*maskSwitch` 1 and a tRNS chunk only the
 // fully opaque pixels are drawn, through a mask; otherwise `*maskSwitch` is
 // cleared. `placed` gets the drawn rectangle.
-int32_t pngDrawFile(int32_t handle, const char *path, win::HDC dc, int32_t zoom, int32_t dpi,
-                    int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, win::DWORD rop,
-                    int32_t fit, int32_t *maskSwitch, PlacedImage *placed);
-int32_t pngDrawMemory(int32_t handle, const void *data, size_t size, win::HDC dc, int32_t zoom,
-                      int32_t dpi, int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h,
-                      win::DWORD rop, int32_t fit, int32_t *maskSwitch, PlacedImage *placed);
+int32_t pngDrawFile(int32_t handle, const char *path, win::HDC dc, int32_t zoom, int32_t dpi, int32_t imageDpi,
+                    int32_t x, int32_t y, int32_t w, int32_t h, win::DWORD rop, int32_t fit,
+                    int32_t *maskSwitch, PlacedImage *placed);
+int32_t pngDrawMemory(int32_t handle, const void *data, size_t size, win::HDC dc, int32_t zoom, int32_t dpi,
+                      int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, win::DWORD rop, int32_t fit,
+                      int32_t *maskSwitch, PlacedImage *placed);

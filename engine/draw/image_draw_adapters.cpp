@@ -1,11 +1,11 @@
 // The draw-on-DC forms of the JPEG, PNG and TIFF adapters.
 #include <cstdlib>
-#include <cstring>
-#include <string>
 #include <vector>
 
 #include "draw/device_layer.h"
+#include "draw/dib_image.h"
 #include "draw/image_draw.h"
+#include "draw/image_file.h"
 #include "draw/jpeg_adapter.h"
 #include "draw/png_adapter.h"
 #include "draw/png_loader.h"
@@ -17,34 +17,32 @@ namespace {
 
 // Places a decoded picture and stretches it onto `dc`; the result of
 // StretchDIBits is not looked at.
-void stretchPlaced(int32_t handle, HDC dc, const BITMAPINFO *info, const void *rows, int32_t zoom,
-                   int32_t dpi, int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h,
-                   DWORD rop, int32_t fit) {
+void stretchPlaced(int32_t handle, HDC dc, const BITMAPINFO *info, const void *rows, int32_t zoom, int32_t dpi,
+                   int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, DWORD rop, int32_t fit) {
     SetErrorMode(SEM_FAILCRITICALERRORS);
     const int32_t sw = info->bmiHeader.biWidth;
     const int32_t sh = std::abs(info->bmiHeader.biHeight);
     devSetStretchBltMode(handle, dc, HALFTONE);
     const PlacedImage p = placeImageRect(sw, sh, x, y, w, h, zoom, dpi, imageDpi, fit);
-    devStretchDIBits(handle, dc, p.x, p.y, p.width, p.height, 0, 0, sw, sh, rows, info,
-                     DIB_RGB_COLORS, rop);
+    devStretchDIBits(handle, dc, p.x, p.y, p.width, p.height, 0, 0, sw, sh, rows, info, DIB_RGB_COLORS, rop);
 }
 
-int32_t drawJpeg(int32_t handle, int rc, DibHeaderStorage &header, uint8_t *rows, HDC dc,
-                 int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t x, int32_t y, int32_t w,
-                 int32_t h, DWORD rop, int32_t fit) {
+int32_t drawJpeg(int32_t handle, int rc, DibHeaderStorage &header, uint8_t *rows, HDC dc, int32_t zoom,
+                 int32_t dpi, int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, DWORD rop,
+                 int32_t fit) {
     if (rc != 0) return rc;
-    stretchPlaced(handle, dc, reinterpret_cast<const BITMAPINFO *>(&header), rows, zoom, dpi,
-                  imageDpi, x, y, w, h, rop, fit);
+    stretchPlaced(handle, dc, reinterpret_cast<const BITMAPINFO *>(&header), rows, zoom, dpi, imageDpi, x, y, w,
+                  h, rop, fit);
     freeDibRows(rows);
     return 0;
 }
 
-int32_t drawTiff(int32_t handle, HGLOBAL dib, BITMAPINFOHEADER *header, uint8_t *rows, HDC dc,
-                 int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t x, int32_t y, int32_t w,
-                 int32_t h, DWORD rop, int32_t fit) {
+int32_t drawTiff(int32_t handle, HGLOBAL dib, BITMAPINFOHEADER *header, uint8_t *rows, HDC dc, int32_t zoom,
+                 int32_t dpi, int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, DWORD rop,
+                 int32_t fit) {
     if (!dib) return -3;
-    stretchPlaced(handle, dc, reinterpret_cast<const BITMAPINFO *>(header), rows, zoom, dpi,
-                  imageDpi, x, y, w, h, rop, fit);
+    stretchPlaced(handle, dc, reinterpret_cast<const BITMAPINFO *>(header), rows, zoom, dpi, imageDpi, x, y, w,
+                  h, rop, fit);
     GlobalUnlock(dib);
     GlobalFree(dib);
     return 0;
@@ -58,9 +56,8 @@ bool ntFamily() {
 
 // Only fully opaque pixels, through a mask, onto the parallelogram of the
 // placed box; the raster operation is not used.
-void blitMasked(int32_t handle, HDC dc, uint32_t width, uint32_t height, int channels,
-                const uint8_t *pixels, size_t rowBytes, const BITMAPINFO *info, const uint8_t *rows,
-                const PlacedImage &p) {
+void blitMasked(int32_t handle, HDC dc, uint32_t width, uint32_t height, int channels, const uint8_t *pixels,
+                size_t rowBytes, const BITMAPINFO *info, const uint8_t *rows, const PlacedImage &p) {
     const size_t maskStride = (static_cast<size_t>(width) + 15) / 16 * 2;
     std::vector<uint8_t> mask(maskStride * height, 0);
     for (uint32_t y = 0; y < height; ++y) {
@@ -88,10 +85,9 @@ void blitMasked(int32_t handle, HDC dc, uint32_t width, uint32_t height, int cha
     if (memory) DeleteDC(memory);
 }
 
-int32_t drawPng(int32_t handle, FILE *stream, const uint8_t *data, size_t size, PngBackground bg,
-                HDC dc, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t x, int32_t y,
-                int32_t w, int32_t h, DWORD rop, int32_t fit, int32_t *maskSwitch,
-                PlacedImage *placed) {
+int32_t drawPng(int32_t handle, FILE *stream, const uint8_t *data, size_t size, PngBackground bg, HDC dc,
+                int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h,
+                DWORD rop, int32_t fit, int32_t *maskSwitch, PlacedImage *placed) {
     uint32_t width = 0, height = 0;
     if (pngLoadOpen(stream, nullptr, data, size, &width, &height) != 0) return -3;
     if (pngLoadBackground(&bg.red, &bg.green, &bg.blue) == 2) return -3;
@@ -117,14 +113,10 @@ int32_t drawPng(int32_t handle, FILE *stream, const uint8_t *data, size_t size, 
     pngPixelsToRows(width, height, channels, pixels, rowBytes, bg, rows);
 
     BITMAPINFO info{};
-    info.bmiHeader.biSize = BMP_INFO_HEADER_SIZE;
-    info.bmiHeader.biWidth = static_cast<LONG>(width);
-    info.bmiHeader.biHeight = static_cast<LONG>(height);
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader = dibInfoHeader(static_cast<int32_t>(width), static_cast<int32_t>(height), 24);
     SetErrorMode(SEM_FAILCRITICALERRORS);
-    const PlacedImage p = placeImageRect(static_cast<int32_t>(width), static_cast<int32_t>(height),
-                                         x, y, w, h, zoom, dpi, imageDpi, fit);
+    const PlacedImage p = placeImageRect(static_cast<int32_t>(width), static_cast<int32_t>(height), x, y, w, h,
+                                         zoom, dpi, imageDpi, fit);
     const bool masked = maskSwitch && *maskSwitch == 1 && transCount > 0 && channels == 4 && ntFamily();
     if (masked) {
         blitMasked(handle, dc, width, height, channels, pixels, rowBytes, &info, rows, p);
@@ -132,9 +124,8 @@ int32_t drawPng(int32_t handle, FILE *stream, const uint8_t *data, size_t size, 
         if (maskSwitch && *maskSwitch == 1) *maskSwitch = 0;
         devSetStretchBltMode(handle, dc, HALFTONE);
         // Top row first: drawn from the bottom edge up with a negative height.
-        devStretchDIBits(handle, dc, p.x, p.y + p.height, p.width, -p.height, 0, 0,
-                         static_cast<int>(width), static_cast<int>(height), rows, &info,
-                         DIB_RGB_COLORS, rop);
+        devStretchDIBits(handle, dc, p.x, p.y + p.height, p.width, -p.height, 0, 0, static_cast<int>(width),
+                         static_cast<int>(height), rows, &info, DIB_RGB_COLORS, rop);
     }
     if (placed) *placed = p;
     std::free(pixels);
@@ -142,36 +133,27 @@ int32_t drawPng(int32_t handle, FILE *stream, const uint8_t *data, size_t size, 
     return 0;
 }
 
-std::string nativePath(const char *path) {
-    std::string native(std::strlen(path) + 1, '\0');
-    toNativePath(path, native.data(), native.size());
-    return native;
-}
-
 } // namespace
 
-int32_t jpegDrawFile(int32_t handle, const char *path, HDC dc, int32_t zoom, int32_t dpi,
-                     int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, DWORD rop,
-                     int32_t fit) {
+int32_t jpegDrawFile(int32_t handle, const char *path, HDC dc, int32_t zoom, int32_t dpi, int32_t imageDpi,
+                     int32_t x, int32_t y, int32_t w, int32_t h, DWORD rop, int32_t fit) {
     DibHeaderStorage header{};
     uint8_t *rows = nullptr;
     const int rc = jpegFileToDib(path, zoom, dpi, imageDpi, w, h, fit, nullptr, nullptr, &header, &rows);
     return drawJpeg(handle, rc, header, rows, dc, zoom, dpi, imageDpi, x, y, w, h, rop, fit);
 }
 
-int32_t jpegDrawMemory(int32_t handle, int32_t size, const void *data, HDC dc, int32_t zoom,
-                       int32_t dpi, int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h,
-                       DWORD rop, int32_t fit) {
+int32_t jpegDrawMemory(int32_t handle, int32_t size, const void *data, HDC dc, int32_t zoom, int32_t dpi,
+                       int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, DWORD rop, int32_t fit) {
     DibHeaderStorage header{};
     uint8_t *rows = nullptr;
-    const int rc = jpegMemoryToDib(size, static_cast<const uint8_t *>(data), zoom, dpi, imageDpi, w,
-                                   h, fit, nullptr, nullptr, &header, &rows);
+    const int rc = jpegMemoryToDib(size, static_cast<const uint8_t *>(data), zoom, dpi, imageDpi, w, h, fit,
+                                   nullptr, nullptr, &header, &rows);
     return drawJpeg(handle, rc, header, rows, dc, zoom, dpi, imageDpi, x, y, w, h, rop, fit);
 }
 
-int32_t tiffDrawFile(int32_t handle, const char *path, HDC dc, int32_t zoom, int32_t dpi,
-                     int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, DWORD rop,
-                     int32_t fit) {
+int32_t tiffDrawFile(int32_t handle, const char *path, HDC dc, int32_t zoom, int32_t dpi, int32_t imageDpi,
+                     int32_t x, int32_t y, int32_t w, int32_t h, DWORD rop, int32_t fit) {
     // A file that libtiff cannot open as a TIFF is told from one it cannot decode.
     TIFF *probe = path ? tiffOpenStream(path, nullptr, 0, "r") : nullptr;
     if (!probe) return -2;
@@ -179,39 +161,34 @@ int32_t tiffDrawFile(int32_t handle, const char *path, HDC dc, int32_t zoom, int
     BITMAPINFOHEADER *header = nullptr;
     RGBQUAD *colours = nullptr;
     uint8_t *rows = nullptr;
-    HGLOBAL dib = tiffFileToDib(path, zoom, dpi, imageDpi, w, h, fit, nullptr, nullptr, &header,
-                                &colours, &rows);
+    HGLOBAL dib =
+        tiffFileToDib(path, zoom, dpi, imageDpi, w, h, fit, nullptr, nullptr, &header, &colours, &rows);
     return drawTiff(handle, dib, header, rows, dc, zoom, dpi, imageDpi, x, y, w, h, rop, fit);
 }
 
-int32_t tiffDrawMemory(int32_t handle, const void *data, int32_t size, HDC dc, int32_t zoom,
-                       int32_t dpi, int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h,
-                       DWORD rop, int32_t fit) {
+int32_t tiffDrawMemory(int32_t handle, const void *data, int32_t size, HDC dc, int32_t zoom, int32_t dpi,
+                       int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, DWORD rop, int32_t fit) {
     BITMAPINFOHEADER *header = nullptr;
     RGBQUAD *colours = nullptr;
     uint8_t *rows = nullptr;
-    HGLOBAL dib = tiffMemoryToDib(size, data, zoom, dpi, imageDpi, w, h, fit, nullptr, nullptr,
-                                  &header, &colours, &rows);
+    HGLOBAL dib =
+        tiffMemoryToDib(size, data, zoom, dpi, imageDpi, w, h, fit, nullptr, nullptr, &header, &colours, &rows);
     return drawTiff(handle, dib, header, rows, dc, zoom, dpi, imageDpi, x, y, w, h, rop, fit);
 }
 
-int32_t pngDrawFile(int32_t handle, const char *path, HDC dc, int32_t zoom, int32_t dpi,
-                    int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, DWORD rop,
-                    int32_t fit, int32_t *maskSwitch, PlacedImage *placed) {
-    if (!path) return -2;
-    FILE *f = std::fopen(nativePath(path).c_str(), "rb");
-    if (!f) return -2;
-    const int32_t rc = drawPng(handle, f, nullptr, 0, PngBackground{255, 255, 255}, dc, zoom, dpi,
-                               imageDpi, x, y, w, h, rop, fit, maskSwitch, placed);
-    std::fclose(f);
-    return rc;
+int32_t pngDrawFile(int32_t handle, const char *path, HDC dc, int32_t zoom, int32_t dpi, int32_t imageDpi,
+                    int32_t x, int32_t y, int32_t w, int32_t h, DWORD rop, int32_t fit, int32_t *maskSwitch,
+                    PlacedImage *placed) {
+    return decodeImageFile(path, [&](std::FILE *f) {
+        return drawPng(handle, f, nullptr, 0, PngBackground{255, 255, 255}, dc, zoom, dpi, imageDpi, x, y, w, h,
+                       rop, fit, maskSwitch, placed);
+    });
 }
 
-int32_t pngDrawMemory(int32_t handle, const void *data, size_t size, HDC dc, int32_t zoom,
-                      int32_t dpi, int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h,
-                      DWORD rop, int32_t fit, int32_t *maskSwitch, PlacedImage *placed) {
+int32_t pngDrawMemory(int32_t handle, const void *data, size_t size, HDC dc, int32_t zoom, int32_t dpi,
+                      int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, DWORD rop, int32_t fit,
+                      int32_t *maskSwitch, PlacedImage *placed) {
     if (!data) return -3;
-    return drawPng(handle, nullptr, static_cast<const uint8_t *>(data), size,
-                   PngBackground{0, 0, 0}, dc, zoom, dpi, imageDpi, x, y, w, h, rop, fit,
-                   maskSwitch, placed);
+    return drawPng(handle, nullptr, static_cast<const uint8_t *>(data), size, PngBackground{0, 0, 0}, dc, zoom,
+                   dpi, imageDpi, x, y, w, h, rop, fit, maskSwitch, placed);
 }

@@ -52,9 +52,16 @@ int imageFileKind(const char *path, ImageKind *kind) {
     return 0;
 }
 
+std::FILE *openImageFile(const char *path) {
+    if (!path) return nullptr;
+    std::string native(std::strlen(path) + 1, '\0');
+    toNativePath(path, native.data(), native.size());
+    return std::fopen(native.c_str(), "rb");
+}
+
 int fileSizeByName(const char *name) {
-    HANDLE f = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) return -1;
     DWORD high = 0;
     DWORD low = GetFileSize(f, &high);

@@ -1,8 +1,10 @@
-// Telling an image's kind by its name or its first bytes, and file sizes.
+// Telling an image's kind by its name or its first bytes, opening image
+// files for the decoders, and file sizes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 enum class ImageKind { Unknown, Bmp, Jpeg, Png, Tiff, Metafile };
@@ -21,6 +23,21 @@ ImageKind imageKindFromBytes(const uint8_t *data, size_t size);
 // The kind of an image file: by name, else by its first 12 bytes.
 // 0, -2 (no path, path too long, file not opened), -3 (fewer than 12 bytes).
 int imageFileKind(const char *path, ImageKind *kind);
+
+// The named image file open for reading, as the image libraries read it;
+// null without a path or when it does not open.
+std::FILE *openImageFile(const char *path);
+
+// Opens the named image file, hands it to `decode` (int decode(std::FILE *))
+// and closes it again: decode's result, or -2 without a path or when the
+// file does not open.
+template <class Decode> int decodeImageFile(const char *path, Decode &&decode) {
+    std::FILE *file = openImageFile(path);
+    if (!file) return -2;
+    const int result = decode(file);
+    std::fclose(file);
+    return result;
+}
 
 // Size of the named file opened read-only; -1 when it cannot be opened or
 // its size does not fit the int result.

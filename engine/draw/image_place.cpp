@@ -24,10 +24,9 @@ static int32_t scaledSize(int32_t zoom, int32_t size, int32_t dpi, int32_t image
     return static_cast<int32_t>(p);
 }
 
-PlacedImage placeImageRect(int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t w, int32_t h,
-                           int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t fit) {
-    if (imageDpi > 0)
-        return {x, y, scaledSize(zoom, sw, dpi, imageDpi), scaledSize(zoom, sh, dpi, imageDpi)};
+PlacedImage placeImageRect(int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t w, int32_t h, int32_t zoom,
+                           int32_t dpi, int32_t imageDpi, int32_t fit) {
+    if (imageDpi > 0) return {x, y, scaledSize(zoom, sw, dpi, imageDpi), scaledSize(zoom, sh, dpi, imageDpi)};
     if (fit == 1 || sw == 0 || sh == 0) return {x, y, w, h};
     double rw = static_cast<double>(w) / sw;
     double rh = static_cast<double>(h) / sh;

@@ -11,5 +11,5 @@ struct PlacedImage {
 // the size is zoom x source x dpi / imageDpi / 100 at the box's corner; else
 // fit 1 fills the box; else the aspect ratio is kept and the image centred.
 // Worked in wide integers and clamped to 32 bits, so no input can wrap.
-PlacedImage placeImageRect(int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t w, int32_t h,
-                           int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t fit);
+PlacedImage placeImageRect(int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t w, int32_t h, int32_t zoom,
+                           int32_t dpi, int32_t imageDpi, int32_t fit);

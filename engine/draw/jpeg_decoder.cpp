@@ -2,8 +2,8 @@
 // call with -3; whatever the call took is released on that path too.
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
+#include "draw/image_file.h"
 #include "draw/image_place.h"
 #include "draw/jpeg_adapter.h"
 #include "draw/jpeg_glue.h"
@@ -23,13 +23,8 @@ struct JpegDecode {
 void writeHeaders(const jpeg_decompress_struct &cinfo, DibHeaderStorage *out) {
     bool grey = cinfo.out_color_space == JCS_GRAYSCALE;
     BITMAPINFOHEADER &h = out->header;
-    h = BITMAPINFOHEADER{};
-    h.biSize = BMP_INFO_HEADER_SIZE;
-    h.biWidth = static_cast<LONG>(cinfo.output_width);
-    h.biHeight = static_cast<LONG>(cinfo.output_height);
-    h.biPlanes = 1;
-    h.biBitCount = grey ? 8 : 24;
-    h.biCompression = BI_RGB;
+    h = dibInfoHeader(static_cast<int32_t>(cinfo.output_width), static_cast<int32_t>(cinfo.output_height),
+                      grey ? 8 : 24);
     if (cinfo.density_unit == 2) { // dots per centimetre
         h.biXPelsPerMeter = cinfo.X_density * 100;
         h.biYPelsPerMeter = cinfo.Y_density * 100;
@@ -44,8 +39,8 @@ void writeHeaders(const jpeg_decompress_struct &cinfo, DibHeaderStorage *out) {
 }
 
 // Decodes from `stream` or from `size` bytes at `data`.
-int decodeJpeg(FILE *stream, const uint8_t *data, size_t size, DibHeaderStorage *header,
-               uint8_t **rowsOut, uint32_t *width, uint32_t *height) {
+int decodeJpeg(FILE *stream, const uint8_t *data, size_t size, DibHeaderStorage *header, uint8_t **rowsOut,
+               uint32_t *width, uint32_t *height) {
     auto *d = static_cast<JpegDecode *>(std::calloc(1, sizeof(JpegDecode)));
     if (!d) return -3;
     d->cinfo.err = jpegUseErrorManager(&d->err);
@@ -73,8 +68,8 @@ int decodeJpeg(FILE *stream, const uint8_t *data, size_t size, DibHeaderStorage 
     if (!d->rows) ERREXIT(&d->cinfo, JERR_OUT_OF_MEMORY);
 
     if (!jpeg_start_decompress(&d->cinfo)) ERREXIT(&d->cinfo, JERR_CANT_SUSPEND);
-    JSAMPARRAY sample = d->cinfo.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&d->cinfo),
-                                                   JPOOL_IMAGE, static_cast<JDIMENSION>(dataWidth), 1);
+    JSAMPARRAY sample = d->cinfo.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&d->cinfo), JPOOL_IMAGE,
+                                                   static_cast<JDIMENSION>(dataWidth), 1);
     bool rgb = d->cinfo.out_color_space == JCS_RGB;
     while (d->cinfo.output_scanline < h) {
         JDIMENSION row = d->cinfo.output_scanline;
@@ -102,35 +97,30 @@ int decodeJpeg(FILE *stream, const uint8_t *data, size_t size, DibHeaderStorage 
     return 0;
 }
 
-void giveDrawnSize(uint32_t sw, uint32_t sh, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w,
-                   int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight) {
-    PlacedImage p = placeImageRect(static_cast<int32_t>(sw), static_cast<int32_t>(sh), 0, 0, w, h,
-                                   zoom, dpi, imageDpi, fit);
+void giveDrawnSize(uint32_t sw, uint32_t sh, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w, int32_t h,
+                   int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight) {
+    PlacedImage p = placeImageRect(static_cast<int32_t>(sw), static_cast<int32_t>(sh), 0, 0, w, h, zoom, dpi,
+                                   imageDpi, fit);
     if (drawnWidth) *drawnWidth = p.width;
     if (drawnHeight) *drawnHeight = p.height;
 }
 
 } // namespace
 
-int jpegFileToDib(const char *path, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w,
-                  int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
-                  DibHeaderStorage *header, uint8_t **rows) {
+int jpegFileToDib(const char *path, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w, int32_t h,
+                  int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight, DibHeaderStorage *header,
+                  uint8_t **rows) {
     *rows = nullptr;
-    if (!path) return -2;
-    std::string native(std::strlen(path) + 1, '\0');
-    toNativePath(path, native.data(), native.size());
-    FILE *f = std::fopen(native.c_str(), "rb");
-    if (!f) return -2;
     uint32_t sw = 0, sh = 0;
-    int r = decodeJpeg(f, nullptr, 0, header, rows, &sw, &sh);
-    std::fclose(f);
+    const int r =
+        decodeImageFile(path, [&](std::FILE *f) { return decodeJpeg(f, nullptr, 0, header, rows, &sw, &sh); });
     if (r == 0) giveDrawnSize(sw, sh, zoom, dpi, imageDpi, w, h, fit, drawnWidth, drawnHeight);
     return r;
 }
 
-int jpegMemoryToDib(int32_t size, const uint8_t *data, int32_t zoom, int32_t dpi, int32_t imageDpi,
-                    int32_t w, int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
-                    DibHeaderStorage *header, uint8_t **rows) {
+int jpegMemoryToDib(int32_t size, const uint8_t *data, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w,
+                    int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight, DibHeaderStorage *header,
+                    uint8_t **rows) {
     *rows = nullptr;
     if (!data || size < 0) return -3;
     uint32_t sw = 0, sh = 0;

@@ -24,8 +24,8 @@ void releaseEncoder(JpegEncoder *e) {
 
 } // namespace
 
-int32_t jpegEncodeDib(void **encoder, int32_t width, int32_t height, const uint8_t *rows,
-                      int32_t quality, int32_t progressive) {
+int32_t jpegEncodeDib(void **encoder, int32_t width, int32_t height, const uint8_t *rows, int32_t quality,
+                      int32_t progressive) {
     *encoder = nullptr;
     if (width <= 0 || height <= 0 || !rows) return 0;
     auto *e = static_cast<JpegEncoder *>(std::calloc(1, sizeof(JpegEncoder)));

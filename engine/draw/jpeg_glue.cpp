@@ -9,9 +9,7 @@ namespace {
 
 void silentOutput(j_common_ptr) {}
 
-void jumpOnError(j_common_ptr cinfo) {
-    longjmp(reinterpret_cast<JpegErrorManager *>(cinfo->err)->jump, 1);
-}
+void jumpOnError(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegErrorManager *>(cinfo->err)->jump, 1); }
 
 struct JpegSource {
     jpeg_source_mgr pub;
@@ -23,9 +21,7 @@ struct JpegSource {
     boolean startOfFile;
 };
 
-void jpegSourceInit(j_decompress_ptr cinfo) {
-    reinterpret_cast<JpegSource *>(cinfo->src)->startOfFile = TRUE;
-}
+void jpegSourceInit(j_decompress_ptr cinfo) { reinterpret_cast<JpegSource *>(cinfo->src)->startOfFile = TRUE; }
 
 boolean jpegSourceFill(j_decompress_ptr cinfo) {
     auto *src = reinterpret_cast<JpegSource *>(cinfo->src);
@@ -118,10 +114,8 @@ jpeg_error_mgr *jpegUseErrorManager(JpegErrorManager *manager) {
 
 void jpegUseSource(j_decompress_ptr cinfo, FILE *stream, const uint8_t *data, size_t size) {
     auto *common = reinterpret_cast<j_common_ptr>(cinfo);
-    auto *src = static_cast<JpegSource *>(
-        cinfo->mem->alloc_small(common, JPOOL_PERMANENT, sizeof(JpegSource)));
-    src->buffer = static_cast<JOCTET *>(
-        cinfo->mem->alloc_small(common, JPOOL_PERMANENT, JPEG_IO_BUFFER_SIZE));
+    auto *src = static_cast<JpegSource *>(cinfo->mem->alloc_small(common, JPOOL_PERMANENT, sizeof(JpegSource)));
+    src->buffer = static_cast<JOCTET *>(cinfo->mem->alloc_small(common, JPOOL_PERMANENT, JPEG_IO_BUFFER_SIZE));
     src->stream = stream;
     src->data = data;
     src->size = data ? size : 0;

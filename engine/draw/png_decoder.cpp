@@ -1,16 +1,15 @@
 // PNG to DibImage through the global loader.
 #include <cstdlib>
-#include <cstring>
-#include <string>
 
+#include "draw/image_file.h"
 #include "draw/image_place.h"
 #include "draw/png_adapter.h"
 #include "draw/png_loader.h"
 
 using namespace win;
 
-void pngPixelsToRows(uint32_t width, uint32_t height, int channels, const uint8_t *pixels,
-                     size_t rowBytes, PngBackground bg, uint8_t *rows) {
+void pngPixelsToRows(uint32_t width, uint32_t height, int channels, const uint8_t *pixels, size_t rowBytes,
+                     PngBackground bg, uint8_t *rows) {
     size_t stride = static_cast<size_t>(dibRowStride(width, 24));
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t *src = pixels + y * rowBytes;
@@ -45,9 +44,9 @@ namespace {
 
 // Decodes the PNG the loader is given into `header` and `*rows`; the
 // background starts black.
-int decodePng(FILE *stream, const uint8_t *data, size_t size, int32_t zoom, int32_t dpi,
-              int32_t imageDpi, int32_t w, int32_t h, int32_t fit, int32_t *drawnWidth,
-              int32_t *drawnHeight, DibHeaderStorage *header, uint8_t **rows) {
+int decodePng(FILE *stream, const uint8_t *data, size_t size, int32_t zoom, int32_t dpi, int32_t imageDpi,
+              int32_t w, int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
+              DibHeaderStorage *header, uint8_t **rows) {
     uint32_t width = 0, height = 0;
     if (pngLoadOpen(stream, nullptr, data, size, &width, &height) != 0) return -3;
     PngBackground bg{0, 0, 0};
@@ -58,8 +57,7 @@ int decodePng(FILE *stream, const uint8_t *data, size_t size, int32_t zoom, int3
     if (!pixels) return -3;
     pngLoadClose(0);
     uint64_t total = dibRowStride(width, 24) * height;
-    auto *out = total <= DIB_MAX_BYTES ? static_cast<uint8_t *>(std::calloc(total ? total : 1, 1))
-                                       : nullptr;
+    auto *out = total <= DIB_MAX_BYTES ? static_cast<uint8_t *>(std::calloc(total ? total : 1, 1)) : nullptr;
     if (!out) {
         std::free(pixels);
         return -3;
@@ -67,15 +65,9 @@ int decodePng(FILE *stream, const uint8_t *data, size_t size, int32_t zoom, int3
     pngPixelsToRows(width, height, channels, pixels, rowBytes, bg, out);
     std::free(pixels);
 
-    BITMAPINFOHEADER &hd = header->header;
-    hd = BITMAPINFOHEADER{};
-    hd.biSize = BMP_INFO_HEADER_SIZE;
-    hd.biWidth = static_cast<LONG>(width);
-    hd.biHeight = static_cast<LONG>(height);
-    hd.biPlanes = 1;
-    hd.biBitCount = 24;
-    PlacedImage p = placeImageRect(static_cast<int32_t>(width), static_cast<int32_t>(height), 0, 0,
-                                   w, h, zoom, dpi, imageDpi, fit);
+    header->header = dibInfoHeader(static_cast<int32_t>(width), static_cast<int32_t>(height), 24);
+    PlacedImage p = placeImageRect(static_cast<int32_t>(width), static_cast<int32_t>(height), 0, 0, w, h, zoom,
+                                   dpi, imageDpi, fit);
     if (drawnWidth) *drawnWidth = p.width;
     if (drawnHeight) *drawnHeight = p.height;
     *rows = out;
@@ -84,26 +76,20 @@ int decodePng(FILE *stream, const uint8_t *data, size_t size, int32_t zoom, int3
 
 } // namespace
 
-int pngFileToDib(const char *path, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w,
-                 int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
-                 DibHeaderStorage *header, uint8_t **rows) {
+int pngFileToDib(const char *path, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w, int32_t h,
+                 int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight, DibHeaderStorage *header,
+                 uint8_t **rows) {
     *rows = nullptr;
-    if (!path) return -2;
-    std::string native(std::strlen(path) + 1, '\0');
-    toNativePath(path, native.data(), native.size());
-    FILE *f = std::fopen(native.c_str(), "rb");
-    if (!f) return -2;
-    int r = decodePng(f, nullptr, 0, zoom, dpi, imageDpi, w, h, fit, drawnWidth, drawnHeight, header,
-                      rows);
-    std::fclose(f);
-    return r;
+    return decodeImageFile(path, [&](std::FILE *f) {
+        return decodePng(f, nullptr, 0, zoom, dpi, imageDpi, w, h, fit, drawnWidth, drawnHeight, header, rows);
+    });
 }
 
-int pngMemoryToDib(const uint8_t *data, size_t size, int32_t zoom, int32_t dpi, int32_t imageDpi,
-                   int32_t w, int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
-                   DibHeaderStorage *header, uint8_t **rows) {
+int pngMemoryToDib(const uint8_t *data, size_t size, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w,
+                   int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight, DibHeaderStorage *header,
+                   uint8_t **rows) {
     *rows = nullptr;
     if (!data) return -3;
-    return decodePng(nullptr, data, size, zoom, dpi, imageDpi, w, h, fit, drawnWidth, drawnHeight,
-                     header, rows);
+    return decodePng(nullptr, data, size, zoom, dpi, imageDpi, w, h, fit, drawnWidth, drawnHeight, header,
+                     rows);
 }

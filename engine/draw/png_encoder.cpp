@@ -24,13 +24,11 @@ void releaseWriter(png_structp png, png_infop info) {
 
 } // namespace
 
-int32_t pngEncodeDib(void **writer, void **info, int32_t width, int32_t height,
-                     const uint8_t *rows) {
+int32_t pngEncodeDib(void **writer, void **info, int32_t width, int32_t height, const uint8_t *rows) {
     *writer = nullptr;
     *info = nullptr;
     if (width <= 0 || height <= 0 || !rows) return 0;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngSilentError,
-                                              pngSilentWarning);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngSilentError, pngSilentWarning);
     if (!png) return 0;
     png_infop pi = png_create_info_struct(png);
     auto *state = static_cast<PngEncodeState *>(std::calloc(1, sizeof(PngEncodeState)));
@@ -45,8 +43,7 @@ int32_t pngEncodeDib(void **writer, void **info, int32_t width, int32_t height,
         return 0;
     }
     png_set_IHDR(png, pi, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color_8 sig{};
     sig.red = sig.green = sig.blue = 8;
     png_set_sBIT(png, pi, &sig);

@@ -31,8 +31,8 @@ void destroyReader() {
 
 } // namespace
 
-int pngLoadOpen(FILE *stream, HANDLE handle, const uint8_t *memory, size_t memorySize,
-                uint32_t *width, uint32_t *height) {
+int pngLoadOpen(FILE *stream, HANDLE handle, const uint8_t *memory, size_t memorySize, uint32_t *width,
+                uint32_t *height) {
     pngLoadClose(1); // a reader left by an earlier caller
     uint8_t sig[PNG_SIGNATURE_BYTES];
     if (handle) {
@@ -46,8 +46,7 @@ int pngLoadOpen(FILE *stream, HANDLE handle, const uint8_t *memory, size_t memor
     }
     if (png_sig_cmp(sig, 0, sizeof sig) != 0) return 1;
 
-    g_loader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngSilentError,
-                                          pngSilentWarning);
+    g_loader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngSilentError, pngSilentWarning);
     if (!g_loader.png) return 4;
     g_loader.info = png_create_info_struct(g_loader.png);
     if (!g_loader.info) {

@@ -27,8 +27,7 @@ void pngStreamRead(png_structp png, png_bytep buffer, size_t count) {
         std::memcpy(buffer, s->memory + s->readOffset, count);
         s->readOffset += count;
     } else {
-        if (!s->stream || std::fread(buffer, 1, count, s->stream) < count)
-            png_error(png, "Read Error");
+        if (!s->stream || std::fread(buffer, 1, count, s->stream) < count) png_error(png, "Read Error");
     }
 }
 
@@ -64,10 +63,8 @@ void pngInitStream(png_structp png, PngStream *s, bool reading, FILE *stream, HA
     s->memorySize = memory ? memorySize : 0;
     s->outputCount = 0;
     s->readOffset = PNG_SIGNATURE_BYTES;
-    if (reading)
-        png_set_read_fn(png, s, pngStreamRead);
-    else
-        png_set_write_fn(png, s, pngStreamWrite, pngStreamFlush);
+    if (reading) png_set_read_fn(png, s, pngStreamRead);
+    else png_set_write_fn(png, s, pngStreamWrite, pngStreamFlush);
 }
 
 void pngSilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }

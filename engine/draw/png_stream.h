@@ -18,7 +18,7 @@ struct PngStream {
     win::HANDLE handle;
     const uint8_t *memory;
     size_t memorySize;
-    uint8_t *output;     // runtime heap
+    uint8_t *output; // runtime heap
     uint32_t outputCount;
     size_t outputCapacity;
     size_t readOffset;

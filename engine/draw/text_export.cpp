@@ -10,6 +10,7 @@
 #include "draw/device_layer.h"
 #include "draw/font_export.h"
 #include "kbrapi101.h"
+#include "pdf/pdf_facade.h"
 #include "platform/win.h"
 #include "text/free_text.h"
 #include "text/text_box.h"
@@ -19,13 +20,15 @@ namespace {
 // A form position (0.01 mm) on the page, as every immediate drawing places it.
 int32_t placeX(const JobContext &job, int32_t v) {
     const int64_t t = hundredthMmToTwips(v);
-    return static_cast<int32_t>((job.zoom * (t + job.labelCellX) / 100 + job.sectionOffsetX - job.originOffsetX) *
-                                job.outputDpi / 1440);
+    return static_cast<int32_t>(
+        (job.zoom * (t + job.labelCellX) / 100 + job.sectionOffsetX - job.originOffsetX) * job.outputDpi /
+        1440);
 }
 int32_t placeY(const JobContext &job, int32_t v) {
     const int64_t t = hundredthMmToTwips(v);
-    return static_cast<int32_t>((job.zoom * (t + job.labelCellY) / 100 + job.sectionOffsetY - job.originOffsetY) *
-                                job.outputDpi / 1440);
+    return static_cast<int32_t>(
+        (job.zoom * (t + job.labelCellY) / 100 + job.sectionOffsetY - job.originOffsetY) * job.outputDpi /
+        1440);
 }
 int32_t boxDots(const JobContext &job, int32_t v) {
     return static_cast<int32_t>(static_cast<int64_t>(hundredthMmToTwips(v)) * job.outputDpi / 1440);
@@ -45,8 +48,8 @@ struct FitFonts {
 
     bool makeAndMeasure(int64_t height, int64_t width, const char *text, int32_t length) {
         win::HFONT f = win::CreateFontA(clampInt(height), clampInt(width), 0, 0, job.fontBold ? 700 : 400,
-                                        static_cast<win::DWORD>(job.fontItalic), 0, 0, win::DEFAULT_CHARSET, 0, 0,
-                                        0, 0, job.fontFace);
+                                        static_cast<win::DWORD>(job.fontItalic), 0, 0, win::DEFAULT_CHARSET, 0,
+                                        0, 0, 0, job.fontFace);
         if (!f) return false;
         win::HGDIOBJ old = win::SelectObject(job.outputDc, f);
         if (!old) {
@@ -205,12 +208,11 @@ int32_t drawFreeText(int32_t handle, JobContext &job, const FreeTextRequest &req
     if (checkFreeTextArguments(request) != 0) return -2;
     if (const int32_t rc = beginPageIfNeeded(handle); rc < 0) return rc;
     job.drawOnBoth = 1;
-    // Later: recording jobs record the call with the current font and embed
-    // the text's user-defined characters; nothing is drawn.
-    if (job.deviceKind == DEVICE_RECORDING) return 0;
+    // Recording jobs draw nothing.
+    if (isRecording(job)) return 0;
     static const uint8_t noEffects[56] = {};
     beginRasterItem(handle, 19, 0, 0, noEffects);
-    if (job.deviceKind == DEVICE_PDF) {
+    if (isPdf(job)) {
         job.pdfTextFailure = 0;
         job.pdfFailedChar = 0;
         pdfSetDashStyle(job.pdfDocument, 5);
@@ -231,12 +233,10 @@ int32_t drawFreeText(int32_t handle, JobContext &job, const FreeTextRequest &req
     static const uint8_t freeEffects[ITEM_EFFECTS_SIZE] = {};
     // The layout's own result is not the caller's: only the PDF writer's
     // warning below is reported.
-    if (textW)
-        drawTextBox2W(handle, job.textContext, record, freeEffects, 1, textW, record.base.alignment);
-    else
-        drawTextBox2A(handle, job.textContext, record, freeEffects, 1, text, record.base.alignment);
+    if (textW) drawTextBox2W(handle, job.textContext, record, freeEffects, 1, textW, record.base.alignment);
+    else drawTextBox2A(handle, job.textContext, record, freeEffects, 1, text, record.base.alignment);
     if (oldMode) devSetBkMode(handle, job.outputDc, oldMode);
-    if (job.deviceKind == DEVICE_PDF && job.pdfTextFailure == -1) return ERR_PDF_TEXT;
+    if (isPdf(job) && job.pdfTextFailure == -1) return ERR_PDF_TEXT;
     return 0;
 }
 
@@ -269,7 +269,8 @@ size_t unitsOf(const char16_t *text) {
 
 extern "C" KB_API int32_t kbDrawTextW(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                       int32_t charPitch, int32_t linePitch, int32_t align, int32_t direction,
-                                      int32_t lineMode, int32_t kinsoku, int32_t wordWrap, const uint16_t *text) {
+                                      int32_t lineMode, int32_t kinsoku, int32_t wordWrap,
+                                      const uint16_t *text) {
     JobContext *job = liveJob(handle);
     if (!job) return -3;
     if (!text) return -2;

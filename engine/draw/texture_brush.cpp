@@ -8,6 +8,7 @@
 #include "draw/builtin_textures.h"
 #include "draw/byte_packing.h"
 #include "draw/device_layer.h"
+#include "draw/dib_image.h"
 #include "draw/fill_codes.h"
 #include "draw/packing_format.h"
 #include "draw/texture_colours.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr int32_t BMP_FILE_HEADER = 14;
 constexpr int32_t INFO_HEADER = 40;
-constexpr int32_t MAX_TILE_SIDE = 4096;   // 48 MB of 24-bit tile at most
+constexpr int32_t MAX_TILE_SIDE = 4096; // 48 MB of 24-bit tile at most
 
 int32_t rowBytes(int32_t width, int32_t bits) { return ((width * bits + 31) / 32) * 4; }
 
@@ -48,12 +49,10 @@ int32_t resizeDib(int32_t handle, int32_t colourCount, const uint8_t *source, ui
     win::SetStretchBltMode(memory, win::HALFTONE);
     const auto *sourceInfo = reinterpret_cast<const win::BITMAPINFO *>(source);
     win::StretchDIBits(memory, 0, 0, destWidth, destHeight, 0, 0, sourceWidth, sourceHeight,
-                       source + INFO_HEADER + colourCount * 4, sourceInfo, win::DIB_RGB_COLORS,
-                       win::SRCCOPY);
+                       source + INFO_HEADER + colourCount * 4, sourceInfo, win::DIB_RGB_COLORS, win::SRCCOPY);
     win::SelectObject(memory, old);
-    win::GetDIBits(memory, bitmap, 0, static_cast<win::UINT>(destHeight),
-                   destination + INFO_HEADER, reinterpret_cast<win::BITMAPINFO *>(destination),
-                   win::DIB_RGB_COLORS);
+    win::GetDIBits(memory, bitmap, 0, static_cast<win::UINT>(destHeight), destination + INFO_HEADER,
+                   reinterpret_cast<win::BITMAPINFO *>(destination), win::DIB_RGB_COLORS);
     win::DeleteObject(bitmap);
     win::DeleteDC(memory);
     return 0;
@@ -61,8 +60,7 @@ int32_t resizeDib(int32_t handle, int32_t colourCount, const uint8_t *source, ui
 
 win::HBRUSH makeTextureBrush(int32_t handle, win::HDC dc, int32_t fillCode, win::COLORREF colour0,
                              win::COLORREF colour1, int32_t hueShift, int32_t lightnessShift,
-                             int32_t saturationShift, int32_t side, int32_t originX,
-                             int32_t originY) {
+                             int32_t saturationShift, int32_t side, int32_t originX, int32_t originY) {
     if (!liveJob(handle) || !isTextureFill(fillCode)) return nullptr;
     const bool twoColour = fillCode <= FILL_TEXTURE2_LAST;
     const int32_t tile = twoColour ? TEXTURE2_SIDE : TEXTURE256_SIDE;
@@ -91,23 +89,17 @@ win::HBRUSH makeTextureBrush(int32_t handle, win::HDC dc, int32_t fillCode, win:
     if (header.biSize != INFO_HEADER || header.biWidth != tile || header.biHeight != tile ||
         header.biBitCount != bits)
         return nullptr;
-    adjustColorTable(reinterpret_cast<win::RGBQUAD *>(dib + INFO_HEADER), fillCode, colour0,
-                     colour1, hueShift, lightnessShift, saturationShift);
+    adjustColorTable(reinterpret_cast<win::RGBQUAD *>(dib + INFO_HEADER), fillCode, colour0, colour1, hueShift,
+                     lightnessShift, saturationShift);
 
     side = std::clamp(side, 1, MAX_TILE_SIDE);
     const int32_t destSize = INFO_HEADER + rowBytes(side, 24) * side;
     std::vector<uint8_t> dest(static_cast<size_t>(std::max(destSize, length)), 0);
-    win::BITMAPINFOHEADER out{};
-    out.biSize = INFO_HEADER;
-    out.biWidth = side;
-    out.biHeight = side;
-    out.biPlanes = 1;
-    out.biBitCount = 24;
-    out.biCompression = win::BI_RGB;
-    out.biSizeImage = static_cast<win::DWORD>(rowBytes(side, 24) * side);
+    const win::BITMAPINFOHEADER out =
+        dibInfoHeader(side, side, 24, static_cast<win::DWORD>(rowBytes(side, 24) * side));
     std::memcpy(dest.data(), &out, sizeof out);
-    resizeDib(handle, colours, dib, dest.data(), tile, tile, side, side,
-              static_cast<int32_t>(dest.size()), length - BMP_FILE_HEADER);
+    resizeDib(handle, colours, dib, dest.data(), tile, tile, side, side, static_cast<int32_t>(dest.size()),
+              length - BMP_FILE_HEADER);
 
     win::HBRUSH brush = win::CreateDIBPatternBrushPt(dest.data(), win::DIB_RGB_COLORS);
     if (!brush) return nullptr;
@@ -116,8 +108,7 @@ win::HBRUSH makeTextureBrush(int32_t handle, win::HDC dc, int32_t fillCode, win:
     return brush;
 }
 
-win::HBRUSH createTextureBrush(int32_t handle, int32_t fillCode, win::COLORREF colour0,
-                               win::COLORREF colour1) {
+win::HBRUSH createTextureBrush(int32_t handle, int32_t fillCode, win::COLORREF colour0, win::COLORREF colour1) {
     JobContext *job = liveJob(handle);
     if (!job || fillCode < FILL_TEXTURE2_FIRST || fillCode > FILL_TEXTURE2_LAST) return nullptr;
     const int64_t side = (int64_t{job->zoom} * job->outputDpi * TEXTURE2_SIDE / 96) / 100;

@@ -20,13 +20,11 @@ int32_t resizeDib(int32_t handle, int32_t colourCount, const uint8_t *source, ui
 // given) to (originX, originY). Null when the texture cannot be had.
 win::HBRUSH makeTextureBrush(int32_t handle, win::HDC dc, int32_t fillCode, win::COLORREF colour0,
                              win::COLORREF colour1, int32_t hueShift, int32_t lightnessShift,
-                             int32_t saturationShift, int32_t side, int32_t originX,
-                             int32_t originY);
+                             int32_t saturationShift, int32_t side, int32_t originX, int32_t originY);
 
 // Long setting 3's brush of a two-colour texture 201-248 at the output
 // resolution and zoom; entry 0 takes colour0, entry 1 colour1.
-win::HBRUSH createTextureBrush(int32_t handle, int32_t fillCode, win::COLORREF colour0,
-                               win::COLORREF colour1);
+win::HBRUSH createTextureBrush(int32_t handle, int32_t fillCode, win::COLORREF colour0, win::COLORREF colour1);
 
 // Tile side in dots of a texture tile at dpi and zoom percent.
 int32_t textureSide(int32_t tile, int32_t dpi, int32_t zoom);

@@ -35,10 +35,8 @@ void rgbToHls(int red, int green, int blue, int *hue, int *lightness, int *satur
         return;
     }
     const int d = mx - mn;
-    if (l <= 127)
-        *saturation = (d * 255 + (mx + mn) / 2) / (mx + mn);
-    else
-        *saturation = (d * 255 + (510 - mx - mn) / 2) / (510 - mx - mn);
+    if (l <= 127) *saturation = (d * 255 + (mx + mn) / 2) / (mx + mn);
+    else *saturation = (d * 255 + (510 - mx - mn) / 2) / (510 - mx - mn);
     const int rd = ((mx - red) * 42 + d / 2) / d;
     const int gd = ((mx - green) * 42 + d / 2) / d;
     const int bd = ((mx - blue) * 42 + d / 2) / d;
@@ -64,9 +62,8 @@ void hlsToRgb(int hue, int lightness, int saturation, int *red, int *green, int 
     *blue = (hueToChannel(m1, m2, hue - 85) * 255 + 127) / 255;
 }
 
-void adjustColorTable(win::RGBQUAD *colourTable, int32_t fillCode, win::COLORREF colour0,
-                      win::COLORREF colour1, int32_t hueShift, int32_t lightnessShift,
-                      int32_t saturationShift) {
+void adjustColorTable(win::RGBQUAD *colourTable, int32_t fillCode, win::COLORREF colour0, win::COLORREF colour1,
+                      int32_t hueShift, int32_t lightnessShift, int32_t saturationShift) {
     if (!colourTable) return;
     if (fillCode >= FILL_TEXTURE2_FIRST && fillCode <= FILL_TEXTURE2_LAST) {
         setEntry(colourTable[0], colour0);

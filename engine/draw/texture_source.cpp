@@ -40,8 +40,7 @@ extern "C" KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const cha
     }
     std::vector<uint8_t> packed(input.size() + 1);
     const int32_t length =
-        packBytesWithKey(static_cast<int32_t>(input.size()), input.data(), packed.data(),
-                         DEFAULT_PACK_KEY);
+        packBytesWithKey(static_cast<int32_t>(input.size()), input.data(), packed.data(), DEFAULT_PACK_KEY);
     if (length < 1) return -1;
 
     File out{std::fopen(outputPath, "a")};

@@ -23,8 +23,8 @@ void tiffClose(TIFF *tif);
 // red), top row first: RGB in colour, one grey byte per pixel otherwise;
 // deflate unless `uncompressed`. Page 1 carries the Software tag.
 // 0, or -3 when libtiff refuses a tag, a row or the directory.
-int tiffWritePage(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height,
-                  const uint8_t *rows, bool colour, bool uncompressed);
+int tiffWritePage(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, const uint8_t *rows,
+                  bool colour, bool uncompressed);
 
 // 16 when any of the first `count` colour-map entries is 256 or more, else 8.
 int tiffColormapBits(int count, const uint16_t *red, const uint16_t *green, const uint16_t *blue);
@@ -33,12 +33,9 @@ int tiffColormapBits(int count, const uint16_t *red, const uint16_t *green, cons
 // it with GlobalFree). `header`, `colourTable` and `rows` (may be null) get
 // the parts inside it, `drawnWidth`/`drawnHeight` the size placeImageRect
 // gives for a w x h box. Null when the TIFF cannot be opened or decoded.
-win::HGLOBAL tiffFileToDib(const char *path, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w,
-                           int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
-                           win::BITMAPINFOHEADER **header, win::RGBQUAD **colourTable,
-                           uint8_t **rows);
-win::HGLOBAL tiffMemoryToDib(int32_t size, const void *data, int32_t zoom, int32_t dpi,
-                             int32_t imageDpi, int32_t w, int32_t h, int32_t fit,
-                             int32_t *drawnWidth, int32_t *drawnHeight,
-                             win::BITMAPINFOHEADER **header, win::RGBQUAD **colourTable,
-                             uint8_t **rows);
+win::HGLOBAL tiffFileToDib(const char *path, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w, int32_t h,
+                           int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
+                           win::BITMAPINFOHEADER **header, win::RGBQUAD **colourTable, uint8_t **rows);
+win::HGLOBAL tiffMemoryToDib(int32_t size, const void *data, int32_t zoom, int32_t dpi, int32_t imageDpi,
+                             int32_t w, int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
+                             win::BITMAPINFOHEADER **header, win::RGBQUAD **colourTable, uint8_t **rows);

@@ -98,9 +98,7 @@ void fillColourTable(TIFF *tif, const TiffLayout &l, RGBQUAD *table, uint32_t en
         if (static_cast<uint32_t>(count) > entries) count = static_cast<int>(entries);
         bool wide = tiffColormapBits(count, r, g, b) == 16;
         for (int i = count - 1; i >= 0; --i) {
-            auto c = [wide](uint16_t v) {
-                return static_cast<BYTE>(wide ? v * 255u / 65535u : v & 0xFF);
-            };
+            auto c = [wide](uint16_t v) { return static_cast<BYTE>(wide ? v * 255u / 65535u : v & 0xFF); };
             table[i] = RGBQUAD{c(b[i]), c(g[i]), c(r[i]), 0};
         }
         return;
@@ -127,9 +125,7 @@ void fillColourTable(TIFF *tif, const TiffLayout &l, RGBQUAD *table, uint32_t en
 void convertRow(const TiffLayout &l, const uint8_t *src, uint8_t *dest) {
     uint32_t w = l.width;
     switch (l.kind) {
-    case RowKind::Copy:
-        std::memcpy(dest, src, l.scanline);
-        break;
+    case RowKind::Copy: std::memcpy(dest, src, l.scanline); break;
     case RowKind::SwapRgb:
         for (uint32_t x = 0; x < w; ++x, src += 3, dest += 3) {
             dest[0] = src[2];
@@ -205,7 +201,8 @@ HGLOBAL decodeTiff(TIFF *tif, uint32_t *width, uint32_t *height, BITMAPINFOHEADE
     uint64_t want = l.scanline * l.rowsPerStrip;
     uint64_t stripSize = static_cast<uint64_t>(TIFFStripSize64(tif));
     if (stripSize < want) stripSize = want;
-    HGLOBAL stripBlock = stripSize <= DIB_MAX_BYTES ? GlobalAlloc(GHND, static_cast<SIZE_T>(stripSize)) : nullptr;
+    HGLOBAL stripBlock = stripSize <= DIB_MAX_BYTES ? GlobalAlloc(GHND, static_cast<SIZE_T>(stripSize))
+                                                    : nullptr;
     auto *strip = stripBlock ? static_cast<uint8_t *>(GlobalLock(stripBlock)) : nullptr;
     bool ok = strip != nullptr;
     for (uint32_t row = 0; ok && row < l.length; row += l.rowsPerStrip) {
@@ -239,16 +236,16 @@ HGLOBAL decodeTiff(TIFF *tif, uint32_t *width, uint32_t *height, BITMAPINFOHEADE
     return dib;
 }
 
-HGLOBAL toDib(TIFF *tif, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w, int32_t h,
-              int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight, BITMAPINFOHEADER **header,
-              RGBQUAD **colourTable, uint8_t **rows) {
+HGLOBAL toDib(TIFF *tif, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w, int32_t h, int32_t fit,
+              int32_t *drawnWidth, int32_t *drawnHeight, BITMAPINFOHEADER **header, RGBQUAD **colourTable,
+              uint8_t **rows) {
     if (!tif) return nullptr;
     uint32_t sw = 0, sh = 0;
     HGLOBAL dib = decodeTiff(tif, &sw, &sh, header, colourTable, rows);
     TIFFClose(tif);
     if (!dib) return nullptr;
-    PlacedImage p = placeImageRect(static_cast<int32_t>(sw), static_cast<int32_t>(sh), 0, 0, w, h,
-                                   zoom, dpi, imageDpi, fit);
+    PlacedImage p = placeImageRect(static_cast<int32_t>(sw), static_cast<int32_t>(sh), 0, 0, w, h, zoom, dpi,
+                                   imageDpi, fit);
     if (drawnWidth) *drawnWidth = p.width;
     if (drawnHeight) *drawnHeight = p.height;
     return dib;
@@ -256,18 +253,18 @@ HGLOBAL toDib(TIFF *tif, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w,
 
 } // namespace
 
-HGLOBAL tiffFileToDib(const char *path, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w,
-                      int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
-                      BITMAPINFOHEADER **header, RGBQUAD **colourTable, uint8_t **rows) {
+HGLOBAL tiffFileToDib(const char *path, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w, int32_t h,
+                      int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight, BITMAPINFOHEADER **header,
+                      RGBQUAD **colourTable, uint8_t **rows) {
     if (!path) return nullptr;
-    return toDib(tiffOpenStream(path, nullptr, 0, "r"), zoom, dpi, imageDpi, w, h, fit, drawnWidth,
-                 drawnHeight, header, colourTable, rows);
+    return toDib(tiffOpenStream(path, nullptr, 0, "r"), zoom, dpi, imageDpi, w, h, fit, drawnWidth, drawnHeight,
+                 header, colourTable, rows);
 }
 
-HGLOBAL tiffMemoryToDib(int32_t size, const void *data, int32_t zoom, int32_t dpi, int32_t imageDpi,
-                        int32_t w, int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
+HGLOBAL tiffMemoryToDib(int32_t size, const void *data, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w,
+                        int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
                         BITMAPINFOHEADER **header, RGBQUAD **colourTable, uint8_t **rows) {
     if (!data || size <= 0) return nullptr;
-    return toDib(tiffOpenStream(nullptr, data, static_cast<size_t>(size), "r"), zoom, dpi, imageDpi,
-                 w, h, fit, drawnWidth, drawnHeight, header, colourTable, rows);
+    return toDib(tiffOpenStream(nullptr, data, static_cast<size_t>(size), "r"), zoom, dpi, imageDpi, w, h, fit,
+                 drawnWidth, drawnHeight, header, colourTable, rows);
 }

@@ -138,8 +138,8 @@ TIFF *tiffOpenStream(const char *name, const void *memory, size_t size, const ch
         DWORD access = mode[0] == 'r' ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
         DWORD disposition = mode[0] == 'r' ? OPEN_EXISTING : mode[0] == 'a' ? OPEN_ALWAYS : CREATE_ALWAYS;
         DWORD attribute = mode[0] == 'r' ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
-        s->file = CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                              attribute, nullptr);
+        s->file = CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition, attribute,
+                              nullptr);
         if (s->file == INVALID_HANDLE_VALUE) {
             std::free(s);
             return nullptr;
@@ -155,9 +155,8 @@ TIFF *tiffOpenStream(const char *name, const void *memory, size_t size, const ch
     }
     std::string m(mode);
     if (m.find('m') == std::string::npos) m += 'm'; // no mapping: the map procedure offers none
-    TIFF *tif = TIFFClientOpen(name ? name : TIFF_MEMORY_NAME, m.c_str(), s, tiffStreamRead,
-                               tiffStreamWrite, tiffStreamSeek, tiffStreamClose, tiffStreamSize,
-                               tiffStreamMap, tiffStreamUnmap);
+    TIFF *tif = TIFFClientOpen(name ? name : TIFF_MEMORY_NAME, m.c_str(), s, tiffStreamRead, tiffStreamWrite,
+                               tiffStreamSeek, tiffStreamClose, tiffStreamSize, tiffStreamMap, tiffStreamUnmap);
     if (!tif) {
         if (s->file) CloseHandle(s->file);
         std::free(s->output);

@@ -7,8 +7,8 @@
 #include "draw/tiff_adapter.h"
 #include "draw/tiff_format.h"
 
-int tiffWritePage(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height,
-                  const uint8_t *rows, bool colour, bool uncompressed) {
+int tiffWritePage(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, const uint8_t *rows,
+                  bool colour, bool uncompressed) {
     if (!tif || width <= 0 || height <= 0 || !rows) return -3;
     uint16_t samples = colour ? 3 : 1;
     bool ok = true;
@@ -19,8 +19,7 @@ int tiffWritePage(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height,
     ok = ok && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples) == 1;
     ok = ok && TIFFSetField(tif, TIFFTAG_COMPRESSION,
                             uncompressed ? COMPRESSION_NONE : TIFF_DEFLATE_COMPRESSION) == 1;
-    ok = ok && TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
-                            colour ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK) == 1;
+    ok = ok && TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, colour ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK) == 1;
     ok = ok && TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB) == 1;
     ok = ok && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1;
     ok = ok && TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == 1;

@@ -14,9 +14,7 @@ int32_t twipsToTenthMm(int32_t v) {
     return static_cast<int32_t>(r);
 }
 
-int32_t twipsToHundredthMm(int32_t v) {
-    return saturateToInt32(static_cast<int64_t>(v) * 1764 / 1000);
-}
+int32_t twipsToHundredthMm(int32_t v) { return saturateToInt32(static_cast<int64_t>(v) * 1764 / 1000); }
 
 // The rounding term is a fixed 1270, not half the resolution.
 int32_t dotsToHundredthMm(int32_t v, int32_t dpi) {
@@ -24,9 +22,7 @@ int32_t dotsToHundredthMm(int32_t v, int32_t dpi) {
     return saturateToInt32((static_cast<int64_t>(v) * 2540 + 1270) / dpi);
 }
 
-int32_t twipsToDots(int32_t v, int32_t dpi) {
-    return saturateToInt32(static_cast<int64_t>(v) * dpi / 1440);
-}
+int32_t twipsToDots(int32_t v, int32_t dpi) { return saturateToInt32(static_cast<int64_t>(v) * dpi / 1440); }
 
 int32_t makePathInFolder(int32_t handle, int32_t which, const char *name, char *path) {
     JobContext *job = liveJob(handle);

@@ -15,8 +15,8 @@ int32_t dotsToHundredthMm(int32_t v, int32_t dpi);
 // v * dpi / 1440.
 int32_t twipsToDots(int32_t v, int32_t dpi);
 
-constexpr int32_t FOLDER_IMAGES = 1;   // string setting 2; anything else: the form folder
-constexpr size_t FOLDER_PATH_SIZE = 261;  // MAX_PATH + 1, what callers hold
+constexpr int32_t FOLDER_IMAGES = 1;     // string setting 2; anything else: the form folder
+constexpr size_t FOLDER_PATH_SIZE = 261; // MAX_PATH + 1, what callers hold
 // The folder of `which`, a backslash and the base name of `name` into `path`
 // (FOLDER_PATH_SIZE bytes). 0; -1 when that folder is not set; -2 for a name
 // longer than 256 characters (or a result that would not fit).

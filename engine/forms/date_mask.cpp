@@ -14,7 +14,14 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 char pictureLetter(char c) {
     const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     switch (u) {
-    case 'Y': case 'M': case 'D': case 'H': case 'N': case 'S': case 'G': case 'E': return u;
+    case 'Y':
+    case 'M':
+    case 'D':
+    case 'H':
+    case 'N':
+    case 'S':
+    case 'G':
+    case 'E': return u;
     default: return 0;
     }
 }
@@ -26,7 +33,7 @@ struct Run {
 
 int64_t groupValue(const std::string &group) {
     int64_t v = 0;
-    for (char c : group) v = v * 10 + (c - '0');   // at most 9 digits
+    for (char c : group) v = v * 10 + (c - '0'); // at most 9 digits
     return v;
 }
 
@@ -37,8 +44,8 @@ void appendPadded(std::string &out, const std::string &digits, int width) {
 
 } // namespace
 
-int fillDateMask(const JobContext *job, std::string_view mask, std::string_view value,
-                 std::string &out, size_t outMax) {
+int fillDateMask(const JobContext *job, std::string_view mask, std::string_view value, std::string &out,
+                 size_t outMax) {
     out.clear();
     if (mask.empty() || value.empty()) return 0;
 

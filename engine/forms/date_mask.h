@@ -18,5 +18,5 @@ constexpr int DATE_MAX_RUN_LENGTH = 9;
 // mask or the value is empty). 0, or -72 when the text would be longer than
 // `outMax` bytes (out is then empty). `job` supplies the configured eras and
 // may be null.
-int fillDateMask(const JobContext *job, std::string_view mask, std::string_view value,
-                 std::string &out, size_t outMax);
+int fillDateMask(const JobContext *job, std::string_view mask, std::string_view value, std::string &out,
+                 size_t outMax);

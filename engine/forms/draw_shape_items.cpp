@@ -39,8 +39,8 @@ struct Shape {
     int32_t penWidthCode;
     int32_t x, y, width, height;
     win::COLORREF penColour, backgroundColour;
-    int32_t closed;          // POLYGON: 1 closed and filled
-    bool rounded;            // BOX with rounded corners
+    int32_t closed; // POLYGON: 1 closed and filled
+    bool rounded;   // BOX with rounded corners
 };
 
 // A form point (twips, 64-bit sums of record values) in output dots.
@@ -48,13 +48,10 @@ win::POINT dev(const JobContext &job, int64_t x, int64_t y) {
     return {formToDeviceX(job, saturateToInt32(x)), formToDeviceY(job, saturateToInt32(y))};
 }
 
-bool isPrinter(const JobContext &job) { return job.deviceKind == DEVICE_PRINTER; }
-bool isPdf(const JobContext &job) { return job.deviceKind == DEVICE_PDF; }
-
 struct PenChoice {
     int32_t width;
     int32_t style;
-    int32_t code;   // the code the drawing state keeps
+    int32_t code; // the code the drawing state keeps
 };
 
 PenChoice choosePen(int32_t handle, const Shape &s) {
@@ -105,10 +102,8 @@ bool prepareShape(int32_t handle, JobContext &job, const Shape &s, PenChoice &pe
             pdfSetLineJoin(doc, capJoin);
         }
         // The item's own colour, also on monochrome output.
-        if (s.kind == KIND_LINE)
-            pdfSetStrokeColor(doc, s.penColour);
-        else
-            pdfSetPenColor(doc, s.penColour);
+        if (s.kind == KIND_LINE) pdfSetStrokeColor(doc, s.penColour);
+        else pdfSetPenColor(doc, s.penColour);
         pdfSetLineWidth(doc, saturateToInt32(int64_t{pen.width} * 100));
         pdfSetDashStyle(doc, pen.style);
         if (s.kind != KIND_LINE) pdfSetFillKind(doc, s.fillCode);
@@ -139,7 +134,8 @@ void finishShape(int32_t handle, JobContext &job, const Shape &s, const PenChoic
     state.backgroundMode = s.backgroundMode;
     if (s.kind != KIND_LINE) {
         state.brushColour1 = static_cast<int32_t>(penColour);
-        state.brushColour2 = s.fillCode == FILL_WHITE ? static_cast<int32_t>(WHITE) : static_cast<int32_t>(penColour);
+        state.brushColour2 = s.fillCode == FILL_WHITE ? static_cast<int32_t>(WHITE)
+                                                      : static_cast<int32_t>(penColour);
         state.fillCode = s.fillCode;
     }
 }
@@ -177,20 +173,20 @@ void drawRoundedBox(int32_t handle, const JobContext &job, win::POINT lt, win::P
     // Two rounded corners on one side share it: each gets at most half.
     const int64_t boxWidth = std::llabs(int64_t{rb.x} - lt.x), boxHeight = std::llabs(int64_t{rb.y} - lt.y);
     auto both = [bits](int a, int b) { return (bits & a) != 0 && (bits & b) != 0; };
-    const int64_t limitX = both(CORNER_TOP_LEFT, CORNER_TOP_RIGHT) || both(CORNER_BOTTOM_LEFT, CORNER_BOTTOM_RIGHT)
-                               ? boxWidth / 2 : boxWidth;
-    const int64_t limitY = both(CORNER_TOP_LEFT, CORNER_BOTTOM_LEFT) || both(CORNER_TOP_RIGHT, CORNER_BOTTOM_RIGHT)
-                               ? boxHeight / 2 : boxHeight;
+    const int64_t limitX =
+        both(CORNER_TOP_LEFT, CORNER_TOP_RIGHT) || both(CORNER_BOTTOM_LEFT, CORNER_BOTTOM_RIGHT) ? boxWidth / 2
+                                                                                                 : boxWidth;
+    const int64_t limitY =
+        both(CORNER_TOP_LEFT, CORNER_BOTTOM_LEFT) || both(CORNER_TOP_RIGHT, CORNER_BOTTOM_RIGHT) ? boxHeight / 2
+                                                                                                 : boxHeight;
     size = std::clamp<int64_t>(size, 0, std::min(limitX, limitY));
     const int32_t S = static_cast<int32_t>(size);
     const int32_t h = S / 2;
     const int32_t L = lt.x, T = lt.y, R = rb.x, B = rb.y;
 
     devBeginPath(handle, dc);
-    if (bits & CORNER_TOP_LEFT)
-        devMoveToEx(handle, dc, L, T + S);
-    else
-        devMoveToEx(handle, dc, L, T);
+    if (bits & CORNER_TOP_LEFT) devMoveToEx(handle, dc, L, T + S);
+    else devMoveToEx(handle, dc, L, T);
     auto corner = [&](bool rounded, win::POINT lineEnd, win::POINT a, win::POINT b, win::POINT e,
                       win::POINT square) {
         if (rounded) {
@@ -276,8 +272,7 @@ int32_t drawBoxItem(int32_t handle, int32_t index) {
     if (!prepareShape(handle, *job, s, pen, penColour, backgroundColour)) return -1;
     const win::POINT lt = dev(*job, s.x, s.y);
     const win::POINT rb = dev(*job, int64_t{s.x} + s.width, int64_t{s.y} + s.height);
-    if (s.rounded)
-        drawRoundedBox(handle, *job, lt, rb, radius, bits, s.width, s.height);
+    if (s.rounded) drawRoundedBox(handle, *job, lt, rb, radius, bits, s.width, s.height);
     else
         devRectangle(handle, job->outputDc, lt.x, lt.y, rb.x == INT32_MAX ? rb.x : rb.x + 1,
                      rb.y == INT32_MAX ? rb.y : rb.y + 1);
@@ -311,15 +306,13 @@ int32_t drawArcItem(int32_t handle, int32_t index) {
     if (!prepareShape(handle, *job, s, pen, penColour, backgroundColour)) return -1;
     const win::POINT lt = dev(*job, s.x, s.y);
     const win::POINT rb = dev(*job, int64_t{s.x} + s.width, int64_t{s.y} + s.height);
-    const win::POINT p1 = dev(*job, int64_t{s.x} + readI32(r, ARC_START_X), int64_t{s.y} + readI32(r, ARC_START_Y));
+    const win::POINT p1 =
+        dev(*job, int64_t{s.x} + readI32(r, ARC_START_X), int64_t{s.y} + readI32(r, ARC_START_Y));
     const win::POINT p2 = dev(*job, int64_t{s.x} + readI32(r, ARC_END_X), int64_t{s.y} + readI32(r, ARC_END_Y));
     const win::HDC dc = job->outputDc;
-    if (mode == 1)
-        devArc(handle, dc, lt.x, lt.y, rb.x, rb.y, p1.x, p1.y, p2.x, p2.y);
-    else if (mode == 2)
-        devPie(handle, dc, lt.x, lt.y, rb.x, rb.y, p1.x, p1.y, p2.x, p2.y);
-    else if (mode == 3)
-        devChord(handle, dc, lt.x, lt.y, rb.x, rb.y, p1.x, p1.y, p2.x, p2.y);
+    if (mode == 1) devArc(handle, dc, lt.x, lt.y, rb.x, rb.y, p1.x, p1.y, p2.x, p2.y);
+    else if (mode == 2) devPie(handle, dc, lt.x, lt.y, rb.x, rb.y, p1.x, p1.y, p2.x, p2.y);
+    else if (mode == 3) devChord(handle, dc, lt.x, lt.y, rb.x, rb.y, p1.x, p1.y, p2.x, p2.y);
     finishShape(handle, *job, s, pen, penColour, backgroundColour);
     return 0;
 }
@@ -353,10 +346,13 @@ int32_t drawPolygonItem(int32_t handle, int32_t index) {
     // Offset of point j from point 0 (none for point 0 itself).
     auto offset = [&](int32_t j, int base) -> int64_t {
         if (j == 0) return 0;
-        const uint8_t *rec = layoutRecord(job->formLayouts[0], KIND_POLYGON, int64_t{index} + j / POLYGON_POINTS_PER_RECORD);
+        const uint8_t *rec =
+            layoutRecord(job->formLayouts[0], KIND_POLYGON, int64_t{index} + j / POLYGON_POINTS_PER_RECORD);
         return readI32(rec, base + 4 * (j % POLYGON_POINTS_PER_RECORD));
     };
-    auto point = [&](int32_t j) { return dev(*job, x0 + offset(j, POLYGON_POINT_X), y0 + offset(j, POLYGON_POINT_Y)); };
+    auto point = [&](int32_t j) {
+        return dev(*job, x0 + offset(j, POLYGON_POINT_X), y0 + offset(j, POLYGON_POINT_Y));
+    };
     auto middle = [&](int32_t a, int32_t b) {
         return dev(*job, x0 + (offset(a, POLYGON_POINT_X) + offset(b, POLYGON_POINT_X)) / 2,
                    y0 + (offset(a, POLYGON_POINT_Y) + offset(b, POLYGON_POINT_Y)) / 2);
@@ -372,10 +368,8 @@ int32_t drawPolygonItem(int32_t handle, int32_t index) {
     const win::HDC dc = job->outputDc;
     if (straight) {
         for (int32_t j = 0; j < n; ++j) points[j] = point(j);
-        if (s.closed)
-            devPolygon(handle, dc, points, n);
-        else
-            devPolyline(handle, dc, points, n);
+        if (s.closed) devPolygon(handle, dc, points, n);
+        else devPolyline(handle, dc, points, n);
     } else {
         // Cubic pieces through every second point; the points between are
         // joined by the middles of their neighbours so the curve stays smooth.
@@ -401,7 +395,8 @@ int32_t drawPolygonItem(int32_t handle, int32_t index) {
         } else {
             points[count++] = point(0);
             for (int32_t j = 1; j < n; ++j) {
-                if ((j == n - 1 && odd) || (j < n - 1 && j % 2 == 1 && j >= 3)) points[count++] = middle(j - 1, j);
+                if ((j == n - 1 && odd) || (j < n - 1 && j % 2 == 1 && j >= 3))
+                    points[count++] = middle(j - 1, j);
                 points[count++] = point(j);
             }
             devPolyBezier(handle, dc, points, static_cast<win::DWORD>(count));

@@ -9,14 +9,15 @@
 #include "draw/device_layer.h"
 #include "draw/fill_codes.h"
 #include "forms/basic_item_format.h"
+#include "forms/field_overrides.h"
 #include "forms/field_values.h"
 #include "forms/form_format.h"
 #include "forms/form_layout.h"
 #include "forms/item_drawers.h"
-#include "forms/pending_form_steps.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
 #include "text/item_font.h"
+#include "text/item_text.h"
 #include "text/pdf_font_map.h"
 #include "text/text_attributes.h"
 
@@ -26,12 +27,8 @@ namespace {
 
 constexpr win::COLORREF WHITE = 0xFFFFFF;
 constexpr int32_t PROPERTY_TEXT_COLOUR = 7;
-constexpr int32_t PDF_TEXT_LINE_JOIN = 2;   // bevel
+constexpr int32_t PDF_TEXT_LINE_JOIN = 2; // bevel
 constexpr int32_t PDF_TEXT_LINE_WIDTH = 100;
-
-bool printerOrPdf(const JobContext &job) {
-    return job.deviceKind == DEVICE_PRINTER || job.deviceKind == DEVICE_PDF;
-}
 
 int32_t fontFlagOf(const JobContext &job, int32_t fontIndex) {
     return itemFontEntry(job, fontIndex).outlineFlag;
@@ -54,13 +51,11 @@ int32_t drawTextKind(int32_t handle, int kind, int32_t index) {
         if (slots != nullptr) slot = slots + index;
     }
 
-    if (job->deviceKind == DEVICE_RECORDING) {
+    if (isRecording(*job)) {
         // Recording jobs draw nothing: the text step only collects the
         // user-defined characters of the text for the recording.
-        if (kind == KIND_TEXT)
-            drawTextItemText(handle, &tc, record, fontFlag);
-        else if (slot != nullptr)
-            drawDataItemText(handle, &tc, record, slot, nullptr, fontFlag);
+        if (kind == KIND_TEXT) drawTextItemText(handle, &tc, record, fontFlag);
+        else if (slot != nullptr) drawDataItemText(handle, &tc, record, slot, nullptr, fontFlag);
         return 0;
     }
 
@@ -71,9 +66,9 @@ int32_t drawTextKind(int32_t handle, int kind, int32_t index) {
     }
 
     beginRasterItem(handle, kind, a.fillPattern, 0, nullptr);
-    const bool always = printerOrPdf(*job);
+    const bool always = isPrinterOrPdf(*job);
     ItemDrawState &state = job->itemDrawState;
-    const bool background = fontFlag == 1 && formHeaderI32(*job, FORM_HEADER_FONT_BACKGROUNDS) != 0 &&
+    const bool background = fontFlag == 1 && formHeaderI32(*job, form::HDR_FONT_BACKGROUNDS) != 0 &&
                             a.fillPattern != FILL_SOLID;
 
     devSetBkMode(handle, dc, win::TRANSPARENT);
@@ -99,13 +94,15 @@ int32_t drawTextKind(int32_t handle, int kind, int32_t index) {
     // jobs, which measure on the output itself).
     makeItemFontSet(handle, a, false);
 
-    if (job->deviceKind == DEVICE_PDF) {
+    if (isPdf(*job)) {
         PdfDocument *doc = job->pdfDocument;
         // The writer shows the item's characters in the item's own face.
         const ItemFontEntry entry = itemFontEntry(*job, a.fontIndex);
         char face[form::FONT_FACE_SIZE] = {};
         if (entry.face)
-            std::memcpy(face, entry.face, static_cast<size_t>(std::clamp<int32_t>(entry.faceLength, 0, form::FONT_FACE_SIZE - 1)));
+            std::memcpy(
+                face, entry.face,
+                static_cast<size_t>(std::clamp<int32_t>(entry.faceLength, 0, form::FONT_FACE_SIZE - 1)));
         selectPdfFace(handle, face, a.size, a.italic, a.bold, a.widthPercent, a.angle);
         pdfSetTextColor(doc, textColour);
         pdfSetBackgroundColor(doc, backgroundColour);

@@ -14,8 +14,7 @@ bool parseEraDefinition(std::string_view definition, EraName &era) {
         fields[i] = definition.substr(start, colon - start);
         start = colon + 1;
     }
-    if (fields[0].size() != 8 || fields[1].size() != 1 || fields[2].size() != 2 ||
-        fields[3].size() != 4)
+    if (fields[0].size() != 8 || fields[1].size() != 1 || fields[2].size() != 2 || fields[3].size() != 4)
         return false;
     int64_t day = 0;
     for (char c : fields[0]) {
@@ -35,8 +34,7 @@ void eraOfDate(const JobContext *job, int64_t date, int64_t year, EraName &era, 
         bool found = false;
         for (const char *slot : job->eraDefinitions) {
             EraName candidate;
-            if (!parseEraDefinition(std::string_view(slot, strnlen(slot, ERA_SLOT_SIZE)), candidate))
-                continue;
+            if (!parseEraDefinition(std::string_view(slot, strnlen(slot, ERA_SLOT_SIZE)), candidate)) continue;
             if (candidate.firstDay > date) continue;
             if (!found || candidate.firstDay > era.firstDay) {
                 era = candidate;

@@ -12,10 +12,10 @@ struct JobContext;
 constexpr int ERA_DEFINITION_BYTES = 18;
 
 struct EraName {
-    int64_t firstDay = 0;        // YYYYMMDD
-    std::string letter;          // 1 byte
-    std::string character;       // one double-byte character
-    std::string twoCharacters;   // two double-byte characters
+    int64_t firstDay = 0;      // YYYYMMDD
+    std::string letter;        // 1 byte
+    std::string character;     // one double-byte character
+    std::string twoCharacters; // two double-byte characters
 };
 
 struct BuiltInEra {
@@ -23,16 +23,16 @@ struct BuiltInEra {
     const char *letter;
     const char *character;
     const char *twoCharacters;
-    int64_t yearOffset;          // year of the era = year - yearOffset
+    int64_t yearOffset; // year of the era = year - yearOffset
 };
 
 // Latest first.
 constexpr BuiltInEra BUILT_IN_ERAS[] = {
-    {20190501, "R", "\x97\xDF", "\x97\xDF\x98\x61", 2018},   // Reiwa
-    {19890108, "H", "\x95\xBD", "\x95\xBD\x90\xAC", 1988},   // Heisei
-    {19261225, "S", "\x8F\xBA", "\x8F\xBA\x98\x61", 1925},   // Showa
-    {19120730, "T", "\x91\xE5", "\x91\xE5\x90\xB3", 1911},   // Taisho
-    {18681023, "M", "\x96\xBE", "\x96\xBE\x8E\xA1", 1867},           // Meiji
+    {20190501, "R", "\x97\xDF", "\x97\xDF\x98\x61", 2018}, // Reiwa
+    {19890108, "H", "\x95\xBD", "\x95\xBD\x90\xAC", 1988}, // Heisei
+    {19261225, "S", "\x8F\xBA", "\x8F\xBA\x98\x61", 1925}, // Showa
+    {19120730, "T", "\x91\xE5", "\x91\xE5\x90\xB3", 1911}, // Taisho
+    {18681023, "M", "\x96\xBE", "\x96\xBE\x8E\xA1", 1867}, // Meiji
 };
 
 // A stored definition as an era; false when its fields do not have exactly

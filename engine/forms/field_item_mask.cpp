@@ -68,8 +68,15 @@ MaskKind maskKind(std::string_view mask) {
             continue;
         }
         switch (c) {
-        case '\n': case '\r': case '!': case '#': case '&': case ',': case '.': case '0': case '@':
-            return MaskKind::Other;
+        case '\n':
+        case '\r':
+        case '!':
+        case '#':
+        case '&':
+        case ',':
+        case '.':
+        case '0':
+        case '@': return MaskKind::Other;
         default: break;
         }
     }

@@ -9,8 +9,8 @@
 
 #include "forms/form_layout.h"
 
-constexpr int DATA_LINE_MODE = 36;       // u8; 2 to 4 drop CR and LF from texts
-constexpr int DATA2_BUTTON_STYLE = 35;   // u8; 11 and above: a selection button
+constexpr int DATA_LINE_MODE = 36;     // u8; 2 to 4 drop CR and LF from texts
+constexpr int DATA2_BUTTON_STYLE = 35; // u8; 11 and above: a selection button
 constexpr int SELECTION_BUTTON_STYLE = 11;
 
 // Records the item's text spans (at least 1), limited to the records the

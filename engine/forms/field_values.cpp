@@ -6,20 +6,22 @@
 #include <new>
 #include <vector>
 
+#include "core/command_recorder.h"
 #include "core/document_lifecycle.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
-#include "core/pending_steps.h"
 #include "core/result_codes.h"
 #include "core/string_modes.h"
 #include "forms/date_mask.h"
 #include "forms/field_chars.h"
 #include "forms/field_item_mask.h"
+#include "forms/field_overrides.h"
 #include "forms/fill_mask.h"
 #include "forms/form_layout.h"
+#include "forms/item_values.h"
 #include "forms/number_mask.h"
-#include "forms/pending_form_steps.h"
 #include "kbrapi101.h"
+#include "text/item_text.h"
 
 using namespace form;
 
@@ -104,11 +106,9 @@ int32_t setValue(int32_t handle, int kind, int32_t item, int32_t slot, const cha
 
     std::string mask;
     if (kind == KIND_DATA2 && record[DATA2_BUTTON_STYLE] >= SELECTION_BUTTON_STYLE)
-        mask = "&";   // a selection button holds one byte
-    else if (kind == KIND_DATA2)
-        getData2ItemMask(layout, item, mask);
-    else
-        getDataItemMask(layout, item, mask);
+        mask = "&"; // a selection button holds one byte
+    else if (kind == KIND_DATA2) getData2ItemMask(layout, item, mask);
+    else getDataItemMask(layout, item, mask);
 
     const MaskKind mk = maskKind(mask);
     if (mk == MaskKind::Ignore) return 0;
@@ -145,10 +145,8 @@ int32_t setValueW(int32_t handle, int kind, int32_t item, int32_t slot, const ch
     const std::u16string_view value(valueText ? valueText : u"");
 
     std::string mask;
-    if (kind == KIND_DATA2)
-        getData2ItemMask(layout, item, mask);
-    else
-        getDataItemMask(layout, item, mask);
+    if (kind == KIND_DATA2) getData2ItemMask(layout, item, mask);
+    else getDataItemMask(layout, item, mask);
     const std::u16string maskW = ansiToWide(mask);
     if (!maskW.empty() && maskW[0] == u'!') return kind == KIND_DATA ? -1 : 0;
     const std::string valueA = wideToAnsi(value);
@@ -221,8 +219,8 @@ int32_t findDataField(const JobContext &job, std::string_view name, int &kind) {
 std::string getDataValueText(int lineMode, const DataValueSlot *slot, int32_t available) {
     std::string text;
     if (slot == nullptr || available <= 0 || slot->length <= 0) return text;
-    const size_t length = std::min<size_t>(static_cast<size_t>(slot->length),
-                                           static_cast<size_t>(available) * FIELD_PIECE_SIZE);
+    const size_t length =
+        std::min<size_t>(static_cast<size_t>(slot->length), static_cast<size_t>(available) * FIELD_PIECE_SIZE);
     for (size_t i = 0; i < length; ++i) {
         const char c = slot[i / FIELD_PIECE_SIZE].piece[i % FIELD_PIECE_SIZE];
         if (lineMode >= 2 && (c == '\r' || c == '\n')) continue;
@@ -245,6 +243,8 @@ int32_t setData2ValueW(int32_t handle, int32_t item, int32_t slot, const char16_
 }
 
 void releaseValueSlotTexts(int32_t kind, uint8_t *slots, int32_t count) {
+    if (kind == KIND_GRID) return releaseGridValueSlots(slots, count);
+    if (kind == KIND_BIG) return releaseBigValueSlots(slots, count);
     if (slots == nullptr || (kind != KIND_DATA && kind != KIND_DATA2)) return;
     auto *s = reinterpret_cast<DataValueSlot *>(slots);
     for (int32_t i = 0; i < count; ++i) {
@@ -279,7 +279,7 @@ extern "C" KB_API int32_t kbSetFieldTextW(int32_t handle, const uint16_t *nameUn
         int kind = 0;
         const int32_t item = findDataField(*job, nameA, kind);
         if (item < 0) return FIELD_ERR_NO_FIELD;
-        if (job->deviceKind == DEVICE_RECORDING) recordSetFieldTextW(handle, name, value);
+        if (isRecording(*job)) recordSetFieldTextW(handle, name, value);
         return kind == KIND_DATA2 ? setData2ValueW(handle, item, item, value)
                                   : setDataValueW(handle, item, item, value);
     } catch (const std::bad_alloc &) {
@@ -315,7 +315,7 @@ extern "C" KB_API int32_t kbSetFieldText(int32_t handle, const char *name, const
         int kind = 0;
         const int32_t item = findDataField(*job, std::string_view(name, bytes), kind);
         if (item < 0) return FIELD_ERR_NO_FIELD;
-        if (job->deviceKind == DEVICE_RECORDING) recordSetFieldText(handle, name, value);
+        if (isRecording(*job)) recordSetFieldText(handle, name, value);
         return kind == KIND_DATA2 ? setData2Value(handle, item, item, value)
                                   : setDataValue(handle, item, item, value);
     } catch (const std::bad_alloc &) {

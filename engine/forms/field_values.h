@@ -14,9 +14,9 @@ constexpr int32_t FIELD_ERR_NO_FIELD = -70;
 constexpr int32_t FIELD_ERR_MASK = -71;
 constexpr int32_t FIELD_ERR_DOES_NOT_FIT = -72;
 
-constexpr int FIELD_NAME_MAX = 30;        // bytes (units for the UTF-16 setter)
+constexpr int FIELD_NAME_MAX = 30; // bytes (units for the UTF-16 setter)
 constexpr int FIELD_PIECE_SIZE = 32;
-constexpr int FIELD_VALUE_MAX = 32767;    // the length word is 16 bits
+constexpr int FIELD_VALUE_MAX = 32767; // the length word is 16 bits
 
 // One per DATA or DATA2 record. A system-code-page value of n bytes lies in
 // the pieces of ceil(n / 32) slots from the field's first slot, `length` in

@@ -5,17 +5,14 @@
 
 namespace {
 
-template <typename Text>
-int checkFillMask(const Text &mask, char fill) {
-    if (mask.empty() || mask[0] != static_cast<typename Text::value_type>(fill))
-        return FILL_NOT_THIS_KIND;
+template <typename Text> int checkFillMask(const Text &mask, char fill) {
+    if (mask.empty() || mask[0] != static_cast<typename Text::value_type>(fill)) return FILL_NOT_THIS_KIND;
     for (auto c : mask)
         if (c != static_cast<typename Text::value_type>(fill)) return FILL_MIXED_MASK;
     return FILL_DONE;
 }
 
-int fillMask(int truncate, std::string_view mask, std::string_view value, std::string &out,
-             char fill) {
+int fillMask(int truncate, std::string_view mask, std::string_view value, std::string &out, char fill) {
     out.clear();
     const int kind = checkFillMask(mask, fill);
     if (kind != FILL_DONE) return kind;
@@ -35,8 +32,8 @@ int fillMask(int truncate, std::string_view mask, std::string_view value, std::s
     return FILL_DONE;
 }
 
-int fillMaskW(int truncate, std::u16string_view mask, std::u16string_view value,
-              std::u16string &out, char fill) {
+int fillMaskW(int truncate, std::u16string_view mask, std::u16string_view value, std::u16string &out,
+              char fill) {
     out.clear();
     const int kind = checkFillMask(mask, fill);
     if (kind != FILL_DONE) return kind;
@@ -66,11 +63,9 @@ int fillAtMask(int truncate, std::string_view mask, std::string_view value, std:
 int fillAmpMask(int truncate, std::string_view mask, std::string_view value, std::string &out) {
     return fillMask(truncate, mask, value, out, '&');
 }
-int fillAtMaskW(int truncate, std::u16string_view mask, std::u16string_view value,
-                std::u16string &out) {
+int fillAtMaskW(int truncate, std::u16string_view mask, std::u16string_view value, std::u16string &out) {
     return fillMaskW(truncate, mask, value, out, '@');
 }
-int fillAmpMaskW(int truncate, std::u16string_view mask, std::u16string_view value,
-                 std::u16string &out) {
+int fillAmpMaskW(int truncate, std::u16string_view mask, std::u16string_view value, std::u16string &out) {
     return fillMaskW(truncate, mask, value, out, '&');
 }

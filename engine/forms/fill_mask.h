@@ -17,7 +17,5 @@ int fillAtMask(int truncate, std::string_view mask, std::string_view value, std:
 int fillAmpMask(int truncate, std::string_view mask, std::string_view value, std::string &out);
 
 // UTF-16 twins: the mask counts one byte per unit, the value its byte width.
-int fillAtMaskW(int truncate, std::u16string_view mask, std::u16string_view value,
-                std::u16string &out);
-int fillAmpMaskW(int truncate, std::u16string_view mask, std::u16string_view value,
-                 std::u16string &out);
+int fillAtMaskW(int truncate, std::u16string_view mask, std::u16string_view value, std::u16string &out);
+int fillAmpMaskW(int truncate, std::u16string_view mask, std::u16string_view value, std::u16string &out);

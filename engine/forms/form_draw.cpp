@@ -2,15 +2,21 @@
 
 #include <climits>
 
+#include "core/command_recorder.h"
 #include "core/document_lifecycle.h"
 #include "core/job_context.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
-#include "core/pending_steps.h"
+#include "draw/brush_item.h"
+#include "draw/dc_attributes.h"
+#include "draw/device_layer.h"
+#include "draw/draw_object.h"
+#include "draw/units.h"
+#include "forms/computed_fields.h"
+#include "forms/field_values.h"
 #include "forms/form_walk.h"
 #include "forms/item_drawers.h"
 #include "forms/item_pen.h"
-#include "forms/pending_form_steps.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 
@@ -58,9 +64,10 @@ void reportDamaged(void *, const char *message) {
 
 ItemDrawerTable &itemDrawers() {
     static ItemDrawerTable table = {
-        {nullptr, drawGroupItem, drawLineItem, drawBoxItem, drawCircleItem, drawArcItem, drawPolygonItem,
-         drawTextItem, drawDataItem, drawGridFixedFont, drawBigItem, nullptr, nullptr, nullptr, drawLine2Item,
-         drawBox2Item, drawCircle2Item, drawArc2Item, drawPolygon2Item, drawText2Item, drawData2Item},
+        {nullptr,          drawGroupItem, drawLineItem,  drawBoxItem,       drawCircleItem,  drawArcItem,
+         drawPolygonItem,  drawTextItem,  drawDataItem,  drawGridFixedFont, drawBigItem,     nullptr,
+         nullptr,          nullptr,       drawLine2Item, drawBox2Item,      drawCircle2Item, drawArc2Item,
+         drawPolygon2Item, drawText2Item, drawData2Item},
         drawGridCellFonts};
     return table;
 }
@@ -76,14 +83,14 @@ int32_t formToDeviceY(const JobContext &job, int32_t y) {
 int32_t penWidthToDots(int32_t handle, int32_t code) {
     const JobContext *job = liveJob(handle);
     if (job == nullptr) return 0;
-    const bool dots = job->deviceKind == DEVICE_PRINTER || job->deviceKind == DEVICE_PDF;
+    const bool dots = isPrinterOrPdf(*job);
     return penCodeToDots(code, job->outputDpi, job->dotDpi, job->zoom, dots);
 }
 
 int32_t penWidthForDpi(int32_t handle, int32_t code, int32_t dpi, int32_t percent) {
     const JobContext *job = liveJob(handle);
     if (job == nullptr) return 0;
-    return penCodeToDots(code, dpi, job->dotDpi, percent, job->deviceKind == DEVICE_PRINTER);
+    return penCodeToDots(code, dpi, job->dotDpi, percent, isPrinter(*job));
 }
 
 win::HPEN createItemPen(int32_t handle, int32_t width, int32_t style, win::COLORREF colour, int32_t cap,
@@ -92,8 +99,12 @@ win::HPEN createItemPen(int32_t handle, int32_t width, int32_t style, win::COLOR
     if (job == nullptr) return nullptr;
     if (colorOutput(*job) == 0) colour = 0;
     if (job->osPlatformId == 2 && width > 1) {
-        const int capBits = cap == 1 ? win::PS_ENDCAP_SQUARE : cap == 2 ? win::PS_ENDCAP_FLAT : win::PS_ENDCAP_ROUND;
-        const int joinBits = join == 1 ? win::PS_JOIN_MITER : join == 2 ? win::PS_JOIN_BEVEL : win::PS_JOIN_ROUND;
+        const int capBits = cap == 1   ? win::PS_ENDCAP_SQUARE
+                            : cap == 2 ? win::PS_ENDCAP_FLAT
+                                       : win::PS_ENDCAP_ROUND;
+        const int joinBits = join == 1   ? win::PS_JOIN_MITER
+                             : join == 2 ? win::PS_JOIN_BEVEL
+                                         : win::PS_JOIN_ROUND;
         const win::LOGBRUSH brush{win::BS_SOLID, colour, 0};
         return win::ExtCreatePen(static_cast<win::DWORD>(win::PS_GEOMETRIC | style | capBits | joinBits),
                                  static_cast<win::DWORD>(width), &brush, 0, nullptr);
@@ -195,7 +206,7 @@ int32_t drawGroupItem(int32_t handle, int32_t index) {
     if (job == nullptr) return 0;
     Dispatch d{handle, job};
     ItemVisitor visitor{&d, drawOne, reportDamaged};
-    walkGroup(job->formLayouts[0], index, job->drawMode, job->deviceKind == DEVICE_RECORDING, visitor);
+    walkGroup(job->formLayouts[0], index, job->drawMode, isRecording(*job), visitor);
     return 0;
 }
 
@@ -207,7 +218,7 @@ int32_t drawPageItems(int32_t handle) {
     job->itemDrawState.penWidthCode = 1;
     job->itemDrawState.penStyle = 0;
     job->itemDrawState.fillCode = 0;
-    const bool recording = job->deviceKind == DEVICE_RECORDING;
+    const bool recording = isRecording(*job);
     if (!recording) {
         setDefaultAttributes(handle);
         devSetROP2(handle, job->outputDc, 13);
@@ -236,7 +247,7 @@ extern "C" KB_API int32_t kbDrawForm(int32_t handle, int32_t mode) {
     job->drawMode = mode;
     int32_t r = beginPageIfNeeded(handle);
     if (r != 0) return r;
-    if (job->deviceKind == DEVICE_RECORDING) {
+    if (isRecording(*job)) {
         r = readI16(job->formHeader, HDR_VERSION) == FORM_VERSION_901 ? 0 : recordDrawForm(handle, mode);
         drawPageItems(handle);
         return r;

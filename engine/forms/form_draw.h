@@ -31,7 +31,7 @@ int32_t formToDeviceY(const JobContext &job, int32_t y);
 // already in dots of the effect resolution.
 struct ShapeArgs {
     int32_t objectKind;
-    const uint8_t *effects;          // the item's 56-byte ItemEffects
+    const uint8_t *effects; // the item's 56-byte ItemEffects
     int32_t x, y, width, height;
     int32_t penColour, backgroundColour, fillCode, backgroundMode;
     int32_t cornerRadius, cornerBits;
@@ -41,7 +41,7 @@ struct ShapeArgs {
     int32_t polygonClosed, polygonStraight;
     int32_t penWidthCode, penStyle, lineCap, lineJoin;
     int32_t startArrowKind, startArrowSize, endArrowKind, endArrowSize;
-    int32_t mainPass;                // 1 the rasterised main pass, 0 shadow and frame
+    int32_t mainPass; // 1 the rasterised main pass, 0 shadow and frame
 };
 // Nothing in direct mode (0); the main pass's result, or -1 when neither a
 // shadow nor a frame is asked for, else the last pass's result.
@@ -49,5 +49,5 @@ int32_t drawShape(int32_t handle, const ShapeArgs &shape);
 
 // A pen for items: geometric with cap and join on NT platforms for widths
 // above 1, else a cosmetic pen; black on monochrome output.
-win::HPEN createItemPen(int32_t handle, int32_t width, int32_t style, win::COLORREF colour,
-                        int32_t cap, int32_t join);
+win::HPEN createItemPen(int32_t handle, int32_t width, int32_t style, win::COLORREF colour, int32_t cap,
+                        int32_t join);

@@ -1,5 +1,8 @@
 #include "forms/form_fields.h"
 
+#include <climits>
+#include <cstring>
+
 #include "platform/win.h"
 
 int getField(int n, int length, const char *text, char *out, char separator) {
@@ -52,4 +55,27 @@ int getFieldW(int n, int length, const char16_t *text, char16_t *out, char16_t s
     }
     out[o] = 0;
     return length + 1;
+}
+
+std::string textField(std::string_view text, int64_t n, char separator) {
+    if (n < 0 || n > INT32_MAX || text.size() > INT32_MAX - 1) return {};
+    std::string out(text.size() + 1, '\0');
+    getField(static_cast<int>(n), static_cast<int>(text.size()), text.data(), out.data(), separator);
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+int32_t leadingInteger(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    int64_t v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        v = v * 10 + (text[i] - '0');
+        if (v > int64_t{INT32_MAX} + 1) v = int64_t{INT32_MAX} + 1;
+    }
+    if (negative) v = -v;
+    if (v > INT32_MAX) v = INT32_MAX;
+    return static_cast<int32_t>(v);
 }

@@ -13,3 +13,14 @@ int getField(int n, int length, const char *text, char *out, char separator);
 
 // The same over `length` UTF-16 units, without lead-byte handling.
 int getFieldW(int n, int length, const char16_t *text, char16_t *out, char16_t separator);
+
+#include <string>
+#include <string_view>
+
+// Field `n` (from 0) of `text` split at `separator`, as getField takes it,
+// up to the first NUL; empty for a negative or missing field.
+std::string textField(std::string_view text, int64_t n, char separator = '\t');
+
+// The signed decimal number at the start of `text` (leading blanks skipped),
+// saturated to 32 bits; 0 when the text does not begin with one.
+int32_t leadingInteger(std::string_view text);

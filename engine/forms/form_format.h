@@ -6,28 +6,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/little_endian.h"
+
 namespace form {
 
 // ---- little-endian access to stored records ----
-inline int16_t readI16(const uint8_t *p, int offset) {
-    return static_cast<int16_t>(static_cast<uint16_t>(p[offset] | (p[offset + 1] << 8)));
-}
-inline uint16_t readU16(const uint8_t *p, int offset) {
-    return static_cast<uint16_t>(p[offset] | (p[offset + 1] << 8));
-}
-inline uint32_t readU32(const uint8_t *p, int offset) {
-    return static_cast<uint32_t>(p[offset]) | (static_cast<uint32_t>(p[offset + 1]) << 8) |
-           (static_cast<uint32_t>(p[offset + 2]) << 16) | (static_cast<uint32_t>(p[offset + 3]) << 24);
-}
-inline int32_t readI32(const uint8_t *p, int offset) { return static_cast<int32_t>(readU32(p, offset)); }
-inline void writeI16(uint8_t *p, int offset, int32_t v) {
-    p[offset] = static_cast<uint8_t>(v & 0xFF);
-    p[offset + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-inline void writeI32(uint8_t *p, int offset, int64_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) p[offset + i] = static_cast<uint8_t>((u >> (8 * i)) & 0xFF);
-}
+using ::readI16;
+using ::readI32;
+using ::readU16;
+using ::readU32;
+using ::writeI16;
+using ::writeI32;
 
 // ---- file header ----
 constexpr uint16_t FORM_SIGNATURE = 0x5F2C;
@@ -40,16 +29,16 @@ constexpr int FORM_VERSION_701 = 701;
 constexpr int FORM_VERSION_801 = 801;
 constexpr int FORM_VERSION_901 = 901;
 
-constexpr int FORM_HEADER_SIZE = 672;          // in memory, whatever the version stores
+constexpr int FORM_HEADER_SIZE = 672; // in memory, whatever the version stores
 constexpr int FORM_HEADER_STORED_101 = 416;
-constexpr int FORM_HEADER_STORED_501 = 616;    // also 201
-constexpr int FORM_HEADER_STORED_801 = 636;    // also 701
+constexpr int FORM_HEADER_STORED_501 = 616; // also 201
+constexpr int FORM_HEADER_STORED_801 = 636; // also 701
 constexpr int FORM_HEADER_STORED_901 = 672;
 // Version 101 stores header bytes 0..391 and then 592..615.
 constexpr int FORM_HEADER_101_SPLIT = 392;
 constexpr int FORM_HEADER_101_TAIL = 592;
 constexpr int FORM_HEADER_101_TAIL_SIZE = 24;
-constexpr int FORM_HEADER_PREFIX = 4;          // signature and version, read first
+constexpr int FORM_HEADER_PREFIX = 4; // signature and version, read first
 
 constexpr int HDR_SIGNATURE = 0;
 constexpr int HDR_VERSION = 2;
@@ -70,7 +59,7 @@ constexpr int HDR_COLOR_OUTPUT = 608;
 constexpr int HDR_SECTION_BASE = 612;
 constexpr int HDR_FORM_FLAGS = 616;
 constexpr int HDR_DIRECT_DRAW = 618;
-constexpr int HDR_PAGE_GEOMETRY = 624;          // version 901: SectionInfo bytes 0..47
+constexpr int HDR_PAGE_GEOMETRY = 624; // version 901: SectionInfo bytes 0..47
 constexpr int PAGE_GEOMETRY_SIZE = 48;
 
 constexpr uint8_t FORM_FLAG_FINE_BARCODES = 0x01;
@@ -84,14 +73,16 @@ constexpr int FORM_MAX_FONT_INDEX = FORM_MAX_FONTS - 1;
 // Check value: four terms value * mul / div (truncating), summed. Computed in
 // 64 bits and wrapped to 32, which equals 32-bit arithmetic for every header
 // the loader accepts (counts at most 10000) and never overflows for others.
-struct CheckWeight { int32_t mul; int32_t div; };
+struct CheckWeight {
+    int32_t mul;
+    int32_t div;
+};
 constexpr CheckWeight CHECK_SIGNATURE{3, 2};
 constexpr CheckWeight CHECK_VERSION{5, 3};
 constexpr CheckWeight CHECK_SECTIONS{7, 5};
 constexpr CheckWeight CHECK_FONTS{11, 7};
 
-constexpr int32_t formCheckValue(int16_t signature, int16_t version, int32_t sectionCount,
-                                 int32_t fontCount) {
+constexpr int32_t formCheckValue(int16_t signature, int16_t version, int32_t sectionCount, int32_t fontCount) {
     const int64_t sum = int64_t{signature} * CHECK_SIGNATURE.mul / CHECK_SIGNATURE.div +
                         int64_t{version} * CHECK_VERSION.mul / CHECK_VERSION.div +
                         int64_t{sectionCount} * CHECK_SECTIONS.mul / CHECK_SECTIONS.div +
@@ -104,7 +95,7 @@ constexpr int SECTION_ENTRY_SIZE = 44;
 constexpr int SEC_BODY_OFFSET = 0;
 constexpr int SEC_NAME = 8;
 constexpr int SECTION_NAME_SIZE = 36;
-constexpr int SECTION_NAME_MAX = 32;           // longest name kbSetForm takes
+constexpr int SECTION_NAME_MAX = 32; // longest name kbSetForm takes
 
 constexpr int FONT_ENTRY_SIZE = 42;
 constexpr int FONT_INDEX = 0;
@@ -116,13 +107,13 @@ constexpr int FONT_PITCH_FAMILY = 40;
 constexpr int FONT_CHARSET = 41;
 
 // ---- section bodies ----
-constexpr int FORM_KIND_COUNT = 21;            // kinds 0..20
-constexpr int SECTION_HEADER_SMALL = 92;       // 101, 201: 11 counts + SectionInfo 0..47
-constexpr int SECTION_HEADER_501 = 1184;       // 11 counts + SectionInfo
-constexpr int SECTION_HEADER_LARGE = 1224;     // 701, 801: 21 counts + SectionInfo
-constexpr int SECTION_HEADER_901 = 88;         // 21 counts + section height
+constexpr int FORM_KIND_COUNT = 21;        // kinds 0..20
+constexpr int SECTION_HEADER_SMALL = 92;   // 101, 201: 11 counts + SectionInfo 0..47
+constexpr int SECTION_HEADER_501 = 1184;   // 11 counts + SectionInfo
+constexpr int SECTION_HEADER_LARGE = 1224; // 701, 801: 21 counts + SectionInfo
+constexpr int SECTION_HEADER_901 = 88;     // 21 counts + section height
 constexpr int SECTION_COUNTS_OLD = 11;
-constexpr int SECTION_HEIGHT_901 = 84;         // byte of the section height in a 901 body header
+constexpr int SECTION_HEIGHT_901 = 84; // byte of the section height in a 901 body header
 
 constexpr int SECTION_INFO_SIZE = 1140;
 constexpr int SI_PAPER_CODE = 0;
@@ -166,8 +157,8 @@ enum FormItemKind : int {
 };
 
 // Record bytes per kind; 0 for kinds 11..13, which carry no records.
-constexpr int ITEM_RECORD_SIZES[FORM_KIND_COUNT] = {
-    12, 92, 40, 48, 44, 60, 108, 104, 108, 104, 108, 0, 0, 0, 108, 116, 112, 128, 180, 184, 184};
+constexpr int ITEM_RECORD_SIZES[FORM_KIND_COUNT] = {12, 92, 40, 48,  44,  60,  108, 104, 108, 104, 108,
+                                                    0,  0,  0,  108, 116, 112, 128, 180, 184, 184};
 constexpr int VALUE_SLOT_DATA = 48;
 constexpr int VALUE_SLOT_GRID = 1600;
 constexpr int VALUE_SLOT_BIG = 16;
@@ -184,8 +175,8 @@ constexpr int ORDER_INDEX = 8;
 
 // GROUP.
 constexpr int GROUP_MEMBER_COUNT = 12;
-constexpr int GROUP_MEMBER_KIND = 32;          // 10 x i16
-constexpr int GROUP_MEMBER_INDEX = 52;         // 10 x i32
+constexpr int GROUP_MEMBER_KIND = 32;  // 10 x i16
+constexpr int GROUP_MEMBER_INDEX = 52; // 10 x i32
 constexpr int GROUP_MEMBERS_PER_RECORD = 10;
 
 // Texts of TEXT, DATA, TEXT2 and DATA2: length word and 32-byte chunks.
@@ -215,13 +206,21 @@ constexpr int POLYGON_POINTS_PER_RECORD = 7;
 
 // ItemEffects, the last 56 bytes of the records of kinds 14..20.
 constexpr int ITEM_EFFECTS_SIZE = 56;
+constexpr int FX_GRADIENT_ONE_COLOUR = 0;
+constexpr int FX_GRADIENT_BRIGHTNESS = 1;
+constexpr int FX_GRADIENT_SHAPE = 2;
+constexpr int FX_TEXTURE_HUE = 5;
+constexpr int FX_TEXTURE_LIGHTNESS = 6;
+constexpr int FX_TEXTURE_SATURATION = 7;
+constexpr int FX_GRADIENT_COLOUR1 = 16; // i32
+constexpr int FX_GRADIENT_COLOUR2 = 20; // i32
 constexpr int FX_SHADOW_ON = 3;
 constexpr int FX_FRAME_ON = 4;
-constexpr int FX_DECO_SHAPE = 8;      // decorated shape of TEXT2/DATA2 text
+constexpr int FX_DECO_SHAPE = 8; // decorated shape of TEXT2/DATA2 text
 constexpr int FX_BEVEL_STRENGTH = 10;
 constexpr int FX_BEVEL_KIND = 11;
-constexpr int FX_BEVEL_DEPTH = 12;     // i16
-constexpr int FX_BEVEL_BAND = 14;      // i16
+constexpr int FX_BEVEL_DEPTH = 12; // i16
+constexpr int FX_BEVEL_BAND = 14;  // i16
 constexpr int FX_SHADOW_KIND = 24;
 constexpr int FX_SHADOW_SCALE = 25;
 constexpr int FX_SHADOW_SLANT = 26;
@@ -232,11 +231,11 @@ constexpr int FX_SHADOW_Y = 34;        // i16
 constexpr int FX_SHADOW_SOFTNESS = 36; // i16
 constexpr int FX_FRAME_KIND = 38;
 constexpr int FX_FRAME_SINGLE_COLOUR = 39;
-constexpr int FX_FRAME_X = 40;         // i16
-constexpr int FX_FRAME_Y = 42;         // i16
-constexpr int FX_FRAME_COLOUR = 44;    // i32
+constexpr int FX_FRAME_X = 40;          // i16
+constexpr int FX_FRAME_Y = 42;          // i16
+constexpr int FX_FRAME_COLOUR = 44;     // i32
 constexpr int FX_FRAME_END_COLOUR = 48; // i32
-constexpr int FX_FRAME_WIDTH = 52;     // i16
+constexpr int FX_FRAME_WIDTH = 52;      // i16
 constexpr int FRAME_KIND_SHADED = 25;
 
 } // namespace form

@@ -9,8 +9,8 @@
 struct FormLayout {
     int32_t counts[form::FORM_KIND_COUNT];
     uint8_t sectionInfo[form::SECTION_INFO_SIZE];
-    uint8_t *items[form::FORM_KIND_COUNT];   // count x itemRecordSize(kind) bytes, owned
-    uint8_t *values[form::FORM_KIND_COUNT];  // kinds 8, 9, 10, 20: count x valueSlotSize(kind)
+    uint8_t *items[form::FORM_KIND_COUNT];  // count x itemRecordSize(kind) bytes, owned
+    uint8_t *values[form::FORM_KIND_COUNT]; // kinds 8, 9, 10, 20: count x valueSlotSize(kind)
 };
 
 int itemRecordSize(int kind);

@@ -30,8 +30,8 @@ struct FreeDeleter {
 using Block = std::unique_ptr<uint8_t, FreeDeleter>;
 
 Block allocBlock(size_t bytes, bool zero) {
-    return Block(static_cast<uint8_t *>(zero ? std::calloc(bytes ? bytes : 1, 1)
-                                             : std::malloc(bytes ? bytes : 1)));
+    return Block(
+        static_cast<uint8_t *>(zero ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1)));
 }
 
 int64_t bytesLeft(const FormReader &reader) {
@@ -192,8 +192,7 @@ bool sectionNameMatches(const uint8_t *entry, const char *name) {
     return std::memcmp(entry + SEC_NAME, name, length) == 0 && entry[SEC_NAME + length] == 0;
 }
 
-int chooseFormSection(const FormTables &tables, int version, int sectionNumber,
-                      const char *sectionName) {
+int chooseFormSection(const FormTables &tables, int version, int sectionNumber, const char *sectionName) {
     if (version == FORM_VERSION_901 && sectionNumber != SECTION_BY_NAME) return 1;
     if (sectionNumber < 1) {
         if (sectionName == nullptr) return -22;
@@ -210,8 +209,7 @@ int64_t sectionBodyOffset(const FormTables &tables, const uint8_t *header, int n
     return int64_t{readI32(entry, SEC_BODY_OFFSET)} + readI32(header, HDR_SECTION_BASE);
 }
 
-int readSectionArrays(FormReader &reader, const uint8_t *header, int64_t fileOffset,
-                      FormLayout &image) {
+int readSectionArrays(FormReader &reader, const uint8_t *header, int64_t fileOffset, FormLayout &image) {
     std::memset(&image, 0, sizeof image);
     // An offset before the file's start can be reached by no read.
     if (fileOffset >= 0 && !formSeek(reader, fileOffset)) return -2;
@@ -256,11 +254,11 @@ int readSectionArrays(FormReader &reader, const uint8_t *header, int64_t fileOff
     }
     for (int k = 0; k < FORM_KIND_COUNT; ++k) {
         if (image.counts[k] == 0) continue;
-        image.items[k] = static_cast<uint8_t *>(
-            std::malloc(static_cast<size_t>(image.counts[k]) * itemRecordSize(k)));
+        image.items[k] =
+            static_cast<uint8_t *>(std::malloc(static_cast<size_t>(image.counts[k]) * itemRecordSize(k)));
         if (valueSlotSize(k) > 0)
-            image.values[k] = static_cast<uint8_t *>(
-                std::calloc(static_cast<size_t>(image.counts[k]), valueSlotSize(k)));
+            image.values[k] =
+                static_cast<uint8_t *>(std::calloc(static_cast<size_t>(image.counts[k]), valueSlotSize(k)));
         if (image.items[k] == nullptr || (valueSlotSize(k) > 0 && image.values[k] == nullptr)) {
             freeLayoutArrays(image);
             return -4;

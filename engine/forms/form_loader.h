@@ -15,8 +15,8 @@ struct FormReader {
     uint32_t (*read)(void *source, void *buffer, uint32_t bytes);
     // Moves to an absolute offset; false when that is not possible.
     bool (*seek)(void *source, int64_t offset);
-    int64_t size;       // bytes in the file
-    int64_t position;   // kept by formRead / formSeek
+    int64_t size;     // bytes in the file
+    int64_t position; // kept by formRead / formSeek
 };
 
 struct MemoryFormSource {
@@ -32,9 +32,9 @@ bool formSeek(FormReader &reader, int64_t offset);
 // The section and font tables of a loaded form (malloc'd, owned by whoever
 // holds them; freeFormTables releases them).
 struct FormTables {
-    uint8_t *sections;      // sectionCount x 44 bytes as stored (names terminated)
+    uint8_t *sections; // sectionCount x 44 bytes as stored (names terminated)
     int32_t sectionCount;
-    uint8_t *fonts;         // re-placed by index; null without fonts
+    uint8_t *fonts; // re-placed by index; null without fonts
     int32_t fontEntries;
 };
 void freeFormTables(FormTables &tables);
@@ -53,8 +53,7 @@ int readFormTables(FormReader &reader, uint8_t *header, FormTables &tables);
 // The section number to load: `sectionNumber` when 1 or more (version 901:
 // section 1 unless chosen by name), else the first entry named
 // `sectionName`. -22 no such name, -21 number beyond the table.
-int chooseFormSection(const FormTables &tables, int version, int sectionNumber,
-                      const char *sectionName);
+int chooseFormSection(const FormTables &tables, int version, int sectionNumber, const char *sectionName);
 
 // Whether a section table entry holds exactly `name` and a NUL.
 bool sectionNameMatches(const uint8_t *entry, const char *name);
@@ -67,8 +66,7 @@ int64_t sectionBodyOffset(const FormTables &tables, const uint8_t *header, int n
 // geometry and the section height) and every kind's records, with the zeroed
 // value arrays of kinds 8, 9, 10 and 20. 0, -2 short section header, -4 out
 // of memory, -43 short or oversized record array. On failure `image` is empty.
-int readSectionArrays(FormReader &reader, const uint8_t *header, int64_t fileOffset,
-                      FormLayout &image);
+int readSectionArrays(FormReader &reader, const uint8_t *header, int64_t fileOffset, FormLayout &image);
 
 // Header, tables, section choice and body in one go, as kbSetForm does them.
 // On success `tables` and `image` hold the form; on failure both are empty.

@@ -6,15 +6,22 @@
 #include <cstring>
 #include <memory>
 
+#include "core/device_kind.h"
 #include "core/document_lifecycle.h"
 #include "core/job_context.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
 #include "core/page_setup.h"
-#include "core/pending_steps.h"
+#include "core/command_recorder.h"
+#include "core/printer_settings.h"
+#include "core/settings.h"
 #include "core/string_modes.h"
 #include "core/units.h"
-#include "forms/pending_form_steps.h"
+#include "draw/dc_attributes.h"
+#include "draw/device_layer.h"
+#include "draw/units.h"
+#include "forms/field_overrides.h"
+#include "forms/field_values.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
@@ -79,7 +86,6 @@ int32_t roomTenthMm(const JobContext &job) {
 }
 
 int formVersion(const JobContext &job) { return readI16(job.formHeader, HDR_VERSION); }
-
 
 void copyBounded(char *out, size_t size, const char *text) {
     out[0] = 0;
@@ -165,8 +171,8 @@ void currentMarginTwips(int32_t handle, int32_t *left, int32_t *top) {
     *top = sectionInfoValue(job->formLayouts[0], SI_MARGIN_TOP);
 }
 
-int32_t readSectionBody(int32_t handle, int32_t slot, int64_t fileOffset, FormReader &file,
-                        int32_t offsetX, int32_t offsetY) {
+int32_t readSectionBody(int32_t handle, int32_t slot, int64_t fileOffset, FormReader &file, int32_t offsetX,
+                        int32_t offsetY) {
     JobContext *job = liveJob(handle);
     if (job == nullptr) return -3;
     if (slot != 0) slot = 0;
@@ -181,13 +187,14 @@ int32_t readSectionBody(int32_t handle, int32_t slot, int64_t fileOffset, FormRe
     const FormLayout &layout = job->formLayouts[slot];
     const int32_t marginLeft = sectionInfoValue(layout, SI_MARGIN_LEFT);
     const int32_t marginTop = sectionInfoValue(layout, SI_MARGIN_TOP);
-    const int32_t kind = job->deviceKind;
     if (job->outputDc != nullptr && formVersion(*job) >= FORM_VERSION_801 &&
-        (kind == DEVICE_PRINTER || isPageImageKind(kind))) {
+        (isPrinter(*job) || isPageImage(*job))) {
         setPrintableOffset(handle, offsetX, offsetY);
-    } else if (kind == DEVICE_PDF) {
-        job->originOffsetX = originFrom(hundredthMmToTwips(mulDiv(offsetX, job->zoom, 100)), marginLeft, job->zoom);
-        job->originOffsetY = originFrom(hundredthMmToTwips(mulDiv(offsetY, job->zoom, 100)), marginTop, job->zoom);
+    } else if (isPdf(*job)) {
+        job->originOffsetX =
+            originFrom(hundredthMmToTwips(mulDiv(offsetX, job->zoom, 100)), marginLeft, job->zoom);
+        job->originOffsetY =
+            originFrom(hundredthMmToTwips(mulDiv(offsetY, job->zoom, 100)), marginTop, job->zoom);
     } else {
         job->originOffsetX = originFrom(hundredthMmToTwips(offsetX), marginLeft, job->zoom);
         job->originOffsetY = originFrom(hundredthMmToTwips(offsetY), marginTop, job->zoom);
@@ -197,149 +204,232 @@ int32_t readSectionBody(int32_t handle, int32_t slot, int64_t fileOffset, FormRe
     return 0;
 }
 
-extern "C" KB_API int32_t kbSetForm(int32_t handle, const char *fileName, int32_t sectionNumber,
-                                    const char *sectionName, int32_t zoom, int32_t offsetX,
-                                    int32_t offsetY) {
-    JobContext *job = liveJob(handle);
-    if (job == nullptr) return -3;
-    if (zoom < 1 || zoom > 1000 || fileName == nullptr || fileName[0] == 0) return -2;
+namespace {
 
-    AnsiArgument file(fileName, job->stringMode);
-    AnsiArgument name(sectionName, job->stringMode);
-    const char *ansiName = name.get();
+// One kbSetForm call: its arguments (names in the system code page) and
+// what its steps hand on. The failure exit keeps the reason for
+// kbGetOpenError and releases the file and the tables read so far.
+class FormLoad {
+public:
+    FormLoad(int32_t handle, JobContext &job, const char *fileName, int32_t sectionNumber,
+             const char *sectionName, int32_t offsetX, int32_t offsetY)
+        : handle_(handle), job_(job), callerFileName_(fileName), file_(fileName, job.stringMode),
+          name_(sectionName, job.stringMode), sectionNumber_(sectionNumber), offsetX_(offsetX),
+          offsetY_(offsetY) {}
+    FormLoad(const FormLoad &) = delete;
+    FormLoad &operator=(const FormLoad &) = delete;
 
-    // Zoom.
-    const int32_t kind = job->deviceKind;
-    const int32_t z = (kind == DEVICE_PDF || (kind == DEVICE_PRINTER && job->captureOutput) ||
-                       kind == DEVICE_RECORDING) ? 100 : zoom;
-    job->formZoom = z;
-    if (isPageImageKind(kind)) {
-        const int32_t dpi = deviceResolution(job->outputDc);
-        job->zoom = dpi > 0 ? static_cast<int32_t>(z * 96.0 / dpi + 0.5) : z;
-    } else if (kind != DEVICE_PDF) {
-        job->zoom = z;
-    }
-    job->textContext.zoom = job->zoom;
-    job->formOffsetX = offsetX;
-    job->formOffsetY = offsetY;
-
-    // Provisional origin.
-    if (kind == DEVICE_PDF) {
-        job->originOffsetX = -hundredthMmToTwips(mulDiv(job->zoom, offsetX, 100));
-        job->originOffsetY = 0;
-    } else {
-        job->originOffsetX = -hundredthMmToTwips(offsetX);
-        job->originOffsetY = -hundredthMmToTwips(offsetY);
-    }
-    resetPageOffset(handle);
-    copyTextContextPlacement(*job);
-
-    FileCloser opened;
-    FormTables tables{};
-    auto fail = [&](int32_t code) {
+    int32_t fail(int32_t code) {
         setOpenError(static_cast<int32_t>(win::GetLastError()));
-        opened.close();
-        freeFormTables(tables);
+        opened_.close();
+        freeFormTables(tables_);
         return code;
-    };
-
-    opened.file = openFormFile(handle, file.get());
-    if (opened.file == win::INVALID_HANDLE_VALUE || opened.file == nullptr) return fail(-42);
-    FormReader reader = fileFormReader(opened.file);
-
-    uint8_t header[form::FORM_HEADER_SIZE];
-    int r = readFormHeader(reader, sectionNumber, ansiName, header);
-    const int version = readI16(header, HDR_VERSION);
-    if (version == FORM_VERSION_901 && sectionNumber != SECTION_BY_NAME && reader.position >= FORM_HEADER_PREFIX) {
-        job->sectionOffsetTwips = 0;
-        job->sectionPosition = 0;
     }
-    if (r != 0) return fail(r);
-    job->formSignatureAlt = readU16(header, HDR_SIGNATURE) == FORM_SIGNATURE_ALT ? 1 : 0;
 
-    std::memcpy(job->formHeader, header, form::FORM_HEADER_SIZE);
-    if (job->colorFixedByCaller) setColorOutput(*job, job->callerColorOutput);
-
-    // Direct mode.
-    const int32_t directDraw = readI16(header, HDR_DIRECT_DRAW);
-    if (kind == DEVICE_PDF) {
-        job->directMode = 0;
-    } else {
-        if (hasDevicePageBitmap(handle) && directDraw == 1) deleteDevicePageBitmap(handle);
-        job->directMode = directDraw;
+    // The form zoom: 100 where the page has a fixed scale (PDF, captured
+    // printer output, recordings); page images scale it to 96 dpi.
+    void applyZoom(int32_t zoom) {
+        zoom_ = isPdf(job_) || (isPrinter(job_) && job_.captureOutput) || isRecording(job_) ? 100 : zoom;
+        job_.formZoom = zoom_;
+        if (isPageImage(job_)) {
+            const int32_t dpi = deviceResolution(job_.outputDc);
+            job_.zoom = dpi > 0 ? static_cast<int32_t>(zoom_ * 96.0 / dpi + 0.5) : zoom_;
+        } else if (!isPdf(job_)) {
+            job_.zoom = zoom_;
+        }
+        job_.textContext.zoom = job_.zoom;
+        job_.formOffsetX = offsetX_;
+        job_.formOffsetY = offsetY_;
     }
-    const uint8_t flags = header[HDR_FORM_FLAGS];
-    job->barcodeWholeDots = version < FORM_VERSION_701 ? 1 : (flags & FORM_FLAG_FINE_BARCODES) ? 0 : 1;
-    job->multibyteFontMode = (flags & FORM_FLAG_UNICODE_FONTS) ? 0 : 1;
 
-    freeFormData(handle);
+    // The origin from the offsets alone, until the section's margins are known.
+    void setProvisionalOrigin() {
+        if (isPdf(job_)) {
+            job_.originOffsetX = -hundredthMmToTwips(mulDiv(job_.zoom, offsetX_, 100));
+            job_.originOffsetY = 0;
+        } else {
+            job_.originOffsetX = -hundredthMmToTwips(offsetX_);
+            job_.originOffsetY = -hundredthMmToTwips(offsetY_);
+        }
+        resetPageOffset(handle_);
+        copyTextContextPlacement(job_);
+    }
 
-    r = readFormTables(reader, job->formHeader, tables);
-    if (r != 0) return fail(r);
-    const int number = chooseFormSection(tables, version, sectionNumber, ansiName);
-    if (number < 0) return fail(number);
-    r = readSectionBody(handle, 0, sectionBodyOffset(tables, job->formHeader, number), reader, offsetX, offsetY);
-    if (r != 0) return fail(r);
-    opened.close();
-    job->sectionTable = tables.sections;
-    job->sectionTableCount = tables.sectionCount;
-    job->fontTable = tables.fonts;
-    job->fontTableEntries = tables.fontEntries;
-    tables = FormTables{};
+    // The file and its header, checked. A version-901 form loaded by number
+    // starts its stacked sections at the top.
+    int32_t openAndReadHeader() {
+        opened_.file = openFormFile(handle_, file_.get());
+        if (opened_.file == win::INVALID_HANDLE_VALUE || opened_.file == nullptr) return -42;
+        reader_ = fileFormReader(opened_.file);
+        const int r = readFormHeader(reader_, sectionNumber_, name_.get(), header_);
+        version_ = readI16(header_, HDR_VERSION);
+        if (version_ == FORM_VERSION_901 && sectionNumber_ != SECTION_BY_NAME &&
+            reader_.position >= FORM_HEADER_PREFIX) {
+            job_.sectionOffsetTwips = 0;
+            job_.sectionPosition = 0;
+        }
+        return r;
+    }
 
-    job->effectZoomPercent = effectZoom(handle);
-    job->labelStartCell = 1;
-    job->labelCellX = 0;
-    job->labelCellY = 0;
-    job->textContext.labelOffsetX = 0;
-    job->textContext.labelOffsetY = 0;
+    // The header becomes the job's, with the caller's colour flag when one
+    // was set.
+    void installHeader() {
+        job_.formSignatureAlt = readU16(header_, HDR_SIGNATURE) == FORM_SIGNATURE_ALT ? 1 : 0;
+        std::memcpy(job_.formHeader, header_, form::FORM_HEADER_SIZE);
+        if (job_.colorFixedByCaller) setColorOutput(job_, job_.callerColorOutput);
+    }
+
+    // Direct mode draws straight on the device: a page bitmap goes.
+    void setDirectMode() {
+        const int32_t directDraw = readI16(header_, HDR_DIRECT_DRAW);
+        if (isPdf(job_)) {
+            job_.directMode = 0;
+            return;
+        }
+        if (hasDevicePageBitmap(handle_) && directDraw == 1) deleteDevicePageBitmap(handle_);
+        job_.directMode = directDraw;
+    }
+
+    void setHeaderFlags() {
+        const uint8_t flags = header_[HDR_FORM_FLAGS];
+        job_.barcodeWholeDots = version_ < FORM_VERSION_701 ? 1 : (flags & FORM_FLAG_FINE_BARCODES) ? 0 : 1;
+        job_.multibyteFontMode = (flags & FORM_FLAG_UNICODE_FONTS) ? 0 : 1;
+    }
+
+    // The section and font tables, the chosen section's body; the tables
+    // become the job's and the file is closed.
+    int32_t readSection() {
+        int r = readFormTables(reader_, job_.formHeader, tables_);
+        if (r != 0) return r;
+        number_ = chooseFormSection(tables_, version_, sectionNumber_, name_.get());
+        if (number_ < 0) return number_;
+        r = readSectionBody(handle_, 0, sectionBodyOffset(tables_, job_.formHeader, number_), reader_, offsetX_,
+                            offsetY_);
+        if (r != 0) return r;
+        opened_.close();
+        job_.sectionTable = tables_.sections;
+        job_.sectionTableCount = tables_.sectionCount;
+        job_.fontTable = tables_.fonts;
+        job_.fontTableEntries = tables_.fontEntries;
+        tables_ = FormTables{};
+        return 0;
+    }
+
+    // The effect zoom, and the first label cell.
+    void resetLabelCell() {
+        job_.effectZoomPercent = effectZoom(handle_);
+        job_.labelStartCell = 1;
+        job_.labelCellX = 0;
+        job_.labelCellY = 0;
+        job_.textContext.labelOffsetX = 0;
+        job_.textContext.labelOffsetY = 0;
+    }
 
     // The line breaker reads the form's kinsoku lists from the text context.
-    loadKinsokuLists(job->textContext, job->formHeader);
-    makeKinsokuListsW(job->textContext);
-    refreshTextContext(handle);
-
-    const bool bySection = sectionNumber == SECTION_BY_NAME;
-    if (kind == DEVICE_RECORDING) {
-        const int32_t rec = bySection
-            ? recordSetForm(handle, file.get(), number, ansiName, z, offsetX, offsetY)
-            : recordSelectForm(handle, file.get(), number, ansiName, z, offsetX, offsetY);
-        if (rec != 0) return fail(rec);
-        if (job->documentStarted) job->formResendPending = 1;
+    void loadKinsoku() {
+        loadKinsokuLists(job_.textContext, job_.formHeader);
+        makeKinsokuListsW(job_.textContext);
+        refreshTextContext(handle_);
     }
 
-    FormSelection &sel = job->formSelection;
-    copyBounded(sel.fileName, sizeof sel.fileName, fileName);
-    sel.sectionNumber = number;
-    copyBounded(sel.sectionName, sizeof sel.sectionName, ansiName);
-    sel.zoom = z;
-    sel.offsetX = offsetX;
-    sel.offsetY = offsetY;
+    // Recordings record the call with the form file; a started document
+    // sends the form again at its next page.
+    int32_t recordCall() {
+        if (!isRecording(job_)) return 0;
+        const char *file = file_.get();
+        const int32_t r =
+            sectionNumber_ == SECTION_BY_NAME
+                ? recordSetForm(handle_, file, number_, name_.get(), zoom_, offsetX_, offsetY_)
+                : recordSelectForm(handle_, file, number_, name_.get(), zoom_, offsetX_, offsetY_);
+        if (r != 0) return r;
+        if (job_.documentStarted) job_.formResendPending = 1;
+        return 0;
+    }
 
-    int32_t paperWidth, paperHeight;
-    currentPaperTwips(handle, &paperWidth, &paperHeight);
-    if (kind == DEVICE_PDF && job->pdfDocument != nullptr) {
-        const uint8_t *g = version == FORM_VERSION_901 ? job->formHeader + HDR_PAGE_GEOMETRY
-                                                       : job->formLayouts[0].sectionInfo;
-        pdfSetFontSizeMode(job->pdfDocument, job->multibyteFontMode);
-        pdfSetPageGeometry(job->pdfDocument, readI32(g, SI_PAPER_WIDTH) / 20, readI32(g, SI_PAPER_HEIGHT) / 20,
+    // What kbSetSection loads again from.
+    void keepSelection() {
+        FormSelection &sel = job_.formSelection;
+        copyBounded(sel.fileName, sizeof sel.fileName, callerFileName_);
+        sel.sectionNumber = number_;
+        copyBounded(sel.sectionName, sizeof sel.sectionName, name_.get());
+        sel.zoom = zoom_;
+        sel.offsetX = offsetX_;
+        sel.offsetY = offsetY_;
+    }
+
+    // PDF pages take the form's paper, margins and area in points.
+    void setPdfPageGeometry() {
+        if (!isPdf(job_) || job_.pdfDocument == nullptr) return;
+        const uint8_t *g = version_ == FORM_VERSION_901 ? job_.formHeader + HDR_PAGE_GEOMETRY
+                                                        : job_.formLayouts[0].sectionInfo;
+        pdfSetFontSizeMode(job_.pdfDocument, job_.multibyteFontMode);
+        pdfSetPageGeometry(job_.pdfDocument, readI32(g, SI_PAPER_WIDTH) / 20, readI32(g, SI_PAPER_HEIGHT) / 20,
                            readI32(g, SI_MARGIN_LEFT) / 20, readI32(g, SI_MARGIN_TOP) / 20,
                            readI32(g, SI_AREA_WIDTH) / 20, readI32(g, SI_AREA_HEIGHT) / 20);
     }
-    if (job->documentStarted) {
-        if (kind == DEVICE_PRINTER) renewPrinterPageBitmap(handle, paperWidth, paperHeight);
-        if (version != FORM_VERSION_901 && isPageImageKind(kind)) beginFormImagePage(handle);
+
+    // In a started document the page in progress takes the new form's paper:
+    // a printer's page bitmap, a page image's whole page.
+    void renewPageInProgress() {
+        if (!job_.documentStarted) return;
+        int32_t paperWidth, paperHeight;
+        currentPaperTwips(handle_, &paperWidth, &paperHeight);
+        if (isPrinter(job_)) renewPrinterPageBitmap(handle_, paperWidth, paperHeight);
+        if (version_ != FORM_VERSION_901 && isPageImage(job_)) beginFormImagePage(handle_);
     }
-    if (kind == DEVICE_PRINTER && job->captureOutput && version != FORM_VERSION_901 && !job->devModeApplied &&
-        job->pageCount > 0) {
+
+    // Captured printer output after its first page takes the form's
+    // orientation and paper unless printer settings were given.
+    void applyFormPaperToCapture() {
+        if (!isPrinter(job_) || !job_.captureOutput || version_ == FORM_VERSION_901 || job_.devModeApplied ||
+            job_.pageCount <= 0)
+            return;
         int32_t orientation = 0, paper = 0;
-        formOrientationAndPaper(handle, &orientation, &paper);
-        if (paper != 0) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%d,%d", orientation, paper);
-            applyDevModeText(handle, text);
-        }
+        formOrientationAndPaper(handle_, &orientation, &paper);
+        if (paper == 0) return;
+        char text[32];
+        std::snprintf(text, sizeof text, "%d,%d", orientation, paper);
+        applyDevModeText(handle_, text);
     }
+
+private:
+    const int32_t handle_;
+    JobContext &job_;
+    const char *const callerFileName_;
+    const AnsiArgument file_, name_;
+    const int32_t sectionNumber_, offsetX_, offsetY_;
+    int32_t zoom_ = 100;
+    FileCloser opened_;
+    FormReader reader_{};
+    FormTables tables_{};
+    uint8_t header_[form::FORM_HEADER_SIZE] = {};
+    int version_ = 0;
+    int number_ = 0;
+};
+
+} // namespace
+
+extern "C" KB_API int32_t kbSetForm(int32_t handle, const char *fileName, int32_t sectionNumber,
+                                    const char *sectionName, int32_t zoom, int32_t offsetX, int32_t offsetY) {
+    JobContext *job = liveJob(handle);
+    if (job == nullptr) return -3;
+    if (zoom < 1 || zoom > 1000 || fileName == nullptr || fileName[0] == 0) return -2;
+    FormLoad load(handle, *job, fileName, sectionNumber, sectionName, offsetX, offsetY);
+    load.applyZoom(zoom);
+    load.setProvisionalOrigin();
+    if (const int32_t r = load.openAndReadHeader(); r != 0) return load.fail(r);
+    load.installHeader();
+    load.setDirectMode();
+    load.setHeaderFlags();
+    freeFormData(handle);
+    if (const int32_t r = load.readSection(); r != 0) return load.fail(r);
+    load.resetLabelCell();
+    load.loadKinsoku();
+    if (const int32_t r = load.recordCall(); r != 0) return load.fail(r);
+    load.keepSelection();
+    load.setPdfPageGeometry();
+    load.renewPageInProgress();
+    load.applyFormPaperToCapture();
     return 0;
 }
 
@@ -356,7 +446,8 @@ int32_t findFormSection(int32_t handle, const char *fileName, const char *sectio
     const int32_t count = readI32(header, HDR_SECTION_COUNT);
     if (count < 1) return -21;
     if (int64_t{count} * SECTION_ENTRY_SIZE > reader.size - reader.position) return -43;
-    std::unique_ptr<uint8_t[]> table(new (std::nothrow) uint8_t[static_cast<size_t>(count) * SECTION_ENTRY_SIZE]);
+    std::unique_ptr<uint8_t[]> table(new (std::nothrow)
+                                         uint8_t[static_cast<size_t>(count) * SECTION_ENTRY_SIZE]);
     if (!table) return -4;
     if (formRead(reader, table.get(), static_cast<uint32_t>(count * SECTION_ENTRY_SIZE)) !=
         static_cast<uint32_t>(count * SECTION_ENTRY_SIZE))
@@ -390,10 +481,11 @@ extern "C" KB_API int32_t kbSetSection(int32_t handle, const char *sectionName) 
     releaseValueArrays(handle);
 
     const FormSelection sel = job->formSelection;
-    int32_t r = kbSetForm(handle, sel.fileName, SECTION_BY_NAME, sectionName, sel.zoom, sel.offsetX, sel.offsetY);
+    int32_t r =
+        kbSetForm(handle, sel.fileName, SECTION_BY_NAME, sectionName, sel.zoom, sel.offsetX, sel.offsetY);
     job->sectionOffsetY = mulDiv(job->sectionOffsetTwips, job->zoom, 100);
     job->textContext.pageOffsetY = job->sectionOffsetY;
-    if (job->deviceKind == DEVICE_RECORDING) {
+    if (isRecording(*job)) {
         r = recordSelectSection(handle, name.get());
         if (r == 0) copyBounded(job->sectionName, sizeof job->sectionName, name.get());
     }
@@ -408,12 +500,12 @@ extern "C" KB_API int32_t kbDrawSection(int32_t handle, int32_t mode) {
     if (int64_t{s} + job->sectionPosition > room) return -127;
     int32_t r = kbDrawForm(handle, mode);
     job->sectionPosition = saturateToInt32(int64_t{job->sectionPosition} + s);
-    job->sectionOffsetTwips =
-        saturateToInt32(int64_t{job->sectionOffsetTwips} + sectionInfoValue(job->formLayouts[0], SI_LABEL_HEIGHT));
+    job->sectionOffsetTwips = saturateToInt32(int64_t{job->sectionOffsetTwips} +
+                                              sectionInfoValue(job->formLayouts[0], SI_LABEL_HEIGHT));
     job->sectionOffsetY = mulDiv(job->sectionOffsetTwips, job->zoom, 100);
     job->textContext.pageOffsetY = job->sectionOffsetY;
     clearFieldOverrides(handle);
-    if (job->deviceKind == DEVICE_RECORDING) {
+    if (isRecording(*job)) {
         r = recordDrawSection(handle, mode);
         if (r != 0) return r;
     }
@@ -437,7 +529,7 @@ int32_t beginFormImagePage(int32_t handle) {
     const int32_t dpiY = win::GetDeviceCaps(job->outputDc, win::LOGPIXELSY);
     int32_t width = mulDiv(mulDiv(paperWidth, dpiX, 1440), job->zoom, 100);
     int32_t height = mulDiv(mulDiv(paperHeight, dpiY, 1440), job->zoom, 100);
-    if (job->deviceKind == DEVICE_BMP) {
+    if (isBmp(*job)) {
         if (job->createPageWidth > 0)
             width = mulDiv(mm100ToDevice(job->createPageWidth, job->outputDpi), job->zoom, 100);
         if (job->createPageHeight > 0)

@@ -8,8 +8,8 @@
 
 // Reads one section body into layout slot `slot` (always 0) at `fileOffset`
 // (negative: the current position). 0, -2, -4, -43.
-int32_t readSectionBody(int32_t handle, int32_t slot, int64_t fileOffset, FormReader &file,
-                        int32_t offsetX, int32_t offsetY);
+int32_t readSectionBody(int32_t handle, int32_t slot, int64_t fileOffset, FormReader &file, int32_t offsetX,
+                        int32_t offsetY);
 // Height in 0.1 mm of the named section of a version-901 form file, or -2,
 // -4, -21, -42, -43.
 int32_t findFormSection(int32_t handle, const char *fileName, const char *sectionName);

@@ -18,8 +18,8 @@ bool isDrawnKind(int kind) {
     return (kind >= KIND_GROUP && kind <= KIND_BIG) || (kind >= KIND_LINE2 && kind <= KIND_DATA2);
 }
 
-void visitMembers(const FormLayout &layout, int32_t index, int drawMode, bool recording,
-                  ItemVisitor &visitor, GroupBudget &budget);
+void visitMembers(const FormLayout &layout, int32_t index, int drawMode, bool recording, ItemVisitor &visitor,
+                  GroupBudget &budget);
 
 void visitItem(const FormLayout &layout, int kind, int32_t index, int drawMode, bool recording,
                ItemVisitor &visitor, GroupBudget &budget) {
@@ -30,8 +30,8 @@ void visitItem(const FormLayout &layout, int kind, int32_t index, int drawMode, 
     visitor.draw(visitor.context, kind, index);
 }
 
-void visitMembers(const FormLayout &layout, int32_t index, int drawMode, bool recording,
-                  ItemVisitor &visitor, GroupBudget &budget) {
+void visitMembers(const FormLayout &layout, int32_t index, int drawMode, bool recording, ItemVisitor &visitor,
+                  GroupBudget &budget) {
     const uint8_t *group = layoutRecord(layout, KIND_GROUP, index);
     if (group == nullptr || budget.depth >= MAX_GROUP_DEPTH) return;
     ++budget.depth;
@@ -60,8 +60,8 @@ int64_t groupBudget(const FormLayout &layout) {
 
 const char *itemKindName(int kind) {
     static const char *const names[FORM_KIND_COUNT] = {
-        nullptr, "GROUP", "LINE", "BOX", "CIRCLE", "ARC", "POLYGON", "TEXT", "DATA", "GRID", "BIG",
-        nullptr, nullptr, nullptr, "LINE2", "BOX2", "CIRCLE2", "ARC2", "POLYGON2", "TEXT2", "DATA2"};
+        nullptr, "GROUP", "LINE",  "BOX",   "CIRCLE", "ARC",     "POLYGON", "TEXT",     "DATA",  "GRID", "BIG",
+        nullptr, nullptr, nullptr, "LINE2", "BOX2",   "CIRCLE2", "ARC2",    "POLYGON2", "TEXT2", "DATA2"};
     if (kind < 0 || kind >= FORM_KIND_COUNT) return nullptr;
     return names[kind];
 }
@@ -107,7 +107,9 @@ void walkDrawOrder(const FormLayout &layout, int drawMode, bool recording, ItemV
         const uint8_t *record = layoutRecord(layout, kind, index);
         if (record == nullptr) continue;
         if (itemLeftOut(layout, kind, index, drawMode, false)) continue;
-        const int damage = readI16(record, ITEM_IN_USE) != 1 ? 1 : readI16(record, ITEM_STATUS) == ITEM_DAMAGED ? 2 : 0;
+        const int damage = readI16(record, ITEM_IN_USE) != 1              ? 1
+                           : readI16(record, ITEM_STATUS) == ITEM_DAMAGED ? 2
+                                                                          : 0;
         if (damage != 0) {
             char message[16];
             std::snprintf(message, sizeof message, "%s %d", itemKindName(kind), damage);
@@ -120,8 +122,7 @@ void walkDrawOrder(const FormLayout &layout, int drawMode, bool recording, ItemV
     }
 }
 
-void walkGroup(const FormLayout &layout, int32_t index, int drawMode, bool recording,
-               ItemVisitor &visitor) {
+void walkGroup(const FormLayout &layout, int32_t index, int drawMode, bool recording, ItemVisitor &visitor) {
     GroupBudget budget{groupBudget(layout), 0};
     visitMembers(layout, index, drawMode, recording, visitor, budget);
 }

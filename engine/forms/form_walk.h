@@ -30,5 +30,4 @@ bool itemLeftOut(const FormLayout &layout, int kind, int32_t index, int drawMode
 void walkDrawOrder(const FormLayout &layout, int drawMode, bool recording, ItemVisitor &visitor);
 
 // Draws the members of the group at `index` (and of the groups inside it).
-void walkGroup(const FormLayout &layout, int32_t index, int drawMode, bool recording,
-               ItemVisitor &visitor);
+void walkGroup(const FormLayout &layout, int32_t index, int drawMode, bool recording, ItemVisitor &visitor);

@@ -1,9 +1,9 @@
-// Drawers of the first-generation item kinds: LINE, BOX, CIRCLE, ARC,
-// POLYGON, TEXT and DATA. Each takes the job handle and the index of the
+// Drawers of the item kinds. Each takes the job handle and the index of the
 // record in its kind's array of the loaded section, and returns 0 when done
-// or when there is nothing to draw; the shapes give -1 when the pen cannot be
-// made (POLYGON also when it has no point) and POLYGON -2 without memory for
-// its device points. The dispatcher does not look at the result.
+// or when there is nothing to draw; LINE, BOX, CIRCLE, ARC and POLYGON give
+// -1 when the pen cannot be made (POLYGON also when it has no point) and
+// POLYGON -2 without memory for its device points. The dispatcher does not
+// look at the result.
 #pragma once
 
 #include <cstdint>
@@ -15,3 +15,17 @@ int32_t drawArcItem(int32_t handle, int32_t index);
 int32_t drawPolygonItem(int32_t handle, int32_t index);
 int32_t drawTextItem(int32_t handle, int32_t index);
 int32_t drawDataItem(int32_t handle, int32_t index);
+
+// Drawers of GRID (one font for all cells, or a font per cell), BIG and the
+// version-2 kinds LINE2, BOX2, CIRCLE2, ARC2, POLYGON2, TEXT2 and DATA2,
+// with the same arguments. These items draw nothing and give 0.
+int32_t drawGridFixedFont(int32_t handle, int32_t index);
+int32_t drawGridCellFonts(int32_t handle, int32_t index);
+int32_t drawBigItem(int32_t handle, int32_t index);
+int32_t drawLine2Item(int32_t handle, int32_t index);
+int32_t drawBox2Item(int32_t handle, int32_t index);
+int32_t drawCircle2Item(int32_t handle, int32_t index);
+int32_t drawArc2Item(int32_t handle, int32_t index);
+int32_t drawPolygon2Item(int32_t handle, int32_t index);
+int32_t drawText2Item(int32_t handle, int32_t index);
+int32_t drawData2Item(int32_t handle, int32_t index);

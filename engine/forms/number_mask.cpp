@@ -85,15 +85,14 @@ int formatNumberMask(const char *maskText, const char *valueText, std::string &o
     int digitInteger = 0, digitFraction = 0;
     r = countNumberPositions(1, digits, digitInteger, digitFraction);
     if (r != NUMBER_OK) return r;
-    if (!digits.empty() && (digitInteger > maskInteger || digitFraction > maskFraction))
-        return doesNotFit();
+    if (!digits.empty() && (digitInteger > maskInteger || digitFraction > maskFraction)) return doesNotFit();
     r = checkNumberMask(mask);
     if (r != NUMBER_OK) return r;
 
     std::string work(mask);
     const size_t maskPoint = mask.find('.');
-    const int64_t maskIntegerEnd =
-        maskPoint == std::string_view::npos ? static_cast<int64_t>(mask.size()) : static_cast<int64_t>(maskPoint);
+    const int64_t maskIntegerEnd = maskPoint == std::string_view::npos ? static_cast<int64_t>(mask.size())
+                                                                       : static_cast<int64_t>(maskPoint);
     const size_t digitPoint = digits.find('.');
     const std::string_view digitInt =
         std::string_view(digits).substr(0, digitPoint == std::string::npos ? digits.size() : digitPoint);
@@ -105,8 +104,8 @@ int formatNumberMask(const char *maskText, const char *valueText, std::string &o
             if (work[static_cast<size_t>(i)] == '#') work[static_cast<size_t>(i)] = ' ';
     } else {
         int64_t q = static_cast<int64_t>(digitInt.size()) - 1;
-        if (p >= 0 && q >= 0 && mask[static_cast<size_t>(p)] == '#' && digitInt[static_cast<size_t>(q)] == '0' &&
-            (digitInt == "0" || digitInt == "-0")) {
+        if (p >= 0 && q >= 0 && mask[static_cast<size_t>(p)] == '#' &&
+            digitInt[static_cast<size_t>(q)] == '0' && (digitInt == "0" || digitInt == "-0")) {
             // A lone zero under '#' is suppressed; its sign waits for a place.
             minusPending = digitInt == "-0";
         } else {
@@ -169,13 +168,11 @@ int formatNumberMask(const char *maskText, const char *valueText, std::string &o
                 break;
             }
         }
-        if (reachedPoint && maskPoint + 1 < work.size() && work[maskPoint + 1] == ' ')
-            work[maskPoint] = ' ';
+        if (reachedPoint && maskPoint + 1 < work.size() && work[maskPoint + 1] == ' ') work[maskPoint] = ' ';
     }
 
     size_t start = 0;
-    while (start < work.size() && (work[start] == ' ' || work[start] == '#' || work[start] == ','))
-        ++start;
+    while (start < work.size() && (work[start] == ' ' || work[start] == '#' || work[start] == ',')) ++start;
     out.assign(work, start, std::string::npos);
     if (out.size() >= 2 && out[0] == '-' && out[1] == ',') out.erase(1, 1);
     return NUMBER_OK;

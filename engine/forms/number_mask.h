@@ -7,10 +7,10 @@
 
 constexpr int NUMBER_OK = 0;
 constexpr int NUMBER_DOES_NOT_FIT = -1;
-constexpr int NUMBER_ORDER = -2;         // '#' after '0' (fraction: '0' after '#')
+constexpr int NUMBER_ORDER = -2; // '#' after '0' (fraction: '0' after '#')
 constexpr int NUMBER_BAD_CHARACTER = -3;
-constexpr int NUMBER_BAD_POINT = -4;     // second point, or a comma in the fraction
-constexpr int NUMBER_BAD_VALUE = -5;     // second point in the value, or no mask or value
+constexpr int NUMBER_BAD_POINT = -4; // second point, or a comma in the fraction
+constexpr int NUMBER_BAD_VALUE = -5; // second point in the value, or no mask or value
 
 constexpr size_t NUMBER_VALUE_MAX = 128;
 

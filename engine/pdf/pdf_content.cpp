@@ -43,11 +43,31 @@ int32_t foldFillCode(int32_t code) {
     // Codes above the plain brushes fold as on every hatching device.
     if (code > FILL_PLAIN_LAST) return pdfFillCode(code);
     switch (code) {
-    case 12: case 13: case 32: return 9;
-    case 14: case 15: case 33: return 8;
-    case 16: case 17: case 20: case 21: case 22: case 23: case 35: case 38: case 39: return 10;
-    case 18: case 19: case 24: case 25: case 26: case 27: case 28: case 29: case 34: case 36:
-        return 11;
+    case 12:
+    case 13:
+    case 32: return 9;
+    case 14:
+    case 15:
+    case 33: return 8;
+    case 16:
+    case 17:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 35:
+    case 38:
+    case 39: return 10;
+    case 18:
+    case 19:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 34:
+    case 36: return 11;
     case 30: return 7;
     case 31: return 6;
     case 37: return 3;
@@ -60,9 +80,7 @@ int32_t foldFillCode(int32_t code) {
 // ---- coordinates ----
 
 void PdfDocument::formatDeviceY(int32_t y, char *out) const { formatNumber3(pageHeight_ - y * 0.5, out); }
-void PdfDocument::formatDeviceY100(int32_t y, char *out) const {
-    formatNumber3(pageHeight_ - y / 200.0, out);
-}
+void PdfDocument::formatDeviceY100(int32_t y, char *out) const { formatNumber3(pageHeight_ - y / 200.0, out); }
 void PdfDocument::formatDeviceY1000(int32_t y, char *out) const {
     formatNumber4(pageHeight_ - y / 2000.0, out);
 }
@@ -93,9 +111,7 @@ void PdfDocument::appendPoint(const char *format, int32_t x, int32_t y) {
 
 // A point of real device coordinates, rounded to a whole unit first.
 void PdfDocument::appendPathPoint(const char *format, double x, double y) {
-    auto unit = [](double v) {
-        return static_cast<int32_t>(std::clamp(v + 0.5, -2147483648.0, 2147483647.0));
-    };
+    auto unit = [](double v) { return static_cast<int32_t>(std::clamp(v + 0.5, -2147483648.0, 2147483647.0)); };
     appendPoint(format, unit(x), unit(y));
 }
 
@@ -212,41 +228,45 @@ int32_t PdfDocument::strokePath() {
 }
 
 int32_t PdfDocument::rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    if (left > right) std::swap(left, right);
-    if (top > bottom) std::swap(top, bottom);
-    char x[kNumber3Size], y[kNumber3Size], w[kNumber3Size], h[kNumber3Size], text[96];
-    formatDeviceX(left, x);
-    formatDeviceY(top, y);
-    formatNumber3((static_cast<double>(right) - left) * 0.5, w);
-    formatNumber3((static_cast<double>(top) - bottom) * 0.5, h);
-    std::snprintf(text, sizeof text, "%s %s %s %s re\r\n", x, y, w, h);
-    clearPath();
-    appendPath(text);
-    return paintPath();
+    return rectangleIn(RectangleUnit::Unit, left, top, right, bottom);
 }
 
 int32_t PdfDocument::rectangle100(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    if (left > right) std::swap(left, right);
-    if (top > bottom) std::swap(top, bottom);
-    char x[kNumber3Size], y[kNumber3Size], w[kNumber3Size], h[kNumber3Size], text[96];
-    formatDeviceX100(left, x);
-    formatDeviceY100(top, y);
-    formatNumber3((static_cast<double>(right) - left) / 200.0, w);
-    formatNumber3((static_cast<double>(top) - bottom) / 200.0, h);
-    std::snprintf(text, sizeof text, "%s %s %s %s re\r\n", x, y, w, h);
-    clearPath();
-    appendPath(text);
-    return paintPath();
+    return rectangleIn(RectangleUnit::Hundredth, left, top, right, bottom);
 }
 
 int32_t PdfDocument::rectangle1000(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    return rectangleIn(RectangleUnit::Thousandth, left, top, right, bottom);
+}
+
+// Corner and size with three decimals; thousandths of a unit with four, the
+// box narrowed by 14 thousandths.
+int32_t PdfDocument::rectangleIn(RectangleUnit unit, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    char x[kNumber4Size], y[kNumber4Size], w[kNumber4Size], h[kNumber4Size], text[96];
-    formatDeviceX1000(left, x);
-    formatDeviceY1000(top, y);
-    formatNumber4((static_cast<double>(right) - left - 14) / 2000.0, w);
-    formatNumber4((static_cast<double>(top) - bottom + 14) / 2000.0, h);
+    constexpr int size = std::max(kNumber3Size, kNumber4Size);
+    char x[size], y[size], w[size], h[size], text[96];
+    const double width = static_cast<double>(right) - left, height = static_cast<double>(top) - bottom;
+    switch (unit) {
+    case RectangleUnit::Unit:
+        formatDeviceX(left, x);
+        formatDeviceY(top, y);
+        formatNumber3(width * 0.5, w);
+        formatNumber3(height * 0.5, h);
+        break;
+    case RectangleUnit::Hundredth:
+        formatDeviceX100(left, x);
+        formatDeviceY100(top, y);
+        formatNumber3(width / 200.0, w);
+        formatNumber3(height / 200.0, h);
+        break;
+    case RectangleUnit::Thousandth:
+        formatDeviceX1000(left, x);
+        formatDeviceY1000(top, y);
+        formatNumber4((width - 14) / 2000.0, w);
+        formatNumber4((height + 14) / 2000.0, h);
+        break;
+    }
     std::snprintf(text, sizeof text, "%s %s %s %s re\r\n", x, y, w, h);
     clearPath();
     appendPath(text);
@@ -278,9 +298,8 @@ int32_t PdfDocument::ellipse(int32_t left, int32_t top, int32_t right, int32_t b
     return paintPath();
 }
 
-int32_t PdfDocument::arc(int32_t kind, int32_t continueFlag, int32_t left, int32_t top,
-                         int32_t right, int32_t bottom, int32_t startX, int32_t startY,
-                         int32_t endX, int32_t endY) {
+int32_t PdfDocument::arc(int32_t kind, int32_t continueFlag, int32_t left, int32_t top, int32_t right,
+                         int32_t bottom, int32_t startX, int32_t startY, int32_t endX, int32_t endY) {
     const double rx = (static_cast<double>(right) - left) / 2;
     const double ry = (static_cast<double>(bottom) - top) / 2;
     const double cx = left + rx, cy = top + ry;
@@ -323,7 +342,8 @@ int32_t PdfDocument::polygon(const int32_t *points, int32_t count) {
     if (!points || count < 1) return 1;
     clearPath();
     appendPoint(" %s %s m ", points[0], points[1]);
-    for (size_t i = 1; i < static_cast<size_t>(count); ++i) appendPoint(" %s %s l ", points[2 * i], points[2 * i + 1]);
+    for (size_t i = 1; i < static_cast<size_t>(count); ++i)
+        appendPoint(" %s %s l ", points[2 * i], points[2 * i + 1]);
     appendPoint(" %s %s l ", points[0], points[1]);
     paintPath();
     return 1;
@@ -333,7 +353,8 @@ int32_t PdfDocument::polyline(const int32_t *points, int32_t count) {
     if (!points || count < 1) return 1;
     clearPath();
     appendPoint(" %s %s m ", points[0], points[1]);
-    for (size_t i = 1; i < static_cast<size_t>(count); ++i) appendPoint(" %s %s l ", points[2 * i], points[2 * i + 1]);
+    for (size_t i = 1; i < static_cast<size_t>(count); ++i)
+        appendPoint(" %s %s l ", points[2 * i], points[2 * i + 1]);
     strokePath();
     return 1;
 }
@@ -350,7 +371,8 @@ int32_t PdfDocument::polyBezier(const int32_t *points, int32_t count) {
 
 int32_t PdfDocument::polyBezierTo(const int32_t *points, int32_t count) {
     if (!points || count < 1) return 1;
-    for (size_t i = 0; i < static_cast<size_t>(count); ++i) appendPoint(" %s %s ", points[2 * i], points[2 * i + 1]);
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i)
+        appendPoint(" %s %s ", points[2 * i], points[2 * i + 1]);
     appendPath("c\r\n");
     return 1;
 }

@@ -29,6 +29,12 @@ void copyField(char *field, size_t fieldSize, const char *text) {
     field[length] = 0;
 }
 
+// A new password leaves nothing of the one it replaces.
+void copyPassword(char *field, size_t fieldSize, const char *text) {
+    win::SecureZeroMemory(field, fieldSize);
+    copyField(field, fieldSize, text);
+}
+
 int32_t parseDecimal(const char *text) {
     return text ? static_cast<int32_t>(std::strtol(text, nullptr, 10)) : 0;
 }
@@ -43,18 +49,7 @@ int32_t addUnique(std::vector<int32_t> &list, int32_t number) {
     return 0;
 }
 
-// A PDF name object: regular characters as they are, everything else as #xx.
-std::string nameObject(std::string_view text) {
-    std::string name = "/";
-    for (unsigned char c : text) {
-        if (c > 0x20 && c < 0x7F && !std::strchr("()<>[]{}/%#", c)) {
-            name.push_back(static_cast<char>(c));
-        } else {
-            name += format("#%02X", c);
-        }
-    }
-    return name;
-}
+std::string nameObject(std::string_view text) { return "/" + escapeName(text); }
 
 } // namespace
 
@@ -136,7 +131,12 @@ PdfDocument::PdfDocument() {
     resetGraphicsCache();
 }
 
-PdfDocument::~PdfDocument() { clearDocument(); }
+PdfDocument::~PdfDocument() {
+    clearDocument();
+    win::SecureZeroMemory(ownerPassword_, sizeof ownerPassword_);
+    win::SecureZeroMemory(userPassword_, sizeof userPassword_);
+    security_.wipe();
+}
 
 PdfObject *PdfDocument::objectAt(int32_t number) {
     if (number < 1 || number > objectCount()) return nullptr;
@@ -157,8 +157,8 @@ int32_t PdfDocument::newObject() {
 
 int32_t PdfDocument::setProperty(int32_t code, const char *text) {
     switch (code) {
-    case 20: copyField(ownerPassword_, sizeof ownerPassword_, text); break;
-    case 21: copyField(userPassword_, sizeof userPassword_, text); break;
+    case 20: copyPassword(ownerPassword_, sizeof ownerPassword_, text); break;
+    case 21: copyPassword(userPassword_, sizeof userPassword_, text); break;
     case 22: copyField(author_, sizeof author_, text); break;
     case 23: copyField(creator_, sizeof creator_, text); break;
     case 24: copyField(title_, sizeof title_, text); break;
@@ -166,8 +166,7 @@ int32_t PdfDocument::setProperty(int32_t code, const char *text) {
     case 26: copyField(keywords_, sizeof keywords_, text); break;
     case 27: copyField(producer_, sizeof producer_, text); break;
     case 28: copyField(trapped_, sizeof trapped_, text); break;
-    case 29:
-        return registerEmbeddedFace(win::handleFromValue<win::HDC>(static_cast<uint32_t>(fontDc_)), text);
+    case 29: return registerEmbeddedFace(win::handleFromValue<win::HDC>(static_cast<uint32_t>(fontDc_)), text);
     case 30: fontDc_ = parseDecimal(text); break;
     case 41: securityRevision_ = parseDecimal(text) == 2 ? 2 : 3; break;
     case 42: allowPrint_ = parseDecimal(text) != 0; break;
@@ -180,8 +179,8 @@ int32_t PdfDocument::setProperty(int32_t code, const char *text) {
     return 0;
 }
 
-int32_t PdfDocument::setPageGeometry(int32_t width, int32_t height, int32_t marginLeft,
-                                     int32_t marginTop, int32_t areaWidth, int32_t areaHeight) {
+int32_t PdfDocument::setPageGeometry(int32_t width, int32_t height, int32_t marginLeft, int32_t marginTop,
+                                     int32_t areaWidth, int32_t areaHeight) {
     pageWidth_ = width;
     pageHeight_ = height;
     pageFurther_[0] = marginLeft;
@@ -221,6 +220,9 @@ void PdfDocument::clearDocument() {
     pageOpen_ = false;
     fonts_.clear();
     pendingFonts_.clear();
+    faces_.clear();
+    refusedFaces_.clear();
+    currentFaceIndex_ = -1;
     faceEmbedded_ = false;
     pageTree_.kids.clear();
     pageTree_.text.clear();
@@ -228,16 +230,39 @@ void PdfDocument::clearDocument() {
     currentContent_ = 0;
 }
 
-// The standard security handler and font embedding hook in here.
-void PdfDocument::prepareEncryption() { encryptionOn_ = 0; }
-void PdfDocument::encryptBytes(int32_t, std::string &) const {}
-void PdfDocument::registerPendingFaces() {}
-void PdfDocument::writeEmbeddedFonts() {}
+// Every key is computed from the settings of the moment the document starts.
+void PdfDocument::setupEncryption() {
+    encryptObject_ = 0;
+    security_.wipe();
+    if (!*ownerPassword_ && !*userPassword_) {
+        encryptionOn_ = 0;
+        return;
+    }
+    encryptionOn_ = 1;
+    PermissionSwitches allowed;
+    allowed.print = allowPrint_ != 0;
+    allowed.modify = allowModify_ != 0;
+    allowed.copy = allowCopy_ != 0;
+    allowed.annotations = allowAnnotations_ != 0;
+    permissions_ = permissionWord(securityRevision_, allowed);
+    initSecurity(security_, securityRevision_, permissions_, ownerPassword_, userPassword_);
+    makeFileId(security_, {author_, creator_, producer_, title_, subject_, keywords_});
+    computeOwnerKey(security_);
+    computeFileKey(security_);
+    computeUserKey(security_);
+    writeSecurityTexts(security_);
+}
+
+void PdfDocument::encryptBytes(int32_t objectNumber, std::string &bytes) const {
+    if (!encryptionOn_ || bytes.empty()) return;
+    auto *data = reinterpret_cast<uint8_t *>(bytes.data());
+    encryptData(security_, objectNumber, 0, bytes.size(), data, data);
+}
 
 int32_t PdfDocument::startDocument(const char *title) {
     started_ = 1;
     clearDocument();
-    prepareEncryption();
+    setupEncryption();
     for (int i = 0; i < 4; ++i) newObject();
     newObject();
     objects_.back().append("<< /ProcSet [/PDF] >>\r\n");
@@ -286,8 +311,7 @@ int32_t PdfDocument::endPage() {
 // A text string for the Info dictionary or a bookmark. Info strings and
 // encrypted titles are uppercase hex of the bytes; plain titles are lowercase
 // "%04x" units, which is the same text in the other case.
-std::string PdfDocument::textString(std::u16string_view units, int32_t objectNumber,
-                                    bool lowercase) const {
+std::string PdfDocument::textString(std::u16string_view units, int32_t objectNumber, bool lowercase) const {
     std::string bytes = utf16TextBytes(units);
     if (encryptionOn_) {
         encryptBytes(objectNumber, bytes);
@@ -301,7 +325,7 @@ std::string PdfDocument::textString(std::u16string_view units, int32_t objectNum
 
 int32_t PdfDocument::finishDocument() {
     started_ = 0;
-    if (objectCount() < kPatternColorSpaceObject) return 0;  // never started
+    if (objectCount() < kPatternColorSpaceObject) return 0; // never started
     const bool hasPage = !pages_.empty();
     const int32_t firstPage = hasPage ? pageTree_.kids.front() : 0;
     const int32_t firstHeight = hasPage ? pages_.front().height : 0;
@@ -315,9 +339,9 @@ int32_t PdfDocument::finishDocument() {
 
     PdfObject &info = *objectAt(kInfoObject);
     info.append("<<\r\n");
-    const std::pair<const char *, const char *> strings[] = {
-        {"Title", title_},     {"Author", author_},   {"Subject", subject_},
-        {"Keywords", keywords_}, {"Creator", creator_}, {"Producer", producer_}};
+    const std::pair<const char *, const char *> strings[] = {{"Title", title_},     {"Author", author_},
+                                                             {"Subject", subject_}, {"Keywords", keywords_},
+                                                             {"Creator", creator_}, {"Producer", producer_}};
     for (const auto &[key, value] : strings) {
         if (!*value) continue;
         info.append(format("/%s <", key));
@@ -326,8 +350,8 @@ int32_t PdfDocument::finishDocument() {
     }
     win::SYSTEMTIME now{};
     win::GetLocalTime(&now);
-    std::string date = format("D:%04d%02d%02d%02d%02d%02d", now.wYear, now.wMonth, now.wDay,
-                              now.wHour, now.wMinute, now.wSecond);
+    std::string date = format("D:%04d%02d%02d%02d%02d%02d", now.wYear, now.wMonth, now.wDay, now.wHour,
+                              now.wMinute, now.wSecond);
     if (encryptionOn_) {
         std::string sealed = date;
         encryptBytes(kInfoObject, sealed);
@@ -344,8 +368,8 @@ int32_t PdfDocument::finishDocument() {
     const int32_t bookmark = objectCount() + 1;
     PdfObject &outlines = *objectAt(kOutlinesObject);
     outlines.append("<<\r\n/Type /Outlines\r\n");
-    outlines.append(format("/Count %d\r\n/First %d 0 R\r\n/Last %d 0 R\r\n>>\r\n", pageCount + 1,
-                           bookmark, bookmark));
+    outlines.append(
+        format("/Count %d\r\n/First %d 0 R\r\n/Last %d 0 R\r\n>>\r\n", pageCount + 1, bookmark, bookmark));
     outlines.close();
 
     pageTree_.buildText();
@@ -358,8 +382,8 @@ int32_t PdfDocument::finishDocument() {
     {
         PdfObject &top = objects_.back();
         top.append("<<\r\n/Title <");
-        top.append(textString(hasDocumentTitle_ ? toUtf16Text(documentTitle_) : std::u16string(),
-                              bookmark, true));
+        top.append(
+            textString(hasDocumentTitle_ ? toUtf16Text(documentTitle_) : std::u16string(), bookmark, true));
         top.append(">\r\n/Parent 3 0 R\r\n");
         if (hasPage) top.append(format("/Dest [%d 0 R /XYZ null %d null]\r\n", firstPage, firstHeight));
         if (pageCount > 0)
@@ -387,6 +411,14 @@ int32_t PdfDocument::finishDocument() {
         item.append(">>\r\n");
         item.close();
     }
+
+    if (encryptionOn_) {
+        encryptObject_ = newObject();
+        if (encryptObject_ > 0) {
+            objects_.back().append(encryptDictionary(security_));
+            objects_.back().close();
+        }
+    }
     return 0;
 }
 
@@ -405,6 +437,9 @@ int32_t PdfDocument::writeFile(uint8_t *buffer) const {
         at += object.bytes.size();
     }
     tail += "trailer\r\n<<\r\n";
+    if (encryptionOn_ && encryptObject_ > 0)
+        tail += format("/Encrypt %d 0 R\r\n/ID [ <%s> <%s> ]\r\n", encryptObject_, security_.fileIdText,
+                       security_.fileIdText);
     tail += format("/Root 1 0 R\r\n/Info 2 0 R\r\n/Size %d\r\n>>\r\n", count + 1);
     tail += format("startxref\r\n%lu\r\n%%%%EOF\r\n", static_cast<unsigned long>(xref));
     const size_t total = xref + tail.size() + 1;
@@ -412,8 +447,7 @@ int32_t PdfDocument::writeFile(uint8_t *buffer) const {
     if (buffer) {
         uint8_t *out = buffer;
         out = std::copy_n(reinterpret_cast<const uint8_t *>(kFileHeader), header, out);
-        for (const PdfObject &object : objects_)
-            out = std::copy(object.bytes.begin(), object.bytes.end(), out);
+        for (const PdfObject &object : objects_) out = std::copy(object.bytes.begin(), object.bytes.end(), out);
         out = std::copy(tail.begin(), tail.end(), out);
         *out = 0;
     }

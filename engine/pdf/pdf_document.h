@@ -11,7 +11,8 @@
 #include "pdf/pdf_dib.h"
 #include "pdf/pdf_font.h"
 #include "pdf/pdf_format.h"
-
+#include "pdf/pdf_security.h"
+#include "pdf/pdf_truetype.h"
 
 namespace pdf {
 
@@ -93,12 +94,13 @@ public:
     void clearPath() { path_.clear(); }
     int32_t moveTo(int32_t x, int32_t y);
     int32_t lineTo(int32_t x, int32_t y);
+    // Coordinates in device units, hundredths and thousandths of them.
     int32_t rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
     int32_t rectangle100(int32_t left, int32_t top, int32_t right, int32_t bottom);
     int32_t rectangle1000(int32_t left, int32_t top, int32_t right, int32_t bottom);
     int32_t ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
-    int32_t arc(int32_t kind, int32_t continueFlag, int32_t left, int32_t top, int32_t right,
-                int32_t bottom, int32_t startX, int32_t startY, int32_t endX, int32_t endY);
+    int32_t arc(int32_t kind, int32_t continueFlag, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                int32_t startX, int32_t startY, int32_t endX, int32_t endY);
     int32_t polygon(const int32_t *points, int32_t count);
     int32_t polyline(const int32_t *points, int32_t count);
     int32_t polyBezier(const int32_t *points, int32_t count);
@@ -131,11 +133,11 @@ public:
 
     // ---- images ----
     int32_t drawNamedImage(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
-                           const DibInfoHeader *header, const DibColour *colourTable,
-                           const void *bits, uint32_t rop);
+                           const DibInfoHeader *header, const DibColour *colourTable, const void *bits,
+                           uint32_t rop);
     int32_t drawImage(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
-                      const DibInfoHeader *header, const DibColour *colourTable,
-                      const void *bits, uint32_t rop);
+                      const DibInfoHeader *header, const DibColour *colourTable, const void *bits,
+                      uint32_t rop);
     int32_t findImage(std::string_view name, uint32_t rop) const;
     int32_t addImage(std::string_view name, int32_t width, int32_t height, int32_t bitsPerPixel,
                      int32_t byteCount, const uint8_t *samples, uint32_t rop);
@@ -145,8 +147,8 @@ public:
     int32_t lastImage() const { return lastImage_; }
 
     // ---- fonts ----
-    int32_t setFont(win::HDC__ *dc, const char *face, int32_t size, int32_t italic, int32_t bold,
-                    int32_t width, int32_t angle);
+    int32_t setFont(win::HDC__ *dc, const char *face, int32_t size, int32_t italic, int32_t bold, int32_t width,
+                    int32_t angle);
     int32_t useCurrentFontA();
     int32_t useCurrentFontW();
     int32_t registerEmbeddedFace(win::HDC__ *dc, const char *face);
@@ -158,6 +160,8 @@ public:
     bool isRegisteredFace(std::string_view face) const;
     int32_t writeBase14Font(const std::string &face);
     int32_t currentFont() const { return currentFont_; }
+    int32_t faceCount() const { return static_cast<int32_t>(faces_.size()); }
+    const EmbeddedFace &face(int32_t index) const { return faces_[static_cast<size_t>(index)]; }
     std::string_view currentFace() const { return currentFace_; }
     const FontMetrics &currentMetrics() const { return metrics_; }
 
@@ -165,7 +169,10 @@ public:
     int32_t showCharA(int32_t x, int32_t y, const char *bytes, int32_t count, int16_t *result);
     int32_t showCharW(int32_t x, int32_t y, const char16_t *units, int32_t count, int16_t *result);
     int32_t drawTextRun(win::HDC__ *dc, int32_t x, int32_t y, const char *text, int32_t length);
-    int32_t setTextOutline(int32_t on) { textOutline_ = on ? 1 : 0; return 0; }
+    int32_t setTextOutline(int32_t on) {
+        textOutline_ = on ? 1 : 0;
+        return 0;
+    }
     int32_t showText(int32_t x, int32_t y, std::string_view operand, int32_t charType, char16_t ch);
 
     // Read-only views for the tests and the later writers.
@@ -176,20 +183,31 @@ public:
     std::string_view content() const { return content_; }
     std::string_view path() const { return path_; }
     bool started() const { return started_ != 0; }
+    bool encrypted() const { return encryptionOn_ != 0; }
+    const PdfSecurity &security() const { return security_; }
     bool contentOpen() const { return !content_.empty(); }
 
 private:
+    enum class RectangleUnit { Unit, Hundredth, Thousandth };
+    // The one writer behind rectangle, rectangle100 and rectangle1000.
+    int32_t rectangleIn(RectangleUnit unit, int32_t left, int32_t top, int32_t right, int32_t bottom);
     PdfObject *objectAt(int32_t number);
     std::string textString(std::u16string_view units, int32_t objectNumber, bool lowercase) const;
     void appendPoint(const char *format, int32_t x, int32_t y);
     void appendPathPoint(const char *format, double x, double y);
-    void prepareEncryption();
+    void setupEncryption();
     void encryptBytes(int32_t objectNumber, std::string &bytes) const;
     void registerPendingFaces();
     void writeEmbeddedFonts();
+    void writeSubsetObjects(const EmbeddedFace &face, const TrueTypeSubset &subset);
+    int32_t lastEmbeddedFace(std::string_view name) const;
+    bool isRefusedFace(std::string_view name) const;
+    void makeFaceCurrent(int32_t index);
+    int32_t showEmbeddedChar(int32_t x, int32_t y, char16_t unit, char16_t partner, int32_t charType,
+                             char16_t ch, int16_t handedBack, int16_t *result);
     int32_t convertAndPlace(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
-                            const DibInfoHeader *header, const DibColour *colourTable,
-                            const void *bits, uint32_t rop);
+                            const DibInfoHeader *header, const DibColour *colourTable, const void *bits,
+                            uint32_t rop);
     // Resources named by content written while no page is open go to the
     // next page.
     void useImageResource(int32_t number);
@@ -221,6 +239,7 @@ private:
     int32_t fontDc_ = 0;
     int32_t encryptionOn_ = 0;
     int32_t encryptObject_ = 0;
+    PdfSecurity security_;
 
     // Graphics state and its caches.
     int32_t lineWidthCache_ = 1;
@@ -247,6 +266,11 @@ private:
     std::string lastPostScriptName_;
     std::vector<PdfFont> fonts_;
     std::vector<int32_t> pendingFonts_;
+    std::vector<EmbeddedFace> faces_;
+    int32_t currentFaceIndex_ = -1;
+    std::vector<std::string> refusedFaces_; // faces this document could not embed
+    std::vector<std::string> pendingFaces_; // registered before the document started
+    win::HDC__ *pendingFaceDc_ = nullptr;
 
     std::vector<PdfObject> objects_;
     int32_t currentContent_ = 0;

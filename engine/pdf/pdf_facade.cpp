@@ -36,20 +36,25 @@ int32_t destroyPdfDocument(PdfDocument *document) {
 }
 
 int32_t pdfSetResolution(PdfDocument *document, int32_t dpi) {
-    return forward(document, [&](PdfDocument &d) { d.setResolution(dpi); return 0; });
+    return forward(document, [&](PdfDocument &d) {
+        d.setResolution(dpi);
+        return 0;
+    });
 }
 int32_t pdfSetProperty(PdfDocument *document, int32_t code, const char *text) {
     return forward(document, [&](PdfDocument &d) { return d.setProperty(code, text); });
 }
-int32_t pdfSetPageGeometry(PdfDocument *document, int32_t paperWidth, int32_t paperHeight,
-                           int32_t marginLeft, int32_t marginTop, int32_t areaWidth,
-                           int32_t areaHeight) {
+int32_t pdfSetPageGeometry(PdfDocument *document, int32_t paperWidth, int32_t paperHeight, int32_t marginLeft,
+                           int32_t marginTop, int32_t areaWidth, int32_t areaHeight) {
     return forward(document, [&](PdfDocument &d) {
         return d.setPageGeometry(paperWidth, paperHeight, marginLeft, marginTop, areaWidth, areaHeight);
     });
 }
 int32_t pdfSetFontSizeMode(PdfDocument *document, int32_t mode) {
-    return forward(document, [&](PdfDocument &d) { d.setFontSizeMode(mode); return 0; });
+    return forward(document, [&](PdfDocument &d) {
+        d.setFontSizeMode(mode);
+        return 0;
+    });
 }
 int32_t pdfStartDocument(PdfDocument *document, const char *title) {
     return forward(document, [&](PdfDocument &d) { return d.startDocument(title); });
@@ -79,20 +84,17 @@ int32_t pdfWriteFile(PdfDocument *document, uint8_t *buffer) {
 int32_t pdfRectangle(PdfDocument *document, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     return forward(document, [&](PdfDocument &d) { return d.rectangle(left, top, right, bottom); });
 }
-int32_t pdfRectangle100(PdfDocument *document, int32_t left, int32_t top, int32_t right,
-                        int32_t bottom) {
+int32_t pdfRectangle100(PdfDocument *document, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     return forward(document, [&](PdfDocument &d) { return d.rectangle100(left, top, right, bottom); });
 }
-int32_t pdfRectangle1000(PdfDocument *document, int32_t left, int32_t top, int32_t right,
-                         int32_t bottom) {
+int32_t pdfRectangle1000(PdfDocument *document, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     return forward(document, [&](PdfDocument &d) { return d.rectangle1000(left, top, right, bottom); });
 }
 int32_t pdfEllipse(PdfDocument *document, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     return forward(document, [&](PdfDocument &d) { return d.ellipse(left, top, right, bottom); });
 }
 int32_t pdfArc(PdfDocument *document, int32_t kind, int32_t continueFlag, int32_t left, int32_t top,
-               int32_t right, int32_t bottom, int32_t startX, int32_t startY, int32_t endX,
-               int32_t endY) {
+               int32_t right, int32_t bottom, int32_t startX, int32_t startY, int32_t endX, int32_t endY) {
     return forward(document, [&](PdfDocument &d) {
         return d.arc(kind, continueFlag, left, top, right, bottom, startX, startY, endX, endY);
     });
@@ -110,7 +112,10 @@ int32_t pdfPolyBezierTo(PdfDocument *document, const int32_t *points, int32_t co
     return forward(document, [&](PdfDocument &d) { return d.polyBezierTo(points, count); });
 }
 int32_t pdfBeginPath(PdfDocument *document) {
-    return forward(document, [&](PdfDocument &d) { d.clearPath(); return 0; });
+    return forward(document, [&](PdfDocument &d) {
+        d.clearPath();
+        return 0;
+    });
 }
 int32_t pdfMoveTo(PdfDocument *document, int32_t x, int32_t y) {
     return forward(document, [&](PdfDocument &d) { return d.moveTo(x, y); });
@@ -165,25 +170,25 @@ int32_t pdfSetArcDirection(PdfDocument *document, int32_t direction) {
     return forward(document, [&](PdfDocument &d) { return d.setArcDirection(direction); });
 }
 
-int32_t pdfDrawNamedImage(PdfDocument *document, const char *name, int32_t x, int32_t y,
-                          int32_t width, int32_t height, const pdf::DibInfoHeader *infoHeader,
+int32_t pdfDrawNamedImage(PdfDocument *document, const char *name, int32_t x, int32_t y, int32_t width,
+                          int32_t height, const pdf::DibInfoHeader *infoHeader,
                           const pdf::DibColour *colourTable, int32_t, const void *bits, uint32_t rop) {
     return forward(document, [&](PdfDocument &d) {
         return d.drawNamedImage(name, x, y, width, height, infoHeader, colourTable, bits, rop);
     });
 }
-int32_t pdfDrawImage(PdfDocument *document, const char *name, int32_t, const void *, int32_t x,
-                     int32_t y, int32_t width, int32_t height,
-                     const pdf::DibInfoHeader *infoHeader, const pdf::DibColour *colourTable,
-                     int32_t, const void *bits, uint32_t rop) {
+int32_t pdfDrawImage(PdfDocument *document, const char *name, int32_t, const void *, int32_t x, int32_t y,
+                     int32_t width, int32_t height, const pdf::DibInfoHeader *infoHeader,
+                     const pdf::DibColour *colourTable, int32_t, const void *bits, uint32_t rop) {
     return forward(document, [&](PdfDocument &d) {
         return d.drawImage(name, x, y, width, height, infoHeader, colourTable, bits, rop);
     });
 }
 
-int32_t pdfSetFont(PdfDocument *document, win::HDC__ *dc, const char *face, int32_t size,
-                   int32_t italic, int32_t bold, int32_t width, int32_t angle) {
-    return forward(document, [&](PdfDocument &d) { return d.setFont(dc, face, size, italic, bold, width, angle); });
+int32_t pdfSetFont(PdfDocument *document, win::HDC__ *dc, const char *face, int32_t size, int32_t italic,
+                   int32_t bold, int32_t width, int32_t angle) {
+    return forward(document,
+                   [&](PdfDocument &d) { return d.setFont(dc, face, size, italic, bold, width, angle); });
 }
 int32_t pdfUseFontA(PdfDocument *document) {
     return forward(document, [&](PdfDocument &d) { return d.useCurrentFontA(); });
@@ -194,8 +199,8 @@ int32_t pdfUseFontW(PdfDocument *document) {
 int32_t pdfIsFontEmbedded(PdfDocument *document) {
     return forward(document, [&](PdfDocument &d) { return d.isFontEmbedded(); });
 }
-int32_t pdfGetFontMetrics(PdfDocument *document, int32_t *ascent, int32_t *descent,
-                          int32_t *internalLeading, int32_t *typoAscender) {
+int32_t pdfGetFontMetrics(PdfDocument *document, int32_t *ascent, int32_t *descent, int32_t *internalLeading,
+                          int32_t *typoAscender) {
     return forward(document, [&](PdfDocument &d) {
         d.getFontMetrics(ascent, descent, internalLeading, typoAscender);
         return 0;
@@ -204,15 +209,15 @@ int32_t pdfGetFontMetrics(PdfDocument *document, int32_t *ascent, int32_t *desce
 int32_t pdfSetTextOutline(PdfDocument *document, int32_t on) {
     return forward(document, [&](PdfDocument &d) { return d.setTextOutline(on); });
 }
-int32_t pdfShowCharA(PdfDocument *document, int32_t x, int32_t y, const char *bytes,
-                     int32_t count, int16_t *result) {
+int32_t pdfShowCharA(PdfDocument *document, int32_t x, int32_t y, const char *bytes, int32_t count,
+                     int16_t *result) {
     return forward(document, [&](PdfDocument &d) { return d.showCharA(x, y, bytes, count, result); });
 }
-int32_t pdfShowCharW(PdfDocument *document, int32_t x, int32_t y, const char16_t *units,
-                     int32_t count, int16_t *result) {
+int32_t pdfShowCharW(PdfDocument *document, int32_t x, int32_t y, const char16_t *units, int32_t count,
+                     int16_t *result) {
     return forward(document, [&](PdfDocument &d) { return d.showCharW(x, y, units, count, result); });
 }
-int32_t pdfDrawTextRun(PdfDocument *document, win::HDC__ *dc, int32_t x, int32_t y,
-                       const char *text, int32_t length) {
+int32_t pdfDrawTextRun(PdfDocument *document, win::HDC__ *dc, int32_t x, int32_t y, const char *text,
+                       int32_t length) {
     return forward(document, [&](PdfDocument &d) { return d.drawTextRun(dc, x, y, text, length); });
 }

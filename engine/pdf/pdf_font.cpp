@@ -21,18 +21,10 @@ constexpr size_t kMaxFaceName = 256;
 // Standard fonts are not measured; their cells take these proportions.
 constexpr FontMetrics kStandardMetrics{1000, 1000, 200, 0};
 
-// A PDF name: regular characters as they are, everything else as #xx.
-std::string nameText(std::string_view text) {
-    std::string name;
-    for (unsigned char c : text) {
-        if (c > 0x20 && c < 0x7F && !std::strchr("()<>[]{}/%#", c)) {
-            name.push_back(static_cast<char>(c));
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "#%02X", c);
-            name += hex;
-        }
-    }
+} // namespace
+
+std::string fontNameText(std::string_view postScriptName) {
+    std::string name = escapeName(postScriptName);
     return name.empty() ? "Unnamed" : name;
 }
 
@@ -40,7 +32,13 @@ int32_t per1000(int32_t value, int32_t unitsPerEm) {
     return unitsPerEm ? static_cast<int32_t>(int64_t(value) * 1000 / unitsPerEm) : 0;
 }
 
-} // namespace
+int32_t descriptorFlags(const FaceTables &t) {
+    int32_t flags = t.symbolic ? 4 : 32;
+    if (t.fixedPitch) flags += 1;
+    if (t.macStyle & 2) flags += 64;
+    if (t.macStyle & 1) flags += 262144;
+    return flags;
+}
 
 const PdfFont *PdfDocument::fontByNumber(int32_t number) const {
     for (const PdfFont &font : fonts_)
@@ -75,11 +73,6 @@ void PdfDocument::writeFontSelection(int32_t number, int32_t size) {
     appendContent(text);
 }
 
-bool PdfDocument::isRegisteredFace(std::string_view) const {
-    // Subset embedding passes faces through as CID fonts: none is registered.
-    return false;
-}
-
 int32_t PdfDocument::writeBase14Font(const std::string &face) {
     const char *encoding = standardFontEncoding(face);
     if (!encoding) return 0;
@@ -98,20 +91,18 @@ int32_t PdfDocument::writeBase14Font(const std::string &face) {
 // consecutive objects.
 void PdfDocument::writeCidFonts(const FaceMeasure &measure, const std::string &postScriptName) {
     const FaceTables &t = measure.tables;
-    const std::string name = nameText(postScriptName);
+    const std::string name = fontNameText(postScriptName);
     char text[256];
 
     const int32_t descriptor = newObject();
     if (descriptor < 0) return;
-    int32_t flags = t.symbolic ? 4 : 32;
-    if (t.fixedPitch) flags += 1;
-    if (t.macStyle & 2) flags += 64;
-    if (t.macStyle & 1) flags += 262144;
-    std::snprintf(text, sizeof text,
-                  "<<\r\n/Ascent %d\r\n/CapHeight %d\r\n/Descent %d\r\n/Flags %d\r\n/FontBBox [%d %d %d %d]\r\n",
-                  per1000(t.typoAscender, t.unitsPerEm), per1000(t.capHeight, t.unitsPerEm),
-                  per1000(t.typoDescender, t.unitsPerEm), flags, per1000(t.xMin, t.unitsPerEm),
-                  per1000(t.yMin, t.unitsPerEm), per1000(t.xMax, t.unitsPerEm), per1000(t.yMax, t.unitsPerEm));
+    const int32_t flags = descriptorFlags(t);
+    std::snprintf(
+        text, sizeof text,
+        "<<\r\n/Ascent %d\r\n/CapHeight %d\r\n/Descent %d\r\n/Flags %d\r\n/FontBBox [%d %d %d %d]\r\n",
+        per1000(t.typoAscender, t.unitsPerEm), per1000(t.capHeight, t.unitsPerEm),
+        per1000(t.typoDescender, t.unitsPerEm), flags, per1000(t.xMin, t.unitsPerEm),
+        per1000(t.yMin, t.unitsPerEm), per1000(t.xMax, t.unitsPerEm), per1000(t.yMax, t.unitsPerEm));
     objects_.back().append(text);
     objects_.back().append("/FontName /" + name + "\r\n");
     std::snprintf(text, sizeof text, "/ItalicAngle %d\r\n/StemV 80\r\n/Type /FontDescriptor\r\n>>\r\n",
@@ -127,7 +118,8 @@ void PdfDocument::writeCidFonts(const FaceMeasure &measure, const std::string &p
         std::string ordering = "Japan1", registry = "Adobe";
         encryptBytes(cid, ordering);
         encryptBytes(cid, registry);
-        cidFont.append("/Ordering <" + hexEncode(ordering) + ">\r\n/Registry <" + hexEncode(registry) + ">\r\n");
+        cidFont.append("/Ordering <" + hexEncode(ordering) + ">\r\n/Registry <" + hexEncode(registry) +
+                       ">\r\n");
     } else {
         cidFont.append("/Ordering (Japan1)\r\n/Registry (Adobe)\r\n");
     }
@@ -156,7 +148,6 @@ int32_t PdfDocument::loadFontMetrics(win::HDC__ *dc, const std::string &face, bo
     FaceMeasure measure;
     const int32_t result = measureFace(dc, face.c_str(), measure);
     if (result < 0) return result;
-    if (faceEmbedded_ && !measure.tables.hasCvt) return -1;
     metrics_ = measure.metrics;
     lastPostScriptName_ = measure.tables.postScriptName;
     if (!registerOnly) writeCidFonts(measure, lastPostScriptName_);
@@ -164,6 +155,12 @@ int32_t PdfDocument::loadFontMetrics(win::HDC__ *dc, const std::string &face, bo
 }
 
 int32_t PdfDocument::findFont(const std::string &face, int32_t textKind) {
+    for (size_t i = 0; i < faces_.size(); ++i) {
+        if (faces_[i].faceName != face) continue;
+        makeFaceCurrent(static_cast<int32_t>(i));
+        currentFace_ = face;
+        return faces_[i].subsets.front().objectNumber;
+    }
     faceEmbedded_ = false;
     for (const PdfFont &font : fonts_) {
         if (font.textKind != textKind || font.faceName != face) continue;
@@ -175,28 +172,21 @@ int32_t PdfDocument::findFont(const std::string &face, int32_t textKind) {
     return 0;
 }
 
-// Subset embedding passes through: a face is measured as registration would
-// measure it and is then written as a CID font like any other face. Only a
-// face without outlines is refused; a face the system substituted is kept,
-// since nothing of it is embedded (and the platform reports its installed
-// family, never the Windows name asked for).
-int32_t PdfDocument::registerEmbeddedFace(win::HDC__ *dc, const char *face) {
-    if (face && std::strcmp(face, "*") == 0) {
-        embedEveryFace_ = true;
-        return 0;
-    }
-    return loadFontMetrics(dc, foldFaceName(face ? face : ""), true) < 0 ? -1 : 0;
-}
-
-int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int32_t italic,
-                             int32_t bold, int32_t width, int32_t angle) {
+int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int32_t italic, int32_t bold,
+                             int32_t width, int32_t angle) {
     std::string name = foldFaceName(std::string_view(face ? face : "").substr(0, kMaxFaceName));
-    // Faces that would be embedded as subsets (every face after "*", vertical
-    // faces outside font-size mode 1) are written as CID fonts while subset
-    // embedding passes through, so no registration is needed here.
+    // Every face after "*" is embedded, and outside font-size mode 1 every
+    // vertical face. A face that cannot be embedded is written as a CID font
+    // and the caller hears of it.
+    const bool embed = fontSizeMode_ == 1 ? embedEveryFace_ : embedEveryFace_ || name.starts_with('@');
+    int32_t refused = 0;
+    if (embed && !standardFontEncoding(name) && !isRegisteredFace(name)) {
+        if (!isRefusedFace(name) && registerEmbeddedFace(dc, name.c_str()) != 0) refusedFaces_.push_back(name);
+        if (isRefusedFace(name)) refused = -1;
+    }
     if (name == currentFace_ && size == fontSize_ && italic == fontItalic_ && bold == fontBold_ &&
         width == fontWidth_ && angle == fontAngle_)
-        return 0;
+        return refused;
     const int32_t previousVertical = vertical_;
     const FontMetrics previousMetrics = metrics_;
     vertical_ = name.starts_with('@') ? 1 : 0;
@@ -207,7 +197,7 @@ int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int
         const int32_t before = objectCount();
         const int32_t result = loadFontMetrics(dc, name, false);
         if (result >= 0) {
-            if (objectCount() == before) break;  // nothing could be written
+            if (objectCount() == before) break; // nothing could be written
             PdfFont font;
             font.faceName = name;
             font.postScriptName = lastPostScriptName_;
@@ -238,23 +228,31 @@ int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int
     fontBold_ = bold;
     fontWidth_ = width;
     fontAngle_ = angle;
-    return 0;
+    return refused;
 }
 
 int32_t PdfDocument::useCurrentFontA() {
-    const PdfFont *candidate = nullptr;
-    for (const PdfFont &font : fonts_) {
-        if (font.textKind == kDoubleByteText && font.faceName == currentFace_) {
-            candidate = &font;
-            break;
+    int32_t candidate = 0;
+    if (const int32_t index = lastEmbeddedFace(currentFace_); index >= 0) {
+        // An embedded face counts as UTF-16 text, so its first subset is
+        // selected again before each double-byte character.
+        makeFaceCurrent(index);
+        candidate = faces_[static_cast<size_t>(index)].subsets.front().objectNumber;
+    } else {
+        const PdfFont *font = nullptr;
+        for (const PdfFont &entry : fonts_) {
+            if (entry.textKind == kDoubleByteText && entry.faceName == currentFace_) {
+                font = &entry;
+                break;
+            }
         }
+        if (!font) return 0;
+        metrics_ = font->metrics;
+        candidate = font->objectNumber;
     }
-    if (!candidate) return 0;
-    metrics_ = candidate->metrics;
     const int32_t size = emittedSize();
-    if (currentKind_ == kDoubleByteText && candidate->objectNumber == currentFont_ && size == lastEmittedSize_)
-        return 0;
-    writeFontSelection(candidate->objectNumber, size);
+    if (currentKind_ == kDoubleByteText && candidate == currentFont_ && size == lastEmittedSize_) return 0;
+    writeFontSelection(candidate, size);
     currentKind_ = kDoubleByteText;
     return 0;
 }
@@ -271,7 +269,7 @@ int32_t PdfDocument::addUtf16Entry(const PdfFont &base) {
         char text[160];
         std::snprintf(text, sizeof text, "\r\n/DescendantFonts [%d 0 R]\r\n/Encoding /%s\r\n", base.descendant,
                       vertical_ ? "UniJIS-UCS2-V" : "UniJIS-UCS2-H");
-        objects_.back().append("<<\r\n/BaseFont /" + nameText(base.postScriptName) + text +
+        objects_.back().append("<<\r\n/BaseFont /" + fontNameText(base.postScriptName) + text +
                                "/Subtype /Type0\r\n/Type /Font\r\n>>\r\n");
         objects_.back().close();
         entry.objectNumber = number;
@@ -282,7 +280,11 @@ int32_t PdfDocument::addUtf16Entry(const PdfFont &base) {
 
 int32_t PdfDocument::useCurrentFontW() {
     int32_t candidate = 0;
-    for (auto it = fonts_.rbegin(); it != fonts_.rend(); ++it) {
+    if (const int32_t index = lastEmbeddedFace(currentFace_); index >= 0) {
+        makeFaceCurrent(index);
+        candidate = faces_[static_cast<size_t>(index)].subsets.front().objectNumber;
+    }
+    for (auto it = fonts_.rbegin(); !candidate && it != fonts_.rend(); ++it) {
         if (it->textKind == kUtf16Text && it->faceName == currentFace_) {
             candidate = it->objectNumber;
             metrics_ = it->metrics;

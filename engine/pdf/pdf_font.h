@@ -13,7 +13,7 @@ struct HDC__;
 namespace pdf {
 
 struct FontMetrics {
-    int32_t typoAscender = 0;  // per 1000 em
+    int32_t typoAscender = 0; // per 1000 em
     int32_t ascent = 0;
     int32_t descent = 0;
     int32_t internalLeading = 0;
@@ -41,16 +41,16 @@ struct FaceTables {
     int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
     int32_t macStyle = 0;
     int32_t typoAscender = 0, typoDescender = 0, capHeight = 0;
-    int32_t italicAngle = 0;  // 16.16 fixed
+    int32_t weightClass = 0;
+    int32_t italicAngle = 0; // 16.16 fixed
     uint32_t fixedPitch = 0;
-    std::string postScriptName;      // bytes of a non-Unicode record, or converted
-    std::u16string postScriptUnits;  // a Unicode record, still to be converted
+    std::string postScriptName;     // bytes of a non-Unicode record, or converted
+    std::u16string postScriptUnits; // a Unicode record, still to be converted
     bool symbolic = true;
-    bool hasCvt = false;
 };
 
 struct FaceMeasure {
-    std::string selectedFace;  // the face the system actually chose
+    std::string selectedFace; // the face the system actually chose
     FontMetrics metrics;
     FaceTables tables;
 };
@@ -60,6 +60,10 @@ struct FaceMeasure {
 // (or Shift-JIS). The font is selected out and deleted before returning.
 int32_t measureFace(win::HDC__ *dc, const char *face, FaceMeasure &out);
 
+// The whole table of the font selected into dc (tag of four bytes), empty
+// when the face has none.
+std::string readFontTable(win::HDC__ *dc, const char *tag);
+
 // Advance of one character of the system code page on dc, in its units.
 int32_t measureCharA(win::HDC__ *dc, const char *bytes, int32_t count);
 
@@ -68,6 +72,14 @@ int32_t measureCharA(win::HDC__ *dc, const char *bytes, int32_t count);
 std::string foldFaceName(std::string_view name);
 // The 14 standard names, case-sensitive; null when the name is not one.
 const char *standardFontEncoding(std::string_view name);
+
+// A PostScript name as the characters of a PDF name ("Unnamed" for none).
+std::string fontNameText(std::string_view postScriptName);
+// A length in font units per 1000 em, truncated.
+int32_t per1000(int32_t value, int32_t unitsPerEm);
+// The font descriptor's flags: non-symbolic (32) or symbolic (4), fixed
+// pitch, italic and bold from the face's tables.
+int32_t descriptorFlags(const FaceTables &t);
 
 // Table parsers over the raw big-endian table bytes.
 void readHeadTable(std::string_view table, FaceTables &out);

@@ -10,15 +10,6 @@
 namespace pdf {
 namespace {
 
-std::string fontTable(win::HDC dc, const char *tag) {
-    const win::DWORD name = win::makeTableTag(tag[0], tag[1], tag[2], tag[3]);
-    const win::DWORD size = win::GetFontData(dc, name, 0, nullptr, 0);
-    if (size == static_cast<win::DWORD>(win::GDI_ERROR) || size == 0 || size > 0x4000000) return {};
-    std::string bytes(size, '\0');
-    if (win::GetFontData(dc, name, 0, bytes.data(), size) != size) return {};
-    return bytes;
-}
-
 // The Unicode PostScript name in the system code page, at most 128 bytes.
 std::string toCodePage(const std::u16string &units) {
     if (units.empty()) return {};
@@ -34,8 +25,8 @@ std::string toCodePage(const std::u16string &units) {
 int32_t measureFace(win::HDC__ *dc, const char *face, FaceMeasure &out) {
     out = FaceMeasure{};
     win::HFONT font = win::CreateFontA(100, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, win::DEFAULT_CHARSET,
-                                       win::OUT_DEFAULT_PRECIS, win::CLIP_DEFAULT_PRECIS,
-                                       win::DEFAULT_QUALITY, win::DEFAULT_PITCH, face);
+                                       win::OUT_DEFAULT_PRECIS, win::CLIP_DEFAULT_PRECIS, win::DEFAULT_QUALITY,
+                                       win::DEFAULT_PITCH, face);
     if (!font) return -2;
     win::HGDIOBJ previous = win::SelectObject(dc, font);
     auto release = [&] {
@@ -61,18 +52,25 @@ int32_t measureFace(win::HDC__ *dc, const char *face, FaceMeasure &out) {
     out.metrics.internalLeading = tm.tmInternalLeading;
 
     FaceTables &t = out.tables;
-    readHeadTable(fontTable(dc, "head"), t);
-    readOs2Table(fontTable(dc, "OS/2"), t);
-    readPostTable(fontTable(dc, "post"), t);
-    readNameTable(fontTable(dc, "name"), t);
+    readHeadTable(readFontTable(dc, "head"), t);
+    readOs2Table(readFontTable(dc, "OS/2"), t);
+    readPostTable(readFontTable(dc, "post"), t);
+    readNameTable(readFontTable(dc, "name"), t);
     if (!t.postScriptUnits.empty()) t.postScriptName = toCodePage(t.postScriptUnits);
-    const std::string cmap = fontTable(dc, "cmap");
+    const std::string cmap = readFontTable(dc, "cmap");
     if (!cmap.empty()) readCmapTable(cmap, t);
-    const win::DWORD cvt = win::GetFontData(dc, win::makeTableTag('c', 'v', 't', ' '), 0, nullptr, 0);
-    t.hasCvt = cvt != static_cast<win::DWORD>(win::GDI_ERROR) && cvt > 0;
     out.metrics.typoAscender = t.unitsPerEm ? t.typoAscender * 1000 / t.unitsPerEm : 0;
     release();
     return 0;
+}
+
+std::string readFontTable(win::HDC__ *dc, const char *tag) {
+    const win::DWORD name = win::makeTableTag(tag[0], tag[1], tag[2], tag[3]);
+    const win::DWORD size = win::GetFontData(dc, name, 0, nullptr, 0);
+    if (size == static_cast<win::DWORD>(win::GDI_ERROR) || size == 0 || size > 0x4000000) return {};
+    std::string bytes(size, '\0');
+    if (win::GetFontData(dc, name, 0, bytes.data(), size) != size) return {};
+    return bytes;
 }
 
 int32_t measureCharA(win::HDC__ *dc, const char *bytes, int32_t count) {

@@ -3,39 +3,34 @@
 #include <cstring>
 
 #include "pdf/pdf_font.h"
+#include "pdf/pdf_sfnt.h"
 
 namespace pdf {
 namespace {
 
-uint32_t u16(std::string_view t, size_t at) {
-    if (at + 2 > t.size()) return 0;
-    return (uint32_t(uint8_t(t[at])) << 8) | uint8_t(t[at + 1]);
-}
-int32_t s16(std::string_view t, size_t at) { return static_cast<int16_t>(u16(t, at)); }
-uint32_t u32(std::string_view t, size_t at) {
-    if (at + 4 > t.size()) return 0;
-    return (u16(t, at) << 16) | u16(t, at + 2);
-}
+using sfnt::s16;
+using sfnt::u16;
+using sfnt::u32;
 
 struct StandardFont {
     const char *name;
     const char *encoding;
 };
 constexpr StandardFont kStandardFonts[] = {
-    {"Times-Roman", "WinAnsiEncoding"},     {"Times-Bold", "WinAnsiEncoding"},
-    {"Times-Italic", "WinAnsiEncoding"},    {"Times-BoldItalic", "WinAnsiEncoding"},
-    {"Helvetica", "WinAnsiEncoding"},       {"Helvetica-Bold", "WinAnsiEncoding"},
+    {"Times-Roman", "WinAnsiEncoding"},       {"Times-Bold", "WinAnsiEncoding"},
+    {"Times-Italic", "WinAnsiEncoding"},      {"Times-BoldItalic", "WinAnsiEncoding"},
+    {"Helvetica", "WinAnsiEncoding"},         {"Helvetica-Bold", "WinAnsiEncoding"},
     {"Helvetica-Oblique", "WinAnsiEncoding"}, {"Helvetica-BoldOblique", "WinAnsiEncoding"},
-    {"Courier", "WinAnsiEncoding"},         {"Courier-Bold", "WinAnsiEncoding"},
-    {"Courier-Oblique", "WinAnsiEncoding"}, {"Courier-BoldOblique", "WinAnsiEncoding"},
-    {"Symbol", "StandardEncoding"},         {"ZapfDingbats", "StandardEncoding"},
+    {"Courier", "WinAnsiEncoding"},           {"Courier-Bold", "WinAnsiEncoding"},
+    {"Courier-Oblique", "WinAnsiEncoding"},   {"Courier-BoldOblique", "WinAnsiEncoding"},
+    {"Symbol", "StandardEncoding"},           {"ZapfDingbats", "StandardEncoding"},
 };
 
 // WinAnsi codes 0x80-0x9F and the Unicode characters they stand for.
-constexpr char16_t kWinAnsiHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kWinAnsiHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 } // namespace
 
@@ -71,6 +66,7 @@ void readHeadTable(std::string_view t, FaceTables &out) {
 void readOs2Table(std::string_view t, FaceTables &out) {
     if (t.size() < 72) return;
     const uint32_t version = u16(t, 0);
+    out.weightClass = static_cast<int32_t>(u16(t, 4));
     out.typoAscender = s16(t, 68);
     out.typoDescender = s16(t, 70);
     if (version >= 2 && t.size() >= 90) out.capHeight = s16(t, 88);

@@ -33,7 +33,7 @@ constexpr int32_t kLastHatchKind = 11;
 constexpr int32_t kNullPenStyle = 5;
 
 // Images placed with this raster operation key out white.
-constexpr uint32_t kRopSrcAnd = 0x008800C6;  // SRCAND
+constexpr uint32_t kRopSrcAnd = 0x008800C6; // SRCAND
 constexpr const char *kGreyWhiteMask = "/Mask [255 255]\r\n";
 constexpr const char *kRgbWhiteMask = "/Mask [255 255 255 255 255 255]\r\n";
 // Samples shorter than this are written ASCII85-encoded, longer ones deflated.

@@ -40,9 +40,7 @@ Palette paletteOf(const DibColour *table, const DibInfoHeader &header) {
     return palette;
 }
 
-int64_t pictureHeight(const DibInfoHeader &header) {
-    return std::llabs(static_cast<int64_t>(header.biHeight));
-}
+int64_t pictureHeight(const DibInfoHeader &header) { return std::llabs(static_cast<int64_t>(header.biHeight)); }
 
 // One grey byte for a two-colour picture: black unless every channel is
 // above the middle.
@@ -65,14 +63,24 @@ int32_t convertUncompressed(const uint8_t *bits, uint8_t *out, const Palette &pa
         for (int64_t x = 0; x < width; ++x) {
             switch (bitCount) {
             case 1: *o++ = greyOf(palette, (line[x >> 3] >> (7 - (x & 7))) & 1); break;
-            case 4: palette.rgb((x & 1) ? line[x >> 1] & 0x0F : line[x >> 1] >> 4, o); o += 3; break;
-            case 8: palette.rgb(line[x], o); o += 3; break;
+            case 4:
+                palette.rgb((x & 1) ? line[x >> 1] & 0x0F : line[x >> 1] >> 4, o);
+                o += 3;
+                break;
+            case 8:
+                palette.rgb(line[x], o);
+                o += 3;
+                break;
             case 24:
-                o[0] = line[x * 3 + 2]; o[1] = line[x * 3 + 1]; o[2] = line[x * 3];
+                o[0] = line[x * 3 + 2];
+                o[1] = line[x * 3 + 1];
+                o[2] = line[x * 3];
                 o += 3;
                 break;
             case 32:
-                o[0] = line[x * 4 + 2]; o[1] = line[x * 4 + 1]; o[2] = line[x * 4];
+                o[0] = line[x * 4 + 2];
+                o[1] = line[x * 4 + 1];
+                o[2] = line[x * 4];
                 o += 3;
                 break;
             default: return 0;
@@ -83,8 +91,8 @@ int32_t convertUncompressed(const uint8_t *bits, uint8_t *out, const Palette &pa
 }
 
 // Shared walk of the RLE8 and RLE4 streams; nibbles selects RLE4.
-int32_t decodeRle(const uint8_t *bits, int64_t inputLength, uint8_t *out,
-                  const Palette &palette, const DibInfoHeader &header, bool nibbles) {
+int32_t decodeRle(const uint8_t *bits, int64_t inputLength, uint8_t *out, const Palette &palette,
+                  const DibInfoHeader &header, bool nibbles) {
     const int64_t width = header.biWidth;
     const int64_t height = pictureHeight(header);
     const int64_t total = 3 * width * height;
@@ -102,17 +110,17 @@ int32_t decodeRle(const uint8_t *bits, int64_t inputLength, uint8_t *out,
                 put(nibbles ? ((i & 1) ? value & 0x0F : value >> 4) : value);
             continue;
         }
-        if (value == 0) {  // end of line
+        if (value == 0) { // end of line
             x = 0;
             ++y;
-        } else if (value == 1) {  // end of bitmap
+        } else if (value == 1) { // end of bitmap
             break;
-        } else if (value == 2) {  // delta: right and up by the next two bytes
+        } else if (value == 2) { // delta: right and up by the next two bytes
             if (at + 1 >= inputLength) break;
             x += bits[at];
             y += bits[at + 1];
             at += 2;
-        } else {  // literal run of value pixels, padded to whole 16-bit words
+        } else { // literal run of value pixels, padded to whole 16-bit words
             const int64_t bytes = nibbles ? (value + 1) / 2 : value;
             if (at + bytes > inputLength) break;
             for (int i = 0; i < value; ++i)
@@ -137,8 +145,8 @@ int64_t sampleBufferSize(const DibInfoHeader &header) {
     return size > kMaxSamples ? 0 : size;
 }
 
-int32_t dibToSamples(const uint8_t *bits, uint8_t *out, int64_t capacity,
-                     const DibColour *colourTable, const DibInfoHeader &header) {
+int32_t dibToSamples(const uint8_t *bits, uint8_t *out, int64_t capacity, const DibColour *colourTable,
+                     const DibInfoHeader &header) {
     const int64_t needed = sampleBufferSize(header);
     if (!bits || !out || needed == 0 || needed > capacity) return 0;
     const int bitCount = header.biBitCount;
@@ -159,14 +167,14 @@ int32_t dibToSamples(const uint8_t *bits, uint8_t *out, int64_t capacity,
     }
 }
 
-int32_t decodeRle8Dib(const uint8_t *bits, int64_t inputLength, uint8_t *out,
-                      const DibColour *colourTable, const DibInfoHeader &header) {
+int32_t decodeRle8Dib(const uint8_t *bits, int64_t inputLength, uint8_t *out, const DibColour *colourTable,
+                      const DibInfoHeader &header) {
     if (header.biWidth <= 0 || header.biHeight == 0 || !colourTable) return 0;
     return decodeRle(bits, inputLength, out, paletteOf(colourTable, header), header, false);
 }
 
-int32_t decodeRle4Dib(const uint8_t *bits, int64_t inputLength, uint8_t *out,
-                      const DibColour *colourTable, const DibInfoHeader &header) {
+int32_t decodeRle4Dib(const uint8_t *bits, int64_t inputLength, uint8_t *out, const DibColour *colourTable,
+                      const DibInfoHeader &header) {
     if (header.biWidth <= 0 || header.biHeight == 0 || !colourTable) return 0;
     return decodeRle(bits, inputLength, out, paletteOf(colourTable, header), header, true);
 }
@@ -209,8 +217,8 @@ int32_t PdfDocument::findImage(std::string_view name, uint32_t rop) const {
     return 0;
 }
 
-int32_t PdfDocument::writeImageObject(int32_t width, int32_t height, int32_t bitsPerPixel,
-                                      int32_t byteCount, const uint8_t *samples, uint32_t rop) {
+int32_t PdfDocument::writeImageObject(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t byteCount,
+                                      const uint8_t *samples, uint32_t rop) {
     enum class Filter { Ascii85, Flate, None } filter = Filter::Flate;
     std::string stream;
     try {
@@ -256,9 +264,8 @@ int32_t PdfDocument::writeImageObject(int32_t width, int32_t height, int32_t bit
 
 // The entry records the object this call wrote, never merely the newest
 // object; when nothing could be written nothing is recorded and 0 returned.
-int32_t PdfDocument::addImage(std::string_view name, int32_t width, int32_t height,
-                              int32_t bitsPerPixel, int32_t byteCount, const uint8_t *samples,
-                              uint32_t rop) {
+int32_t PdfDocument::addImage(std::string_view name, int32_t width, int32_t height, int32_t bitsPerPixel,
+                              int32_t byteCount, const uint8_t *samples, uint32_t rop) {
     if (int32_t found = findImage(name, rop)) return found;
     try {
         images_.reserve(images_.size() + 1);
@@ -295,9 +302,9 @@ int32_t PdfDocument::placeImage(int32_t number, int32_t x, int32_t y, int32_t wi
     return 0;
 }
 
-int32_t PdfDocument::convertAndPlace(const char *name, int32_t x, int32_t y, int32_t width,
-                                     int32_t height, const DibInfoHeader *header,
-                                     const DibColour *colourTable, const void *bits, uint32_t rop) {
+int32_t PdfDocument::convertAndPlace(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
+                                     const DibInfoHeader *header, const DibColour *colourTable,
+                                     const void *bits, uint32_t rop) {
     if (!header) return -2;
     const int64_t size = sampleBufferSize(*header);
     if (size == 0) return -2;
@@ -307,8 +314,8 @@ int32_t PdfDocument::convertAndPlace(const char *name, int32_t x, int32_t y, int
     } catch (const std::bad_alloc &) {
         return -1;
     }
-    const int32_t produced = dibToSamples(static_cast<const uint8_t *>(bits), samples.data(), size,
-                                          colourTable, *header);
+    const int32_t produced =
+        dibToSamples(static_cast<const uint8_t *>(bits), samples.data(), size, colourTable, *header);
     if (produced <= 0) return -2;
     const int32_t number = addImage(name ? name : "", header->biWidth, header->biHeight,
                                     header->biBitCount == 1 ? 8 : 24, produced, samples.data(), rop);
@@ -317,9 +324,9 @@ int32_t PdfDocument::convertAndPlace(const char *name, int32_t x, int32_t y, int
     return 1;
 }
 
-int32_t PdfDocument::drawNamedImage(const char *name, int32_t x, int32_t y, int32_t width,
-                                    int32_t height, const DibInfoHeader *header,
-                                    const DibColour *colourTable, const void *bits, uint32_t rop) {
+int32_t PdfDocument::drawNamedImage(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
+                                    const DibInfoHeader *header, const DibColour *colourTable, const void *bits,
+                                    uint32_t rop) {
     if (int32_t found = findImage(name ? name : "", rop)) {
         placeImage(found, x, y, width, height);
         return 1;
@@ -328,8 +335,8 @@ int32_t PdfDocument::drawNamedImage(const char *name, int32_t x, int32_t y, int3
 }
 
 int32_t PdfDocument::drawImage(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
-                               const DibInfoHeader *header, const DibColour *colourTable,
-                               const void *bits, uint32_t rop) {
+                               const DibInfoHeader *header, const DibColour *colourTable, const void *bits,
+                               uint32_t rop) {
     return convertAndPlace(name, x, y, width, height, header, colourTable, bits, rop);
 }
 

@@ -11,8 +11,14 @@ namespace {
 // bare point dropped, and a text longer than the limit replaced by the
 // largest number of that width with the value's own sign.
 void formatFixed(double value, int decimals, int limit, const char *clamp, char *out) {
-    if (value == 0.0) { std::strcpy(out, "0"); return; }
-    if (value == 1.0) { std::strcpy(out, "1"); return; }
+    if (value == 0.0) {
+        std::strcpy(out, "0");
+        return;
+    }
+    if (value == 1.0) {
+        std::strcpy(out, "1");
+        return;
+    }
     // Whole and half units, most coordinates, print exactly without the
     // general conversion.
     const double twice = value * 2;
@@ -26,7 +32,10 @@ void formatFixed(double value, int decimals, int limit, const char *clamp, char 
         const auto length = static_cast<size_t>(done.ptr - digits);
         std::memcpy(p, digits, length);
         p += length;
-        if (magnitude % 2) { *p++ = '.'; *p++ = '5'; }
+        if (magnitude % 2) {
+            *p++ = '.';
+            *p++ = '5';
+        }
         *p = 0;
         if (p - out <= limit) return;
         out[0] = 0;
@@ -35,15 +44,14 @@ void formatFixed(double value, int decimals, int limit, const char *clamp, char 
         return;
     }
     char text[400];
-    auto result = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed,
-                                decimals);
+    auto result = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, decimals);
     char *end = result.ec == std::errc() ? result.ptr : text + sizeof text;
     if (end < text + sizeof text) *end = 0;
     if (decimals > 0) {
         while (end > text && end[-1] == '0') *--end = 0;
         if (end > text && end[-1] == '.') *--end = 0;
     }
-    if (end - text > limit) {  // also values too large to print at all
+    if (end - text > limit) { // also values too large to print at all
         out[0] = 0;
         if (value < 0) std::strcpy(out, "-");
         std::strcat(out, clamp);
@@ -64,10 +72,22 @@ void formatDeviceX1000(int32_t x, char *out) { formatNumber4(x / 2000.0, out); }
 void formatTenths(int32_t v, char *out) { formatNumber1(v / 10.0, out); }
 
 void formatColorComponent(int32_t c, char *out) {
-    if (c == 128) { std::strcpy(out, "0.5"); return; }
-    if (c == 192) { std::strcpy(out, "0.75"); return; }
-    if (c == 64) { std::strcpy(out, "0.25"); return; }
-    if (c < 0) { std::strcpy(out, "0"); return; }
+    if (c == 128) {
+        std::strcpy(out, "0.5");
+        return;
+    }
+    if (c == 192) {
+        std::strcpy(out, "0.75");
+        return;
+    }
+    if (c == 64) {
+        std::strcpy(out, "0.25");
+        return;
+    }
+    if (c < 0) {
+        std::strcpy(out, "0");
+        return;
+    }
     formatNumber3(c / 255.0, out);
 }
 

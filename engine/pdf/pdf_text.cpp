@@ -55,16 +55,12 @@ struct Matrix {
     }
 };
 
-int32_t clampToInt(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t clampToInt(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Placement products of extreme sizes and widths outgrow 64 bits; they are
 // worked wide and brought back to a position the page can hold.
 using Wide = __int128;
-int64_t narrow(Wide v) {
-    return static_cast<int64_t>(std::clamp<Wide>(v, INT32_MIN, INT32_MAX));
-}
+int64_t narrow(Wide v) { return static_cast<int64_t>(std::clamp<Wide>(v, INT32_MIN, INT32_MAX)); }
 
 } // namespace
 
@@ -137,7 +133,8 @@ int32_t PdfDocument::showText(int32_t x, int32_t y, std::string_view operand, in
     }
     if (A != 0) {
         const double a = degreesToRadians(double(A));
-        const double rotation[3][3] = {{std::cos(a), std::sin(a), 0}, {-std::sin(a), std::cos(a), 0}, {0, 0, 1}};
+        const double rotation[3][3] = {
+            {std::cos(a), std::sin(a), 0}, {-std::sin(a), std::cos(a), 0}, {0, 0, 1}};
         M.apply(rotation);
     }
     if (!simple && w != 100) {
@@ -229,9 +226,16 @@ int32_t PdfDocument::showCharA(int32_t x, int32_t y, const char *bytes, int32_t 
     char16_t units[4] = {};
     const int made = win::MultiByteToWideChar(win::CP_ACP, win::MB_PRECOMPOSED, bytes, count, units, 4);
     const char16_t ch = made > 0 ? units[0] : static_cast<uint8_t>(bytes[0]);
+    if (faceEmbedded_) {
+        const auto handedBack = static_cast<int16_t>(static_cast<int8_t>(bytes[0]));
+        if (made <= 0) {
+            if (result) *result = handedBack;
+            return -1;
+        }
+        return showEmbeddedChar(x, y, units[0], made > 1 ? units[1] : u'\0', count, ch, handedBack, result);
+    }
     char operand[16];
-    if (count == 1)
-        std::snprintf(operand, sizeof operand, "<%02x>", static_cast<uint8_t>(bytes[0]));
+    if (count == 1) std::snprintf(operand, sizeof operand, "<%02x>", static_cast<uint8_t>(bytes[0]));
     else
         std::snprintf(operand, sizeof operand, "<%02x%02x>", static_cast<uint8_t>(bytes[0]),
                       static_cast<uint8_t>(bytes[1]));
@@ -249,6 +253,9 @@ int32_t PdfDocument::showCharW(int32_t x, int32_t y, const char16_t *units, int3
     // text is left as it is.
     char16_t first = units[0] == 0x005C ? char16_t(0x00A5) : units[0];
     const int32_t type = isFullWidthW(first) ? 2 : 1;
+    if (faceEmbedded_)
+        return showEmbeddedChar(x, y, first, isHighSurrogate(first) ? units[1] : u'\0', type, first,
+                                static_cast<int16_t>(first), result);
     char operand[24];
     const PdfFont *font = fontByNumber(currentFont_);
     if (font && font->standard) {

@@ -8,9 +8,9 @@
 
 namespace win::emf {
 
-constexpr uint32_t SIGNATURE = 0x464D4520;  // " EMF"
+constexpr uint32_t SIGNATURE = 0x464D4520; // " EMF"
 constexpr uint32_t VERSION = 0x00010000;
-constexpr uint32_t STOCK_FLAG = 0x80000000;  // object index naming a stock object
+constexpr uint32_t STOCK_FLAG = 0x80000000; // object index naming a stock object
 constexpr uint32_t HEADER_MIN_SIZE = 88;
 constexpr uint32_t RECORD_MIN_SIZE = 8;
 
@@ -78,18 +78,18 @@ enum : uint32_t {
 
 // Header record (ENHMETAHEADER).
 namespace header {
-constexpr uint32_t BOUNDS = 8;        // RECTL, device units, inclusive
-constexpr uint32_t FRAME = 24;        // RECTL, 0.01 mm, inclusive
+constexpr uint32_t BOUNDS = 8; // RECTL, device units, inclusive
+constexpr uint32_t FRAME = 24; // RECTL, 0.01 mm, inclusive
 constexpr uint32_t SIGNATURE_AT = 40;
 constexpr uint32_t VERSION_AT = 44;
-constexpr uint32_t BYTES = 48;        // whole metafile
+constexpr uint32_t BYTES = 48; // whole metafile
 constexpr uint32_t RECORDS = 52;
-constexpr uint32_t HANDLES = 56;      // u16, object table size incl. index 0
+constexpr uint32_t HANDLES = 56; // u16, object table size incl. index 0
 constexpr uint32_t DESCRIPTION_CHARS = 60;
 constexpr uint32_t DESCRIPTION_OFFSET = 64;
 constexpr uint32_t PALETTE_ENTRIES = 68;
-constexpr uint32_t DEVICE = 72;       // SIZEL, reference device pixels
-constexpr uint32_t MILLIMETERS = 80;  // SIZEL, reference device millimetres
+constexpr uint32_t DEVICE = 72;      // SIZEL, reference device pixels
+constexpr uint32_t MILLIMETERS = 80; // SIZEL, reference device millimetres
 } // namespace header
 
 // Records with a bounds rectangle and points: bounds at 8, count at 24,
@@ -116,9 +116,8 @@ constexpr uint32_t PEN_STYLE = 12, PEN_WIDTH = 16, PEN_COLOUR = 24, PEN_SIZE = 2
 // CREATEBRUSHINDIRECT: style, colour, hatch at 12.
 constexpr uint32_t BRUSH_STYLE = 12, BRUSH_COLOUR = 16, BRUSH_HATCH = 20, BRUSH_SIZE = 24;
 // EXTCREATEPEN: bitmap fields at 12..24, then the extended pen.
-constexpr uint32_t EXTPEN_STYLE = 28, EXTPEN_WIDTH = 32, EXTPEN_BRUSH_STYLE = 36,
-                   EXTPEN_COLOUR = 40, EXTPEN_HATCH = 44, EXTPEN_ENTRIES = 48,
-                   EXTPEN_STYLES = 52;
+constexpr uint32_t EXTPEN_STYLE = 28, EXTPEN_WIDTH = 32, EXTPEN_BRUSH_STYLE = 36, EXTPEN_COLOUR = 40,
+                   EXTPEN_HATCH = 44, EXTPEN_ENTRIES = 48, EXTPEN_STYLES = 52;
 // CREATEDIBPATTERNBRUSHPT: usage, bitmap info and bits.
 constexpr uint32_t DIBBRUSH_USAGE = 12, DIBBRUSH_BMI_OFFSET = 16, DIBBRUSH_BMI_SIZE = 20,
                    DIBBRUSH_BITS_OFFSET = 24, DIBBRUSH_BITS_SIZE = 28, DIBBRUSH_SIZE = 32;
@@ -129,28 +128,28 @@ constexpr uint32_t FONT_LOGFONT = 12, LOGFONTW_SIZE = 92, LOGFONTW_FACE = 28;
 // EXTSELECTCLIPRGN: data size at 8, mode at 12, region data at 16.
 constexpr uint32_t CLIP_DATA_SIZE = 8, CLIP_MODE = 12, CLIP_DATA = 16;
 constexpr uint32_t RGN_AND = 1, RGN_COPY = 5;
-constexpr uint32_t RGNDATA_HEADER_SIZE = 32;  // dwSize, iType, nCount, nRgnSize, rcBound
+constexpr uint32_t RGNDATA_HEADER_SIZE = 32; // dwSize, iType, nCount, nRgnSize, rcBound
 
 // BITBLT / STRETCHBLT.
 namespace blt {
-constexpr uint32_t X = 24, Y = 28, CX = 32, CY = 36, ROP = 40, X_SRC = 44, Y_SRC = 48,
-                   BK_COLOUR = 76, USAGE = 80, BMI_OFFSET = 84, BMI_SIZE = 88, BITS_OFFSET = 92,
-                   BITS_SIZE = 96, RECORD_SIZE = 100, CX_SRC = 100, CY_SRC = 104, STRETCH_RECORD_SIZE = 108;
+constexpr uint32_t X = 24, Y = 28, CX = 32, CY = 36, ROP = 40, X_SRC = 44, Y_SRC = 48, BK_COLOUR = 76,
+                   USAGE = 80, BMI_OFFSET = 84, BMI_SIZE = 88, BITS_OFFSET = 92, BITS_SIZE = 96,
+                   RECORD_SIZE = 100, CX_SRC = 100, CY_SRC = 104, STRETCH_RECORD_SIZE = 108;
 }
 // STRETCHDIBITS.
 namespace sdib {
-constexpr uint32_t X = 24, Y = 28, X_SRC = 32, Y_SRC = 36, CX_SRC = 40, CY_SRC = 44,
-                   BMI_OFFSET = 48, BMI_SIZE = 52, BITS_OFFSET = 56, BITS_SIZE = 60, USAGE = 64,
-                   ROP = 68, CX = 72, CY = 76, RECORD_SIZE = 80;
+constexpr uint32_t X = 24, Y = 28, X_SRC = 32, Y_SRC = 36, CX_SRC = 40, CY_SRC = 44, BMI_OFFSET = 48,
+                   BMI_SIZE = 52, BITS_OFFSET = 56, BITS_SIZE = 60, USAGE = 64, ROP = 68, CX = 72, CY = 76,
+                   RECORD_SIZE = 80;
 }
 // EXTTEXTOUTW: EMRTEXT at 36.
 namespace text {
-constexpr uint32_t REFERENCE = 36, CHARS = 44, STRING_OFFSET = 48, OPTIONS = 52, RECT = 56,
-                   DX_OFFSET = 72, RECORD_SIZE = 76;
+constexpr uint32_t REFERENCE = 36, CHARS = 44, STRING_OFFSET = 48, OPTIONS = 52, RECT = 56, DX_OFFSET = 72,
+                   RECORD_SIZE = 76;
 }
 
 // Mapping modes the player understands.
-constexpr uint32_t MM_TEXT = 1, MM_LOMETRIC = 2, MM_HIMETRIC = 3, MM_LOENGLISH = 4,
-                   MM_HIENGLISH = 5, MM_TWIPS = 6, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8;
+constexpr uint32_t MM_TEXT = 1, MM_LOMETRIC = 2, MM_HIMETRIC = 3, MM_LOENGLISH = 4, MM_HIENGLISH = 5,
+                   MM_TWIPS = 6, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8;
 
 } // namespace win::emf

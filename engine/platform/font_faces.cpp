@@ -129,7 +129,8 @@ const FaceEntry *openFace(FaceStore &s, const std::string &path, int index, cons
         e->weightClass = os2->usWeightClass;
     } else {
         FT_UInt g = FT_Get_Char_Index(ft, 'x');
-        if (g && FT_Load_Glyph(ft, g, FT_LOAD_NO_SCALE) == 0) e->avgCharWidth = static_cast<int>(ft->glyph->advance.x);
+        if (g && FT_Load_Glyph(ft, g, FT_LOAD_NO_SCALE) == 0)
+            e->avgCharWidth = static_cast<int>(ft->glyph->advance.x);
     }
     if (e->avgCharWidth <= 0) e->avgCharWidth = e->unitsPerEm / 2;
     e->bold = (ft->style_flags & FT_STYLE_FLAG_BOLD) != 0 || e->weightClass >= 600;
@@ -193,7 +194,7 @@ const FaceEntry *matchFamily(FaceStore &s, const std::string &family, bool bold,
 const char *fallbackFamily(int charSet, int pitchAndFamily) {
     const int family = pitchAndFamily & 0xF0;
     const bool fixed = (pitchAndFamily & 0x03) == 1; // FIXED_PITCH
-    if (charSet == 0) { // ANSI_CHARSET
+    if (charSet == 0) {                              // ANSI_CHARSET
         if (family == 0x10) return "Liberation Serif";
         if (family == 0x30 || fixed) return "Liberation Mono";
         return "Liberation Sans";
@@ -204,9 +205,7 @@ const char *fallbackFamily(int charSet, int pitchAndFamily) {
 
 } // namespace
 
-bool isPrivateUse(char32_t c) {
-    return (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0x10FFFF);
-}
+bool isPrivateUse(char32_t c) { return (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0x10FFFF); }
 
 std::string mappedFamily(std::u16string_view name) {
     for (const MappedName &m : FACE_MAP)
@@ -214,8 +213,7 @@ std::string mappedFamily(std::u16string_view name) {
     return {};
 }
 
-FaceChoice chooseFace(std::u16string_view name, int charSet, int pitchAndFamily, int weight,
-                      bool italic) {
+FaceChoice chooseFace(std::u16string_view name, int charSet, int pitchAndFamily, int weight, bool italic) {
     FaceStore &s = store();
     std::lock_guard<std::mutex> g(s.lock);
     const bool bold = weight >= 600;
@@ -237,9 +235,7 @@ FaceChoice chooseFace(std::u16string_view name, int charSet, int pitchAndFamily,
     return c;
 }
 
-unsigned glyphIndex(const FaceEntry &face, char32_t c) {
-    return FT_Get_Char_Index(face.ft, c);
-}
+unsigned glyphIndex(const FaceEntry &face, char32_t c) { return FT_Get_Char_Index(face.ft, c); }
 
 int glyphAdvance(const FaceEntry &face, unsigned glyph) {
     FT_Fixed adv = 0;
@@ -251,8 +247,8 @@ const FaceEntry *fallbackFaceFor(char32_t c, const FaceEntry &primary) {
     if (isPrivateUse(c) || c < 0x20) return nullptr;
     FaceStore &s = store();
     std::lock_guard<std::mutex> g(s.lock);
-    const char *order[] = {primary.serif ? "IPAMincho" : "IPAGothic",
-                           primary.serif ? "IPAGothic" : "IPAMincho", "DejaVu Sans"};
+    const char *order[] = {primary.serif ? "IPAMincho" : "IPAGothic", primary.serif ? "IPAGothic" : "IPAMincho",
+                           "DejaVu Sans"};
     for (const char *family : order) {
         const FaceEntry *f = findFamily(s, family, false, false);
         if (f && f != &primary && FT_Get_Char_Index(f->ft, c) != 0) return f;

@@ -16,21 +16,21 @@ typedef struct hb_font_t hb_font_t;
 namespace win::gdi {
 
 struct FaceEntry {
-    std::string path;          // the font file
-    int index = 0;             // face index inside the file
-    std::string family;        // fontconfig's (first) family name, UTF-8
+    std::string path;   // the font file
+    int index = 0;      // face index inside the file
+    std::string family; // fontconfig's (first) family name, UTF-8
     FT_Face ft = nullptr;
-    hb_font_t *hb = nullptr;   // unscaled: positions in font units
+    hb_font_t *hb = nullptr; // unscaled: positions in font units
     int unitsPerEm = 1000;
-    int ascender = 800;        // hhea, font units
-    int descender = 200;       // hhea, positive below the baseline
+    int ascender = 800;  // hhea, font units
+    int descender = 200; // hhea, positive below the baseline
     int lineGap = 0;
-    int avgCharWidth = 500;    // OS/2 xAvgCharWidth
+    int avgCharWidth = 500; // OS/2 xAvgCharWidth
     int weightClass = 400;
-    bool bold = false;         // the face itself is bold / italic
+    bool bold = false; // the face itself is bold / italic
     bool italic = false;
     bool fixedPitch = false;
-    bool serif = false;        // for fallback of missing characters
+    bool serif = false; // for fallback of missing characters
 };
 
 struct FaceChoice {
@@ -42,8 +42,7 @@ struct FaceChoice {
 // The face for a logical font's face name (UTF-16, without a leading '@'),
 // weight and italic. Mapped names go to their installed families; a name
 // fontconfig does not know falls back by charset and pitch/family.
-FaceChoice chooseFace(std::u16string_view name, int charSet, int pitchAndFamily, int weight,
-                      bool italic);
+FaceChoice chooseFace(std::u16string_view name, int charSet, int pitchAndFamily, int weight, bool italic);
 
 // The installed family a home-system face name stands for, or empty.
 std::string mappedFamily(std::u16string_view name);

@@ -101,8 +101,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     return addBitmap(std::move(b));
 }
 
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO *info, UINT usage, void **bits, HANDLE section,
-                         DWORD) {
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO *info, UINT usage, void **bits, HANDLE section, DWORD) {
     if (bits) *bits = nullptr;
     if (dc && !findDc(dc)) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -115,12 +114,11 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO *info, UINT usage, void **bits
     }
     // Only layouts identical to our own buffers can be handed out directly:
     // top-down 32-bit BGRX, and top-down 1-bit with a black/white table.
-    bool mono = dib.bitsPerPixel == 1 && dib.colourCount == 2 &&
-                dib.colours[0].rgbRed == 0 && dib.colours[0].rgbGreen == 0 &&
-                dib.colours[0].rgbBlue == 0 && dib.colours[1].rgbRed == 255 &&
+    bool mono = dib.bitsPerPixel == 1 && dib.colourCount == 2 && dib.colours[0].rgbRed == 0 &&
+                dib.colours[0].rgbGreen == 0 && dib.colours[0].rgbBlue == 0 && dib.colours[1].rgbRed == 255 &&
                 dib.colours[1].rgbGreen == 255 && dib.colours[1].rgbBlue == 255;
-    bool colour = dib.bitsPerPixel == 32 && dib.masks[0] == 0x00FF0000u &&
-                  dib.masks[1] == 0x0000FF00u && dib.masks[2] == 0x000000FFu;
+    bool colour = dib.bitsPerPixel == 32 && dib.masks[0] == 0x00FF0000u && dib.masks[1] == 0x0000FF00u &&
+                  dib.masks[2] == 0x000000FFu;
     if (section || !dib.topDown || !(mono || colour)) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;

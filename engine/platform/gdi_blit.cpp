@@ -25,20 +25,20 @@ constexpr long long MAX_DECODED_PIXELS = 1LL << 28;
 // A pixel as the source gives it.
 struct Sample {
     bool valid = false;
-    bool mono = false;   // from a monochrome bitmap: `bit` counts, not `colour`
+    bool mono = false; // from a monochrome bitmap: `bit` counts, not `colour`
     bool bit = false;
     uint32_t colour = 0; // 0x00RRGGBB
 };
 
 // What a transfer reads: a memory DC's bitmap, or a DIB given by the caller.
 struct Source {
-    int width = 0, height = 0;   // top-down image
+    int width = 0, height = 0; // top-down image
     BitmapRecord *bitmap = nullptr;
     COLORREF background = RGB(255, 255, 255); // the source DC's, for colour to mono
     bool fromDib = false;
     DibLayout dib;
     const uint8_t *bits = nullptr;
-    std::vector<int16_t> indices;  // decoded RLE: palette index, -1 where skipped
+    std::vector<int16_t> indices; // decoded RLE: palette index, -1 where skipped
     const RGBQUAD *palette = nullptr;
     int paletteSize = 0;
 
@@ -109,8 +109,7 @@ std::vector<Span> spans(int destLength, int sourceStart, int sourceLength, bool 
 }
 
 // Reads one destination pixel's source area by the stretch mode.
-bool gather(const Source &src, const DcState &dest, bool destMono, int mode, Span sx, Span sy,
-            uint32_t *out) {
+bool gather(const Source &src, const DcState &dest, bool destMono, int mode, Span sx, Span sy, uint32_t *out) {
     if (sx.count == 1 && sy.count == 1) {
         Sample s = src.at(sx.first, sy.first);
         if (!s.valid) return false;
@@ -152,8 +151,8 @@ bool gather(const Source &src, const DcState &dest, bool destMono, int mode, Spa
 }
 
 // The raster path: every destination pixel of the rectangle by the ROP3.
-void transferToBitmap(DcRecord &dc, BitmapRecord &dest, RECT d, const Source &src, int sx, int sy,
-                      int sw, int sh, bool mirrorX, bool mirrorY, DWORD rop) {
+void transferToBitmap(DcRecord &dc, BitmapRecord &dest, RECT d, const Source &src, int sx, int sy, int sw,
+                      int sh, bool mirrorX, bool mirrorY, DWORD rop) {
     const uint8_t r3 = static_cast<uint8_t>((rop >> 16) & 0xFF);
     const bool mono = dest.bitsPerPixel == 1;
     const DcState &s = dc.state;
@@ -176,8 +175,8 @@ void transferToBitmap(DcRecord &dc, BitmapRecord &dest, RECT d, const Source &sr
     }
     const int mode = s.stretchMode;
     // The plain copy between colour bitmaps of one size goes row by row.
-    const bool plainCopy = r3 == 0xCC && src.bitmap && src.bitmap->bitsPerPixel == 32 && !mono &&
-                           dw == sw && dh == sh && !mirrorX && !mirrorY && !s.clipped;
+    const bool plainCopy = r3 == 0xCC && src.bitmap && src.bitmap->bitsPerPixel == 32 && !mono && dw == sw &&
+                           dh == sh && !mirrorX && !mirrorY && !s.clipped;
     for (int y = c.top; y < c.bottom; ++y) {
         if (plainCopy) {
             const int srcY = sy + (y - d.top);
@@ -197,9 +196,8 @@ void transferToBitmap(DcRecord &dc, BitmapRecord &dest, RECT d, const Source &sr
         for (int x = c.left; x < c.right; ++x) {
             if (s.clipped && !insideClipRects(s, x, y)) continue;
             uint32_t sv = 0;
-            if (useSource &&
-                !gather(src, s, mono, mode, xs[static_cast<size_t>(x - d.left)],
-                        ys[static_cast<size_t>(y - d.top)], &sv))
+            if (useSource && !gather(src, s, mono, mode, xs[static_cast<size_t>(x - d.left)],
+                                     ys[static_cast<size_t>(y - d.top)], &sv))
                 continue;
             uint32_t pv = 0;
             if (usePattern) {
@@ -237,8 +235,9 @@ cairo_surface_t *sourceImage(const Source &src, const DcState &dest, int sx, int
             if (keep && mask) {
                 const int ux = mx + x, uy = my + y;
                 keep = ux >= 0 && uy >= 0 && ux < mask->width && uy < mask->height &&
-                       (mask->bitsPerPixel == 1 ? monoBit(monoRow(*const_cast<BitmapRecord *>(mask), uy), ux)
-                                                : (colourRow(*const_cast<BitmapRecord *>(mask), uy)[ux] & 0xFFFFFF) != 0);
+                       (mask->bitsPerPixel == 1
+                            ? monoBit(monoRow(*const_cast<BitmapRecord *>(mask), uy), ux)
+                            : (colourRow(*const_cast<BitmapRecord *>(mask), uy)[ux] & 0xFFFFFF) != 0);
             }
             row[x] = keep ? 0xFF000000u | toDest(s, src, dest, false) : 0;
         }
@@ -265,8 +264,8 @@ void fillSolid(DcRecord &dc, RECT r, COLORREF colour) {
 
 // Printer pages: patterns and solid raster ops as fills, pictures scaled by
 // cairo into the destination rectangle.
-void transferToPage(DcRecord &dc, double dx, double dy, double dw, double dh, const Source &src,
-                    int sx, int sy, int sw, int sh, DWORD rop) {
+void transferToPage(DcRecord &dc, double dx, double dy, double dw, double dh, const Source &src, int sx, int sy,
+                    int sw, int sh, DWORD rop) {
     cairo_t *cr = dc.printer ? dc.printer->cr : nullptr;
     if (!cr) return;
     const uint8_t r3 = static_cast<uint8_t>((rop >> 16) & 0xFF);
@@ -292,7 +291,8 @@ void transferToPage(DcRecord &dc, double dx, double dy, double dw, double dh, co
     cairo_save(cr);
     if (dc.state.clipped) {
         cairo_new_path(cr);
-        for (const RECT &c : dc.state.clip) cairo_rectangle(cr, c.left, c.top, c.right - c.left, c.bottom - c.top);
+        for (const RECT &c : dc.state.clip)
+            cairo_rectangle(cr, c.left, c.top, c.right - c.left, c.bottom - c.top);
         cairo_clip(cr);
     }
     cairo_translate(cr, dx, dy);
@@ -309,12 +309,14 @@ void transferToPage(DcRecord &dc, double dx, double dy, double dw, double dh, co
 }
 
 // Everything but the source's reading: the destination's kind decides.
-BOOL transfer(DcRecord &dc, int x, int y, int w, int h, const Source &src, int sx, int sy, int sw,
-              int sh, DWORD rop) {
+BOOL transfer(DcRecord &dc, int x, int y, int w, int h, const Source &src, int sx, int sy, int sw, int sh,
+              DWORD rop) {
     if (w == 0 || h == 0) return TRUE;
     // Positions this far out reach no pixel of any bitmap.
-    if (std::abs(static_cast<long long>(x)) > MAX_POSITION || std::abs(static_cast<long long>(y)) > MAX_POSITION ||
-        std::abs(static_cast<long long>(sx)) > MAX_POSITION || std::abs(static_cast<long long>(sy)) > MAX_POSITION)
+    if (std::abs(static_cast<long long>(x)) > MAX_POSITION ||
+        std::abs(static_cast<long long>(y)) > MAX_POSITION ||
+        std::abs(static_cast<long long>(sx)) > MAX_POSITION ||
+        std::abs(static_cast<long long>(sy)) > MAX_POSITION)
         return TRUE;
     if (std::abs(static_cast<long long>(w)) > MAX_SIDE || std::abs(static_cast<long long>(h)) > MAX_SIDE ||
         std::abs(static_cast<long long>(sw)) > MAX_SIDE || std::abs(static_cast<long long>(sh)) > MAX_SIDE) {
@@ -431,8 +433,7 @@ namespace win {
 
 using namespace gdi;
 
-BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
-                DWORD rop) {
+BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh, DWORD rop) {
     DcRecord *d = findDc(dest);
     if (!d) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -465,8 +466,8 @@ BOOL PatBlt(HDC dest, int x, int y, int w, int h, DWORD rop) {
     return StretchBlt(dest, x, y, w, h, nullptr, 0, 0, w, h, rop);
 }
 
-int StretchDIBits(HDC dest, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
-                  const void *bits, const BITMAPINFO *info, UINT usage, DWORD rop) {
+int StretchDIBits(HDC dest, int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void *bits,
+                  const BITMAPINFO *info, UINT usage, DWORD rop) {
     DcRecord *d = findDc(dest);
     if (!d) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -490,8 +491,8 @@ int StretchDIBits(HDC dest, int x, int y, int w, int h, int sx, int sy, int sw, 
     return src.height;
 }
 
-BOOL PlgBlt(HDC dest, const POINT *pts, HDC source, int sx, int sy, int w, int h, HBITMAP mask,
-            int mx, int my) {
+BOOL PlgBlt(HDC dest, const POINT *pts, HDC source, int sx, int sy, int w, int h, HBITMAP mask, int mx,
+            int my) {
     DcRecord *d = findDc(dest);
     DcRecord *s = findDc(source);
     if (!d || !s || !pts || w <= 0 || h <= 0 || w > MAX_SIDE || h > MAX_SIDE) {
@@ -520,8 +521,10 @@ BOOL PlgBlt(HDC dest, const POINT *pts, HDC source, int sx, int sy, int w, int h
             std::abs(static_cast<long long>(pts[i].y)) > MAX_POSITION)
             return TRUE;
     // Source unit steps in destination space.
-    const double ax = (pts[1].x - pts[0].x) / static_cast<double>(w), ay = (pts[1].y - pts[0].y) / static_cast<double>(w);
-    const double bx = (pts[2].x - pts[0].x) / static_cast<double>(h), by = (pts[2].y - pts[0].y) / static_cast<double>(h);
+    const double ax = (pts[1].x - pts[0].x) / static_cast<double>(w),
+                 ay = (pts[1].y - pts[0].y) / static_cast<double>(w);
+    const double bx = (pts[2].x - pts[0].x) / static_cast<double>(h),
+                 by = (pts[2].y - pts[0].y) / static_cast<double>(h);
     const double det = ax * by - ay * bx;
     if (std::fabs(det) < 1e-12) return TRUE;
     if (d->kind == DcKind::Printer) {
@@ -563,8 +566,9 @@ BOOL PlgBlt(HDC dest, const POINT *pts, HDC source, int sx, int sy, int w, int h
             if (maskBitmap) {
                 const int ux = mx + su, uy = my + sv;
                 if (ux < 0 || uy < 0 || ux >= maskBitmap->width || uy >= maskBitmap->height) continue;
-                const bool on = maskBitmap->bitsPerPixel == 1 ? monoBit(monoRow(*maskBitmap, uy), ux)
-                                                              : (colourRow(*maskBitmap, uy)[ux] & 0xFFFFFF) != 0;
+                const bool on = maskBitmap->bitsPerPixel == 1
+                                    ? monoBit(monoRow(*maskBitmap, uy), ux)
+                                    : (colourRow(*maskBitmap, uy)[ux] & 0xFFFFFF) != 0;
                 if (!on) continue;
             }
             Sample smp = src.at(sx + su, sy + sv);

@@ -111,9 +111,7 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH *lb) {
         }
         return h;
     }
-    default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
     }
 }
 

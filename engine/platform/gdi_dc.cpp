@@ -21,8 +21,7 @@ DeviceCaps screenCaps() {
     c.vertRes = 1080;
     c.bitsPixel = 32;
     c.numColors = -1;
-    c.rasterCaps = RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT |
-                   RC_STRETCHDIB;
+    c.rasterCaps = RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
     return c;
 }
 
@@ -62,8 +61,7 @@ COLORREF setColour(HDC dc, COLORREF DcState::*field, COLORREF colour) {
     return rec ? std::exchange(rec->state.*field, colour) : CLR_INVALID;
 }
 
-template <typename T>
-T fieldOf(HDC dc, T DcState::*field, T failed) {
+template <typename T> T fieldOf(HDC dc, T DcState::*field, T failed) {
     DcRecord *rec = findDc(dc);
     return rec ? rec->state.*field : failed;
 }

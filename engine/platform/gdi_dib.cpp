@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/little_endian.h"
 #include "platform/gdi_internal.h"
 
 namespace win::gdi {
@@ -11,12 +12,6 @@ namespace win::gdi {
 constexpr int MAX_DIB_SIDE = 1 << 18;
 
 namespace {
-
-DWORD readDword(const uint8_t *p) {
-    DWORD v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 BYTE maskedChannel(DWORD v, DWORD mask) {
     if (mask == 0) return 0;
@@ -50,12 +45,20 @@ bool parseDib(const BITMAPINFO *info, UINT usage, DibLayout *out) {
     size_t tableOffset = h.biSize;
     if (h.biCompression == BI_BITFIELDS) {
         if (bpp != 16 && bpp != 32) return false;
-        for (int i = 0; i < 3; ++i) d.masks[i] = readDword(base + sizeof(BITMAPINFOHEADER) + 4 * i);
+        for (int i = 0; i < 3; ++i) d.masks[i] = readU32(base + sizeof(BITMAPINFOHEADER) + 4 * i);
         if (d.masks[0] == 0 || d.masks[1] == 0 || d.masks[2] == 0) return false;
         if (h.biSize == sizeof(BITMAPINFOHEADER)) tableOffset += 12; // masks follow the header
     } else if (h.biCompression == BI_RGB) {
-        if (bpp == 16) { d.masks[0] = 0x7C00; d.masks[1] = 0x03E0; d.masks[2] = 0x001F; }
-        if (bpp == 32) { d.masks[0] = 0x00FF0000u; d.masks[1] = 0x0000FF00u; d.masks[2] = 0x000000FFu; }
+        if (bpp == 16) {
+            d.masks[0] = 0x7C00;
+            d.masks[1] = 0x03E0;
+            d.masks[2] = 0x001F;
+        }
+        if (bpp == 32) {
+            d.masks[0] = 0x00FF0000u;
+            d.masks[1] = 0x0000FF00u;
+            d.masks[2] = 0x000000FFu;
+        }
     } else {
         return false;
     }
@@ -84,7 +87,7 @@ COLORREF dibPixel(const DibLayout &dib, const uint8_t *row, int x) {
     case 4: index = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F; break;
     case 8: index = row[x]; break;
     case 16: {
-        DWORD v = static_cast<DWORD>(row[2 * x]) | (static_cast<DWORD>(row[2 * x + 1]) << 8);
+        DWORD v = readU16(row, 2 * static_cast<size_t>(x));
         return RGB(maskedChannel(v, dib.masks[0]), maskedChannel(v, dib.masks[1]),
                    maskedChannel(v, dib.masks[2]));
     }
@@ -93,7 +96,7 @@ COLORREF dibPixel(const DibLayout &dib, const uint8_t *row, int x) {
         return RGB(p[2], p[1], p[0]);
     }
     case 32: {
-        DWORD v = readDword(row + 4 * static_cast<size_t>(x));
+        DWORD v = readU32(row + 4 * static_cast<size_t>(x));
         return RGB(maskedChannel(v, dib.masks[0]), maskedChannel(v, dib.masks[1]),
                    maskedChannel(v, dib.masks[2]));
     }
@@ -131,8 +134,7 @@ RGBQUAD quad(COLORREF c) { return RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(
 
 } // namespace
 
-int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void *bits, BITMAPINFO *info,
-              UINT) {
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void *bits, BITMAPINFO *info, UINT) {
     DcRecord *rec = findDc(dc);
     BitmapRecord *b = findBitmap(bitmap);
     if (!rec || !b || !info || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
@@ -147,16 +149,16 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void *bits, BITMAP
         h.biPlanes = 1;
         h.biBitCount = static_cast<WORD>(b->bitsPerPixel);
         h.biCompression = BI_RGB;
-        h.biSizeImage = static_cast<DWORD>(
-            (static_cast<size_t>(b->width) * b->bitsPerPixel + 31) / 32 * 4 * b->height);
+        h.biSizeImage =
+            static_cast<DWORD>((static_cast<size_t>(b->width) * b->bitsPerPixel + 31) / 32 * 4 * b->height);
         h.biXPelsPerMeter = h.biYPelsPerMeter = 0;
         h.biClrUsed = h.biClrImportant = 0;
         return b->height;
     }
     const int outBits = h.biBitCount;
-    if ((outBits != 1 && outBits != 24 && outBits != 32) || h.biCompression != BI_RGB ||
-        h.biWidth <= 0 || h.biWidth > MAX_DIB_SIDE || h.biHeight == 0 ||
-        h.biHeight > MAX_DIB_SIDE || h.biHeight < -MAX_DIB_SIDE || h.biPlanes != 1) {
+    if ((outBits != 1 && outBits != 24 && outBits != 32) || h.biCompression != BI_RGB || h.biWidth <= 0 ||
+        h.biWidth > MAX_DIB_SIDE || h.biHeight == 0 || h.biHeight > MAX_DIB_SIDE ||
+        h.biHeight < -MAX_DIB_SIDE || h.biPlanes != 1) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -203,8 +205,8 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void *bits, BITMAP
     return count;
 }
 
-int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void *bits,
-              const BITMAPINFO *info, UINT usage) {
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void *bits, const BITMAPINFO *info,
+              UINT usage) {
     DcRecord *rec = dc ? findDc(dc) : nullptr;
     BitmapRecord *b = findBitmap(bitmap);
     DibLayout dib;

@@ -80,8 +80,9 @@ void bezierPoints(std::vector<DPoint> &out, DPoint p0, DPoint p1, DPoint p2, DPo
     const int n = std::clamp(static_cast<int>(std::ceil(len / 2)), 1, 4096);
     for (int i = 1; i <= n; ++i) {
         const double t = static_cast<double>(i) / n, u = 1 - t;
-        out.push_back(DPoint{u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
-                             u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y});
+        out.push_back(
+            DPoint{u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
+                   u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y});
     }
 }
 
@@ -116,23 +117,21 @@ BOOL arcShape(HDC h, ArcKind kind, int l, int t, int r, int b, int xs, int ys, i
     Figure f;
     f.points = arcPoints(dc->state, box, xs, ys, xe, ye);
     switch (kind) {
-    case ArcKind::Arc:
-        return drawOpen(*dc, f);
+    case ArcKind::Arc: return drawOpen(*dc, f);
     case ArcKind::ArcTo: {
         f.points.insert(f.points.begin(), DPoint{static_cast<double>(dc->state.position.x),
                                                  static_cast<double>(dc->state.position.y)});
         const DPoint end = f.points.back();
         const BOOL ok = drawOpen(*dc, f);
-        dc->state.position = POINT{static_cast<LONG>(std::lround(end.x)), static_cast<LONG>(std::lround(end.y))};
+        dc->state.position =
+            POINT{static_cast<LONG>(std::lround(end.x)), static_cast<LONG>(std::lround(end.y))};
         return ok;
     }
     case ArcKind::Pie:
         f.points.insert(f.points.begin(), DPoint{(box.l + box.r) / 2, (box.t + box.b) / 2});
         f.closed = true;
         return drawClosed(*dc, {f});
-    case ArcKind::Chord:
-        f.closed = true;
-        return drawClosed(*dc, {f});
+    case ArcKind::Chord: f.closed = true; return drawClosed(*dc, {f});
     }
     return FALSE;
 }

@@ -24,8 +24,7 @@ size_t metafileLength(const uint8_t *p, size_t size) {
     if (!p || size < emf::HEADER_MIN_SIZE || size > MAX_EMF_BYTES) return 0;
     const uint32_t type = readU32(p);
     const uint32_t headerSize = readU32(p + 4);
-    if (type != emf::HEADER || headerSize < emf::HEADER_MIN_SIZE || headerSize % 4 != 0 ||
-        headerSize > size)
+    if (type != emf::HEADER || headerSize < emf::HEADER_MIN_SIZE || headerSize % 4 != 0 || headerSize > size)
         return 0;
     if (readU32(p + emf::header::SIGNATURE_AT) != emf::SIGNATURE) return 0;
     const uint32_t bytes = readU32(p + emf::header::BYTES);
@@ -66,7 +65,7 @@ HENHMETAFILE GetEnhMetaFileA(LPCSTR path) {
         return nullptr;
     }
     HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return nullptr;  // CreateFileA set the error
+    if (f == INVALID_HANDLE_VALUE) return nullptr; // CreateFileA set the error
     DWORD high = 0;
     const DWORD size = GetFileSize(f, &high);
     std::vector<uint8_t> bytes;

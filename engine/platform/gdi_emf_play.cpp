@@ -51,22 +51,22 @@ struct Mapping {
 
 struct Player {
     HDC dc = nullptr;
-    double pixelsPerMmX = 96 / 25.4, pixelsPerMmY = 96 / 25.4;  // reference device
+    double pixelsPerMmX = 96 / 25.4, pixelsPerMmY = 96 / 25.4; // reference device
     // Reference device pixel -> target device: ref * scale + offset.
     double refScaleX = 1, refOffsetX = 0, refScaleY = 1, refOffsetY = 0;
     // Logical -> target device, recomputed when the mapping changes.
     double ax = 1, bx = 0, ay = 1, by = 0;
     Mapping map;
     std::vector<Mapping> savedMaps;
-    std::vector<HGDIOBJ> objects;  // the metafile's object table
+    std::vector<HGDIOBJ> objects; // the metafile's object table
     bool clippedAtStart = false;
     std::vector<RECT> clipAtStart;
 };
 
 void updateTransform(Player &pl) {
     const Mapping &m = pl.map;
-    double sx = 1, sy = 1;  // logical -> reference device
-    auto metric = [&](double mmPerUnit) {  // y grows upwards
+    double sx = 1, sy = 1;                // logical -> reference device
+    auto metric = [&](double mmPerUnit) { // y grows upwards
         sx = pl.pixelsPerMmX * mmPerUnit;
         sy = -pl.pixelsPerMmY * mmPerUnit;
     };
@@ -135,11 +135,16 @@ void playPoly(Player &pl, const Record &r, uint32_t type) {
     if (!readPoints(pl, r, emf::POLY_POINTS, r.u32(emf::POLY_COUNT), small, pts) || pts.empty()) return;
     const int n = static_cast<int>(pts.size());
     switch (type) {
-    case emf::POLYGON: case emf::POLYGON16: Polygon(pl.dc, pts.data(), n); break;
-    case emf::POLYLINE: case emf::POLYLINE16: Polyline(pl.dc, pts.data(), n); break;
-    case emf::POLYBEZIER: case emf::POLYBEZIER16: PolyBezier(pl.dc, pts.data(), static_cast<DWORD>(n)); break;
-    case emf::POLYBEZIERTO: case emf::POLYBEZIERTO16: PolyBezierTo(pl.dc, pts.data(), static_cast<DWORD>(n)); break;
-    case emf::POLYLINETO: case emf::POLYLINETO16:
+    case emf::POLYGON:
+    case emf::POLYGON16: Polygon(pl.dc, pts.data(), n); break;
+    case emf::POLYLINE:
+    case emf::POLYLINE16: Polyline(pl.dc, pts.data(), n); break;
+    case emf::POLYBEZIER:
+    case emf::POLYBEZIER16: PolyBezier(pl.dc, pts.data(), static_cast<DWORD>(n)); break;
+    case emf::POLYBEZIERTO:
+    case emf::POLYBEZIERTO16: PolyBezierTo(pl.dc, pts.data(), static_cast<DWORD>(n)); break;
+    case emf::POLYLINETO:
+    case emf::POLYLINETO16:
         for (const POINT &p : pts) LineTo(pl.dc, p.x, p.y);
         break;
     default: break;
@@ -208,10 +213,12 @@ void createExtPen(Player &pl, const Record &r) {
     const DWORD style = r.u32(emf::EXTPEN_STYLE);
     const bool geometric = (style & PS_TYPE_MASK) == static_cast<DWORD>(PS_GEOMETRIC);
     const uint32_t w = r.u32(emf::EXTPEN_WIDTH);
-    const DWORD width = !geometric ? 1 : static_cast<DWORD>(std::max<LONG>(1, lengthX(pl, std::min<uint32_t>(w, 1u << 30))));
+    const DWORD width =
+        !geometric ? 1 : static_cast<DWORD>(std::max<LONG>(1, lengthX(pl, std::min<uint32_t>(w, 1u << 30))));
     LOGBRUSH lb{r.u32(emf::EXTPEN_BRUSH_STYLE), r.u32(emf::EXTPEN_COLOUR), r.u32(emf::EXTPEN_HATCH)};
     // Pattern pens carry a bitmap; they draw in their colour here.
-    if (lb.lbStyle != BS_SOLID && lb.lbStyle != BS_NULL && lb.lbStyle != BS_HATCHED) lb = {BS_SOLID, lb.lbColor, 0};
+    if (lb.lbStyle != BS_SOLID && lb.lbStyle != BS_NULL && lb.lbStyle != BS_HATCHED)
+        lb = {BS_SOLID, lb.lbColor, 0};
     const uint64_t entries = r.u32(emf::EXTPEN_ENTRIES);
     std::vector<DWORD> styles;
     if ((style & PS_STYLE_MASK) == static_cast<DWORD>(PS_USERSTYLE)) {
@@ -222,7 +229,8 @@ void createExtPen(Player &pl, const Record &r) {
         }
     }
     store(pl, r.u32(emf::OBJECT_INDEX),
-          ExtCreatePen(style, width, &lb, static_cast<DWORD>(styles.size()), styles.empty() ? nullptr : styles.data()));
+          ExtCreatePen(style, width, &lb, static_cast<DWORD>(styles.size()),
+                       styles.empty() ? nullptr : styles.data()));
 }
 
 void createBrush(Player &pl, const Record &r) {
@@ -237,7 +245,7 @@ void createBrush(Player &pl, const Record &r) {
 // the header, its colour table and every row of bits lie inside the record.
 struct PackedDib {
     std::vector<uint32_t> words;
-    size_t bitsAt = 0;  // bytes
+    size_t bitsAt = 0; // bytes
     const BITMAPINFO *info() const { return reinterpret_cast<const BITMAPINFO *>(words.data()); }
     const void *bits() const { return reinterpret_cast<const uint8_t *>(words.data()) + bitsAt; }
 };
@@ -258,7 +266,8 @@ bool copyDib(const Record &r, uint32_t bmiAt, uint32_t bmiSize, uint32_t bitsAt,
     const int bpp = h.biBitCount;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
     const uint64_t width = static_cast<uint64_t>(h.biWidth);
-    const uint64_t height = static_cast<uint64_t>(h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight);
+    const uint64_t height =
+        static_cast<uint64_t>(h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight);
     uint64_t table = 0, bitsNeeded = 0, headerEnd = h.biSize;
     if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
         if (!allowRle || bpp != (h.biCompression == BI_RLE8 ? 8 : 4)) return false;
@@ -304,7 +313,9 @@ void createFont(Player &pl, const Record &r) {
     LOGFONTA lf{};
     // A size that shrinks below a pixel stays a pixel: 0 would mean the
     // default size.
-    auto keep = [](int32_t given, LONG scaled) { return given != 0 && scaled == 0 ? (given < 0 ? -1 : 1) : scaled; };
+    auto keep = [](int32_t given, LONG scaled) {
+        return given != 0 && scaled == 0 ? (given < 0 ? -1 : 1) : scaled;
+    };
     lf.lfHeight = keep(r.i32(at), lengthY(pl, r.i32(at)));
     lf.lfWidth = keep(r.i32(at + 4), lengthX(pl, r.i32(at + 4)));
     lf.lfEscapement = r.i32(at + 8);
@@ -326,7 +337,8 @@ void createFont(Player &pl, const Record &r) {
         face[n++] = c;
     }
     if (n > 0) {
-        const int got = WideCharToMultiByte(CP_932, 0, face, n, lf.lfFaceName, LF_FACESIZE - 1, nullptr, nullptr);
+        const int got =
+            WideCharToMultiByte(CP_932, 0, face, n, lf.lfFaceName, LF_FACESIZE - 1, nullptr, nullptr);
         lf.lfFaceName[got > 0 ? got : 0] = 0;
     }
     store(pl, r.u32(emf::OBJECT_INDEX), CreateFontIndirectA(&lf));
@@ -425,7 +437,8 @@ void stretchDibits(Player &pl, const Record &r) {
     using namespace emf::sdib;
     if (!r.has(RECORD_SIZE)) return;
     PackedDib dib;
-    if (!copyDib(r, r.u32(BMI_OFFSET), r.u32(BMI_SIZE), r.u32(BITS_OFFSET), r.u32(BITS_SIZE), true, false, dib)) return;
+    if (!copyDib(r, r.u32(BMI_OFFSET), r.u32(BMI_SIZE), r.u32(BITS_OFFSET), r.u32(BITS_SIZE), true, false, dib))
+        return;
     if (!sourceInside(dib, r.i32(X_SRC), r.i32(Y_SRC), r.i32(CX_SRC), r.i32(CY_SRC))) return;
     const int32_t x = r.i32(X), y = r.i32(Y);
     const POINT a = point(pl, x, y);
@@ -441,12 +454,14 @@ void bitBlt(Player &pl, const Record &r, bool stretch) {
     const POINT a = point(pl, x, y);
     const POINT b = point(pl, static_cast<double>(x) + cx, static_cast<double>(y) + cy);
     const DWORD rop = r.u32(ROP);
-    if (r.u32(BMI_SIZE) == 0) {  // no source: a pattern fill
+    if (r.u32(BMI_SIZE) == 0) { // no source: a pattern fill
         PatBlt(pl.dc, a.x, a.y, b.x - a.x, b.y - a.y, rop);
         return;
     }
     PackedDib dib;
-    if (!copyDib(r, r.u32(BMI_OFFSET), r.u32(BMI_SIZE), r.u32(BITS_OFFSET), r.u32(BITS_SIZE), false, false, dib)) return;
+    if (!copyDib(r, r.u32(BMI_OFFSET), r.u32(BMI_SIZE), r.u32(BITS_OFFSET), r.u32(BITS_SIZE), false, false,
+                 dib))
+        return;
     const int32_t sw = stretch ? r.i32(CX_SRC) : cx, sh = stretch ? r.i32(CY_SRC) : cy;
     if (!sourceInside(dib, r.i32(X_SRC), r.i32(Y_SRC), sw, sh)) return;
     StretchDIBits(pl.dc, a.x, a.y, b.x - a.x, b.y - a.y, r.i32(X_SRC), r.i32(Y_SRC), sw, sh, dib.bits(),
@@ -479,7 +494,9 @@ void restoreDc(Player &pl, const Record &r) {
     const int32_t level = r.i32(8);
     // Only relative levels inside the metafile's own saves: the caller's
     // states below them stay untouched.
-    if (level >= 0 || static_cast<int64_t>(-static_cast<int64_t>(level)) > static_cast<int64_t>(pl.savedMaps.size())) return;
+    if (level >= 0 ||
+        static_cast<int64_t>(-static_cast<int64_t>(level)) > static_cast<int64_t>(pl.savedMaps.size()))
+        return;
     if (!RestoreDC(pl.dc, level)) return;
     pl.map = pl.savedMaps[pl.savedMaps.size() + static_cast<size_t>(static_cast<int64_t>(level))];
     pl.savedMaps.resize(pl.savedMaps.size() + static_cast<size_t>(static_cast<int64_t>(level)));
@@ -505,30 +522,51 @@ bool playRecord(Player &pl, const Record &r, uint32_t type) {
     auto param = [&](uint32_t bytes) { return r.has(emf::PARAM + bytes); };
     switch (type) {
     case emf::EOF_RECORD: return false;
-    case emf::POLYBEZIER: case emf::POLYGON: case emf::POLYLINE: case emf::POLYBEZIERTO:
-    case emf::POLYLINETO: case emf::POLYBEZIER16: case emf::POLYGON16: case emf::POLYLINE16:
-    case emf::POLYBEZIERTO16: case emf::POLYLINETO16:
-        playPoly(pl, r, type);
-        break;
-    case emf::POLYPOLYLINE: case emf::POLYPOLYGON: case emf::POLYPOLYLINE16: case emf::POLYPOLYGON16:
-        playPolyPoly(pl, r, type);
-        break;
+    case emf::POLYBEZIER:
+    case emf::POLYGON:
+    case emf::POLYLINE:
+    case emf::POLYBEZIERTO:
+    case emf::POLYLINETO:
+    case emf::POLYBEZIER16:
+    case emf::POLYGON16:
+    case emf::POLYLINE16:
+    case emf::POLYBEZIERTO16:
+    case emf::POLYLINETO16: playPoly(pl, r, type); break;
+    case emf::POLYPOLYLINE:
+    case emf::POLYPOLYGON:
+    case emf::POLYPOLYLINE16:
+    case emf::POLYPOLYGON16: playPolyPoly(pl, r, type); break;
     case emf::SETWINDOWEXTEX:
-        if (param(8)) { pl.map.windowExt = SIZE{r.i32(8), r.i32(12)}; updateTransform(pl); }
+        if (param(8)) {
+            pl.map.windowExt = SIZE{r.i32(8), r.i32(12)};
+            updateTransform(pl);
+        }
         break;
     case emf::SETWINDOWORGEX:
-        if (param(8)) { pl.map.windowOrg = POINT{r.i32(8), r.i32(12)}; updateTransform(pl); }
+        if (param(8)) {
+            pl.map.windowOrg = POINT{r.i32(8), r.i32(12)};
+            updateTransform(pl);
+        }
         break;
     case emf::SETVIEWPORTEXTEX:
-        if (param(8)) { pl.map.viewportExt = SIZE{r.i32(8), r.i32(12)}; updateTransform(pl); }
+        if (param(8)) {
+            pl.map.viewportExt = SIZE{r.i32(8), r.i32(12)};
+            updateTransform(pl);
+        }
         break;
     case emf::SETVIEWPORTORGEX:
-        if (param(8)) { pl.map.viewportOrg = POINT{r.i32(8), r.i32(12)}; updateTransform(pl); }
+        if (param(8)) {
+            pl.map.viewportOrg = POINT{r.i32(8), r.i32(12)};
+            updateTransform(pl);
+        }
         break;
     case emf::SETMAPMODE:
         if (param(4)) {
             const uint32_t m = r.u32(8);
-            if (m >= emf::MM_TEXT && m <= emf::MM_ANISOTROPIC) { pl.map.mode = m; updateTransform(pl); }
+            if (m >= emf::MM_TEXT && m <= emf::MM_ANISOTROPIC) {
+                pl.map.mode = m;
+                updateTransform(pl);
+            }
         }
         break;
     case emf::SETBRUSHORGEX:
@@ -537,17 +575,35 @@ bool playRecord(Player &pl, const Record &r, uint32_t type) {
             SetBrushOrgEx(pl.dc, toDevice(r.i32(8) * pl.refScaleX + pl.refOffsetX),
                           toDevice(r.i32(12) * pl.refScaleY + pl.refOffsetY), nullptr);
         break;
-    case emf::SETBKMODE: if (param(4)) SetBkMode(pl.dc, static_cast<int>(r.u32(8))); break;
-    case emf::SETROP2: if (param(4)) SetROP2(pl.dc, static_cast<int>(r.u32(8))); break;
-    case emf::SETSTRETCHBLTMODE: if (param(4)) SetStretchBltMode(pl.dc, static_cast<int>(r.u32(8))); break;
-    case emf::SETTEXTCOLOR: if (param(4)) SetTextColor(pl.dc, r.u32(8)); break;
-    case emf::SETBKCOLOR: if (param(4)) SetBkColor(pl.dc, r.u32(8)); break;
-    case emf::SETARCDIRECTION: if (param(4)) SetArcDirection(pl.dc, static_cast<int>(r.u32(8))); break;
+    case emf::SETBKMODE:
+        if (param(4)) SetBkMode(pl.dc, static_cast<int>(r.u32(8)));
+        break;
+    case emf::SETROP2:
+        if (param(4)) SetROP2(pl.dc, static_cast<int>(r.u32(8)));
+        break;
+    case emf::SETSTRETCHBLTMODE:
+        if (param(4)) SetStretchBltMode(pl.dc, static_cast<int>(r.u32(8)));
+        break;
+    case emf::SETTEXTCOLOR:
+        if (param(4)) SetTextColor(pl.dc, r.u32(8));
+        break;
+    case emf::SETBKCOLOR:
+        if (param(4)) SetBkColor(pl.dc, r.u32(8));
+        break;
+    case emf::SETARCDIRECTION:
+        if (param(4)) SetArcDirection(pl.dc, static_cast<int>(r.u32(8)));
+        break;
     case emf::MOVETOEX:
-        if (param(8)) { const POINT p = point(pl, r.i32(8), r.i32(12)); MoveToEx(pl.dc, p.x, p.y, nullptr); }
+        if (param(8)) {
+            const POINT p = point(pl, r.i32(8), r.i32(12));
+            MoveToEx(pl.dc, p.x, p.y, nullptr);
+        }
         break;
     case emf::LINETO:
-        if (param(8)) { const POINT p = point(pl, r.i32(8), r.i32(12)); LineTo(pl.dc, p.x, p.y); }
+        if (param(8)) {
+            const POINT p = point(pl, r.i32(8), r.i32(12));
+            LineTo(pl.dc, p.x, p.y);
+        }
         break;
     case emf::INTERSECTCLIPRECT:
         if (param(16)) clipTo(pl, {box(pl, r, emf::PARAM)});
@@ -563,19 +619,28 @@ bool playRecord(Player &pl, const Record &r, uint32_t type) {
     case emf::CREATEDIBPATTERNBRUSHPT: createDibBrush(pl, r); break;
     case emf::EXTCREATEFONTINDIRECTW: createFont(pl, r); break;
     case emf::RECTANGLE:
-        if (param(16)) { const RECT b = box(pl, r, emf::PARAM); Rectangle(pl.dc, b.left, b.top, b.right, b.bottom); }
+        if (param(16)) {
+            const RECT b = box(pl, r, emf::PARAM);
+            Rectangle(pl.dc, b.left, b.top, b.right, b.bottom);
+        }
         break;
     case emf::ELLIPSE:
-        if (param(16)) { const RECT b = box(pl, r, emf::PARAM); Ellipse(pl.dc, b.left, b.top, b.right, b.bottom); }
+        if (param(16)) {
+            const RECT b = box(pl, r, emf::PARAM);
+            Ellipse(pl.dc, b.left, b.top, b.right, b.bottom);
+        }
         break;
     case emf::ROUNDRECT:
         if (r.has(emf::ROUNDRECT_CORNER + 8)) {
             const RECT b = box(pl, r, emf::PARAM);
-            RoundRect(pl.dc, b.left, b.top, b.right, b.bottom, std::abs(lengthX(pl, r.i32(emf::ROUNDRECT_CORNER))),
+            RoundRect(pl.dc, b.left, b.top, b.right, b.bottom,
+                      std::abs(lengthX(pl, r.i32(emf::ROUNDRECT_CORNER))),
                       std::abs(lengthY(pl, r.i32(emf::ROUNDRECT_CORNER + 4))));
         }
         break;
-    case emf::ARC: case emf::CHORD: case emf::PIE: playArc(pl, r, type); break;
+    case emf::ARC:
+    case emf::CHORD:
+    case emf::PIE: playArc(pl, r, type); break;
     case emf::BEGINPATH: BeginPath(pl.dc); break;
     case emf::ENDPATH: EndPath(pl.dc); break;
     case emf::CLOSEFIGURE: CloseFigure(pl.dc); break;
@@ -587,7 +652,7 @@ bool playRecord(Player &pl, const Record &r, uint32_t type) {
     case emf::BITBLT: bitBlt(pl, r, false); break;
     case emf::STRETCHBLT: bitBlt(pl, r, true); break;
     case emf::EXTTEXTOUTW: extTextOutW(pl, r); break;
-    default: break;  // not drawn here
+    default: break; // not drawn here
     }
     return true;
 }
@@ -647,7 +712,7 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE emf, const RECT *rect) {
     PathRecord callerPath = std::move(target->path);
     target->path = PathRecord{};
 
-    size_t off = readU32(p + 4);  // past the header
+    size_t off = readU32(p + 4); // past the header
     while (off + emf::RECORD_MIN_SIZE <= length) {
         const uint32_t type = readU32(p + off);
         const uint32_t size = readU32(p + off + 4);

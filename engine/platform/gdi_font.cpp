@@ -186,10 +186,9 @@ HFONT CreateFontIndirectA(const LOGFONTA *font) {
     return handleFromValue<HFONT>(h);
 }
 
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                  DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
-                  LPCSTR face) {
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                  DWORD quality, DWORD pitchAndFamily, LPCSTR face) {
     LOGFONTA lf{};
     lf.lfHeight = height;
     lf.lfWidth = width;
@@ -251,8 +250,10 @@ UINT GetOutlineTextMetricsA(HDC dc, UINT size, OUTLINETEXTMETRICA *out) {
         std::memcpy(&m.otmPanoseNumber, os2->panose, sizeof m.otmPanoseNumber);
         m.otmfsSelection = os2->fsSelection;
         m.otmfsType = os2->fsType;
-        m.otmsCapEmHeight = static_cast<UINT>(std::max(0, scaled(*r, os2->version >= 2 ? os2->sCapHeight : f.ascender)));
-        m.otmsXHeight = static_cast<UINT>(std::max(0, scaled(*r, os2->version >= 2 ? os2->sxHeight : f.ascender / 2)));
+        m.otmsCapEmHeight =
+            static_cast<UINT>(std::max(0, scaled(*r, os2->version >= 2 ? os2->sCapHeight : f.ascender)));
+        m.otmsXHeight =
+            static_cast<UINT>(std::max(0, scaled(*r, os2->version >= 2 ? os2->sxHeight : f.ascender / 2)));
         m.otmptSubscriptSize = {scaled(*r, os2->ySubscriptXSize), scaled(*r, os2->ySubscriptYSize)};
         m.otmptSubscriptOffset = {scaled(*r, os2->ySubscriptXOffset), scaled(*r, os2->ySubscriptYOffset)};
         m.otmptSuperscriptSize = {scaled(*r, os2->ySuperscriptXSize), scaled(*r, os2->ySuperscriptYSize)};
@@ -328,9 +329,10 @@ DWORD GetFontData(HDC dc, DWORD table, DWORD offset, LPVOID buffer, DWORD size) 
     if (!r) return FONT_DATA_ERROR;
     FT_Face ft = r->choice.face->ft;
     // FreeType names tables by their bytes read big-endian.
-    const FT_ULong tag = table == 0 ? 0
-                                    : (static_cast<FT_ULong>(table & 0xFF) << 24) | ((table >> 8) & 0xFF) << 16 |
-                                          ((table >> 16) & 0xFF) << 8 | ((table >> 24) & 0xFF);
+    const FT_ULong tag = table == 0
+                             ? 0
+                             : (static_cast<FT_ULong>(table & 0xFF) << 24) | ((table >> 8) & 0xFF) << 16 |
+                                   ((table >> 16) & 0xFF) << 8 | ((table >> 24) & 0xFF);
     FT_ULong length = 0;
     if (FT_Load_Sfnt_Table(ft, tag, 0, nullptr, &length) != 0) return FONT_DATA_ERROR;
     if (offset > length) return FONT_DATA_ERROR;

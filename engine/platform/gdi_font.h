@@ -81,8 +81,8 @@ constexpr BYTE TMPF_VECTOR = 0x02;
 constexpr BYTE TMPF_TRUETYPE = 0x04;
 
 struct PANOSE {
-    BYTE bFamilyType, bSerifStyle, bWeight, bProportion, bContrast, bStrokeVariation,
-        bArmStyle, bLetterform, bMidline, bXHeight;
+    BYTE bFamilyType, bSerifStyle, bWeight, bProportion, bContrast, bStrokeVariation, bArmStyle, bLetterform,
+        bMidline, bXHeight;
 };
 
 // The string members hold byte offsets from the start of the structure to
@@ -129,10 +129,9 @@ struct ABC {
 };
 
 HFONT CreateFontIndirectA(const LOGFONTA *font);
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                  DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
-                  LPCSTR face);
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                  DWORD quality, DWORD pitchAndFamily, LPCSTR face);
 
 // The face really used by the selected font, in code page 932 ('@' kept for
 // vertical faces). Returns the bytes copied without the NUL, or with a null

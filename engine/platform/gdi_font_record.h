@@ -14,13 +14,13 @@ namespace win::gdi {
 
 struct RealizedFont {
     FaceChoice choice;
-    bool vertical = false;     // '@' face: vertical forms, full-width glyphs turned
-    double emPx = 16;          // em height in pixels
-    double xScale = 1;         // horizontal scale from lfWidth
-    double angle = 0;          // escapement, radians counter-clockwise
+    bool vertical = false; // '@' face: vertical forms, full-width glyphs turned
+    double emPx = 16;      // em height in pixels
+    double xScale = 1;     // horizontal scale from lfWidth
+    double angle = 0;      // escapement, radians counter-clockwise
     int ascent = 0;
     int descent = 0;
-    int height = 0;            // cell height = ascent + descent
+    int height = 0; // cell height = ascent + descent
     int internalLeading = 0;
     int externalLeading = 0;
     int aveCharWidth = 0;
@@ -31,7 +31,7 @@ struct RealizedFont {
     bool strikeOut = false;
     BYTE charSet = DEFAULT_CHARSET;
     BYTE pitchAndFamily = 0;
-    std::string faceName;      // code page 932, as GetTextFaceA reports it
+    std::string faceName; // code page 932, as GetTextFaceA reports it
 
     // A glyph advance in pixels: font units scaled, then rounded, so that
     // extents are sums of whole-pixel advances.
@@ -64,8 +64,8 @@ int fontObject(FontRecord &font, int size, void *out);
 struct PlacedGlyph {
     const FaceEntry *face = nullptr;
     unsigned glyph = 0;
-    int advance = 0;           // pixels along the baseline
-    bool turned = false;       // vertical face: full-width glyph turned 90 degrees
+    int advance = 0;     // pixels along the baseline
+    bool turned = false; // vertical face: full-width glyph turned 90 degrees
 };
 std::vector<PlacedGlyph> layoutGlyphs(const RealizedFont &font, const std::u32string &text);
 

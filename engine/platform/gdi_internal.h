@@ -54,11 +54,11 @@ namespace win::gdi {
 struct BitmapRecord {
     int width = 0;
     int height = 0;
-    int bitsPerPixel = 32;   // 1 or 32
-    int stride = 0;          // bytes per row of `pixels`
+    int bitsPerPixel = 32; // 1 or 32
+    int stride = 0;        // bytes per row of `pixels`
     std::vector<uint8_t> pixels;
     bool stock = false;
-    bool dibSection = false; // bits handed out by CreateDIBSection
+    bool dibSection = false;   // bits handed out by CreateDIBSection
     uint32_t selectedInto = 0; // memory DC holding it, 0 when none (stock: unused)
     int selectCount = 0;
 };
@@ -72,13 +72,12 @@ std::unique_ptr<BitmapRecord> makeBitmapRecord(int width, int height, int bitsPe
 inline uint32_t *colourRow(BitmapRecord &b, int y) {
     return reinterpret_cast<uint32_t *>(b.pixels.data() + static_cast<size_t>(y) * b.stride);
 }
-inline uint8_t *monoRow(BitmapRecord &b, int y) {
-    return b.pixels.data() + static_cast<size_t>(y) * b.stride;
-}
+inline uint8_t *monoRow(BitmapRecord &b, int y) { return b.pixels.data() + static_cast<size_t>(y) * b.stride; }
 inline bool monoBit(const uint8_t *row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 inline void setMonoBit(uint8_t *row, int x, bool on) {
     uint8_t m = static_cast<uint8_t>(0x80u >> (x & 7));
-    if (on) row[x >> 3] |= m; else row[x >> 3] &= static_cast<uint8_t>(~m);
+    if (on) row[x >> 3] |= m;
+    else row[x >> 3] &= static_cast<uint8_t>(~m);
 }
 // COLORREF (0x00BBGGRR) and buffer word (0x00RRGGBB) conversions.
 inline uint32_t pixelFromColour(COLORREF c) {
@@ -107,11 +106,11 @@ inline bool monoNearest(COLORREF c) {
 // ---- DIB rows (gdi_dib.cpp) ----
 struct DibLayout {
     int width = 0;
-    int height = 0;        // rows, always positive
-    bool topDown = false;  // negative biHeight
+    int height = 0;       // rows, always positive
+    bool topDown = false; // negative biHeight
     int bitsPerPixel = 0;
     DWORD compression = BI_RGB;
-    size_t stride = 0;     // bytes per row, 32-bit aligned
+    size_t stride = 0; // bytes per row, 32-bit aligned
     const RGBQUAD *colours = nullptr;
     int colourCount = 0;
     DWORD masks[3] = {0, 0, 0}; // 16/32-bit BI_BITFIELDS (or the BI_RGB defaults)
@@ -127,11 +126,11 @@ std::unique_ptr<BitmapRecord> bitmapFromPackedDib(const void *packed, UINT usage
 
 // ---- pens, brushes, fonts, regions ----
 struct PenRecord {
-    bool extended = false;   // made by ExtCreatePen
-    DWORD style = PS_SOLID;  // full style word (type, caps, joins, dash style)
+    bool extended = false;  // made by ExtCreatePen
+    DWORD style = PS_SOLID; // full style word (type, caps, joins, dash style)
     int width = 0;
     COLORREF colour = 0;
-    LOGBRUSH brush{};        // extended pens: the brush they were made with
+    LOGBRUSH brush{}; // extended pens: the brush they were made with
     std::vector<DWORD> userStyle;
     bool stock = false;
     bool deletePending = false;
@@ -142,7 +141,7 @@ struct BrushRecord {
     UINT style = BS_SOLID;
     COLORREF colour = 0;
     int hatch = 0;
-    uintptr_t logHatch = 0;  // lbHatch as GetObjectA reports it
+    uintptr_t logHatch = 0; // lbHatch as GetObjectA reports it
     // Pattern brushes: a private copy of the pattern. Monochrome patterns
     // take the DC's text and background colours where they are drawn; DIB
     // patterns are converted to colour when the brush is made.
@@ -173,11 +172,11 @@ struct DeviceCaps {
     int technology = DT_RASDISPLAY;
     int dpiX = 96;
     int dpiY = 96;
-    int horzRes = 1920;       // printable area, dots
+    int horzRes = 1920; // printable area, dots
     int vertRes = 1080;
-    int physicalWidth = 0;    // whole paper, dots (printers only)
+    int physicalWidth = 0; // whole paper, dots (printers only)
     int physicalHeight = 0;
-    int offsetX = 0;          // printable area's offset on the paper
+    int offsetX = 0; // printable area's offset on the paper
     int offsetY = 0;
     int bitsPixel = 32;
     int planes = 1;
@@ -190,7 +189,7 @@ struct DcState {
     uint32_t pen = 0;
     uint32_t brush = 0;
     uint32_t font = 0;
-    uint32_t bitmap = 0;        // memory DCs only
+    uint32_t bitmap = 0; // memory DCs only
     COLORREF textColour = RGB(0, 0, 0);
     COLORREF bkColour = RGB(255, 255, 255);
     int bkMode = OPAQUE;
@@ -200,8 +199,8 @@ struct DcState {
     int arcDirection = AD_COUNTERCLOCKWISE;
     POINT brushOrigin{0, 0};
     POINT position{0, 0};
-    bool clipped = false;       // false: the whole surface
-    std::vector<RECT> clip;     // device rectangles when clipped
+    bool clipped = false;   // false: the whole surface
+    std::vector<RECT> clip; // device rectangles when clipped
 };
 
 // A path being recorded between BeginPath and EndPath (gdi_path.cpp), in
@@ -211,18 +210,18 @@ struct PathPoint {
     double x = 0, y = 0;
 };
 struct PathRecord {
-    bool recording = false;   // between BeginPath and EndPath
-    bool closed = false;      // EndPath was called; ready to be painted
+    bool recording = false; // between BeginPath and EndPath
+    bool closed = false;    // EndPath was called; ready to be painted
     std::vector<PathPoint> points;
 };
 
 struct DcRecord {
     DcKind kind = DcKind::Memory;
     PathRecord path;
-    DeviceCaps device;          // the device (memory DCs: the one they copy)
-    uint32_t window = 0;        // Window kind: the window it belongs to
+    DeviceCaps device;   // the device (memory DCs: the one they copy)
+    uint32_t window = 0; // Window kind: the window it belongs to
     DcState state;
-    std::vector<DcState> saved; // SaveDC stack
+    std::vector<DcState> saved;          // SaveDC stack
     std::unique_ptr<PrinterJob> printer; // Printer kind
 };
 

@@ -104,10 +104,22 @@ const StockObjects &stock() {
 
 bool isStockObject(uint32_t h) {
     switch (familyOfHandle(h)) {
-    case HandleFamily::Pen: { auto *p = penTable().get(h); return p && p->stock; }
-    case HandleFamily::Brush: { auto *b = brushTable().get(h); return b && b->stock; }
-    case HandleFamily::Font: { auto *f = fontTable().get(h); return f && f->stock; }
-    case HandleFamily::Bitmap: { auto *b = bitmapTable().get(h); return b && b->stock; }
+    case HandleFamily::Pen: {
+        auto *p = penTable().get(h);
+        return p && p->stock;
+    }
+    case HandleFamily::Brush: {
+        auto *b = brushTable().get(h);
+        return b && b->stock;
+    }
+    case HandleFamily::Font: {
+        auto *f = fontTable().get(h);
+        return f && f->stock;
+    }
+    case HandleFamily::Bitmap: {
+        auto *b = bitmapTable().get(h);
+        return b && b->stock;
+    }
     default: return false;
     }
 }
@@ -277,8 +289,9 @@ int GetObjectA(HGDIOBJ obj, int size, void *out) {
         bm.bmWidth = b->width;
         bm.bmHeight = b->height;
         // Device-dependent rows are word aligned.
-        bm.bmWidthBytes = b->dibSection ? b->stride
-                          : b->bitsPerPixel == 1 ? (b->width + 15) / 16 * 2 : b->width * 4;
+        bm.bmWidthBytes = b->dibSection          ? b->stride
+                          : b->bitsPerPixel == 1 ? (b->width + 15) / 16 * 2
+                                                 : b->width * 4;
         bm.bmPlanes = 1;
         bm.bmBitsPixel = static_cast<WORD>(b->bitsPerPixel);
         bm.bmBits = b->dibSection ? b->pixels.data() : nullptr;
@@ -332,8 +345,7 @@ int GetObjectA(HGDIOBJ obj, int size, void *out) {
         FontRecord *f = fontTable().get(h);
         return f ? fontObject(*f, size, out) : 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -31,19 +31,15 @@ HPEN CreatePen(int style, int width, COLORREF colour) {
     return addPen(std::move(p));
 }
 
-HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH *brush, DWORD styleCount,
-                  const DWORD *styles) {
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH *brush, DWORD styleCount, const DWORD *styles) {
     if (!brush) return refuse();
     const DWORD dash = style & PS_STYLE_MASK;
     const DWORD type = style & PS_TYPE_MASK;
     if (dash > static_cast<DWORD>(PS_ALTERNATE)) return refuse();
-    if (type != static_cast<DWORD>(PS_COSMETIC) && type != static_cast<DWORD>(PS_GEOMETRIC))
-        return refuse();
+    if (type != static_cast<DWORD>(PS_COSMETIC) && type != static_cast<DWORD>(PS_GEOMETRIC)) return refuse();
     // Cosmetic pens are one pixel wide and painted with a solid colour.
-    if (type == static_cast<DWORD>(PS_COSMETIC) && (width != 1 || brush->lbStyle != BS_SOLID))
-        return refuse();
-    if (dash == static_cast<DWORD>(PS_ALTERNATE) && type != static_cast<DWORD>(PS_COSMETIC))
-        return refuse();
+    if (type == static_cast<DWORD>(PS_COSMETIC) && (width != 1 || brush->lbStyle != BS_SOLID)) return refuse();
+    if (dash == static_cast<DWORD>(PS_ALTERNATE) && type != static_cast<DWORD>(PS_COSMETIC)) return refuse();
     if (dash == static_cast<DWORD>(PS_USERSTYLE)) {
         if (styleCount == 0 || styleCount > 16 || !styles) return refuse();
     } else if (styleCount != 0 || styles) {

@@ -12,12 +12,12 @@
 namespace win::gdi {
 
 const uint8_t HATCH_PATTERN_ROWS[6][8] = {
-    {0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00},  // horizontal
-    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},  // vertical
-    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // forward diagonal
-    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // backward diagonal
-    {0x08, 0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08},  // cross
-    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // diagonal cross
+    {0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00}, // horizontal
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08}, // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, // forward diagonal
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}, // backward diagonal
+    {0x08, 0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08}, // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // diagonal cross
 };
 
 namespace {
@@ -31,14 +31,12 @@ int wrapIndex(long long v, int n) {
 
 // Pixel steps of the cosmetic styles, and multiples of the width for the
 // geometric ones.
-std::vector<double> dashesOf(DWORD style, bool cosmetic, double width,
-                             const std::vector<DWORD> &user) {
+std::vector<double> dashesOf(DWORD style, bool cosmetic, double width, const std::vector<DWORD> &user) {
     switch (style & PS_STYLE_MASK) {
     case PS_DASH: return cosmetic ? std::vector<double>{18, 6} : std::vector<double>{3 * width, width};
     case PS_DOT: return cosmetic ? std::vector<double>{3, 3} : std::vector<double>{width, width};
     case PS_DASHDOT:
-        return cosmetic ? std::vector<double>{9, 6, 3, 6}
-                        : std::vector<double>{3 * width, width, width, width};
+        return cosmetic ? std::vector<double>{9, 6, 3, 6} : std::vector<double>{3 * width, width, width, width};
     case PS_DASHDOTDOT:
         return cosmetic ? std::vector<double>{9, 3, 3, 3, 3, 3}
                         : std::vector<double>{3 * width, width, width, width, width, width};
@@ -92,9 +90,7 @@ RECT boundsOf(const std::vector<Figure> &figures, double margin) {
             b = std::max(b, p.y);
         }
     if (l > r) return RECT{0, 0, 0, 0};
-    auto clampInt = [](double v) {
-        return static_cast<LONG>(std::clamp(v, -1e9, 1e9));
-    };
+    auto clampInt = [](double v) { return static_cast<LONG>(std::clamp(v, -1e9, 1e9)); };
     return RECT{clampInt(std::floor(l - margin)), clampInt(std::floor(t - margin)),
                 clampInt(std::ceil(r + margin) + 1), clampInt(std::ceil(b + margin) + 1)};
 }
@@ -117,8 +113,8 @@ template <class F> void paint(DcRecord &dc, RECT bounds, F &&draw) {
            std::min<LONG>(bounds.right, b->width), std::min<LONG>(bounds.bottom, b->height)};
     if (r.left >= r.right || r.top >= r.bottom) return;
     if (b->bitsPerPixel == 32 && dc.state.rop2 == R2_COPYPEN) {
-        cairo_surface_t *surface = cairo_image_surface_create_for_data(
-            b->pixels.data(), CAIRO_FORMAT_RGB24, b->width, b->height, b->stride);
+        cairo_surface_t *surface = cairo_image_surface_create_for_data(b->pixels.data(), CAIRO_FORMAT_RGB24,
+                                                                       b->width, b->height, b->stride);
         cairo_t *cr = cairo_create(surface);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
         cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -205,8 +201,7 @@ long long stepOffset(long long k, long long delta, long long steps, long long ti
     return delta - roundHalfToZero((steps - k) * delta, steps);
 }
 
-void strokeCosmetic(BitmapRecord &b, const DcState &s, const PenSpec &pen,
-                    const std::vector<Figure> &figures) {
+void strokeCosmetic(BitmapRecord &b, const DcState &s, const PenSpec &pen, const std::vector<Figure> &figures) {
     PixelWriter out{b, s};
     const uint32_t on = pixelFromColour(plainColour(pen.colour));
     const uint32_t gap = pixelFromColour(plainColour(s.bkColour));
@@ -262,8 +257,7 @@ void strokeCosmetic(BitmapRecord &b, const DcState &s, const PenSpec &pen,
     }
 }
 
-void strokeWithCairo(cairo_t *cr, const DcState &s, const PenSpec &pen,
-                     const std::vector<Figure> &figures) {
+void strokeWithCairo(cairo_t *cr, const DcState &s, const PenSpec &pen, const std::vector<Figure> &figures) {
     cairo_set_line_width(cr, pen.cosmetic ? 1.0 : pen.width);
     cairo_set_line_cap(cr, pen.cap == PS_ENDCAP_FLAT     ? CAIRO_LINE_CAP_BUTT
                            : pen.cap == PS_ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
@@ -327,8 +321,8 @@ BrushTile brushTile(const DcState &s, const BrushRecord &brush) {
         const int hatch = brush.hatch >= 0 && brush.hatch < 6 ? brush.hatch : 0;
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
-                t.argb[static_cast<size_t>(y * 8 + x)] =
-                    (HATCH_PATTERN_ROWS[hatch][y] >> (7 - x)) & 1 ? line : gap;
+                t.argb[static_cast<size_t>(y * 8 + x)] = (HATCH_PATTERN_ROWS[hatch][y] >> (7 - x)) & 1 ? line
+                                                                                                       : gap;
         return t;
     }
     if (brush.pattern) {
@@ -465,8 +459,8 @@ void appendEllipsePoints(std::vector<DPoint> &out, double cx, double cy, double 
     }
 }
 
-void appendArcPoints(std::vector<DPoint> &out, double cx, double cy, double rx, double ry,
-                     double a0, double sweep) {
+void appendArcPoints(std::vector<DPoint> &out, double cx, double cy, double rx, double ry, double a0,
+                     double sweep) {
     const int n = arcSegments(rx, ry, sweep);
     for (int i = 0; i <= n; ++i) {
         const double a = a0 + sweep * i / n;

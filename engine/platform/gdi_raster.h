@@ -34,7 +34,7 @@ struct Figure {
 // The pen of a DC as drawing needs it.
 struct PenSpec {
     bool null = true;
-    bool cosmetic = true;    // one pixel wide, styles counted in pixels
+    bool cosmetic = true; // one pixel wide, styles counted in pixels
     double width = 1;
     COLORREF colour = 0;
     std::vector<double> dashes; // on/off lengths in device units; empty: solid
@@ -54,8 +54,8 @@ void strokeFigures(DcRecord &dc, const std::vector<Figure> &figures);
 // Points of an elliptical arc inside the outline box (pixel centres, right
 // and bottom inclusive), from the angle a0 sweeping by `sweep` radians
 // (negative: counter-clockwise on the page).
-void appendArcPoints(std::vector<DPoint> &out, double cx, double cy, double rx, double ry,
-                     double a0, double sweep);
+void appendArcPoints(std::vector<DPoint> &out, double cx, double cy, double rx, double ry, double a0,
+                     double sweep);
 
 // Points of a whole ellipse, mirror-symmetric about both axes: for a fill
 // with points on the axes, for an outline with none there.

@@ -98,7 +98,7 @@ struct DrawGlyph {
 
 struct TextGeometry {
     std::vector<DrawGlyph> glyphs;
-    double cell[4][2];   // the text's cells: top-left, top-right, bottom-right, bottom-left
+    double cell[4][2]; // the text's cells: top-left, top-right, bottom-right, bottom-left
     double emPx = 0;
 };
 
@@ -174,8 +174,7 @@ void setColour(cairo_t *cr, COLORREF c) {
 
 // Renders a coverage mask of the bitmap area `box` and paints the covered
 // pixels in a colour, inside the DC's clip rectangles.
-template <class Draw>
-void paintMask(DcRecord &dc, BitmapRecord &b, RECT box, COLORREF colour, Draw &&draw) {
+template <class Draw> void paintMask(DcRecord &dc, BitmapRecord &b, RECT box, COLORREF colour, Draw &&draw) {
     const int w = box.right - box.left, h = box.bottom - box.top;
     if (w <= 0 || h <= 0) return;
     cairo_surface_t *mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
@@ -218,7 +217,9 @@ RECT boundsOf(const TextGeometry &t, int width, int height) {
     }
     // Italics, turned glyphs and marks may reach past the cells.
     const double m = t.emPx / 2 + 2;
-    auto clamp = [](double v, int hi) { return static_cast<LONG>(std::max(0.0, std::min(v, static_cast<double>(hi)))); };
+    auto clamp = [](double v, int hi) {
+        return static_cast<LONG>(std::max(0.0, std::min(v, static_cast<double>(hi))));
+    };
     return RECT{clamp(std::floor(x0 - m), width), clamp(std::floor(y0 - m), height),
                 clamp(std::ceil(x1 + m), width), clamp(std::ceil(y1 + m), height)};
 }
@@ -243,9 +244,7 @@ void appendToPath(PathRecord &path, const TextGeometry &t) {
                 break;
             case CAIRO_PATH_LINE_TO: path.points.push_back({Point::Line, d[1].point.x, d[1].point.y}); break;
             case CAIRO_PATH_CURVE_TO: break; // not in a flattened path
-            case CAIRO_PATH_CLOSE_PATH:
-                path.points.push_back({Point::Close, startX, startY});
-                break;
+            case CAIRO_PATH_CLOSE_PATH: path.points.push_back({Point::Close, startX, startY}); break;
             }
         }
     }
@@ -291,7 +290,10 @@ BOOL drawText(HDC dc, int x, int y, const std::u32string &text) {
         if (!b) return TRUE;
         RECT box = boundsOf(t, b->width, b->height);
         if (s.bkMode == OPAQUE)
-            paintMask(*rec, *b, box, s.bkColour, [&](cairo_t *cr) { cellPath(cr, t); cairo_fill(cr); });
+            paintMask(*rec, *b, box, s.bkColour, [&](cairo_t *cr) {
+                cellPath(cr, t);
+                cairo_fill(cr);
+            });
         paintMask(*rec, *b, box, s.textColour, [&](cairo_t *cr) {
             if (asPath) {
                 glyphs(cr, t, true);

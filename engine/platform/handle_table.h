@@ -31,7 +31,7 @@ enum class HandleFamily : uint32_t {
     Region = 16,
     Palette = 17,
     EnhMetaFile = 18,
-    Printer = 20,  // spooler printer handles
+    Printer = 20, // spooler printer handles
 };
 
 constexpr uint32_t HANDLE_INDEX_BITS = 24;
@@ -82,7 +82,9 @@ public:
     template <class F> void forEach(F &&f) const {
         std::lock_guard<std::mutex> lock(mutex_);
         for (size_t i = 0; i < slots_.size(); ++i)
-            if (slots_[i]) f(static_cast<uint32_t>((static_cast<uint32_t>(family_) << HANDLE_INDEX_BITS) | (i + 1)), *slots_[i]);
+            if (slots_[i])
+                f(static_cast<uint32_t>((static_cast<uint32_t>(family_) << HANDLE_INDEX_BITS) | (i + 1)),
+                  *slots_[i]);
     }
 
     HandleFamily family() const { return family_; }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/little_endian.h"
+
 namespace win {
 
 namespace {
@@ -21,7 +23,7 @@ constexpr char16_t DEFAULT_WCHAR_932 = 0x30FB; // the home system's default for 
 constexpr char16_t REPLACEMENT = 0xFFFD;
 
 struct Cp932Tables {
-    char16_t single[256] = {};     // 0 = not a character (except byte 0)
+    char16_t single[256] = {}; // 0 = not a character (except byte 0)
     bool singleValid[256] = {};
     std::vector<char16_t> dbl;     // (lead << 8 | trail) -> unit, 0 = none
     std::vector<uint16_t> reverse; // unit -> byte or double-byte code, 0 = none
@@ -61,7 +63,7 @@ void buildTables(Cp932Tables &t) {
             if (isLead932(static_cast<BYTE>(b))) continue;
             char in = static_cast<char>(b);
             if (convertOne(toU, &in, 1, out, sizeof out) == 2) {
-                t.single[b] = static_cast<char16_t>(static_cast<BYTE>(out[0]) | (static_cast<BYTE>(out[1]) << 8));
+                t.single[b] = readU16(reinterpret_cast<const uint8_t *>(out));
                 t.singleValid[b] = true;
             }
         }
@@ -71,8 +73,7 @@ void buildTables(Cp932Tables &t) {
                 if (!isTrail932(static_cast<BYTE>(trail))) continue;
                 char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
                 if (convertOne(toU, in, 2, out, sizeof out) == 2)
-                    t.dbl[(lead << 8) | trail] =
-                        static_cast<char16_t>(static_cast<BYTE>(out[0]) | (static_cast<BYTE>(out[1]) << 8));
+                    t.dbl[(lead << 8) | trail] = readU16(reinterpret_cast<const uint8_t *>(out));
             }
         }
         iconv_close(toU);
@@ -84,14 +85,18 @@ void buildTables(Cp932Tables &t) {
             char in[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
             size_t n = convertOne(fromU, in, 2, out, sizeof out);
             if (n == 1) t.reverse[u] = static_cast<BYTE>(out[0]);
-            else if (n == 2) t.reverse[u] = static_cast<uint16_t>((static_cast<BYTE>(out[0]) << 8) | static_cast<BYTE>(out[1]));
+            else if (n == 2)
+                t.reverse[u] =
+                    static_cast<uint16_t>((static_cast<BYTE>(out[0]) << 8) | static_cast<BYTE>(out[1]));
         }
         iconv_close(fromU);
     }
     t.single[0] = 0;
     t.singleValid[0] = true;
-    static const struct { BYTE b; char16_t u; } extraSingles[] = {
-        {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
+    static const struct {
+        BYTE b;
+        char16_t u;
+    } extraSingles[] = {{0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
     for (const auto &e : extraSingles) {
         t.single[e.b] = e.u;
         t.singleValid[e.b] = true;
@@ -287,8 +292,7 @@ BOOL IsDBCSLeadByteEx(UINT codePage, BYTE b) {
     }
 }
 
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR in, int inLength, LPWSTR out,
-                        int outUnits) {
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR in, int inLength, LPWSTR out, int outUnits) {
     Page page = pageOf(codePage);
     if (page == Page::Unknown || !in || inLength == 0 || inLength < -1 || outUnits < 0 ||
         (outUnits > 0 && !out)) {
@@ -318,8 +322,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR in, int inLength, LPW
     return static_cast<int>(wide.size());
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR in, int inUnits, LPSTR out,
-                        int outBytes, LPCSTR defaultChar, BOOL *usedDefault) {
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR in, int inUnits, LPSTR out, int outBytes,
+                        LPCSTR defaultChar, BOOL *usedDefault) {
     Page page = pageOf(codePage);
     if (page == Page::Unknown || !in || inUnits == 0 || inUnits < -1 || outBytes < 0 ||
         (outBytes > 0 && !out) || (page == Page::Utf8 && (defaultChar || usedDefault))) {

@@ -143,8 +143,7 @@ void toNativePath(LPCSTR in, char *out, size_t outSize) {
     out[n] = '\0';
 }
 
-HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPVOID, DWORD disposition, DWORD flags,
-                   HANDLE) {
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPVOID, DWORD disposition, DWORD flags, HANDLE) {
     if (!name || !*name) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -228,10 +227,10 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG *distanceHigh, DWORD metho
     case FILE_END: whence = SEEK_END; break;
     default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_SET_FILE_POINTER;
     }
-    int64_t offset = distanceHigh
-                         ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
-                                                static_cast<uint32_t>(distance))
-                         : static_cast<int64_t>(distance);
+    int64_t offset = distanceHigh ? static_cast<int64_t>(
+                                        (static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
+                                        static_cast<uint32_t>(distance))
+                                  : static_cast<int64_t>(distance);
     off_t base = 0;
     if (whence == SEEK_CUR) base = ::lseek(f->fd, 0, SEEK_CUR);
     else if (whence == SEEK_END) {
@@ -307,8 +306,7 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    int out = openRetry(dst.c_str(), O_WRONLY | O_CREAT | (failIfExists ? O_EXCL : 0),
-                        sst.st_mode & 0777);
+    int out = openRetry(dst.c_str(), O_WRONLY | O_CREAT | (failIfExists ? O_EXCL : 0), sst.st_mode & 0777);
     if (out < 0) {
         int err = errno;
         ::close(in);

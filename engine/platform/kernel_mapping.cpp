@@ -101,8 +101,7 @@ std::unique_ptr<Mapping> openShared(const std::string &name, bool create, off_t 
 
 } // namespace
 
-HANDLE CreateFileMappingA(HANDLE file, LPVOID, DWORD protect, DWORD sizeHigh, DWORD sizeLow,
-                          LPCSTR name) {
+HANDLE CreateFileMappingA(HANDLE file, LPVOID, DWORD protect, DWORD sizeHigh, DWORD sizeLow, LPCSTR name) {
     std::string clean;
     if (!namedObjectName(name, clean)) {
         SetLastError(ERROR_INVALID_NAME);

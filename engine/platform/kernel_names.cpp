@@ -32,9 +32,7 @@ int lockByte(int fd, int cmd, short type, off_t at) {
     return r;
 }
 
-bool startsWith(const char *s, const char *prefix) {
-    return strncasecmp(s, prefix, std::strlen(prefix)) == 0;
-}
+bool startsWith(const char *s, const char *prefix) { return strncasecmp(s, prefix, std::strlen(prefix)) == 0; }
 
 } // namespace
 

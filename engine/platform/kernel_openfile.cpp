@@ -101,8 +101,9 @@ HFILE OpenFile(LPCSTR name, OFSTRUCT *info, UINT style) {
         return 0;
     }
     if (style & OF_CREATE) {
-        DWORD access = (style & 3) == OF_WRITE ? GENERIC_WRITE
-                       : (style & 3) == OF_READWRITE ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+        DWORD access = (style & 3) == OF_WRITE       ? GENERIC_WRITE
+                       : (style & 3) == OF_READWRITE ? GENERIC_READ | GENERIC_WRITE
+                                                     : GENERIC_READ;
         HANDLE h = CreateFileA(path.c_str(), access, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         record(info, absolute(path), h == INVALID_HANDLE_VALUE ? GetLastError() : 0);
         return h == INVALID_HANDLE_VALUE ? HFILE_ERROR : static_cast<HFILE>(handleValue(h));

@@ -214,8 +214,7 @@ LSTATUS RegOpenKeyA(HKEY key, LPCSTR subKey, HKEY *out) {
     return RegOpenKeyExA(key, subKey, 0, KEY_READ, out);
 }
 
-LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                         LPDWORD size) {
+LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
     if (reserved || (data && !size)) return static_cast<LSTATUS>(ERROR_INVALID_PARAMETER);
     std::lock_guard<std::mutex> g(registryLock);
     std::string path;

@@ -131,7 +131,8 @@ DWORD waitFor(NamedMutex &m, DWORD milliseconds) {
                 if (err != EWOULDBLOCK) break;
                 Clock::time_point now = Clock::now();
                 if (now >= deadline) break;
-                std::this_thread::sleep_for(std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(2)));
+                std::this_thread::sleep_for(
+                    std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(2)));
             }
         }
         guard.lock();

@@ -103,16 +103,16 @@ void GetSystemTimeAsFileTime(FILETIME *out) {
 }
 
 BOOL SystemTimeToFileTime(const SYSTEMTIME *in, FILETIME *out) {
-    if (!in || !out || in->wYear < 1601 || in->wYear > 30827 || in->wMonth < 1 ||
-        in->wMonth > 12 || in->wDay < 1 || in->wDay > daysInMonth(in->wYear, in->wMonth) ||
-        in->wHour > 23 || in->wMinute > 59 || in->wSecond > 59 || in->wMilliseconds > 999) {
+    if (!in || !out || in->wYear < 1601 || in->wYear > 30827 || in->wMonth < 1 || in->wMonth > 12 ||
+        in->wDay < 1 || in->wDay > daysInMonth(in->wYear, in->wMonth) || in->wHour > 23 || in->wMinute > 59 ||
+        in->wSecond > 59 || in->wMilliseconds > 999) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     int64_t days = daysFromCivil(in->wYear, in->wMonth, in->wDay) - daysFromCivil(1601, 1, 1);
     int64_t seconds = days * 86400 + in->wHour * 3600 + in->wMinute * 60 + in->wSecond;
-    *out = fromTicks(static_cast<uint64_t>(seconds * TICKS_PER_SECOND +
-                                           static_cast<int64_t>(in->wMilliseconds) * 10000));
+    *out = fromTicks(
+        static_cast<uint64_t>(seconds * TICKS_PER_SECOND + static_cast<int64_t>(in->wMilliseconds) * 10000));
     return TRUE;
 }
 
@@ -164,15 +164,16 @@ void Sleep(DWORD milliseconds) {
     }
     if (milliseconds == INFINITE) {
         for (;;) {
-            struct timespec ts{3600, 0};
+            struct timespec ts {
+                3600, 0
+            };
             nanosleep(&ts, nullptr);
         }
     }
     struct timespec ts;
     ts.tv_sec = milliseconds / 1000;
     ts.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
 BOOL GetVersionExA(OSVERSIONINFOA *info) {

@@ -39,8 +39,8 @@ DeviceCaps capsOf(const PrinterDescription &d) {
     c.offsetY = d.offsetY;
     c.bitsPixel = d.bitsPerPixel;
     c.numColors = -1;
-    c.rasterCaps = RC_BITBLT | RC_BANDING | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV |
-                   RC_STRETCHBLT | RC_STRETCHDIB;
+    c.rasterCaps = RC_BITBLT | RC_BANDING | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT |
+                   RC_STRETCHDIB;
     return c;
 }
 
@@ -54,7 +54,9 @@ std::string copyDevMode(const DEVMODEA *dm) {
 } // namespace
 
 bool paperSizeTenthsMm(int paper, int *width, int *height) {
-    struct Paper { int code, w, h; };
+    struct Paper {
+        int code, w, h;
+    };
     static constexpr Paper PAPERS[] = {
         {DMPAPER_LETTER, 2159, 2794}, {DMPAPER_LEGAL, 2159, 3556}, {DMPAPER_A3, 2970, 4200},
         {DMPAPER_A4, 2100, 2970},     {DMPAPER_A5, 1480, 2100},    {DMPAPER_B4, 2570, 3640},
@@ -106,11 +108,9 @@ bool describePrinter(std::string_view name, const DEVMODEA *dm, PrinterDescripti
     if (hasField(dm, DM_PAPERSIZE, offsetof(DEVMODEA, dmPaperSize), sizeof(SHORT)))
         paperSizeTenthsMm(dm->dmPaperSize, &w, &h);
     // An explicit width or length overrides the paper code.
-    if (hasField(dm, DM_PAPERWIDTH, offsetof(DEVMODEA, dmPaperWidth), sizeof(SHORT)) &&
-        dm->dmPaperWidth > 0)
+    if (hasField(dm, DM_PAPERWIDTH, offsetof(DEVMODEA, dmPaperWidth), sizeof(SHORT)) && dm->dmPaperWidth > 0)
         w = dm->dmPaperWidth;
-    if (hasField(dm, DM_PAPERLENGTH, offsetof(DEVMODEA, dmPaperLength), sizeof(SHORT)) &&
-        dm->dmPaperLength > 0)
+    if (hasField(dm, DM_PAPERLENGTH, offsetof(DEVMODEA, dmPaperLength), sizeof(SHORT)) && dm->dmPaperLength > 0)
         h = dm->dmPaperLength;
     if (hasField(dm, DM_ORIENTATION, offsetof(DEVMODEA, dmOrientation), sizeof(SHORT)))
         landscape = dm->dmOrientation == DMORIENT_LANDSCAPE;

@@ -18,11 +18,11 @@ namespace win::gdi {
 struct PrinterDescription {
     int dpiX = 0;
     int dpiY = 0;
-    int paperWidth = 0;      // PHYSICALWIDTH / PHYSICALHEIGHT
+    int paperWidth = 0; // PHYSICALWIDTH / PHYSICALHEIGHT
     int paperHeight = 0;
-    int printableWidth = 0;  // HORZRES / VERTRES
+    int printableWidth = 0; // HORZRES / VERTRES
     int printableHeight = 0;
-    int offsetX = 0;         // PHYSICALOFFSETX / Y
+    int offsetX = 0; // PHYSICALOFFSETX / Y
     int offsetY = 0;
     int bitsPerPixel = 24;
     bool writesFileOnly = false; // refuses documents without an output file
@@ -46,16 +46,16 @@ enum class DocState { None, Started, PageOpen };
 struct PrinterJob {
     std::string name;
     PrinterDescription desc;
-    std::string devMode;       // copy of the DEVMODE bytes given, may be empty
+    std::string devMode; // copy of the DEVMODE bytes given, may be empty
     DocState doc = DocState::None;
     int jobId = 0;
-    std::string outputPath;    // file the document is written to
+    std::string outputPath; // file the document is written to
     FILE *file = nullptr;
     bool writeFailed = false;
     int writeErrno = 0;
     cairo_surface_t *surface = nullptr;
-    cairo_t *cr = nullptr;     // valid while a page is open
-    int spoolJobId = 0;        // CUPS job waiting for this document, 0 when none
+    cairo_t *cr = nullptr; // valid while a page is open
+    int spoolJobId = 0;    // CUPS job waiting for this document, 0 when none
     // Settings ResetDCA gave while a page was open, for the next page.
     bool resetPending = false;
     PrinterDescription pendingDesc;

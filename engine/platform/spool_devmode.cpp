@@ -31,10 +31,14 @@ void put(Options &o, const std::string &name, const std::string &value) {
     o.emplace_back(name, value);
 }
 
-struct Code { int code; const char *ipp; };
-constexpr Code SOURCES[] = {{1, "top"}, {2, "bottom"}, {3, "middle"}, {4, "manual"},
-                            {5, "envelope"}, {7, "auto"}};
-constexpr Code DUPLEX[] = {{DMDUP_SIMPLEX, "one-sided"}, {DMDUP_VERTICAL, "two-sided-long-edge"},
+struct Code {
+    int code;
+    const char *ipp;
+};
+constexpr Code SOURCES[] = {{1, "top"},    {2, "bottom"},   {3, "middle"},
+                            {4, "manual"}, {5, "envelope"}, {7, "auto"}};
+constexpr Code DUPLEX[] = {{DMDUP_SIMPLEX, "one-sided"},
+                           {DMDUP_VERTICAL, "two-sided-long-edge"},
                            {DMDUP_HORIZONTAL, "two-sided-short-edge"}};
 
 const char *ippOf(const Code *table, size_t n, int code) {
@@ -92,8 +96,7 @@ Options optionsFromDevMode(const void *devMode) {
         const std::string name = pwgName(w, h);
         if (!name.empty()) put(o, "media", name);
     }
-    if (KB_HAS(dm, DM_COPIES, dmCopies) && dm->dmCopies > 0)
-        put(o, "copies", std::to_string(dm->dmCopies));
+    if (KB_HAS(dm, DM_COPIES, dmCopies) && dm->dmCopies > 0) put(o, "copies", std::to_string(dm->dmCopies));
     if (KB_HAS(dm, DM_DEFAULTSOURCE, dmDefaultSource))
         if (const char *s = ippOf(SOURCES, std::size(SOURCES), dm->dmDefaultSource)) put(o, "media-source", s);
     if (KB_HAS(dm, DM_PRINTQUALITY, dmPrintQuality) && dm->dmPrintQuality > 0) {
@@ -108,9 +111,9 @@ Options optionsFromDevMode(const void *devMode) {
     if (KB_HAS(dm, DM_DUPLEX, dmDuplex))
         if (const char *s = ippOf(DUPLEX, std::size(DUPLEX), dm->dmDuplex)) put(o, "sides", s);
     if (KB_HAS(dm, DM_COLLATE, dmCollate))
-        put(o, "multiple-document-handling", dm->dmCollate == DMCOLLATE_TRUE
-                                                 ? "separate-documents-collated-copies"
-                                                 : "separate-documents-uncollated-copies");
+        put(o, "multiple-document-handling",
+            dm->dmCollate == DMCOLLATE_TRUE ? "separate-documents-collated-copies"
+                                            : "separate-documents-uncollated-copies");
     return o;
 }
 
@@ -142,9 +145,8 @@ std::string devModeForQueue(const Queue &q) {
     }
     if (!q.colorMode.empty()) {
         dm.dmFields |= DM_COLOR;
-        dm.dmColor = q.colorMode == "monochrome" || q.colorMode == "process-monochrome"
-                         ? DMCOLOR_MONOCHROME
-                         : DMCOLOR_COLOR;
+        dm.dmColor = q.colorMode == "monochrome" || q.colorMode == "process-monochrome" ? DMCOLOR_MONOCHROME
+                                                                                        : DMCOLOR_COLOR;
     }
     if (const int d = codeOf(DUPLEX, std::size(DUPLEX), q.sides)) {
         dm.dmFields |= DM_DUPLEX;

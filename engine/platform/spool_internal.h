@@ -11,14 +11,14 @@
 namespace win::spool {
 
 struct PrinterHandle {
-    std::string name;        // as the spooler spells it
+    std::string name; // as the spooler spells it
     bool isVirtual = false;
     DWORD access = 0;        // PRINTER_ACCESS_* asked for when opened
     // Raw document between StartDocPrinterA and EndDocPrinter.
     bool rawOpen = false;
-    int rawJobId = 0;        // CUPS job, 0 when written to a file
-    int rawFd = -1;          // spool file, or the output file
-    std::string rawOutput;   // output file given, empty when spooled
+    int rawJobId = 0;      // CUPS job, 0 when written to a file
+    int rawFd = -1;        // spool file, or the output file
+    std::string rawOutput; // output file given, empty when spooled
     bool rawWriteFailed = false;
 };
 

@@ -21,27 +21,51 @@ namespace win::spool {
 namespace {
 
 constexpr const char *JOB_ATTRIBUTES[] = {
-    "job-id", "job-name", "job-originating-user-name", "job-originating-host-name",
-    "job-state", "job-state-reasons", "job-printer-state-message", "job-priority",
-    "job-impressions", "job-impressions-completed", "time-at-creation",
-    "document-format-supplied", "job-printer-uri",
+    "job-id",
+    "job-name",
+    "job-originating-user-name",
+    "job-originating-host-name",
+    "job-state",
+    "job-state-reasons",
+    "job-printer-state-message",
+    "job-priority",
+    "job-impressions",
+    "job-impressions-completed",
+    "time-at-creation",
+    "document-format-supplied",
+    "job-printer-uri",
 };
 
 constexpr const char *QUEUE_ATTRIBUTES[] = {
-    "printer-name", "printer-info", "printer-location", "printer-make-and-model",
-    "device-uri", "media-default", "printer-resolution-default",
-    "orientation-requested-default", "copies-default", "print-color-mode-default",
-    "sides-default", "media-col-default", "printer-state", "printer-is-accepting-jobs",
-    "queued-job-count", "printer-is-shared", "multiple-document-handling-default",
-    "multiple-document-handling-supported", "media-source-default", "spooler-mode-default",
-    "spooler-hold-mismatched-default", "spooler-complete-first-default",
-    "spooler-keep-printed-default", "spooler-raw-only-default", "spooler-datatype-default",
+    "printer-name",
+    "printer-info",
+    "printer-location",
+    "printer-make-and-model",
+    "device-uri",
+    "media-default",
+    "printer-resolution-default",
+    "orientation-requested-default",
+    "copies-default",
+    "print-color-mode-default",
+    "sides-default",
+    "media-col-default",
+    "printer-state",
+    "printer-is-accepting-jobs",
+    "queued-job-count",
+    "printer-is-shared",
+    "multiple-document-handling-default",
+    "multiple-document-handling-supported",
+    "media-source-default",
+    "spooler-mode-default",
+    "spooler-hold-mismatched-default",
+    "spooler-complete-first-default",
+    "spooler-keep-printed-default",
+    "spooler-raw-only-default",
+    "spooler-datatype-default",
 };
 
 // Never ask anybody for a password: the caller has no one to ask.
-const char *noPassword(const char *, http_t *, const char *, const char *, void *) {
-    return nullptr;
-}
+const char *noPassword(const char *, http_t *, const char *, const char *, void *) { return nullptr; }
 
 // Called when an answer is late: give up.
 int giveUp(http_t *, void *) { return 0; }
@@ -92,8 +116,8 @@ bool connectServer(Connection &c, DWORD *error) {
 bool plausibleQueueName(std::string_view name) {
     if (name.empty() || name.size() > 127) return false;
     for (unsigned char ch : name)
-        if (ch <= ' ' || ch == 0x7F || ch == '/' || ch == '#' || ch == '\\' || ch == '?' ||
-            ch == '%' || ch == '\'' || ch == '"')
+        if (ch <= ' ' || ch == 0x7F || ch == '/' || ch == '#' || ch == '\\' || ch == '?' || ch == '%' ||
+            ch == '\'' || ch == '"')
             return false;
     return true;
 }
@@ -111,15 +135,14 @@ std::string printerResource(std::string_view name) { return "/printers/" + std::
 ipp_t *newRequest(ipp_op_t op, std::string_view printer) {
     ipp_t *req = ippNewRequest(op);
     if (!printer.empty())
-        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                     printerUri(printer).c_str());
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(printer).c_str());
     ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     return req;
 }
 
 template <size_t N> void requestAttributes(ipp_t *req, const char *const (&names)[N]) {
-    ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  static_cast<int>(N), nullptr, names);
+    ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(N), nullptr,
+                  names);
 }
 
 DWORD errorOf(ipp_status_t status, DWORD notFound) {
@@ -139,8 +162,8 @@ DWORD errorOf(ipp_status_t status, DWORD notFound) {
 }
 
 // The answer of a request, or null with the error set. The request is used up.
-ipp_t *exchange(http_t *http, ipp_t *req, const std::string &resource, DWORD notFound,
-                DWORD *error, int infile = -1) {
+ipp_t *exchange(http_t *http, ipp_t *req, const std::string &resource, DWORD notFound, DWORD *error,
+                int infile = -1) {
     ipp_t *resp = infile >= 0 ? cupsDoIORequest(http, req, resource.c_str(), infile, -1)
                               : cupsDoRequest(http, req, resource.c_str());
     if (!resp || ippGetStatusCode(resp) > IPP_STATUS_OK_EVENTS_COMPLETE) {
@@ -200,16 +223,13 @@ void applyQueueAttribute(ipp_attribute_t *a, Queue *q) {
         const size_t n = std::strlen(name);
         if (n > 8 && !std::strcmp(name + n - 8, "-default"))
             q->spoolerDefaults.emplace_back(std::string(name, n - 8), valueText(a));
-    }
-    else if (!std::strcmp(name, "printer-resolution-default") &&
-             ippGetValueTag(a) == IPP_TAG_RESOLUTION) {
+    } else if (!std::strcmp(name, "printer-resolution-default") && ippGetValueTag(a) == IPP_TAG_RESOLUTION) {
         int y = 0;
         ipp_res_t units = IPP_RES_PER_INCH;
         const int x = ippGetResolution(a, 0, &y, &units);
         q->xdpi = units == IPP_RES_PER_CM ? x * 254 / 100 : x;
         q->ydpi = units == IPP_RES_PER_CM ? y * 254 / 100 : y;
-    } else if (!std::strcmp(name, "media-col-default") &&
-               ippGetValueTag(a) == IPP_TAG_BEGIN_COLLECTION) {
+    } else if (!std::strcmp(name, "media-col-default") && ippGetValueTag(a) == IPP_TAG_BEGIN_COLLECTION) {
         // A source set as the queue's own default outranks the collection's.
         if (ipp_t *col = ippGetCollection(a, 0); col && !q->mediaSourceSet)
             q->mediaSource = text(ippFindAttribute(col, "media-source", IPP_TAG_ZERO));
@@ -374,8 +394,7 @@ bool controlJob(std::string_view printer, int jobId, DWORD command, DWORD *error
     return true;
 }
 
-int createJob(std::string_view printer, const std::string &title, const Options &options,
-              DWORD *error) {
+int createJob(std::string_view printer, const std::string &title, const Options &options, DWORD *error) {
     if (!plausibleQueueName(printer)) {
         *error = ERROR_INVALID_PRINTER_NAME;
         return 0;

@@ -24,14 +24,14 @@ using Options = std::vector<std::pair<std::string, std::string>>;
 // A queue and the defaults it prints with.
 struct Queue {
     std::string name;
-    std::string info;        // printer-info
+    std::string info; // printer-info
     std::string location;
     std::string makeAndModel;
     std::string deviceUri;
-    std::string media;       // PWG media name, may be empty
-    int xdpi = 0;            // printer-resolution-default, 0 when not said
+    std::string media; // PWG media name, may be empty
+    int xdpi = 0;      // printer-resolution-default, 0 when not said
     int ydpi = 0;
-    int orientation = 0;     // IPP orientation-requested, 0 when not said
+    int orientation = 0; // IPP orientation-requested, 0 when not said
     int copies = 1;
     std::string colorMode;   // print-color-mode-default
     std::string sides;       // sides-default
@@ -54,9 +54,9 @@ struct Job {
     std::string machine;
     std::string user;
     std::string name;
-    std::string format;      // document-format of the first document
-    std::string stateText;   // job-printer-state-message
-    int state = 0;           // IPP job-state (3 pending ... 9 completed)
+    std::string format;    // document-format of the first document
+    std::string stateText; // job-printer-state-message
+    int state = 0;         // IPP job-state (3 pending ... 9 completed)
     std::vector<std::string> reasons;
     int priority = 50;
     int pages = 0;
@@ -79,8 +79,7 @@ bool getJob(std::string_view printer, int jobId, Job *job, DWORD *error);
 bool controlJob(std::string_view printer, int jobId, DWORD command, DWORD *error);
 
 // Creates a job that waits for its one document; its id, or 0.
-int createJob(std::string_view printer, const std::string &title, const Options &options,
-              DWORD *error);
+int createJob(std::string_view printer, const std::string &title, const Options &options, DWORD *error);
 // Sends the whole file behind `fd` as the job's last document.
 bool sendDocument(std::string_view printer, int jobId, int fd, const char *format, DWORD *error);
 

@@ -80,8 +80,8 @@ std::string portOf(const Queue &q) { return printerPortName(q.name); }
 void fillInfo1(Layout &l, size_t i, const Queue &q) {
     PRINTER_INFO_1A r{};
     r.Flags = PRINTER_ENUM_ICON8;
-    r.pDescription = l.text(q.name + "," + (q.makeAndModel.empty() ? q.name : q.makeAndModel) + "," +
-                            q.location);
+    r.pDescription =
+        l.text(q.name + "," + (q.makeAndModel.empty() ? q.name : q.makeAndModel) + "," + q.location);
     r.pName = l.text(q.name);
     r.pComment = l.text(q.info);
     l.record(i, r);
@@ -143,13 +143,13 @@ std::string currentDefault() { return defaultPrinterName(); }
 
 DWORD jobStatus(const Job &j) {
     switch (j.state) {
-    case 4: return JOB_STATUS_PAUSED;      // held
-    case 5: return JOB_STATUS_PRINTING;    // processing
-    case 6: return JOB_STATUS_ERROR;       // stopped
-    case 7: return JOB_STATUS_DELETED;     // canceled
-    case 8: return JOB_STATUS_ERROR;       // aborted
-    case 9: return JOB_STATUS_PRINTED;     // completed
-    default: return 0;                     // pending
+    case 4: return JOB_STATUS_PAUSED;   // held
+    case 5: return JOB_STATUS_PRINTING; // processing
+    case 6: return JOB_STATUS_ERROR;    // stopped
+    case 7: return JOB_STATUS_DELETED;  // canceled
+    case 8: return JOB_STATUS_ERROR;    // aborted
+    case 9: return JOB_STATUS_PRINTED;  // completed
+    default: return 0;                  // pending
     }
 }
 
@@ -272,7 +272,10 @@ LONG DocumentPropertiesA(HWND window, HANDLE printer, LPCSTR deviceName, DEVMODE
     if (mode == 0) return static_cast<LONG>(dm.size());
     if ((mode & DM_IN_BUFFER) && in && in->dmSize >= offsetof(DEVMODEA, dmFields) + sizeof(DWORD)) {
         // Members the caller set (and gave) replace the defaults; the rest stay.
-        struct Member { DWORD bit; size_t offset; };
+        struct Member {
+            DWORD bit;
+            size_t offset;
+        };
         static constexpr Member MEMBERS[] = {
             {DM_ORIENTATION, offsetof(DEVMODEA, dmOrientation)},
             {DM_PAPERSIZE, offsetof(DEVMODEA, dmPaperSize)},

@@ -20,9 +20,7 @@ HWND GetDesktopWindow() {
     return handleFromValue<HWND>(desktop);
 }
 
-BOOL IsWindow(HWND window) {
-    return windowTable().get(value(window)) ? TRUE : FALSE;
-}
+BOOL IsWindow(HWND window) { return windowTable().get(value(window)) ? TRUE : FALSE; }
 
 HDC GetDC(HWND window) {
     auto rec = std::make_unique<DcRecord>();

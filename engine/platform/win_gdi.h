@@ -8,10 +8,10 @@
 namespace win {
 
 // ---- device contexts ----
-HDC CreateCompatibleDC(HDC dc);          // null: compatible with the screen
+HDC CreateCompatibleDC(HDC dc); // null: compatible with the screen
 HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void *devMode);
 BOOL DeleteDC(HDC dc);
-HDC GetDC(HWND window);                  // null window: the screen (96 dpi)
+HDC GetDC(HWND window); // null window: the screen (96 dpi)
 int ReleaseDC(HWND window, HDC dc);
 HWND GetDesktopWindow();
 BOOL IsWindow(HWND window);
@@ -77,7 +77,11 @@ constexpr UINT BS_HATCHED = 2;
 constexpr UINT BS_PATTERN = 3;
 constexpr UINT BS_DIBPATTERN = 5;
 constexpr UINT BS_DIBPATTERNPT = 6;
-struct LOGBRUSH { UINT lbStyle; COLORREF lbColor; uintptr_t lbHatch; };
+struct LOGBRUSH {
+    UINT lbStyle;
+    COLORREF lbColor;
+    uintptr_t lbHatch;
+};
 constexpr int HS_HORIZONTAL = 0;
 constexpr int HS_VERTICAL = 1;
 constexpr int HS_FDIAGONAL = 2;
@@ -110,8 +114,7 @@ constexpr int PS_COSMETIC = 0x00000;
 constexpr int PS_GEOMETRIC = 0x10000;
 constexpr int PS_TYPE_MASK = 0xF0000;
 HPEN CreatePen(int style, int width, COLORREF colour);
-HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH *brush, DWORD styleCount,
-                  const DWORD *styles);
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH *brush, DWORD styleCount, const DWORD *styles);
 
 // ---- bitmaps ----
 struct BITMAPINFOHEADER {
@@ -128,10 +131,21 @@ struct BITMAPINFOHEADER {
     DWORD biClrImportant;
 };
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
-struct RGBQUAD { BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved; };
-struct BITMAPINFO { BITMAPINFOHEADER bmiHeader; RGBQUAD bmiColors[1]; };
+struct RGBQUAD {
+    BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved;
+};
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
 #pragma pack(push, 2)
-struct BITMAPFILEHEADER { WORD bfType; DWORD bfSize; WORD bfReserved1; WORD bfReserved2; DWORD bfOffBits; };
+struct BITMAPFILEHEADER {
+    WORD bfType;
+    DWORD bfSize;
+    WORD bfReserved1;
+    WORD bfReserved2;
+    DWORD bfOffBits;
+};
 #pragma pack(pop)
 static_assert(sizeof(BITMAPFILEHEADER) == 14);
 struct BITMAP {
@@ -150,15 +164,13 @@ constexpr UINT DIB_PAL_COLORS = 1;
 // with it is monochrome (1 bit per pixel); others are 32 bits BGRX.
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void *bits);
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO *info, UINT usage, void **bits,
-                         HANDLE section, DWORD offset);
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO *info, UINT usage, void **bits, HANDLE section, DWORD offset);
 int GetObjectA(HGDIOBJ obj, int size, void *out);
 // Rows of a bitmap into a DIB layout (the engine reads 24-bit rows); with a
 // null bits pointer and biBitCount 0 it fills in the header.
-int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void *bits, BITMAPINFO *info,
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void *bits, BITMAPINFO *info, UINT usage);
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void *bits, const BITMAPINFO *info,
               UINT usage);
-int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void *bits,
-              const BITMAPINFO *info, UINT usage);
 COLORREF GetPixel(HDC dc, int x, int y);
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
@@ -170,7 +182,7 @@ COLORREF SetTextColor(HDC dc, COLORREF colour); // previous, CLR_INVALID on fail
 COLORREF GetTextColor(HDC dc);
 COLORREF SetBkColor(HDC dc, COLORREF colour);
 COLORREF GetBkColor(HDC dc);
-int SetBkMode(HDC dc, int mode);                // previous, 0 on failure
+int SetBkMode(HDC dc, int mode); // previous, 0 on failure
 int GetBkMode(HDC dc);
 constexpr int R2_COPYPEN = 13;
 int SetROP2(HDC dc, int mode);
@@ -219,7 +231,11 @@ constexpr UINT OBJ_EXTPEN = 11;
 constexpr int PS_USERSTYLE = 7;
 constexpr int PS_ALTERNATE = 8;
 
-struct LOGPEN { UINT lopnStyle; POINT lopnWidth; COLORREF lopnColor; };
+struct LOGPEN {
+    UINT lopnStyle;
+    POINT lopnWidth;
+    COLORREF lopnColor;
+};
 struct EXTLOGPEN {
     DWORD elpPenStyle;
     DWORD elpWidth;
@@ -264,14 +280,10 @@ BOOL LineTo(HDC dc, int x, int y);
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height);
-BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
-         int yEnd);
-BOOL ArcTo(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
-           int yEnd);
-BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
-         int yEnd);
-BOOL Chord(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
-           int yEnd);
+BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+BOOL ArcTo(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+BOOL Chord(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
 BOOL Polygon(HDC dc, const POINT *points, int count);
 BOOL Polyline(HDC dc, const POINT *points, int count);
 BOOL PolyBezier(HDC dc, const POINT *points, DWORD count);
@@ -290,7 +302,7 @@ constexpr int NULLREGION = 1;
 constexpr int SIMPLEREGION = 2;
 constexpr int COMPLEXREGION = 3;
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
-int SelectClipRgn(HDC dc, HRGN region);   // null region: no clipping
+int SelectClipRgn(HDC dc, HRGN region); // null region: no clipping
 int GetClipBox(HDC dc, RECT *out);
 
 constexpr DWORD SRCCOPY = 0x00CC0020;
@@ -308,28 +320,29 @@ constexpr DWORD PATINVERT = 0x005A0049;
 constexpr DWORD DSTINVERT = 0x00550009;
 constexpr DWORD BLACKNESS = 0x00000042;
 constexpr DWORD WHITENESS = 0x00FF0062;
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
-            DWORD rop);
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX,
-                int sourceY, int sourceWidth, int sourceHeight, DWORD rop);
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop);
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                int sourceWidth, int sourceHeight, DWORD rop);
 BOOL PatBlt(HDC dest, int x, int y, int width, int height, DWORD rop);
 // Scan lines drawn, 0 (GDI_ERROR for bad arguments) on failure.
-int StretchDIBits(HDC dest, int x, int y, int width, int height, int sourceX, int sourceY,
-                  int sourceWidth, int sourceHeight, const void *bits, const BITMAPINFO *info,
-                  UINT usage, DWORD rop);
+int StretchDIBits(HDC dest, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,
+                  int sourceHeight, const void *bits, const BITMAPINFO *info, UINT usage, DWORD rop);
 // points: the destination of the source's upper-left, upper-right and
 // lower-left corners. mask: a monochrome bitmap, 1 bits copy the source.
-BOOL PlgBlt(HDC dest, const POINT *points, HDC source, int sourceX, int sourceY, int width,
-            int height, HBITMAP mask, int maskX, int maskY);
+BOOL PlgBlt(HDC dest, const POINT *points, HDC source, int sourceX, int sourceY, int width, int height,
+            HBITMAP mask, int maskX, int maskY);
 constexpr int GDI_ERROR = -1;
 
 // ---- enhanced metafiles (gdi_emf.cpp, gdi_emf_play.cpp) ----
-struct SIZEL { LONG cx; LONG cy; };
+struct SIZEL {
+    LONG cx;
+    LONG cy;
+};
 struct ENHMETAHEADER {
     DWORD iType;
     DWORD nSize;
-    RECT rclBounds;        // device units, inclusive
-    RECT rclFrame;         // 0.01 mm, inclusive
+    RECT rclBounds; // device units, inclusive
+    RECT rclFrame;  // 0.01 mm, inclusive
     DWORD dSignature;
     DWORD nVersion;
     DWORD nBytes;
@@ -339,8 +352,8 @@ struct ENHMETAHEADER {
     DWORD nDescription;
     DWORD offDescription;
     DWORD nPalEntries;
-    SIZEL szlDevice;       // reference device, pixels
-    SIZEL szlMillimeters;  // reference device, millimetres
+    SIZEL szlDevice;      // reference device, pixels
+    SIZEL szlMillimeters; // reference device, millimetres
     DWORD cbPixelFormat;
     DWORD offPixelFormat;
     DWORD bOpenGL;

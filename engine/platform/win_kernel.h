@@ -92,8 +92,8 @@ constexpr DWORD FILE_CURRENT = 1;
 constexpr DWORD FILE_END = 2;
 constexpr DWORD MAX_PATH = 260;
 
-HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPVOID security,
-                   DWORD disposition, DWORD flags, HANDLE templateFile);
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPVOID security, DWORD disposition, DWORD flags,
+                   HANDLE templateFile);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPVOID overlapped);
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG *distanceHigh, DWORD method);
@@ -145,7 +145,10 @@ struct OFSTRUCT {
 HFILE OpenFile(LPCSTR name, OFSTRUCT *info, UINT style);
 
 // ---- time ----
-struct FILETIME { DWORD dwLowDateTime; DWORD dwHighDateTime; };
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
 struct SYSTEMTIME {
     WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
 };
@@ -184,10 +187,9 @@ BOOL IsDBCSLeadByte(BYTE b);
 BOOL IsDBCSLeadByteEx(UINT codePage, BYTE b);
 // Length -1 means NUL-terminated (the NUL is converted and counted). A zero
 // output size asks for the needed size.
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR in, int inLength,
-                        LPWSTR out, int outUnits);
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR in, int inUnits,
-                        LPSTR out, int outBytes, LPCSTR defaultChar, BOOL *usedDefault);
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR in, int inLength, LPWSTR out, int outUnits);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR in, int inUnits, LPSTR out, int outBytes,
+                        LPCSTR defaultChar, BOOL *usedDefault);
 
 // ---- named mutexes and file mappings ----
 // A named mutex is an flock on "<runtime dir>/<NAME>.lock" (runtime dir =
@@ -215,11 +217,10 @@ constexpr DWORD PAGE_READWRITE = 0x04;
 constexpr DWORD FILE_MAP_ALL_ACCESS = 0x000F001Fu;
 constexpr DWORD FILE_MAP_WRITE = 0x0002;
 constexpr DWORD FILE_MAP_READ = 0x0004;
-HANDLE CreateFileMappingA(HANDLE file, LPVOID security, DWORD protect, DWORD sizeHigh,
-                          DWORD sizeLow, LPCSTR name);
+HANDLE CreateFileMappingA(HANDLE file, LPVOID security, DWORD protect, DWORD sizeHigh, DWORD sizeLow,
+                          LPCSTR name);
 HANDLE OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR name);
-LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow,
-                     SIZE_T bytes);
+LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes);
 BOOL UnmapViewOfFile(LPCVOID view);
 constexpr DWORD ALLOCATION_GRANULARITY = 65536; // view offsets are multiples of it
 
@@ -258,8 +259,7 @@ constexpr DWORD REG_SZ = 1;
 constexpr DWORD REG_DWORD = 4;
 LSTATUS RegOpenKeyA(HKEY key, LPCSTR subKey, HKEY *out);
 LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, HKEY *out);
-LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                         LPDWORD size);
+LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
 LSTATUS RegCloseKey(HKEY key);
 // The registry file in use (empty when none can be named).
 std::string registryFilePath();
@@ -275,5 +275,14 @@ constexpr UINT MB_ICONSTOP = 0x10;
 constexpr int IDOK = 1;
 // Never blocks: the text goes to standard error.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// ---- random bytes and wiping ----
+using BOOLEAN = BYTE;
+using PVOID = void *;
+// Fills the buffer from the system's random source (blocking until it is
+// seeded); FALSE with the error set when it cannot.
+BOOLEAN RtlGenRandom(PVOID buffer, ULONG length);
+// Clears memory in a way the compiler does not drop as a dead store.
+void SecureZeroMemory(PVOID buffer, SIZE_T length);
 
 } // namespace win

@@ -17,14 +17,14 @@ struct DEVMODEA {
     BYTE dmDeviceName[CCHDEVICENAME];
     WORD dmSpecVersion;
     WORD dmDriverVersion;
-    WORD dmSize;         // bytes of the public part
-    WORD dmDriverExtra;  // private bytes following the public part
-    DWORD dmFields;      // DM_* bits: which members are meaningful
+    WORD dmSize;        // bytes of the public part
+    WORD dmDriverExtra; // private bytes following the public part
+    DWORD dmFields;     // DM_* bits: which members are meaningful
     // The printer view of the home system's union.
     SHORT dmOrientation;
     SHORT dmPaperSize;
-    SHORT dmPaperLength;  // 0.1 mm
-    SHORT dmPaperWidth;   // 0.1 mm
+    SHORT dmPaperLength; // 0.1 mm
+    SHORT dmPaperWidth;  // 0.1 mm
     SHORT dmScale;
     SHORT dmCopies;
     SHORT dmDefaultSource;
@@ -98,8 +98,8 @@ constexpr SHORT DMPAPER_LEGAL = 5;
 constexpr SHORT DMPAPER_A3 = 8;
 constexpr SHORT DMPAPER_A4 = 9;
 constexpr SHORT DMPAPER_A5 = 11;
-constexpr SHORT DMPAPER_B4 = 12;  // JIS B4
-constexpr SHORT DMPAPER_B5 = 13;  // JIS B5
+constexpr SHORT DMPAPER_B4 = 12; // JIS B4
+constexpr SHORT DMPAPER_B5 = 13; // JIS B5
 constexpr SHORT DMPAPER_JAPANESE_POSTCARD = 43;
 constexpr SHORT DMPAPER_USER = 256;
 
@@ -112,7 +112,6 @@ constexpr SHORT DMDUP_HORIZONTAL = 3;
 
 constexpr SHORT DMCOLLATE_FALSE = 0;
 constexpr SHORT DMCOLLATE_TRUE = 1;
-
 
 // ---- the spooler: printers, jobs and raw documents ----
 // Texts of the records below point into the caller's buffer, after the
@@ -236,18 +235,18 @@ constexpr DWORD DM_IN_BUFFER = 8;
 // Error of a spooler that cannot be reached.
 constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
 
-BOOL EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE buffer, DWORD size,
-                   LPDWORD needed, LPDWORD returned);
+BOOL EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                   LPDWORD returned);
 BOOL OpenPrinterA(LPCSTR name, HANDLE *printer, const PRINTER_DEFAULTSA *defaults);
 BOOL ClosePrinter(HANDLE printer);
 BOOL GetPrinterA(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
 // Size of the DEVMODE (mode 0), or IDOK with it written / merged; < 0 on failure.
 // DM_IN_PROMPT shows the printer's settings dialog first: IDCANCEL when the
 // user cancels (win_dialogs.h says who answers where there is no display).
-LONG DocumentPropertiesA(HWND window, HANDLE printer, LPCSTR deviceName, DEVMODEA *out,
-                         const DEVMODEA *in, DWORD mode);
-BOOL EnumJobsA(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE buffer,
-               DWORD size, LPDWORD needed, LPDWORD returned);
+LONG DocumentPropertiesA(HWND window, HANDLE printer, LPCSTR deviceName, DEVMODEA *out, const DEVMODEA *in,
+                         DWORD mode);
+BOOL EnumJobsA(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE buffer, DWORD size,
+               LPDWORD needed, LPDWORD returned);
 BOOL GetJobA(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
 // Level 0 with command 1-4 (pause, resume, cancel, restart).
 BOOL SetJobA(HANDLE printer, DWORD jobId, DWORD level, LPBYTE record, DWORD command);

@@ -80,16 +80,28 @@ using FARPROC = void (*)();
 template <class H> inline uint32_t handleValue(H h) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
 }
-template <class H> inline H handleFromValue(uintptr_t v) {
-    return reinterpret_cast<H>(v);
-}
+template <class H> inline H handleFromValue(uintptr_t v) { return reinterpret_cast<H>(v); }
 
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
-struct POINT { LONG x; LONG y; };
-struct SIZE { LONG cx; LONG cy; };
-struct RECT { LONG left; LONG top; LONG right; LONG bottom; };
-struct POINTS { SHORT x; SHORT y; };
+struct POINT {
+    LONG x;
+    LONG y;
+};
+struct SIZE {
+    LONG cx;
+    LONG cy;
+};
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+struct POINTS {
+    SHORT x;
+    SHORT y;
+};
 
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
     return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);

@@ -28,9 +28,8 @@ uint16_t externalCharCodeW(const char16_t *text) {
 int32_t isStoredExternalChar(int32_t handle, const char *text, const char16_t *wideText) {
     const uint16_t code = text ? externalCharCodeA(text) : externalCharCodeW(wideText);
     if (code == 0) return 0;
-    // The external-character file's reader is not part of the engine yet:
-    // no picture is listed, and every external character is drawn from the
-    // font.
+    // No external-character file is read, so no picture is listed: every
+    // external character is drawn from the font.
     (void)handle;
     return 0;
 }

@@ -18,14 +18,13 @@ int16_t clampI16(int32_t v) {
 } // namespace
 
 int32_t checkFreeTextArguments(const FreeTextRequest &r) {
-    if (!within(r.alignment, 3) || !within(r.direction, 3) || !within(r.lineMode, 2) ||
-        !within(r.kinsoku, 1) || !within(r.wordWrap, 1))
+    if (!within(r.alignment, 3) || !within(r.direction, 3) || !within(r.lineMode, 2) || !within(r.kinsoku, 1) ||
+        !within(r.wordWrap, 1))
         return -2;
     return 0;
 }
 
-int32_t buildFreeTextRecord(const FreeTextRequest &r, const FreeTextFont &font,
-                            TextAttributes2 &record) {
+int32_t buildFreeTextRecord(const FreeTextRequest &r, const FreeTextFont &font, TextAttributes2 &record) {
     if (checkFreeTextArguments(r) != 0) return -2;
     std::memset(&record, 0, sizeof record);
     TextAttributes &a = record.base;

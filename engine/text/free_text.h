@@ -8,7 +8,7 @@
 
 // The kbSetFont values the record takes.
 struct FreeTextFont {
-    int32_t size = 0;          // tenths of a point
+    int32_t size = 0; // tenths of a point
     int32_t widthPercent = 0;
     int32_t angle = 0;
     int32_t bold = 0;
@@ -16,11 +16,11 @@ struct FreeTextFont {
 };
 
 struct FreeTextRequest {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;  // hundredths of a millimetre
-    int32_t charPitch = 0, linePitch = 0;              // points, signed
+    int32_t left = 0, top = 0, right = 0, bottom = 0; // hundredths of a millimetre
+    int32_t charPitch = 0, linePitch = 0;             // points, signed
     int32_t alignment = 0, direction = 0, lineMode = 0;
     int32_t kinsoku = 0, wordWrap = 0;
-    int32_t textLength = 0;    // bytes, or code units for UTF-16 text
+    int32_t textLength = 0; // bytes, or code units for UTF-16 text
 };
 
 // 0, or -2 for an alignment or direction outside 0-3, a line mode outside
@@ -29,5 +29,4 @@ int32_t checkFreeTextArguments(const FreeTextRequest &request);
 
 // Checks the request and fills a zeroed version-2 record for it (its effects
 // block zero). 0 or -2; on -2 the record is left as it was.
-int32_t buildFreeTextRecord(const FreeTextRequest &request, const FreeTextFont &font,
-                            TextAttributes2 &record);
+int32_t buildFreeTextRecord(const FreeTextRequest &request, const FreeTextFont &font, TextAttributes2 &record);

@@ -31,7 +31,7 @@ int32_t truncToI32(double v) {
 // and the LOGFONT up to its escapement.
 struct FontPlan {
     win::LOGFONTA lf{};
-    double m = 0;  // the size in target dots at 100 %
+    double m = 0; // the size in target dots at 100 %
 };
 
 FontPlan planItemFont(JobContext &job, const TextAttributes &a, int32_t unit, int32_t factor,
@@ -83,10 +83,6 @@ void applyBarcodeFace(JobContext &job, win::LOGFONTA &lf) {
     lf.lfWeight = 0;
 }
 
-bool measuresOnOutput(const JobContext &job) {
-    return job.deviceKind == DEVICE_PRINTER || job.deviceKind == DEVICE_PDF;
-}
-
 void select(win::HDC dc, win::HGDIOBJ object) {
     if (dc && object) win::SelectObject(dc, object);
 }
@@ -106,9 +102,8 @@ ItemFontEntry itemFontEntry(const JobContext &job, int32_t fontIndex) {
     ItemFontEntry e;
     if (!job.fontTable || fontIndex < 0 || fontIndex >= job.fontTableEntries) return e;
     const uint8_t *p = job.fontTable + static_cast<size_t>(fontIndex) * form::FONT_ENTRY_SIZE;
-    int16_t length, flag;
-    std::memcpy(&length, p + form::FONT_FACE_LENGTH, sizeof length);
-    std::memcpy(&flag, p + form::FONT_FLAG, sizeof flag);
+    const int16_t length = form::readI16(p, form::FONT_FACE_LENGTH);
+    const int16_t flag = form::readI16(p, form::FONT_FLAG);
     e.face = reinterpret_cast<const char *>(p + form::FONT_FACE);
     e.faceLength = length < 0 ? 0 : (length > form::FONT_FACE_SIZE ? form::FONT_FACE_SIZE : length);
     e.outlineFlag = flag;
@@ -118,8 +113,7 @@ ItemFontEntry itemFontEntry(const JobContext &job, int32_t fontIndex) {
 }
 
 int32_t createItemFont(int32_t handle, win::HFONT *outFont, const TextAttributes &a, int32_t unit,
-                       int32_t factor, const ItemFontEntry &entry, int32_t *outVertical,
-                       int32_t upright) {
+                       int32_t factor, const ItemFontEntry &entry, int32_t *outVertical, int32_t upright) {
     *outFont = nullptr;
     JobContext *job = lookupJobContext(handle);
     if (!job) return 0;
@@ -130,9 +124,9 @@ int32_t createItemFont(int32_t handle, win::HFONT *outFont, const TextAttributes
     return 0;
 }
 
-int32_t createItemFont2(int32_t handle, win::HFONT *outFont, const TextAttributes &a,
-                        int32_t unit, int32_t factor, const ItemFontEntry &entry,
-                        int32_t *outVertical, int32_t upright, int32_t vertical) {
+int32_t createItemFont2(int32_t handle, win::HFONT *outFont, const TextAttributes &a, int32_t unit,
+                        int32_t factor, const ItemFontEntry &entry, int32_t *outVertical, int32_t upright,
+                        int32_t vertical) {
     *outFont = nullptr;
     JobContext *job = lookupJobContext(handle);
     if (!job) return 0;
@@ -168,7 +162,7 @@ int32_t makeItemFontSet(int32_t handle, const TextAttributes &a, bool version2) 
     if (!job) return -3;
     TextContext &tc = job->textContext;
     ItemDrawState &key = job->itemDrawState;
-    const bool onOutput = measuresOnOutput(*job);
+    const bool onOutput = isPrinterOrPdf(*job);
     if (!onOutput && key.fontIndex == a.fontIndex && key.fontSize == a.size &&
         key.fontWidth == a.widthPercent && key.fontAngle == a.angle && key.fontBold == a.bold &&
         key.fontItalic == a.italic)
@@ -185,12 +179,9 @@ int32_t makeItemFontSet(int32_t handle, const TextAttributes &a, bool version2) 
     deleteFont(tc.outputFont);
 
     const ItemFontEntry entry = itemFontEntry(*job, a.fontIndex);
-    auto make = [&](win::HFONT *font, int32_t unit, int32_t factor, int32_t *vertical,
-                    int32_t upright) {
-        if (version2)
-            createItemFont2(handle, font, a, unit, factor, entry, vertical, upright, 0);
-        else
-            createItemFont(handle, font, a, unit, factor, entry, vertical, upright);
+    auto make = [&](win::HFONT *font, int32_t unit, int32_t factor, int32_t *vertical, int32_t upright) {
+        if (version2) createItemFont2(handle, font, a, unit, factor, entry, vertical, upright, 0);
+        else createItemFont(handle, font, a, unit, factor, entry, vertical, upright);
     };
     const int32_t factor = measuringFactor(a.size, tc.measureDpi);
     int32_t vertical = 0;

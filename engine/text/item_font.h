@@ -12,11 +12,11 @@ struct JobContext;
 
 // The fields of a form font-table entry that the font code reads.
 struct ItemFontEntry {
-    const char *face = nullptr;  // not terminated
+    const char *face = nullptr; // not terminated
     int32_t faceLength = 0;
     uint8_t pitchAndFamily = 0;
     uint8_t charset = 0;
-    int16_t outlineFlag = 0;     // nonzero: outline-capable, ORs 4 into the pitch byte
+    int16_t outlineFlag = 0; // nonzero: outline-capable, ORs 4 into the pitch byte
 };
 
 // The entry of fontIndex in the job's font table (42-byte records placed by
@@ -25,19 +25,18 @@ ItemFontEntry itemFontEntry(const JobContext &job, int32_t fontIndex);
 
 // Faces with a meaning of their own.
 inline constexpr const char *BARCODE_FACE = "CN-EAN128S";
-bool isVerticalItemFace(const char *face);  // "@ＭＳ 明朝" or "@ＭＳ ゴシック"
+bool isVerticalItemFace(const char *face); // "@ＭＳ 明朝" or "@ＭＳ ゴシック"
 
 // Version-1 item font: unit is 144000 / the target resolution, factor a
 // height factor in percent; outVertical gets 1 for the vertical faces;
 // upright 1 makes the escapement 0. Always 0; outFont is null on failure.
 int32_t createItemFont(int32_t handle, win::HFONT *outFont, const TextAttributes &a, int32_t unit,
-                       int32_t factor, const ItemFontEntry &entry, int32_t *outVertical,
-                       int32_t upright);
+                       int32_t factor, const ItemFontEntry &entry, int32_t *outVertical, int32_t upright);
 // Version-2 item font: as above, with the vertical escapement and the job's
 // copies of the font description and the rotated-glyph sizes.
-int32_t createItemFont2(int32_t handle, win::HFONT *outFont, const TextAttributes &a,
-                        int32_t unit, int32_t factor, const ItemFontEntry &entry,
-                        int32_t *outVertical, int32_t upright, int32_t vertical);
+int32_t createItemFont2(int32_t handle, win::HFONT *outFont, const TextAttributes &a, int32_t unit,
+                        int32_t factor, const ItemFontEntry &entry, int32_t *outVertical, int32_t upright,
+                        int32_t vertical);
 
 // Height factor of the measuring font: 2304000, 1152000 or 576000 by size,
 // divided by the measuring resolution.

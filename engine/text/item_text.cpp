@@ -8,6 +8,7 @@
 
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/little_endian.h"
 #include "draw/device_layer.h"
 #include "forms/field_values.h"
 #include "platform/win.h"
@@ -25,20 +26,13 @@ constexpr size_t PIECE_OFFSET = offsetof(TextAttributes, textPiece);
 
 bool singleLine(int32_t lineMode) { return lineMode >= 2 && lineMode <= 4; }
 
-int16_t readI16(const uint8_t *p, size_t at) {
-    int16_t v;
-    std::memcpy(&v, p + at, 2);
-    return v;
-}
-
 int32_t itemLength(const uint8_t *item) {
     return std::max<int32_t>(0, readI16(item, offsetof(TextAttributes, textLength)));
 }
 int32_t itemLineMode(const uint8_t *item) { return item[offsetof(TextAttributes, lineMode)]; }
 
 // Joins n bytes of pieces (piece k at piece(k)); returns the bytes written.
-template <class PieceAt>
-int32_t joinPieces(int32_t lineMode, int32_t n, PieceAt piece, char *buffer) {
+template <class PieceAt> int32_t joinPieces(int32_t lineMode, int32_t n, PieceAt piece, char *buffer) {
     int32_t out = 0;
     for (int32_t k = 0, left = n; left > 0; ++k, left -= 32) {
         const char *p = piece(k);
@@ -53,9 +47,9 @@ int32_t joinPieces(int32_t lineMode, int32_t n, PieceAt piece, char *buffer) {
 }
 
 int32_t joinItem(const uint8_t *item, int32_t stride, int32_t lineMode, char *buffer) {
-    return joinPieces(lineMode, itemLength(item),
-                      [&](int32_t k) { return reinterpret_cast<const char *>(item + k * stride + PIECE_OFFSET); },
-                      buffer);
+    return joinPieces(
+        lineMode, itemLength(item),
+        [&](int32_t k) { return reinterpret_cast<const char *>(item + k * stride + PIECE_OFFSET); }, buffer);
 }
 
 int32_t maskOf(int32_t lineMode, const uint8_t *item, int32_t stride, char *buffer) {
@@ -89,8 +83,6 @@ private:
     char *heap_ = nullptr;
 };
 
-bool isRecording(const JobContext &job) { return job.deviceKind == DEVICE_RECORDING; }
-
 bool isArabicLetter(char16_t u) { return u >= 0x0600 && u <= 0x08FF; }
 bool isRunChar(char16_t u) {
     return isArabicLetter(u) || (u >= u'0' && u <= u'9') || (u >= 0xFF10 && u <= 0xFF19);
@@ -108,16 +100,17 @@ std::u16string toUtf16(const char *text, int32_t bytes, int32_t capacity) {
 }
 
 // Shadow, frame and main passes of a version-2 item.
-template <class Char>
-int32_t runPasses(int32_t handle, JobContext &job, TextContext &tc, const TextAttributes2 &record,
-                  int16_t outlineFlag, const Char *text, int32_t alignment) {
+template <class Char> int32_t runPasses(int32_t handle, JobContext &job, TextContext &tc,
+                                        const TextAttributes2 &record, int16_t outlineFlag, const Char *text,
+                                        int32_t alignment) {
     const uint8_t *fx = record.effects;
     auto box = [&]() {
-        if constexpr (sizeof(Char) == 2) return drawTextBox2W(handle, tc, record, fx, outlineFlag, text, alignment);
+        if constexpr (sizeof(Char) == 2)
+            return drawTextBox2W(handle, tc, record, fx, outlineFlag, text, alignment);
         else return drawTextBox2A(handle, tc, record, fx, outlineFlag, text, alignment);
     };
     const int32_t clip = tc.clipTextToBox;
-    const bool pdf = job.deviceKind == DEVICE_PDF;
+    const bool pdf = isPdf(job);
     int32_t result = 0;
     bool mainPass = true;
     if (fx[form::FX_SHADOW_ON]) {
@@ -167,7 +160,8 @@ int32_t drawVersion2(int32_t handle, JobContext &job, TextContext &tc, const Tex
     if (isRecording(job)) return 0;
     if (wide) {
         const uint8_t *fx = record.effects;
-        if (job.verticalFaceFlag == 1 && (fx[form::FX_SHADOW_ON] || fx[form::FX_FRAME_ON])) spaceOutPairs(*wide);
+        if (job.verticalFaceFlag == 1 && (fx[form::FX_SHADOW_ON] || fx[form::FX_FRAME_ON]))
+            spaceOutPairs(*wide);
         return runPasses(handle, job, tc, record, outlineFlag, wide->c_str(), alignment);
     }
     return runPasses(handle, job, tc, record, outlineFlag, narrow, alignment);
@@ -197,7 +191,7 @@ int32_t getText2ItemTextW(const uint8_t *item, char16_t *buffer) {
     }
     int32_t out = 0;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const char16_t u = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+        const char16_t u = readU16(bytes.data(), i);
         if (singleLine(lineMode) && (u == u'\r' || u == u'\n')) continue;
         buffer[out++] = u;
     }
@@ -207,7 +201,8 @@ int32_t getText2ItemTextW(const uint8_t *item, char16_t *buffer) {
 
 int32_t getDataValueText(int32_t lineMode, const DataValueSlot *slot, char *buffer) {
     const int32_t n = slot ? std::max<int32_t>(0, slot->length) : 0;
-    joinPieces(lineMode, n, [&](int32_t k) { return slot[k].piece; }, buffer);
+    joinPieces(
+        lineMode, n, [&](int32_t k) { return slot[k].piece; }, buffer);
     return 1;
 }
 
@@ -283,7 +278,7 @@ int32_t drawDataItemText(int32_t handle, TextContext *context, const uint8_t *it
     char *joined = buffer.data();
     if (!joined) return -1;
     if (hasValue) getDataValueText(a.lineMode, slot, joined);
-    else getDataItemMask(a.lineMode, item, joined);  // a text without TAB is drawn whole
+    else getDataItemMask(a.lineMode, item, joined); // a text without TAB is drawn whole
     if (isRecording(*job)) return 0;
     context->utf16Text = 0;
     return drawTextBoxA(handle, *context, a, flag, joined);

@@ -2,10 +2,14 @@
 
 #include <cstring>
 
+#include "forms/form_format.h"
 #include "platform/win.h"
 #include "text/text_context.h"
 
 namespace {
+
+static_assert(KINSOKU_NOT_AT_START_SIZE == form::KINSOKU_START_SIZE);
+static_assert(KINSOKU_NOT_AT_END_SIZE == form::KINSOKU_END_SIZE);
 
 int32_t copyList(char *to, int32_t size, const uint8_t *from) {
     const size_t n = strnlen(reinterpret_cast<const char *>(from), static_cast<size_t>(size - 1));
@@ -29,14 +33,12 @@ int32_t convertList(char16_t *to, int32_t units, const char *from, int32_t lengt
 
 void loadKinsokuLists(TextContext &tc, const uint8_t *formHeader) {
     tc.notAtStartLength =
-        copyList(tc.notAtStart, KINSOKU_NOT_AT_START_SIZE, formHeader + FORM_HEADER_NOT_AT_START);
-    tc.notAtEndLength =
-        copyList(tc.notAtEnd, KINSOKU_NOT_AT_END_SIZE, formHeader + FORM_HEADER_NOT_AT_END);
+        copyList(tc.notAtStart, KINSOKU_NOT_AT_START_SIZE, formHeader + form::HDR_KINSOKU_START);
+    tc.notAtEndLength = copyList(tc.notAtEnd, KINSOKU_NOT_AT_END_SIZE, formHeader + form::HDR_KINSOKU_END);
 }
 
 void makeKinsokuListsW(TextContext &tc) {
     tc.notAtStartLengthW =
         convertList(tc.notAtStartW, KINSOKU_NOT_AT_START_SIZE, tc.notAtStart, tc.notAtStartLength);
-    tc.notAtEndLengthW =
-        convertList(tc.notAtEndW, KINSOKU_NOT_AT_END_SIZE, tc.notAtEnd, tc.notAtEndLength);
+    tc.notAtEndLengthW = convertList(tc.notAtEndW, KINSOKU_NOT_AT_END_SIZE, tc.notAtEnd, tc.notAtEndLength);
 }

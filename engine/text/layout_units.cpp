@@ -21,6 +21,4 @@ int32_t toLayout(const TextContext &tc, int32_t v, int64_t scale) {
 
 int32_t twipsToLayout(const TextContext &tc, int32_t twips) { return toLayout(tc, twips, 100000); }
 int32_t pointsToLayout(const TextContext &tc, int32_t points) { return toLayout(tc, points, 2000000); }
-int32_t tenthPointsToLayout(const TextContext &tc, int32_t tenths) {
-    return toLayout(tc, tenths, 200000);
-}
+int32_t tenthPointsToLayout(const TextContext &tc, int32_t tenths) { return toLayout(tc, tenths, 200000); }

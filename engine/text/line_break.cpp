@@ -3,8 +3,9 @@
 #include <cstring>
 #include <limits>
 
-#include "core/job_context.h"
+#include "core/device_kind.h"
 #include "core/units.h"
+#include "text/char_family.h"
 #include "text/text_chars.h"
 #include "text/text_context.h"
 #include "text/text_measure.h"
@@ -20,11 +21,8 @@ int32_t sizeMultiplier(const TextAttributes &a) {
     return 1;
 }
 
-
 // Heights are summed when the characters of a line stack up on the page.
-bool sumsHeights(const TextAttributes &a) {
-    return isVerticalDirection(a.direction) != steepAngle(a.angle);
-}
+bool sumsHeights(const TextAttributes &a) { return isVerticalDirection(a.direction) != steepAngle(a.angle); }
 
 bool isWordByte(uint32_t c) { return (c >= 0x21 && c <= 0x2C) || (c >= 0x2E && c <= 0x7F); }
 
@@ -47,65 +45,9 @@ void measureEach(win::HDC dc, const Unit *text, int32_t length, int32_t *width, 
     *height = saturateToInt32(h);
 }
 
-// ---- the three families ----
-
-struct Multibyte {
-    using Unit = char;
-    static int32_t step(const char *t, int32_t p) { return charLengthA(t, p); }
-    static int32_t widthClass(const char *, int32_t, int32_t n) { return n; }
-    static void measure(win::HDC dc, const char *t, int32_t n, int32_t *w, int32_t *h,
-                        int32_t mode, const TextAttributes &a) {
-        measureTextA(dc, t, n, w, h, mode, a);
-    }
-    static int32_t kinsoku(const TextContext &tc, const char *t, int32_t p) {
-        return applyKinsokuA(tc, t, p);
-    }
-    static int32_t wordWrap(const char *t, int32_t p) { return wordWrapA(t, p); }
-    // A CR is taken with the byte after it, never past the terminator.
-    static int32_t stepHardBreak(const char *t, int32_t p) { return t[p + 1] != 0 ? p + 2 : p + 1; }
-};
-
-struct Clusters {
-    using Unit = char16_t;
-    static int32_t step(const char16_t *t, int32_t p) { return clusterLength(0, t, p); }
-    static int32_t widthClass(const char16_t *t, int32_t p, int32_t) {
-        return isFullWidthW(t[p]) ? 2 : 1;
-    }
-    static void measure(win::HDC dc, const char16_t *t, int32_t n, int32_t *w, int32_t *h,
-                        int32_t mode, const TextAttributes &a) {
-        measureTextW(0, dc, t, n, w, h, mode, a);
-    }
-    static int32_t kinsoku(const TextContext &tc, const char16_t *t, int32_t p) {
-        return applyKinsokuW(tc, t, p);
-    }
-    static int32_t wordWrap(const char16_t *t, int32_t p) { return wordWrapW(t, p); }
-    // CR LF is one break; a CR alone is one too.
-    static int32_t stepHardBreak(const char16_t *t, int32_t p) {
-        return t[p + 1] == u'\n' ? p + 2 : p + 1;
-    }
-};
-
-struct CodeUnits {
-    using Unit = char16_t;
-    static int32_t step(const char16_t *, int32_t) { return 1; }
-    static int32_t widthClass(const char16_t *t, int32_t p, int32_t) {
-        return isFullWidthW(t[p]) ? 2 : 1;
-    }
-    static void measure(win::HDC dc, const char16_t *t, int32_t n, int32_t *w, int32_t *h,
-                        int32_t mode, const TextAttributes &a) {
-        measureTextW1(dc, t, n, w, h, mode, a);
-    }
-    static int32_t kinsoku(const TextContext &tc, const char16_t *t, int32_t p) {
-        return applyKinsokuW(tc, t, p);
-    }
-    static int32_t wordWrap(const char16_t *t, int32_t p) { return wordWrapW(t, p); }
-    static int32_t stepHardBreak(const char16_t *t, int32_t p) { return t[p + 1] != 0 ? p + 2 : p + 1; }
-};
-
-template <class F>
-int32_t fitLine(win::HDC dc, const typename F::Unit *text, int32_t available, int32_t pitch,
-                int32_t vertical, const TextAttributes &a, int32_t mode, int32_t pitchPerByte,
-                int32_t scriptGap, int32_t verticalLayout) {
+template <class F> int32_t fitLine(int32_t handle, win::HDC dc, const typename F::Char *text, int32_t available,
+                                   int32_t pitch, int32_t vertical, const TextAttributes &a, int32_t mode,
+                                   int32_t pitchPerByte, int32_t scriptGap, int32_t verticalLayout) {
     const int64_t avail = available;
     const int64_t pch = pitch;
     int32_t p = 0, k = 0, previousClass = 0;
@@ -113,18 +55,17 @@ int32_t fitLine(win::HDC dc, const typename F::Unit *text, int32_t available, in
     for (;;) {
         const auto u = text[p];
         if (u == 0 || u == '\r' || u == '\n') return p;
-        const int32_t n = F::step(text, p);
-        const int32_t cls = F::widthClass(text, p, n);
+        const int32_t n = F::charLength(handle, text, p);
+        const int32_t cls = F::fullWidth(text + p, n) ? 2 : 1;
         int32_t w = 0, h = 0;
-        F::measure(dc, text + p, n, &w, &h, mode, a);
+        F::measure(handle, dc, text + p, n, &w, &h, mode, a);
         sum += 1000 * static_cast<int64_t>(vertical ? h : w);
         if (verticalLayout == 1 && scriptGap == 1 && !vertical && p > 0 && cls != previousClass)
             sum += cls == 2 ? 1000 * static_cast<int64_t>(w) / 4 : 1000 * static_cast<int64_t>(w) / 2;
         bool overflow;
         if (verticalLayout == 1 && pitchPerByte == 1)
             overflow = sum + pch * p / 2 >= avail || sum + pch * (p / 2 + 1) >= avail;
-        else
-            overflow = sum + pch * k >= avail || sum + pch * (k + 1) >= avail;
+        else overflow = sum + pch * k >= avail || sum + pch * (k + 1) >= avail;
         if (overflow) {
             // The pitch after a line's last character is not needed.
             if (sum + pch * k <= avail) return p + n;
@@ -136,14 +77,13 @@ int32_t fitLine(win::HDC dc, const typename F::Unit *text, int32_t available, in
     }
 }
 
-template <class F>
-int32_t breakLine(win::HDC dc, const TextContext &tc, int32_t width, int32_t height, int32_t pitch,
-                  const TextAttributes &a, int32_t wordWrap, int32_t kinsoku, int32_t mode,
-                  const typename F::Unit *text) {
+template <class F> int32_t breakLine(int32_t handle, win::HDC dc, const TextContext &tc, int32_t width,
+                                     int32_t height, int32_t pitch, const TextAttributes &a, int32_t wordWrap,
+                                     int32_t kinsoku, int32_t mode, const typename F::Char *text) {
     const int32_t vertical = sumsHeights(a) ? 1 : 0;
     const int32_t available = isVerticalDirection(a.direction) ? height : width;
-    int32_t p = fitLine<F>(dc, text, available, pitch, vertical, a, mode, tc.pitchPerByte,
-                           tc.scriptGap, tc.verticalLayout);
+    int32_t p = fitLine<F>(handle, dc, text, available, pitch, vertical, a, mode, tc.pitchPerByte, tc.scriptGap,
+                           tc.verticalLayout);
     if (kinsoku == 1) {
         p = F::kinsoku(tc, text, p);
         if (wordWrap == 1) {
@@ -157,12 +97,10 @@ int32_t breakLine(win::HDC dc, const TextContext &tc, int32_t width, int32_t hei
 }
 
 template <class F>
-int32_t splitLines(win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width,
-                   int32_t height, int32_t pitch, int32_t indent, const TextAttributes &a,
-                   int32_t wordWrap, int32_t kinsoku, int32_t mode, const typename F::Unit *text,
-                   int32_t *lines) {
-    const bool onOutput = tc.deviceKind == DEVICE_PRINTER || tc.deviceKind == DEVICE_PDF;
-    win::HDC dc = onOutput ? outputDc : secondDc;
+int32_t splitLines(int32_t handle, win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width,
+                   int32_t height, int32_t pitch, int32_t indent, const TextAttributes &a, int32_t wordWrap,
+                   int32_t kinsoku, int32_t mode, const typename F::Char *text, int32_t *lines) {
+    win::HDC dc = isPrinterOrPdf(tc) ? outputDc : secondDc;
     const bool vertical = isVerticalDirection(a.direction);
     const int32_t magnitude = indent < 0 ? -indent : indent;
     int32_t p = 0, i = 0;
@@ -175,7 +113,7 @@ int32_t splitLines(win::HDC outputDc, win::HDC secondDc, const TextContext &tc, 
             int32_t w = width, h = height;
             const bool shorten = indent >= 0 ? paragraphStart : !paragraphStart;
             if (shorten) (vertical ? h : w) -= magnitude;
-            const int32_t m = breakLine<F>(dc, tc, w, h, pitch, a, wordWrap, kinsoku, mode, text + p);
+            const int32_t m = breakLine<F>(handle, dc, tc, w, h, pitch, a, wordWrap, kinsoku, mode, text + p);
             if (m <= 0) break;
             lines[i] = m;
             p += m;
@@ -211,8 +149,8 @@ bool inListW(const char16_t *list, int32_t length, char16_t u) {
 
 // ---- multibyte ----
 
-int32_t measureTextA(win::HDC dc, const char *text, int32_t length, int32_t *width,
-                     int32_t *height, int32_t mode, const TextAttributes &a) {
+int32_t measureTextA(win::HDC dc, const char *text, int32_t length, int32_t *width, int32_t *height,
+                     int32_t mode, const TextAttributes &a) {
     *width = 0;
     *height = 0;
     if (length <= 0) return 0;
@@ -227,8 +165,8 @@ int32_t measureTextA(win::HDC dc, const char *text, int32_t length, int32_t *wid
     return 0;
 }
 
-int64_t runExtent1000(win::HDC dc, const char *text, int32_t length, int32_t vertical,
-                      int32_t mode, const TextAttributes &a) {
+int64_t runExtent1000(win::HDC dc, const char *text, int32_t length, int32_t vertical, int32_t mode,
+                      const TextAttributes &a) {
     if (length <= 0) return 0;
     int32_t w = 0, h = 0;
     if (vertical) {
@@ -239,10 +177,10 @@ int64_t runExtent1000(win::HDC dc, const char *text, int32_t length, int32_t ver
     return 1000 * static_cast<int64_t>(w);
 }
 
-int32_t fitLineA(win::HDC dc, const char *text, int32_t available, int32_t pitch,
-                 int32_t vertical, const TextAttributes &a, int32_t mode, int32_t pitchPerByte,
-                 int32_t scriptGap, int32_t verticalLayout) {
-    return fitLine<Multibyte>(dc, text, available, pitch, vertical, a, mode, pitchPerByte,
+int32_t fitLineA(win::HDC dc, const char *text, int32_t available, int32_t pitch, int32_t vertical,
+                 const TextAttributes &a, int32_t mode, int32_t pitchPerByte, int32_t scriptGap,
+                 int32_t verticalLayout) {
+    return fitLine<MultiByte>(NO_JOB_HANDLE, dc, text, available, pitch, vertical, a, mode, pitchPerByte,
                               scriptGap, verticalLayout);
 }
 
@@ -263,9 +201,8 @@ int32_t applyKinsokuA(const TextContext &tc, const char *text, int32_t p) {
     const int32_t atLength = charLengthA(text, p);
     const int32_t endLength = tc.notAtEndLength < KINSOKU_NOT_AT_END_SIZE ? tc.notAtEndLength
                                                                           : KINSOKU_NOT_AT_END_SIZE - 1;
-    const int32_t startLength = tc.notAtStartLength < KINSOKU_NOT_AT_START_SIZE
-                                    ? tc.notAtStartLength
-                                    : KINSOKU_NOT_AT_START_SIZE - 1;
+    const int32_t startLength = tc.notAtStartLength < KINSOKU_NOT_AT_START_SIZE ? tc.notAtStartLength
+                                                                                : KINSOKU_NOT_AT_START_SIZE - 1;
     if (inListA(tc.notAtEnd, endLength, before, beforeLength)) return p + atLength;
     if (inListA(tc.notAtStart, startLength, text + p, atLength)) return p + atLength;
     return p;
@@ -287,24 +224,22 @@ int32_t wordWrapA(const char *text, int32_t p) {
     return n > 0 ? n + 1 : p;
 }
 
-int32_t breakLineA(win::HDC dc, const TextContext &tc, int32_t width, int32_t height,
-                   int32_t pitch, const TextAttributes &a, int32_t wordWrap, int32_t kinsoku,
-                   int32_t mode, const char *text) {
-    return breakLine<Multibyte>(dc, tc, width, height, pitch, a, wordWrap, kinsoku, mode, text);
+int32_t breakLineA(win::HDC dc, const TextContext &tc, int32_t width, int32_t height, int32_t pitch,
+                   const TextAttributes &a, int32_t wordWrap, int32_t kinsoku, int32_t mode, const char *text) {
+    return breakLine<MultiByte>(NO_JOB_HANDLE, dc, tc, width, height, pitch, a, wordWrap, kinsoku, mode, text);
 }
 
-int32_t splitLinesA(win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width,
-                    int32_t height, int32_t pitch, int32_t indent, const TextAttributes &a,
-                    int32_t wordWrap, int32_t kinsoku, int32_t mode, const char *text,
-                    int32_t *lines) {
-    return splitLines<Multibyte>(outputDc, secondDc, tc, width, height, pitch, indent, a, wordWrap,
-                                 kinsoku, mode, text, lines);
+int32_t splitLinesA(win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width, int32_t height,
+                    int32_t pitch, int32_t indent, const TextAttributes &a, int32_t wordWrap, int32_t kinsoku,
+                    int32_t mode, const char *text, int32_t *lines) {
+    return splitLines<MultiByte>(NO_JOB_HANDLE, outputDc, secondDc, tc, width, height, pitch, indent, a,
+                                 wordWrap, kinsoku, mode, text, lines);
 }
 
 // ---- UTF-16 by clusters ----
 
-int32_t measureTextW(int32_t handle, win::HDC dc, const char16_t *text, int32_t length,
-                     int32_t *width, int32_t *height, int32_t mode, const TextAttributes &a) {
+int32_t measureTextW(int32_t handle, win::HDC dc, const char16_t *text, int32_t length, int32_t *width,
+                     int32_t *height, int32_t mode, const TextAttributes &a) {
     *width = 0;
     *height = 0;
     if (length <= 0) return 0;
@@ -323,30 +258,28 @@ int32_t measureTextW(int32_t handle, win::HDC dc, const char16_t *text, int32_t 
     return 0;
 }
 
-int64_t runExtent1000W(int32_t handle, win::HDC dc, const char16_t *text, int32_t length,
-                       int32_t vertical, int32_t mode, const TextAttributes &a) {
+int64_t runExtent1000W(int32_t handle, win::HDC dc, const char16_t *text, int32_t length, int32_t vertical,
+                       int32_t mode, const TextAttributes &a) {
     if (length <= 0) return 0;
     int32_t w = 0, h = 0;
     measureTextW(handle, dc, text, length, &w, &h, vertical ? 1 : mode, a);
     return 1000 * static_cast<int64_t>(vertical ? h : w);
 }
 
-int32_t fitLineW(int32_t, win::HDC dc, const char16_t *text, int32_t available, int32_t pitch,
+int32_t fitLineW(int32_t handle, win::HDC dc, const char16_t *text, int32_t available, int32_t pitch,
                  int32_t vertical, const TextAttributes &a, int32_t mode, int32_t pitchPerByte,
                  int32_t scriptGap, int32_t verticalLayout) {
-    return fitLine<Clusters>(dc, text, available, pitch, vertical, a, mode, pitchPerByte,
-                             scriptGap, verticalLayout);
+    return fitLine<Clusters>(handle, dc, text, available, pitch, vertical, a, mode, pitchPerByte, scriptGap,
+                             verticalLayout);
 }
 
 int32_t applyKinsokuW(const TextContext &tc, const char16_t *text, int32_t p) {
     if (p <= 1 || text[p] == 0 || text[p] == u'\r') return p;
     const int32_t move = (isHighSurrogate(text[p]) && text[p + 1] != 0) ? 2 : 1;
-    const int32_t endLength = tc.notAtEndLengthW < KINSOKU_NOT_AT_END_SIZE
-                                  ? tc.notAtEndLengthW
-                                  : KINSOKU_NOT_AT_END_SIZE - 1;
-    const int32_t startLength = tc.notAtStartLengthW < KINSOKU_NOT_AT_START_SIZE
-                                    ? tc.notAtStartLengthW
-                                    : KINSOKU_NOT_AT_START_SIZE - 1;
+    const int32_t endLength = tc.notAtEndLengthW < KINSOKU_NOT_AT_END_SIZE ? tc.notAtEndLengthW
+                                                                           : KINSOKU_NOT_AT_END_SIZE - 1;
+    const int32_t startLength =
+        tc.notAtStartLengthW < KINSOKU_NOT_AT_START_SIZE ? tc.notAtStartLengthW : KINSOKU_NOT_AT_START_SIZE - 1;
     if (inListW(tc.notAtEndW, endLength, text[p - 1])) return p + move;
     if (inListW(tc.notAtStartW, startLength, text[p])) return p + move;
     return p;
@@ -365,24 +298,23 @@ int32_t wordWrapW(const char16_t *text, int32_t p) {
     return n > 0 ? n + 1 : p;
 }
 
-int32_t breakLineW(int32_t, win::HDC dc, const TextContext &tc, int32_t width, int32_t height,
-                   int32_t pitch, const TextAttributes &a, int32_t wordWrap, int32_t kinsoku,
-                   int32_t mode, const char16_t *text) {
-    return breakLine<Clusters>(dc, tc, width, height, pitch, a, wordWrap, kinsoku, mode, text);
+int32_t breakLineW(int32_t handle, win::HDC dc, const TextContext &tc, int32_t width, int32_t height,
+                   int32_t pitch, const TextAttributes &a, int32_t wordWrap, int32_t kinsoku, int32_t mode,
+                   const char16_t *text) {
+    return breakLine<Clusters>(handle, dc, tc, width, height, pitch, a, wordWrap, kinsoku, mode, text);
 }
 
-int32_t splitLinesW(int32_t, win::HDC outputDc, win::HDC secondDc, const TextContext &tc,
-                    int32_t width, int32_t height, int32_t pitch, int32_t indent,
-                    const TextAttributes &a, int32_t wordWrap, int32_t kinsoku, int32_t mode,
-                    const char16_t *text, int32_t *lines) {
-    return splitLines<Clusters>(outputDc, secondDc, tc, width, height, pitch, indent, a, wordWrap,
+int32_t splitLinesW(int32_t handle, win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width,
+                    int32_t height, int32_t pitch, int32_t indent, const TextAttributes &a, int32_t wordWrap,
+                    int32_t kinsoku, int32_t mode, const char16_t *text, int32_t *lines) {
+    return splitLines<Clusters>(handle, outputDc, secondDc, tc, width, height, pitch, indent, a, wordWrap,
                                 kinsoku, mode, text, lines);
 }
 
 // ---- UTF-16 by code units ----
 
-int32_t measureTextW1(win::HDC dc, const char16_t *text, int32_t length, int32_t *width,
-                      int32_t *height, int32_t mode, const TextAttributes &a) {
+int32_t measureTextW1(win::HDC dc, const char16_t *text, int32_t length, int32_t *width, int32_t *height,
+                      int32_t mode, const TextAttributes &a) {
     *width = 0;
     *height = 0;
     if (length <= 0) return 0;
@@ -393,36 +325,34 @@ int32_t measureTextW1(win::HDC dc, const char16_t *text, int32_t length, int32_t
         *height = s.cy;
         return 0;
     }
-    measureEach(dc, text, length, width, height, a, textExtentW,
-                [](const char16_t *, int32_t) { return 1; });
+    measureEach(dc, text, length, width, height, a, textExtentW, [](const char16_t *, int32_t) { return 1; });
     return 0;
 }
 
-int64_t runExtent1000W1(win::HDC dc, const char16_t *text, int32_t length, int32_t vertical,
-                        int32_t mode, const TextAttributes &a) {
+int64_t runExtent1000W1(win::HDC dc, const char16_t *text, int32_t length, int32_t vertical, int32_t mode,
+                        const TextAttributes &a) {
     if (length <= 0) return 0;
     int32_t w = 0, h = 0;
     measureTextW1(dc, text, length, &w, &h, vertical ? 1 : mode, a);
     return 1000 * static_cast<int64_t>(vertical ? h : w);
 }
 
-int32_t fitLineW1(win::HDC dc, const char16_t *text, int32_t available, int32_t pitch,
-                  int32_t vertical, const TextAttributes &a, int32_t mode, int32_t pitchPerByte,
-                  int32_t scriptGap, int32_t verticalLayout) {
-    return fitLine<CodeUnits>(dc, text, available, pitch, vertical, a, mode, pitchPerByte,
+int32_t fitLineW1(win::HDC dc, const char16_t *text, int32_t available, int32_t pitch, int32_t vertical,
+                  const TextAttributes &a, int32_t mode, int32_t pitchPerByte, int32_t scriptGap,
+                  int32_t verticalLayout) {
+    return fitLine<CodeUnits>(NO_JOB_HANDLE, dc, text, available, pitch, vertical, a, mode, pitchPerByte,
                               scriptGap, verticalLayout);
 }
 
-int32_t breakLineW1(win::HDC dc, const TextContext &tc, int32_t width, int32_t height,
-                    int32_t pitch, const TextAttributes &a, int32_t wordWrap, int32_t kinsoku,
-                    int32_t mode, const char16_t *text) {
-    return breakLine<CodeUnits>(dc, tc, width, height, pitch, a, wordWrap, kinsoku, mode, text);
+int32_t breakLineW1(win::HDC dc, const TextContext &tc, int32_t width, int32_t height, int32_t pitch,
+                    const TextAttributes &a, int32_t wordWrap, int32_t kinsoku, int32_t mode,
+                    const char16_t *text) {
+    return breakLine<CodeUnits>(NO_JOB_HANDLE, dc, tc, width, height, pitch, a, wordWrap, kinsoku, mode, text);
 }
 
-int32_t splitLinesW1(win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width,
-                     int32_t height, int32_t pitch, int32_t indent, const TextAttributes &a,
-                     int32_t wordWrap, int32_t kinsoku, int32_t mode, const char16_t *text,
-                     int32_t *lines) {
-    return splitLines<CodeUnits>(outputDc, secondDc, tc, width, height, pitch, indent, a, wordWrap,
-                                 kinsoku, mode, text, lines);
+int32_t splitLinesW1(win::HDC outputDc, win::HDC secondDc, const TextContext &tc, int32_t width, int32_t height,
+                     int32_t pitch, int32_t indent, const TextAttributes &a, int32_t wordWrap, int32_t kinsoku,
+                     int32_t mode, const char16_t *text, int32_t *lines) {
+    return splitLines<CodeUnits>(NO_JOB_HANDLE, outputDc, secondDc, tc, width, height, pitch, indent, a,
+                                 wordWrap, kinsoku, mode, text, lines);
 }

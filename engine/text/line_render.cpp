@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/device_kind.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/little_endian.h"
 #include "core/units.h"
 #include "draw/device_layer.h"
-#include "forms/pending_form_steps.h"
+#include "draw/draw_object.h"
 #include "platform/win.h"
+#include "text/char_family.h"
 #include "text/external_char.h"
 #include "text/line_break.h"
 #include "text/pdf_font_map.h"
@@ -25,138 +28,68 @@ namespace {
 
 constexpr int32_t ARRAY_SIZE = 260;
 
-int16_t effectI16(const uint8_t *e, int at) {
-    int16_t v;
-    std::memcpy(&v, e + at, 2);
-    return v;
+// ---- device operations by character type ----
+
+void drawChars(int32_t handle, win::HDC dc, int x, int y, const char *t, int32_t m) {
+    devTextOutA(handle, dc, x, y, t, m);
 }
-int32_t effectI32(const uint8_t *e, int at) {
-    int32_t v;
-    std::memcpy(&v, e + at, 4);
-    return v;
+void drawChars(int32_t handle, win::HDC dc, int x, int y, const char16_t *t, int32_t m) {
+    devTextOutW(handle, dc, x, y, t, m);
 }
 
-// ---- the three character families ----
+win::SIZE extentOn(win::HDC dc, const char *t, int32_t m) {
+    win::SIZE s{0, 0};
+    if (dc) win::GetTextExtentPoint32A(dc, t, m, &s);
+    return s;
+}
+win::SIZE extentOn(win::HDC dc, const char16_t *t, int32_t m) {
+    win::SIZE s{0, 0};
+    if (dc) win::GetTextExtentPoint32W(dc, t, m, &s);
+    return s;
+}
 
-struct MultiByte {
-    using Char = char;
-    static int32_t length(int32_t, const char *t, int32_t i, int32_t n) {
-        return i + 1 < n && win::IsDBCSLeadByte(static_cast<win::BYTE>(t[i])) ? 2 : 1;
-    }
-    static bool doubleByte(const char *, int32_t m) { return m == 2; }
-    static void measure(int32_t, win::HDC dc, const char *t, int32_t m, int32_t *w, int32_t *h,
-                        int32_t mode, const TextAttributes &a) {
-        measureTextA(dc, t, m, w, h, mode, a);
-    }
-    static int64_t extent(int32_t, win::HDC dc, const char *t, int32_t n, int32_t v, int32_t mode,
-                          const TextAttributes &a) {
-        return runExtent1000(dc, t, n, v, mode, a);
-    }
-    static int32_t count(int32_t, const char *t, int32_t n) {
-        const int32_t c = countSingleByteCharsA(t, n);
-        return c + (n - c) / 2;
-    }
-    static void reverse(char *dst, const char *src, int32_t n, int32_t) { reverseCharsA(dst, src, n); }
-    static int32_t changes(const char *t, int32_t n) { return countScriptChangesA(t, n); }
-    static int32_t external(const char *t) { return isExternalCharA(t); }
-    static int32_t stored(int32_t handle, const char *t, int32_t) { return isStoredExternalChar(handle, t, nullptr); }
-    static int32_t punct(const char *t) { return verticalPunctClassA(t); }
-    static void draw(int32_t handle, win::HDC dc, int x, int y, const char *t, int32_t m) {
-        devTextOutA(handle, dc, x, y, t, m);
-    }
-    static win::SIZE extentOn(win::HDC dc, const char *t, int32_t m) {
-        win::SIZE s{0, 0};
-        if (dc) win::GetTextExtentPoint32A(dc, t, m, &s);
-        return s;
-    }
-    static win::SIZE probe(win::HDC dc, int32_t m) {
-        static const char a[] = "\x82\xA0";  // the cell of an external character
+// The cell of an external character: the extent of "あ" for m units.
+template <class Char> win::SIZE externalCell(win::HDC dc, int32_t m) {
+    if constexpr (sizeof(Char) == 1) {
+        static const char a[] = "\x82\xA0";
         return extentOn(dc, a, m < 1 ? 1 : m);
-    }
-    static const char *reference() { return "\x8A\xBF"; }
-    static int32_t referenceLength() { return 2; }
-    static bool space(char c) { return c == ' '; }
-};
-
-struct Clusters {
-    using Char = char16_t;
-    static int32_t length(int32_t handle, const char16_t *t, int32_t i, int32_t n) {
-        return std::clamp(clusterLength(handle, t, i), 1, n - i);
-    }
-    static bool doubleByte(const char16_t *t, int32_t) { return isFullWidthW(t[0]) != 0; }
-    static void measure(int32_t handle, win::HDC dc, const char16_t *t, int32_t m, int32_t *w,
-                        int32_t *h, int32_t mode, const TextAttributes &a) {
-        measureTextW(handle, dc, t, m, w, h, mode, a);
-    }
-    static int64_t extent(int32_t handle, win::HDC dc, const char16_t *t, int32_t n, int32_t v,
-                          int32_t mode, const TextAttributes &a) {
-        return runExtent1000W(handle, dc, t, n, v, mode, a);
-    }
-    static int32_t count(int32_t handle, const char16_t *t, int32_t n) { return countClusters(handle, t, n); }
-    static void reverse(char16_t *dst, const char16_t *src, int32_t n, int32_t handle) {
-        reverseCharsW(dst, src, n, handle);
-    }
-    static int32_t changes(const char16_t *t, int32_t n) { return countScriptChangesW(t, n); }
-    static int32_t external(const char16_t *t) { return isExternalCharW(t); }
-    static int32_t stored(int32_t handle, const char16_t *t, int32_t m) {
-        return m == 1 ? isStoredExternalChar(handle, nullptr, t) : 0;
-    }
-    static int32_t punct(const char16_t *t) { return verticalPunctClassW(t); }
-    static void draw(int32_t handle, win::HDC dc, int x, int y, const char16_t *t, int32_t m) {
-        devTextOutW(handle, dc, x, y, t, m);
-    }
-    static win::SIZE extentOn(win::HDC dc, const char16_t *t, int32_t m) {
-        win::SIZE s{0, 0};
-        if (dc) win::GetTextExtentPoint32W(dc, t, m, &s);
-        return s;
-    }
-    static win::SIZE probe(win::HDC dc, int32_t m) {
+    } else {
         static const char16_t a[] = u"\u3042\u3042";
         return extentOn(dc, a, std::clamp(m, 1, 2));
     }
-    static const char16_t *reference() { return u"\u6F22"; }
-    static int32_t referenceLength() { return 1; }
-    static bool space(char16_t c) { return c == u' '; }
-};
+}
 
-struct CodeUnits : Clusters {
-    static int32_t length(int32_t, const char16_t *, int32_t, int32_t) { return 1; }
-    static void measure(int32_t, win::HDC dc, const char16_t *t, int32_t m, int32_t *w, int32_t *h,
-                        int32_t mode, const TextAttributes &a) {
-        measureTextW1(dc, t, m, w, h, mode, a);
-    }
-    static int64_t extent(int32_t, win::HDC dc, const char16_t *t, int32_t n, int32_t v, int32_t mode,
-                          const TextAttributes &a) {
-        return runExtent1000W1(dc, t, n, v, mode, a);
-    }
-    static int32_t count(int32_t, const char16_t *, int32_t n) { return n; }
-    static void reverse(char16_t *dst, const char16_t *src, int32_t n, int32_t) {
-        if (n <= 0 || n > REVERSE_LIMIT) n = 0;
-        for (int32_t i = 0; i < n; ++i) dst[i] = src[n - 1 - i];
-        dst[n] = 0;
-    }
-    static int32_t stored(int32_t handle, const char16_t *t, int32_t) {
-        return isStoredExternalChar(handle, nullptr, t);
-    }
-};
+bool isExternal(const char *t) { return isExternalCharA(t) != 0; }
+bool isExternal(const char16_t *t) { return isExternalCharW(t) != 0; }
 
-// ---- the call ----
+int32_t punctClass(const char *t) { return verticalPunctClassA(t); }
+int32_t punctClass(const char16_t *t) { return verticalPunctClassW(t); }
 
+// A user-defined character with a stored picture; UTF-16 ones are single
+// units.
+int32_t storedExternal(int32_t handle, const char *t, int32_t) {
+    return isStoredExternalChar(handle, t, nullptr);
+}
+int32_t storedExternal(int32_t handle, const char16_t *t, int32_t m) {
+    return m == 1 ? isStoredExternalChar(handle, nullptr, t) : 0;
+}
+
+// The arguments of one line renderer call, and its job.
 struct LineCall {
     int32_t handle;
-    JobContext *job;
+    JobContext *job = nullptr;
     TextContext *tc;
     win::HDC outputDc, secondDc;
     int32_t lineX, lineY, lineWidth, lineHeight, pitch;
     const TextAttributes *a;
-    const TextAttributes2 *a2;  // version-2 lines only
-    const uint8_t *effects;     // version-2 lines only
+    const TextAttributes2 *a2 = nullptr; // version-2 lines only
+    const uint8_t *effects = nullptr;    // version-2 lines only
     uint8_t wrap;
     int32_t measureMode, paragraphStart, paragraphEnd;
     int16_t outlineFlag;
     LineBox *box;
     int32_t length;
-    int16_t characterNumber;
+    int16_t characterNumber = 0; // version-2 lines only
     int32_t alignment;
 };
 
@@ -205,12 +138,11 @@ double fineOffset(const TextContext &tc, int64_t v) {
 struct PdfFace {
     int32_t embedded = 0;
     int32_t a = 880, d = 120, l = 0, t = 880;
-    int32_t shift = 0;  // baseline shift, dots
+    int32_t shift = 0; // baseline shift, dots
 };
 
-void pdfCharOffset(const PdfFace &f, const JobContext &job, int32_t angle, int32_t direction,
-                   bool doubleByte, int32_t cls, bool unicode2W, int32_t W, int32_t H,
-                   int64_t *outX, int64_t *outY, bool *bar) {
+void pdfCharOffset(const PdfFace &f, const JobContext &job, int32_t angle, int32_t direction, bool doubleByte,
+                   int32_t cls, bool unicode2W, int32_t W, int32_t H, int64_t *outX, int64_t *outY, bool *bar) {
     int32_t dx = 0, dy = 0;
     const int32_t ad = f.a + f.d;
     const int32_t t = (f.a - f.l) * H / ad;
@@ -222,8 +154,8 @@ void pdfCharOffset(const PdfFace &f, const JobContext &job, int32_t angle, int32
             if (cls == PUNCT_SHIFTED) {
                 const int32_t c = angle <= 180 ? angle : 360 - angle;
                 dx = -((W * (c / 3 + 10)) / 80);
-                const int32_t e = angle <= 105 ? 115 - angle
-                                  : angle > 285 ? 570 - angle
+                const int32_t e = angle <= 105                     ? 115 - angle
+                                  : angle > 285                    ? 570 - angle
                                   : (angle >= 210 && angle <= 270) ? angle - 10
                                                                    : angle - 105;
                 dy = H * (e / 3 + 5) / 150;
@@ -279,29 +211,48 @@ void pdfCharOffset(const PdfFace &f, const JobContext &job, int32_t angle, int32
     *outY = -1000LL * (dy - static_cast<int64_t>(H) * f.d / ad);
 }
 
-template <class Ops>
-int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
+// One cell per character of a line, at the offset of its first unit.
+struct Cell {
+    int32_t length = 0;
+    int32_t drawX = 0, drawY = 0, cellX = 0, cellY = 0;
+    int32_t sideX = 0, sideY = 0;
+    double fineX = 0, fineY = 0;
+    bool bar = false;
+    bool pdfRules = false;
+};
+
+// A character's offset from its cell: dot thousandths, and in layout units
+// where the fine offset is kept.
+struct CharOffset {
+    int64_t dx = 0, dy = 0;
+    bool fine = false;
+    int64_t offX = 0, offY = 0;
+};
+
+enum class EffectRow { None, Shadow, Frame };
+
+// The steps of one line, in the order renderLine runs them, and what they
+// hand on to each other.
+template <class Ops> class LineRun {
+public:
     using Char = typename Ops::Char;
-    JobContext &job = *c.job;
-    TextContext &tc = *c.tc;
-    const TextAttributes &a = *c.a;
-    const bool v2 = c.a2 != nullptr;
-    constexpr bool wide = sizeof(Char) == 2;
-    constexpr bool clusters = std::is_same_v<Ops, Clusters>;
-    const bool pdf = job.deviceKind == DEVICE_PDF;
-    const bool printerOrPdf = pdf || job.deviceKind == DEVICE_PRINTER;
-    const bool unicode = jobUnicodeMode(c.handle);
-    const int32_t angle = a.angle;
-    const bool vertical = isVerticalDirection(a.direction);
-    static const uint8_t noEffects[ITEM_EFFECTS_SIZE] = {};
-    const uint8_t *fx = c.effects ? c.effects : noEffects;
+    static constexpr bool wide = sizeof(Char) == 2;
+    static constexpr bool clusters = std::is_same_v<Ops, Clusters>;
 
-    // 1. Lines wholly outside the item box are not drawn.
-    if (v2 && outsideItemBox(c)) return 1;
+    explicit LineRun(LineCall &call)
+        : c(call), job(*call.job), tc(*call.tc), a(*call.a), v2(call.a2 != nullptr), pdf(isPdf(job)),
+          printerOrPdf(isPrinterOrPdf(job)), unicode(jobUnicodeMode(call.handle)), angle(a.angle),
+          vertical(isVerticalDirection(a.direction)), fx(call.effects ? call.effects : noEffects),
+          effectSwitches(fx[form::FX_SHADOW_ON] != 0 || fx[form::FX_FRAME_ON] != 0),
+          bevel(fx[form::FX_BEVEL_KIND] != 0 && readI16(fx, form::FX_BEVEL_DEPTH) != 0),
+          widthNear100(a.widthPercent >= 90 && a.widthPercent <= 110), vLayout(tc.verticalLayout == 1) {}
 
-    // 2. The PDF face's metrics.
-    PdfFace face;
-    if (pdf) {
+    bool isVersion2() const { return v2; }
+
+    // The face's ascent, descent, leading and ascender, and the baseline
+    // shift, on PDF pages.
+    void readPdfMetrics() {
+        if (!pdf) return;
         face.embedded = pdfIsFontEmbedded(job.pdfDocument);
         int32_t fa = 0, fd = 0, fl = 0, ft = 0;
         pdfGetFontMetrics(job.pdfDocument, &fa, &fd, &fl, &ft);
@@ -313,72 +264,74 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
             face.t = ft;
         }
         const int64_t s = a.size;
-        face.shift = saturateToInt32((s * (face.a + face.l) / face.a - s * face.a / (face.a + face.d)) * face.t / 5000);
+        face.shift =
+            saturateToInt32((s * (face.a + face.l) / face.a - s * face.a / (face.a + face.d)) * face.t / 5000);
     }
 
-    // 3. The line's characters, trimmed and in drawing order.
-    int32_t start = 0, n = std::min(c.length, MAX_LINE_UNITS);
-    if (n < 0) n = 0;
-    if (c.wrap) {
-        while (n > 0 && Ops::space(source[n - 1])) --n;
-        if (c.paragraphStart != 1)
-            while (start < n && Ops::space(source[start])) ++start;
+    // The line's characters, cut to the line limit, trimmed of spaces when
+    // wrapping, and reversed for directions 2 and 3.
+    void takeLineText(const Char *source) {
+        int32_t start = 0;
+        n = std::min(c.length, MAX_LINE_UNITS);
+        if (n < 0) n = 0;
+        if (c.wrap) {
+            while (n > 0 && Ops::isSpace(source[n - 1])) --n;
+            if (c.paragraphStart != 1)
+                while (start < n && Ops::isSpace(source[start])) ++start;
+        }
+        n -= start;
+        if (n > 0) {
+            if (a.direction == 2 || a.direction == 3) Ops::reverse(c.handle, line, source + start, n);
+            else std::memcpy(line, source + start, sizeof(Char) * n);
+        }
+        line[n] = 0;
     }
-    n -= start;
-    Char line[REVERSE_LIMIT + 1] = {};
-    if (n > 0) {
-        if (a.direction == 2 || a.direction == 3) Ops::reverse(line, source + start, n, c.handle);
-        else std::memcpy(line, source + start, sizeof(Char) * n);
-    }
-    line[n] = 0;
 
-    // 4. Counting and measuring.
-    const int32_t k = n > 0 ? Ops::count(c.handle, line, n) : 0;
-    win::HDC md = c.secondDc;
-    if (printerOrPdf) {
-        win::SelectObject(c.outputDc, tc.measureFont);
-        md = c.outputDc;
+    // Characters, measuring contexts, the full-width probe, whether
+    // characters advance by their heights, and the line's extent.
+    void countAndMeasure() {
+        k = n > 0 ? Ops::countChars(c.handle, line, n) : 0;
+        md = c.secondDc;
+        if (printerOrPdf) {
+            win::SelectObject(c.outputDc, tc.measureFont);
+            md = c.outputDc;
+        }
+        mc = md;
+        if (v2 && unicode && job.memoryDc) mc = job.memoryDc;
+        Ops::measure(c.handle, md, Ops::reference(), Ops::referenceLength(), &W0, &H0, c.measureMode, a);
+        heightAdvance = (steepAngle(angle) != vertical) ? 1 : 0;
+        E = n > 0 ? Ops::runExtent(c.handle, md, line, n, heightAdvance, c.measureMode, a) : 0;
     }
-    win::HDC mc = md;
-    if (v2 && unicode && job.memoryDc) mc = job.memoryDc;
-    int32_t W0 = 0, H0 = 0;
-    if constexpr (wide) {
-        if constexpr (clusters) measureTextW(c.handle, md, Ops::reference(), 1, &W0, &H0, c.measureMode, a);
-        else measureTextW1(md, Ops::reference(), 1, &W0, &H0, c.measureMode, a);
-    } else {
-        measureTextA(md, Ops::reference(), 2, &W0, &H0, c.measureMode, a);
-    }
-    const int32_t heightAdvance = (steepAngle(angle) != vertical) ? 1 : 0;
-    const int64_t E = n > 0 ? Ops::extent(c.handle, md, line, n, heightAdvance, c.measureMode, a) : 0;
 
-    // 5. Alignment and gaps.
-    const int32_t align = c.wrap && c.paragraphEnd == 0 ? 3 : c.alignment;
-    const int64_t S = vertical ? c.lineHeight : c.lineWidth;
-    const bool vLayout = tc.verticalLayout == 1;
-    int64_t gap = 0, total = 0;
-    if (align == 3) {
-        gap = k >= 2 ? (S - E) / (k - 1) : 0;
-        total = S - E;
-    } else {
-        gap = c.pitch;
-        if (vLayout && tc.pitchPerByte == 1) total = static_cast<int64_t>(c.pitch) * n / 2 - c.pitch;
-        else total = static_cast<int64_t>(k - 1) * c.pitch;
-        if (vLayout && tc.scriptGap == 1 && n > 0)
-            total += static_cast<int64_t>(Ops::changes(line, n)) * W0 * 1000 / 4;
+    // The gap between characters and the offset of the line's start from
+    // its alignment.
+    void setAlignmentAndGaps() {
+        const int32_t align = c.wrap && c.paragraphEnd == 0 ? 3 : c.alignment;
+        const int64_t S = vertical ? c.lineHeight : c.lineWidth;
+        int64_t total = 0;
+        if (align == 3) {
+            gap = k >= 2 ? (S - E) / (k - 1) : 0;
+            total = S - E;
+        } else {
+            gap = c.pitch;
+            if (vLayout && tc.pitchPerByte == 1) total = static_cast<int64_t>(c.pitch) * n / 2 - c.pitch;
+            else total = static_cast<int64_t>(k - 1) * c.pitch;
+            if (vLayout && tc.scriptGap == 1 && n > 0)
+                total += static_cast<int64_t>(Ops::scriptChanges(line, n)) * W0 * 1000 / 4;
+        }
+        int64_t o = 0;
+        if (align == 1) o = S - total - E;
+        else if (align == 2) o = (S - total - E) / 2;
+        alignX = vertical ? 0 : layoutToDots(tc, o);
+        alignY = vertical ? layoutToDots(tc, o) : 0;
     }
-    int64_t o = 0;
-    if (align == 1) o = S - total - E;
-    else if (align == 2) o = (S - total - E) / 2;
-    const int64_t alignX = vertical ? 0 : layoutToDots(tc, o);
-    const int64_t alignY = vertical ? layoutToDots(tc, o) : 0;
 
-    // 6. Path mode and the outline pen.
-    bool pathMode = false;
-    win::HPEN pen = nullptr;
-    win::HGDIOBJ penOld1 = nullptr, penOld2 = nullptr;
-    if (v2) pathMode = (c.outlineFlag == 1 && a.outline != 0) || a.fillPattern != 1;
-    else pathMode = tc.fontBackgrounds != 0 && a.fillPattern != 1 && c.outlineFlag == 1;
-    if (pathMode) {
+    // Path mode draws characters as outlines; false when its pen cannot be
+    // made (the output font is back in place and nothing is drawn).
+    bool setPathMode() {
+        if (v2) pathMode = (c.outlineFlag == 1 && a.outline != 0) || a.fillPattern != 1;
+        else pathMode = tc.fontBackgrounds != 0 && a.fillPattern != 1 && c.outlineFlag == 1;
+        if (!pathMode) return true;
         if (v2) {
             pen = createTextOutlinePen(c.handle, *c.a2, 0, job.outputDpi, job.zoom);
         } else {
@@ -387,14 +340,15 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
         }
         if (!pen) {
             if (printerOrPdf) devSelectObject(c.handle, c.outputDc, tc.outputFont);
-            return -1;
+            return false;
         }
         devSelectPair(c.handle, c.outputDc, pen, &penOld1, &penOld2);
+        return true;
     }
 
-    // 7. Line rotation offset.
-    int64_t baseX = 0, baseY = 0;
-    if (angle != 0) {
+    // The offset every character of a rotated line starts from.
+    void setLineRotationOffset() {
+        if (angle == 0) return;
         int32_t ox = 0, oy = 0;
         if (!v2 && pdf) {
             rotationOffset(W0 / 2, -(H0 / 2), angle, &ox, &oy);
@@ -407,9 +361,92 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
         }
     }
 
-    // Unicode-mode height of a full-width character without its leading.
-    int32_t uprightT = 0, uprightI = 0;
-    if (v2 && unicode) {
+    // Where every character is drawn: its cell along the line, with the
+    // pitch, the script gaps and its own offset. The line box starts at the
+    // first cell.
+    void placeCharacters() {
+        measureUprightCell();
+        static_assert(ARRAY_SIZE > MAX_LINE_UNITS);
+        for (int32_t b = 0, j = 0; b < n; ++j) {
+            const int32_t m = Ops::charLengthIn(c.handle, line, b, n);
+            Cell &cell = cells[b];
+            cell.length = m;
+            const Char *ch = line + b;
+            int32_t W = 0, H = 0;
+            Ops::measure(c.handle, v2 && unicode ? mc : md, ch, m, &W, &H, c.measureMode, a);
+            const bool db = Ops::fullWidth(ch, m);
+            const CharOffset offset = charOffset(cell, ch, m, db, W, H);
+            if (offset.fine) {
+                cell.fineX = fineOffset(tc, offset.offX);
+                cell.fineY = fineOffset(tc, offset.offY);
+            }
+            int64_t ax = 0, ay = 0;
+            const int64_t adv = advanceOf(b, j, db);
+            if (vertical) ay = adv + acc;
+            else ax = adv + acc;
+            acc += static_cast<int64_t>(heightAdvance ? H : W) * 1000;
+            const double xd = advanceToDots(tc, ax), yd = advanceToDots(tc, ay);
+            setPositions(cell, xd, yd, offset);
+            if (b == 0) startLineBox(cell, xd, yd);
+            lastXd = xd;
+            lastYd = yd;
+            lastW = W;
+            lastH = H;
+            b += m;
+        }
+    }
+
+    // The line box's end from the last character; the output font goes
+    // back on printer and PDF pages.
+    void endLine() {
+        const int64_t scale = static_cast<int64_t>(tc.zoom) * tc.outputDpi;
+        c.box->endX = saturateToInt32(static_cast<int64_t>((lastXd + alignX + c.lineX) / 1000) +
+                                      lastW * scale / 23040 / 100);
+        c.box->endY = saturateToInt32(static_cast<int64_t>((lastYd + alignY + c.lineY) / 1000) +
+                                      lastH * scale / 23040 / 100);
+        if (printerOrPdf) devSelectObject(c.handle, c.outputDc, tc.outputFont);
+    }
+
+    // Every character at its position: an effect pass, PDF text, a picture
+    // handed to the PDF page, or text (or its outline) on the device.
+    void drawCharacters() {
+        outlineMargin =
+            v2 ? saturateToInt32(static_cast<int64_t>(mm100ToDevice(c.a2->outlineWidth, job.outputDpi)) *
+                                 job.zoom / 100)
+               : 0;
+        characterNumber = c.characterNumber;
+        // The font map's substitute face shows two-unit clusters on PDF pages.
+        const bool fontMap = clusters && pdf && !job.fontMapText.empty() && job.pdfFaceName[0] != 0;
+        for (int32_t b = 0; b < n;) {
+            const Cell &cell = cells[b];
+            const int32_t m = cell.length;
+            if (fontMap) choosePdfFace(m);
+            Char bar[2] = {};
+            const Char *ch = line + b;
+            if (cell.bar) {
+                if constexpr (wide) bar[0] = u'\u2502';
+                else std::memcpy(bar, "\x84\xA0", 2);
+                ch = bar;
+            }
+            const int32_t drawLen = cell.bar ? (wide ? 1 : 2) : m;
+            b += m;
+            if (v2) drawVersion2Char(cell, ch, m, drawLen);
+            else drawVersion1Char(cell, ch, m);
+        }
+        if (substitute) selectOwnPdfFace();
+    }
+
+    void releaseOutlinePen() {
+        if (pen) devRestorePairDelete(c.handle, c.outputDc, penOld1, penOld2);
+    }
+
+private:
+    static constexpr uint8_t noEffects[ITEM_EFFECTS_SIZE] = {};
+
+    // Unicode mode: the height of a full-width character without its
+    // leading, from the upright measuring context.
+    void measureUprightCell() {
+        if (!v2 || !unicode) return;
         win::TEXTMETRICA tm{};
         if (win::GetTextMetricsA(mc, &tm)) {
             uprightT = tm.tmHeight;
@@ -417,123 +454,108 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
         }
     }
 
-    // 8. Positions.
-    struct Cell {
-        int32_t length = 0;
-        int32_t drawX = 0, drawY = 0, cellX = 0, cellY = 0;
-        int32_t sideX = 0, sideY = 0;
-        double fineX = 0, fineY = 0;
-        bool bar = false;
-        bool pdfRules = false;
-    };
-    static_assert(ARRAY_SIZE > MAX_LINE_UNITS);
-    Cell cells[ARRAY_SIZE];
-    int64_t acc = 0;
-    int32_t changes = 0, previousM = 0, lastW = 0, lastH = 0;
-    double lastXd = 0, lastYd = 0;
-    const bool effectSwitches = fx[form::FX_SHADOW_ON] != 0 || fx[form::FX_FRAME_ON] != 0;
-    const bool bevel = fx[form::FX_BEVEL_KIND] != 0 && effectI16(fx, form::FX_BEVEL_DEPTH) != 0;
-    const bool widthNear100 = a.widthPercent >= 90 && a.widthPercent <= 110;
-    for (int32_t b = 0, j = 0; b < n; ++j) {
-        const int32_t m = Ops::length(c.handle, line, b, n);
-        Cell &cell = cells[b];
-        cell.length = m;
-        const Char *ch = line + b;
-        int32_t W = 0, H = 0;
-        Ops::measure(c.handle, v2 && unicode ? mc : md, ch, m, &W, &H, c.measureMode, a);
-        const bool db = Ops::doubleByte(ch, m);
-        const bool ext = Ops::external(ch) != 0;
-        int64_t dx = baseX, dy = baseY;
-        bool fine = false;
-        int64_t offX = 0, offY = 0;  // layout units
-        if (v2) {
-            bool pdfRules = false;
-            if (pdf && !ext) {
-                if constexpr (clusters) {
-                    const int32_t fp = a.fillPattern;
-                    pdfRules = !effectSwitches && !(fp >= 101 && fp <= 107) && !(fp >= 301 && fp <= 340) &&
-                               !bevel &&
-                               (!unicode || Ops::punct(ch) != 0 ||
-                                (angle == 0 && job.verticalFaceFlag == 0 && widthNear100));
-                } else {
-                    pdfRules = !unicode || (angle == 0 && job.verticalFaceFlag == 0 && widthNear100);
-                }
-            }
-            if (pdfRules) {
-                pdfCharOffset(face, job, angle, a.direction, db, Ops::punct(ch), clusters && unicode, W, H,
-                              &offX, &offY, &cell.bar);
-                dx = layoutToDots(tc, offX);
-                dy = layoutToDots(tc, offY);
-                fine = !unicode && !clusters;
-                cell.pdfRules = true;
-            } else if (!unicode && (a.direction == 0 || a.direction == 2) && angle != 0) {
-                int32_t ox, oy;
-                rotatedCharOffset(angle, db ? 1 : 0, W, H, &ox, &oy);
-                offX = ox;
-                offY = oy;
-                dx = layoutToDots(tc, offX);
-                dy = layoutToDots(tc, offY);
-                fine = true;
-            } else if (unicode) {
-                int32_t ox = 0, oy = 0;
-                if (!db) {
-                    rotatedTextOrigin(c.handle, angle, 0, W, H, &ox, &oy);
-                } else {
-                    const int32_t H2 = uprightT > 0 ? H - (uprightI * H / uprightT) * 10 / 50 : H;
-                    if (!pdf || ext) {
-                        rotatedTextOrigin(c.handle, angle, 1, W, H2, &ox, &oy);
-                    } else {
-                        if (job.verticalFaceFlag) {
-                            if (bevel && !job.directMode && (!clusters || m == 1))
-                                rotatedTextOrigin(c.handle, angle, 1, W, H, &ox, &oy);
-                        } else {
-                            rotatedTextOrigin(c.handle, angle, 1, W, H, &ox, &oy);
-                        }
-                        if (effectSwitches) rotatedTextOrigin(c.handle, angle, 1, W, H2, &ox, &oy);
-                    }
-                    // Sideways glyphs of a vertical face: clusters of two units.
-                    if (clusters && !pdf && job.verticalFaceFlag) {
-                        int32_t bAngle = angle + 90;
-                        if (bAngle >= 360) bAngle -= 360;
-                        const int32_t v = W * a.widthPercent / 100;
-                        int32_t sx = 0, sy = 0;
-                        rotatedTextOrigin(c.handle, bAngle, 1, H2, W, &sx, &sy);
-                        sx += ((v - H2) / 4) * 1000;
-                        sy -= ((W - H2) / 2) * 1000;
-                        cell.sideX = static_cast<int32_t>(layoutToDots(tc, sx));
-                        cell.sideY = static_cast<int32_t>(layoutToDots(tc, sy));
-                    }
-                }
-                offX = ox;
-                offY = oy;
-                dx = layoutToDots(tc, offX);
-                dy = layoutToDots(tc, offY);
-                fine = true;
-            }
-        } else if ((a.direction == 0 || a.direction == 2) && angle != 0) {
-            int32_t ox, oy;
-            rotatedCharOffset(angle, db ? 1 : 0, W, H, &ox, &oy);
-            dx = layoutToDots(tc, ox);
-            dy = layoutToDots(tc, oy);
+    CharOffset charOffset(Cell &cell, const Char *ch, int32_t m, bool db, int32_t W, int32_t H) {
+        const bool horizontal = a.direction == 0 || a.direction == 2;
+        if (!v2) {
+            if (horizontal && angle != 0) return rotatedOffset(db, W, H, false);
+            return {baseX, baseY};
         }
-        if (fine) {
-            cell.fineX = fineOffset(tc, offX);
-            cell.fineY = fineOffset(tc, offY);
+        const bool ext = isExternal(ch);
+        if (pdf && !ext && followsPdfRules(ch)) {
+            int64_t offX = 0, offY = 0;
+            pdfCharOffset(face, job, angle, a.direction, db, punctClass(ch), clusters && unicode, W, H, &offX,
+                          &offY, &cell.bar);
+            cell.pdfRules = true;
+            return offsetOf(offX, offY, !unicode && !clusters);
         }
+        if (!unicode && horizontal && angle != 0) return rotatedOffset(db, W, H, true);
+        if (unicode) return unicodeOffset(cell, m, db, ext, W, H);
+        return {baseX, baseY};
+    }
+
+    // PDF characters placed by the face's own metrics.
+    bool followsPdfRules(const Char *ch) const {
+        if constexpr (clusters) {
+            const int32_t fp = a.fillPattern;
+            return !effectSwitches && !(fp >= 101 && fp <= 107) && !(fp >= 301 && fp <= 340) && !bevel &&
+                   (!unicode || punctClass(ch) != 0 ||
+                    (angle == 0 && job.verticalFaceFlag == 0 && widthNear100));
+        } else {
+            return !unicode || (angle == 0 && job.verticalFaceFlag == 0 && widthNear100);
+        }
+    }
+
+    CharOffset rotatedOffset(bool db, int32_t W, int32_t H, bool fine) const {
+        int32_t ox, oy;
+        rotatedCharOffset(angle, db ? 1 : 0, W, H, &ox, &oy);
+        return offsetOf(ox, oy, fine);
+    }
+
+    // An offset in layout units, in dot thousandths.
+    CharOffset offsetOf(int64_t offX, int64_t offY, bool fine) const {
+        CharOffset o;
+        o.offX = offX;
+        o.offY = offY;
+        o.dx = layoutToDots(tc, offX);
+        o.dy = layoutToDots(tc, offY);
+        o.fine = fine;
+        return o;
+    }
+
+    // Unicode mode: the text origin turned with the angle; full-width
+    // characters by their height without leading.
+    CharOffset unicodeOffset(Cell &cell, int32_t m, bool db, bool ext, int32_t W, int32_t H) {
+        int32_t ox = 0, oy = 0;
+        if (!db) {
+            rotatedTextOrigin(c.handle, angle, 0, W, H, &ox, &oy);
+        } else {
+            const int32_t H2 = uprightT > 0 ? H - (uprightI * H / uprightT) * 10 / 50 : H;
+            if (!pdf || ext) {
+                rotatedTextOrigin(c.handle, angle, 1, W, H2, &ox, &oy);
+            } else {
+                if (job.verticalFaceFlag) {
+                    if (bevel && !job.directMode && (!clusters || m == 1))
+                        rotatedTextOrigin(c.handle, angle, 1, W, H, &ox, &oy);
+                } else {
+                    rotatedTextOrigin(c.handle, angle, 1, W, H, &ox, &oy);
+                }
+                if (effectSwitches) rotatedTextOrigin(c.handle, angle, 1, W, H2, &ox, &oy);
+            }
+            if (clusters && !pdf && job.verticalFaceFlag) placeSideways(cell, W, H2);
+        }
+        return offsetOf(ox, oy, true);
+    }
+
+    // Sideways glyphs of a vertical face (clusters of two units): turned a
+    // further quarter, from their own origin.
+    void placeSideways(Cell &cell, int32_t W, int32_t H2) const {
+        int32_t bAngle = angle + 90;
+        if (bAngle >= 360) bAngle -= 360;
+        const int32_t v = W * a.widthPercent / 100;
+        int32_t sx = 0, sy = 0;
+        rotatedTextOrigin(c.handle, bAngle, 1, H2, W, &sx, &sy);
+        sx += ((v - H2) / 4) * 1000;
+        sy -= ((W - H2) / 2) * 1000;
+        cell.sideX = static_cast<int32_t>(layoutToDots(tc, sx));
+        cell.sideY = static_cast<int32_t>(layoutToDots(tc, sy));
+    }
+
+    // The advance of character j at unit b: the pitch (per byte in a
+    // vertical face with pitch per byte) and the gaps at script changes.
+    int64_t advanceOf(int32_t b, int32_t j, bool db) {
         int64_t adv = vLayout && tc.pitchPerByte == 1 ? static_cast<int64_t>(b) * gap / 2
-                                                     : static_cast<int64_t>(j) * gap;
+                                                      : static_cast<int64_t>(j) * gap;
         if (vLayout && tc.scriptGap == 1) {
             if (b > 0 && (db ? 2 : 1) != previousM) ++changes;
             adv += static_cast<int64_t>(changes) * W0 * 1000 / 4;
         }
         previousM = db ? 2 : 1;
-        int64_t ax = 0, ay = 0;
-        if (vertical) ay = adv + acc;
-        else ax = adv + acc;
-        acc += static_cast<int64_t>(heightAdvance ? H : W) * 1000;
-        const double xd = advanceToDots(tc, ax), yd = advanceToDots(tc, ay);
-        cell.drawX = saturateToInt32(static_cast<int64_t>((xd + dx + alignX + c.lineX) / 1000));
-        cell.drawY = saturateToInt32(static_cast<int64_t>((yd + dy + alignY + c.lineY) / 1000));
+        return adv;
+    }
+
+    void setPositions(Cell &cell, double xd, double yd, const CharOffset &o) const {
+        cell.drawX = saturateToInt32(static_cast<int64_t>((xd + o.dx + alignX + c.lineX) / 1000));
+        cell.drawY = saturateToInt32(static_cast<int64_t>((yd + o.dy + alignY + c.lineY) / 1000));
         cell.cellX = saturateToInt32(static_cast<int64_t>((xd + c.lineX + alignX) / 1000));
         cell.cellY = saturateToInt32(static_cast<int64_t>((yd + alignY + c.lineY) / 1000));
         if (cell.sideX || cell.sideY) {
@@ -543,274 +565,279 @@ int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
             cell.sideX = cell.drawX;
             cell.sideY = cell.drawY;
         }
-        if (b == 0) {
-            if (v2) {
-                c.box->startX = cell.cellX;
-                c.box->startY = cell.cellY;
-            } else {
-                c.box->startX = saturateToInt32(static_cast<int64_t>((xd + c.lineX + alignX) / 1000));
-                c.box->startY = saturateToInt32(static_cast<int64_t>((yd + alignY + c.lineY) / 1000));
-            }
-        }
-        lastXd = xd;
-        lastYd = yd;
-        lastW = W;
-        lastH = H;
-        b += m;
     }
 
-    // 9. Line end.
-    const int64_t scale = static_cast<int64_t>(tc.zoom) * tc.outputDpi;
-    c.box->endX = saturateToInt32(static_cast<int64_t>((lastXd + alignX + c.lineX) / 1000) + lastW * scale / 23040 / 100);
-    c.box->endY = saturateToInt32(static_cast<int64_t>((lastYd + alignY + c.lineY) / 1000) + lastH * scale / 23040 / 100);
-    if (printerOrPdf) devSelectObject(c.handle, c.outputDc, tc.outputFont);
+    void startLineBox(const Cell &cell, double xd, double yd) const {
+        if (v2) {
+            c.box->startX = cell.cellX;
+            c.box->startY = cell.cellY;
+        } else {
+            c.box->startX = saturateToInt32(static_cast<int64_t>((xd + c.lineX + alignX) / 1000));
+            c.box->startY = saturateToInt32(static_cast<int64_t>((yd + alignY + c.lineY) / 1000));
+        }
+    }
 
-    // 10. Drawing.
-    const int32_t outlineMargin =
-        v2 ? saturateToInt32(static_cast<int64_t>(mm100ToDevice(c.a2->outlineWidth, job.outputDpi)) * job.zoom / 100) : 0;
-    int16_t characterNumber = c.characterNumber;
-    // The font map's substitute face shows two-unit clusters on PDF pages.
-    const bool fontMap = clusters && pdf && !job.fontMapText.empty() && job.pdfFaceName[0] != 0;
-    bool substitute = false;
-    auto ownFace = [&]() {
-        char face[sizeof job.pdfFaceName];
-        std::memcpy(face, job.pdfFaceName, sizeof face);
-        face[sizeof face - 1] = '\0';
-        selectPdfFace(c.handle, face, job.pdfFaceSize, job.pdfFaceItalic, job.pdfFaceBold, job.pdfFaceWidth,
+    // With a font map, two-unit clusters take the substitute face and
+    // single units the item's own.
+    void choosePdfFace(int32_t m) {
+        if (m == 2 && !substitute) substitute = mapPdfFont(c.handle) == 0;
+        else if (m == 1 && substitute) selectOwnPdfFace();
+    }
+
+    void selectOwnPdfFace() {
+        char own[sizeof job.pdfFaceName];
+        std::memcpy(own, job.pdfFaceName, sizeof own);
+        own[sizeof own - 1] = '\0';
+        selectPdfFace(c.handle, own, job.pdfFaceSize, job.pdfFaceItalic, job.pdfFaceBold, job.pdfFaceWidth,
                       job.pdfFaceAngle);
         substitute = false;
-    };
-    for (int32_t b = 0; b < n;) {
-        const Cell &cell = cells[b];
-        const int32_t m = cell.length;
-        if (fontMap) {
-            if (m == 2 && !substitute) substitute = mapPdfFont(c.handle) == 0;
-            else if (m == 1 && substitute) ownFace();
-        }
-        Char bar[2] = {};
-        const Char *ch = line + b;
-        if (cell.bar) {
-            if constexpr (wide) bar[0] = u'\u2502';
-            else std::memcpy(bar, "\x84\xA0", 2);
-            ch = bar;
-        }
-        const int32_t drawLen = cell.bar ? (wide ? 1 : 2) : m;
-        b += m;
-        if (!v2) {
-            // Version-1 lines: PDF text, then the same character on the device.
-            const bool ext = Ops::external(ch) != 0;
-            if (pdf && !ext) {
-                int16_t unshown = 0;
-                int32_t rc;
-                if constexpr (wide) rc = pdfShowCharW(job.pdfDocument, cell.drawX, cell.drawY, ch, 1, &unshown);
-                else rc = pdfShowCharA(job.pdfDocument, cell.drawX, cell.drawY, ch, m, &unshown);
-                if (rc == -1) {
-                    job.pdfTextFailure = -1;
-                    job.pdfFailedChar = static_cast<uint16_t>(unshown);
-                }
-            }
-            if (pdf && ext) {
-                // No picture: drawn on the page bitmap and handed over as an image.
-                Ops::draw(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m);
-                const win::SIZE e = Ops::extentOn(job.pageBitmapDc, ch, m);
-                job.rasterBox = RASTER_BOX_EMPTY;
-                job.pdfCaptureActive = 1;
-                growRasterBox(c.handle, cell.drawX, cell.drawY - face.shift, e.cx * 6 / 5, e.cy * 6 / 5, 1);
-                endRasterItem(c.handle);
-                job.pdfCaptureActive = 0;
-                job.rasterBox = RASTER_BOX_EMPTY;
-                continue;
-            }
-            if (pathMode) {
-                devBeginPath(c.handle, c.outputDc);
-                devSetBkMode(c.handle, c.outputDc, win::TRANSPARENT);
-                Ops::draw(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m);
-                devEndPath(c.handle, c.outputDc);
-                if (a.textMode == 2) {
-                    devSetBkMode(c.handle, c.outputDc, win::OPAQUE);
-                    devStrokeAndFillPath(c.handle, c.outputDc);
-                    devSetBkMode(c.handle, c.outputDc, win::TRANSPARENT);
-                } else {
-                    devStrokeAndFillPath(c.handle, c.outputDc);
-                }
-            } else {
-                Ops::draw(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m);
-            }
-            continue;
-        }
+    }
 
-        const int32_t stored = Ops::stored(c.handle, ch, m);
+    // Version-1 lines: PDF text, then the same character on the device; an
+    // external character on a PDF page goes over as a picture.
+    void drawVersion1Char(const Cell &cell, const Char *ch, int32_t m) {
+        const bool ext = isExternal(ch);
+        if (pdf && !ext) showOnPdf(cell, ch, m);
+        if (pdf && ext) {
+            drawChars(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m);
+            const win::SIZE e = extentOn(job.pageBitmapDc, ch, m);
+            capturePdfPicture(c.handle, cell.drawX, cell.drawY - face.shift, e.cx * 6 / 5, e.cy * 6 / 5, 1);
+            return;
+        }
+        drawOnDevice([&] { drawChars(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m); });
+    }
+
+    // Version-2 lines: in an effect pass the character goes to the effect
+    // engine (stored external characters, vertical punctuation of clusters
+    // and direct mode excepted; two-unit clusters of a vertical face are
+    // left out); otherwise it is drawn and the raster box grows by it.
+    void drawVersion2Char(const Cell &cell, const Char *ch, int32_t m, int32_t drawLen) {
+        const int32_t stored = storedExternal(c.handle, ch, m);
         ++characterNumber;
-        const int32_t cls = wide ? Ops::punct(ch) : 0;
+        const int32_t cls = wide ? punctClass(ch) : 0;
         const bool punctExempt = clusters && cls != 0;
-        // Effect passes.
         if (!job.directMode && !stored && !punctExempt) {
-            int row = 0;
-            if (fx[form::FX_SHADOW_KIND] != 0 && tc.shadowPass) row = 1;
-            else if (fx[form::FX_FRAME_KIND] != 0 && tc.framePass) row = 2;
-            if (row != 0) {
-                if (clusters && job.verticalFaceFlag && m == 2) continue;
-                DrawObject object{};
-                object.dc = job.outputDc;
-                object.kind = 7;
-                object.left = cell.drawX;
-                object.top = cell.drawY;
-                object.fillCode = a.fillPattern;
-                object.penColour = static_cast<int32_t>(c.a2->outlineColor);
-                object.fillColour = static_cast<int32_t>(a.textColor);
-                object.backgroundMode = a.textMode;
-                object.penWidth = c.a2->outlineWidth;
-                object.penStyle = c.a2->outlineStyle;
-                object.lineCap = c.a2->outlineCap;
-                object.lineJoin = c.a2->outlineJoin;
-                object.penOn = a.outline;
-                object.bevelStrength = fx[form::FX_BEVEL_STRENGTH];
-                object.bevelKind = fx[form::FX_BEVEL_KIND];
-                object.bevelDepth = effectI16(fx, form::FX_BEVEL_DEPTH);
-                object.bevelBand = effectI16(fx, form::FX_BEVEL_BAND);
-                if (row == 1) {
-                    object.effectKind = fx[form::FX_SHADOW_KIND];
-                    object.effectX = effectI16(fx, form::FX_SHADOW_X);
-                    object.effectY = effectI16(fx, form::FX_SHADOW_Y);
-                    object.shadowScale = fx[form::FX_SHADOW_SCALE];
-                    object.slantAngle = fx[form::FX_SHADOW_SCALE + 1];
-                    object.effectFade = fx[form::FX_SHADOW_SCALE + 2];
-                    object.effectWidth = effectI16(fx, form::FX_SHADOW_SOFTNESS);
-                    object.effectColour = effectI32(fx, form::FX_SHADOW_COLOUR);
-                    drawObjectShadow(c.handle, object, fx);
-                } else {
-                    object.effectKind = fx[form::FX_FRAME_KIND];
-                    object.effectX = effectI16(fx, form::FX_FRAME_X);
-                    object.effectY = effectI16(fx, form::FX_FRAME_Y);
-                    object.effectWidth = effectI16(fx, form::FX_FRAME_WIDTH);
-                    object.frameSingleColour = fx[form::FX_FRAME_SINGLE_COLOUR];
-                    object.effectColour = fx[form::FX_FRAME_KIND] == form::FRAME_KIND_SHADED
-                                              ? static_cast<int32_t>(a.textColor)
-                                              : effectI32(fx, form::FX_FRAME_COLOUR);
-                    object.effectEndColour = effectI32(fx, form::FX_FRAME_END_COLOUR);
-                    drawObjectFrame(c.handle, object, fx);
-                }
-                continue;
+            const EffectRow row = effectRow();
+            if (row != EffectRow::None) {
+                if (!(clusters && job.verticalFaceFlag && m == 2)) drawEffectPass(row, cell);
+                return;
             }
         }
-        const bool ext = Ops::external(ch) != 0;
-        bool pictureFailed = false;
+        const bool ext = isExternal(ch);
+        bool handedOver = false;
         if (pdf && !job.pdfCaptureActive) {
             if (ext) {
                 if (clusters && unicode &&
-                    (tc.shadowPass || (tc.framePass && fx[form::FX_FRAME_KIND] >= 21 && fx[form::FX_FRAME_KIND] <= 24)))
-                    continue;
-                // Drawn on the page bitmap and handed over as a picture.
-                const win::SIZE cell0 = Ops::probe(c.outputDc, m);
-                const int32_t shift = wide ? 0 : face.shift;
-                Ops::draw(c.handle, c.outputDc, cell.drawX, cell.drawY - cell0.cy / 10 - shift, ch, wide ? 1 : m);
-                job.rasterBox = RASTER_BOX_EMPTY;
-                job.pdfCaptureActive = 1;
-                const int32_t effRes = job.effectResolution, effZoom = job.effectZoomPercent;
-                const int32_t fxOff = job.zoom > 0 && job.outputDpi > 0
-                                          ? saturateToInt32(static_cast<int64_t>(cell.fineX / 1000) * effZoom * effRes /
-                                                    job.zoom / job.outputDpi)
-                                          : 0;
-                growRasterBox(c.handle, cell.drawX - fxOff, cell.drawY - cell0.cy / 6 - shift, 6 * cell0.cx / 5,
-                              7 * cell0.cy / 5, outlineMargin);
-                endRasterItem(c.handle);
-                job.rasterBox = RASTER_BOX_EMPTY;
-                job.pdfCaptureActive = 0;
-                pictureFailed = true;  // the capture stands for the raster box
+                    (tc.shadowPass ||
+                     (tc.framePass && fx[form::FX_FRAME_KIND] >= 21 && fx[form::FX_FRAME_KIND] <= 24)))
+                    return;
+                externalCharForPdf(cell, ch, m);
+                handedOver = true; // the capture stands for the raster box
             } else {
-                if constexpr (wide) {
-                    // A cluster reaches the writer whole: its base and every
-                    // mark, each at the cell.
-                    for (int32_t u = 0; u < drawLen;) {
-                        // A high surrogate brings its low one.
-                        const int32_t step = u + 1 < drawLen && isHighSurrogate(ch[u]) ? 2 : 1;
-                        int16_t unshown = 0;
-                        if (pdfShowCharW(job.pdfDocument, cell.drawX, cell.drawY, ch + u, 1, &unshown) == -1) {
-                            job.pdfTextFailure = -1;
-                            job.pdfFailedChar = static_cast<uint16_t>(unshown);
-                        }
-                        u += step;
-                    }
-                } else {
-                    int16_t unshown = 0;
-                    if (pdfShowCharA(job.pdfDocument, cell.drawX, cell.drawY, ch, drawLen, &unshown) == -1) {
-                        job.pdfTextFailure = -1;
-                        job.pdfFailedChar = static_cast<uint16_t>(unshown);
-                    }
-                }
+                showOnPdf(cell, ch, drawLen);
             }
         } else {
-            auto drawOne = [&]() {
-                if constexpr (clusters) {
-                    if (m == 2 && unicode && job.verticalFaceFlag && !pdf) {
-                        // Sideways glyph: the font turned a further quarter, on
-                        // every context the character is drawn on.
-                        win::LOGFONTA lf;
-                        std::memcpy(&lf, job.lastLogFont, sizeof lf < sizeof job.lastLogFont ? sizeof lf : sizeof job.lastLogFont);
-                        const win::LONG escapement = lf.lfEscapement, height = lf.lfHeight, width = lf.lfWidth;
-                        lf.lfEscapement += 900;
-                        if (lf.lfEscapement >= 3600) lf.lfEscapement -= 3600;
-                        if (!pathMode && job.rotatedGlyphHeight) {
-                            lf.lfHeight = job.rotatedGlyphHeight;
-                            lf.lfWidth = job.rotatedGlyphWidth;
-                        }
-                        win::HFONT sideways = win::CreateFontIndirectA(&lf);
-                        lf.lfEscapement = escapement;
-                        lf.lfHeight = height;
-                        lf.lfWidth = width;
-                        if (sideways) {
-                            win::HGDIOBJ old1 = nullptr, old2 = nullptr;
-                            devSelectPair(c.handle, c.outputDc, sideways, &old1, &old2);
-                            devTextOutW(c.handle, c.outputDc, cell.sideX, cell.sideY, ch, 2);
-                            devRestorePair(c.handle, c.outputDc, old1, old2);
-                            win::DeleteObject(sideways);
-                            return;
-                        }
-                    }
-                }
-                Ops::draw(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, drawLen);
-            };
-            if (pathMode) {
-                devBeginPath(c.handle, c.outputDc);
-                devSetBkMode(c.handle, c.outputDc, win::TRANSPARENT);
-                drawOne();
-                devEndPath(c.handle, c.outputDc);
-                if (a.textMode == 2) {
-                    devSetBkMode(c.handle, c.outputDc, win::OPAQUE);
-                    devStrokeAndFillPath(c.handle, c.outputDc);
-                    devSetBkMode(c.handle, c.outputDc, win::TRANSPARENT);
-                } else {
-                    devStrokeAndFillPath(c.handle, c.outputDc);
-                }
-            } else {
-                drawOne();
-            }
+            drawOnDevice([&] { drawVersion2Glyph(cell, ch, m, drawLen); });
         }
-        if ((job.drawOnBoth == 0 || job.pdfCaptureActive) && !pictureFailed) {
-            const win::SIZE e = Ops::extentOn(job.pageBitmapDc, ch, drawLen);
+        if ((job.drawOnBoth == 0 || job.pdfCaptureActive) && !handedOver) {
+            const win::SIZE e = extentOn(job.pageBitmapDc, ch, drawLen);
             growRasterBox(c.handle, cell.drawX, cell.drawY, e.cx * 6 / 5, e.cy * 6 / 5, outlineMargin);
         }
     }
 
-    if (substitute) ownFace();
+    // The effect pass the text steps are running, when the item has it.
+    EffectRow effectRow() const {
+        if (fx[form::FX_SHADOW_KIND] != 0 && tc.shadowPass) return EffectRow::Shadow;
+        if (fx[form::FX_FRAME_KIND] != 0 && tc.framePass) return EffectRow::Frame;
+        return EffectRow::None;
+    }
 
-    // 11. End.
-    if (pen) devRestorePairDelete(c.handle, c.outputDc, penOld1, penOld2);
+    // The character as a text drawing object for the shadow or frame engine.
+    void drawEffectPass(EffectRow row, const Cell &cell) {
+        DrawObject object{};
+        object.dc = job.outputDc;
+        object.kind = 7;
+        object.left = cell.drawX;
+        object.top = cell.drawY;
+        object.fillCode = a.fillPattern;
+        object.penColour = static_cast<int32_t>(c.a2->outlineColor);
+        object.fillColour = static_cast<int32_t>(a.textColor);
+        object.backgroundMode = a.textMode;
+        object.penWidth = c.a2->outlineWidth;
+        object.penStyle = c.a2->outlineStyle;
+        object.lineCap = c.a2->outlineCap;
+        object.lineJoin = c.a2->outlineJoin;
+        object.penOn = a.outline;
+        object.bevelStrength = fx[form::FX_BEVEL_STRENGTH];
+        object.bevelKind = fx[form::FX_BEVEL_KIND];
+        object.bevelDepth = readI16(fx, form::FX_BEVEL_DEPTH);
+        object.bevelBand = readI16(fx, form::FX_BEVEL_BAND);
+        if (row == EffectRow::Shadow) {
+            object.effectKind = fx[form::FX_SHADOW_KIND];
+            object.effectX = readI16(fx, form::FX_SHADOW_X);
+            object.effectY = readI16(fx, form::FX_SHADOW_Y);
+            object.shadowScale = fx[form::FX_SHADOW_SCALE];
+            object.slantAngle = fx[form::FX_SHADOW_SCALE + 1];
+            object.effectFade = fx[form::FX_SHADOW_SCALE + 2];
+            object.effectWidth = readI16(fx, form::FX_SHADOW_SOFTNESS);
+            object.effectColour = readI32(fx, form::FX_SHADOW_COLOUR);
+            drawObjectShadow(c.handle, object, fx);
+        } else {
+            object.effectKind = fx[form::FX_FRAME_KIND];
+            object.effectX = readI16(fx, form::FX_FRAME_X);
+            object.effectY = readI16(fx, form::FX_FRAME_Y);
+            object.effectWidth = readI16(fx, form::FX_FRAME_WIDTH);
+            object.frameSingleColour = fx[form::FX_FRAME_SINGLE_COLOUR];
+            object.effectColour = fx[form::FX_FRAME_KIND] == form::FRAME_KIND_SHADED
+                                      ? static_cast<int32_t>(a.textColor)
+                                      : readI32(fx, form::FX_FRAME_COLOUR);
+            object.effectEndColour = readI32(fx, form::FX_FRAME_END_COLOUR);
+            drawObjectFrame(c.handle, object, fx);
+        }
+    }
+
+    // PDF text; a cluster reaches the writer whole, its base and every
+    // mark at the cell, a high surrogate with its low one.
+    void showOnPdf(const Cell &cell, const Char *ch, int32_t units) {
+        if constexpr (wide) {
+            for (int32_t u = 0; u < units;) {
+                const int32_t step = u + 1 < units && isHighSurrogate(ch[u]) ? 2 : 1;
+                int16_t unshown = 0;
+                noteUnshown(pdfShowCharW(job.pdfDocument, cell.drawX, cell.drawY, ch + u, 1, &unshown),
+                            unshown);
+                u += step;
+            }
+        } else {
+            int16_t unshown = 0;
+            noteUnshown(pdfShowCharA(job.pdfDocument, cell.drawX, cell.drawY, ch, units, &unshown), unshown);
+        }
+    }
+
+    void noteUnshown(int32_t result, int16_t unshown) {
+        if (result != -1) return;
+        job.pdfTextFailure = -1;
+        job.pdfFailedChar = static_cast<uint16_t>(unshown);
+    }
+
+    // An external character on a PDF page: drawn on the page bitmap in its
+    // cell and handed over as a picture.
+    void externalCharForPdf(const Cell &cell, const Char *ch, int32_t m) {
+        const win::SIZE cell0 = externalCell<Char>(c.outputDc, m);
+        const int32_t shift = wide ? 0 : face.shift;
+        drawChars(c.handle, c.outputDc, cell.drawX, cell.drawY - cell0.cy / 10 - shift, ch, wide ? 1 : m);
+        const int32_t effRes = job.effectResolution, effZoom = job.effectZoomPercent;
+        const int32_t fxOff = job.zoom > 0 && job.outputDpi > 0
+                                  ? saturateToInt32(static_cast<int64_t>(cell.fineX / 1000) * effZoom * effRes /
+                                                    job.zoom / job.outputDpi)
+                                  : 0;
+        capturePdfPicture(c.handle, cell.drawX - fxOff, cell.drawY - cell0.cy / 6 - shift, 6 * cell0.cx / 5,
+                          7 * cell0.cy / 5, outlineMargin);
+    }
+
+    // In path mode the glyphs become a path stroked with the outline pen and
+    // filled with the item's brush.
+    template <class Draw> void drawOnDevice(Draw draw) {
+        if (!pathMode) {
+            draw();
+            return;
+        }
+        devBeginPath(c.handle, c.outputDc);
+        devSetBkMode(c.handle, c.outputDc, win::TRANSPARENT);
+        draw();
+        devEndPath(c.handle, c.outputDc);
+        if (a.textMode == 2) {
+            devSetBkMode(c.handle, c.outputDc, win::OPAQUE);
+            devStrokeAndFillPath(c.handle, c.outputDc);
+            devSetBkMode(c.handle, c.outputDc, win::TRANSPARENT);
+        } else {
+            devStrokeAndFillPath(c.handle, c.outputDc);
+        }
+    }
+
+    void drawVersion2Glyph(const Cell &cell, const Char *ch, int32_t m, int32_t drawLen) {
+        if constexpr (clusters) {
+            if (m == 2 && unicode && job.verticalFaceFlag && !pdf && drawSideways(cell, ch)) return;
+        }
+        drawChars(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, drawLen);
+    }
+
+    // A two-unit cluster of a vertical face: the font turned a further
+    // quarter, on every context the character is drawn on. False when that
+    // font cannot be made.
+    bool drawSideways(const Cell &cell, const char16_t *ch) {
+        win::LOGFONTA lf;
+        std::memcpy(&lf, job.lastLogFont,
+                    sizeof lf < sizeof job.lastLogFont ? sizeof lf : sizeof job.lastLogFont);
+        lf.lfEscapement += 900;
+        if (lf.lfEscapement >= 3600) lf.lfEscapement -= 3600;
+        if (!pathMode && job.rotatedGlyphHeight) {
+            lf.lfHeight = job.rotatedGlyphHeight;
+            lf.lfWidth = job.rotatedGlyphWidth;
+        }
+        win::HFONT sideways = win::CreateFontIndirectA(&lf);
+        if (!sideways) return false;
+        win::HGDIOBJ old1 = nullptr, old2 = nullptr;
+        devSelectPair(c.handle, c.outputDc, sideways, &old1, &old2);
+        devTextOutW(c.handle, c.outputDc, cell.sideX, cell.sideY, ch, 2);
+        devRestorePair(c.handle, c.outputDc, old1, old2);
+        win::DeleteObject(sideways);
+        return true;
+    }
+
+    LineCall &c;
+    JobContext &job;
+    TextContext &tc;
+    const TextAttributes &a;
+    const bool v2, pdf, printerOrPdf, unicode;
+    const int32_t angle;
+    const bool vertical;
+    const uint8_t *fx;
+    const bool effectSwitches, bevel, widthNear100;
+    const bool vLayout; // a vertical face laid out by the box
+
+    PdfFace face;
+    Char line[REVERSE_LIMIT + 1] = {}; // the line in drawing order
+    int32_t n = 0;                     // its units
+    int32_t k = 0;                     // its characters
+    win::HDC md = nullptr, mc = nullptr;
+    int32_t W0 = 0, H0 = 0, heightAdvance = 0;
+    int64_t E = 0;
+    int64_t gap = 0, alignX = 0, alignY = 0;
+    bool pathMode = false;
+    win::HPEN pen = nullptr;
+    win::HGDIOBJ penOld1 = nullptr, penOld2 = nullptr;
+    int64_t baseX = 0, baseY = 0;
+    int32_t uprightT = 0, uprightI = 0;
+    Cell cells[ARRAY_SIZE];
+    int64_t acc = 0;
+    int32_t changes = 0, previousM = 0, lastW = 0, lastH = 0;
+    double lastXd = 0, lastYd = 0;
+    int32_t outlineMargin = 0;
+    int16_t characterNumber = 0; // characters of the item up to this one
+    bool substitute = false;     // the font map's face is selected
+};
+
+// 0 drawn; 1 a version-2 line outside its item box; -1 no outline pen.
+template <class Ops> int32_t renderLine(LineCall &c, const typename Ops::Char *source) {
+    LineRun<Ops> run(c);
+    if (run.isVersion2() && outsideItemBox(c)) return 1;
+    run.readPdfMetrics();
+    run.takeLineText(source);
+    run.countAndMeasure();
+    run.setAlignmentAndGaps();
+    if (!run.setPathMode()) return -1;
+    run.setLineRotationOffset();
+    run.placeCharacters();
+    run.endLine();
+    run.drawCharacters();
+    run.releaseOutlinePen();
     return 0;
 }
 
-template <class Ops, class Char>
-int32_t runLine(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX, int32_t lineY,
-                int32_t lineWidth, int32_t lineHeight, int32_t pitch, const TextAttributes &a,
-                const TextAttributes2 *a2, const uint8_t *effects, uint8_t wrap, int32_t measureMode,
-                int32_t paragraphStart, int32_t paragraphEnd, int16_t outlineFlag, TextContext &context,
-                LineBox &lineBox, int32_t length, const Char *text, int16_t characterNumber,
-                int32_t alignment) {
-    JobContext *job = lookupJobContext(handle);
-    if (!job || !text) return 0;
-    LineCall c{handle, job, &context, outputDc, secondDc, lineX, lineY, lineWidth, lineHeight, pitch,
-               &a, a2, effects, wrap, measureMode, paragraphStart, paragraphEnd, outlineFlag,
-               &lineBox, length, characterNumber, alignment};
+// The line of a call whose job is live.
+template <class Ops> int32_t renderLineOf(LineCall c, const typename Ops::Char *text) {
+    c.job = lookupJobContext(c.handle);
+    if (!c.job || !text) return 0;
     return renderLine<Ops>(c, text);
 }
 
@@ -826,48 +853,114 @@ bool jobUnicodeMode(int32_t handle) {
     return job->multibyteFontMode == 0;
 }
 
-int32_t drawTextLine2A(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX,
-                       int32_t lineY, int32_t lineWidth, int32_t lineHeight, int32_t pitch,
-                       const TextAttributes2 &attributes, const uint8_t *effects, uint8_t wrap,
-                       uint8_t, int32_t measureMode, int32_t paragraphStart,
-                       int32_t paragraphEnd, int16_t outlineFlag, TextContext &context,
-                       LineBox &lineBox, int32_t length, const char *text,
-                       int16_t characterNumber, int32_t lineAlignment) {
-    return runLine<MultiByte>(handle, outputDc, secondDc, lineX, lineY, lineWidth, lineHeight, pitch,
-                              attributes.base, &attributes, effects, wrap, measureMode, paragraphStart,
-                              paragraphEnd, outlineFlag, context, lineBox, length, text, characterNumber,
-                              lineAlignment);
+int32_t drawTextLine2A(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX, int32_t lineY,
+                       int32_t lineWidth, int32_t lineHeight, int32_t pitch, const TextAttributes2 &attributes,
+                       const uint8_t *effects, uint8_t wrap, uint8_t, int32_t measureMode,
+                       int32_t paragraphStart, int32_t paragraphEnd, int16_t outlineFlag, TextContext &context,
+                       LineBox &lineBox, int32_t length, const char *text, int16_t characterNumber,
+                       int32_t lineAlignment) {
+    return renderLineOf<MultiByte>({.handle = handle,
+                                    .tc = &context,
+                                    .outputDc = outputDc,
+                                    .secondDc = secondDc,
+                                    .lineX = lineX,
+                                    .lineY = lineY,
+                                    .lineWidth = lineWidth,
+                                    .lineHeight = lineHeight,
+                                    .pitch = pitch,
+                                    .a = &attributes.base,
+                                    .a2 = &attributes,
+                                    .effects = effects,
+                                    .wrap = wrap,
+                                    .measureMode = measureMode,
+                                    .paragraphStart = paragraphStart,
+                                    .paragraphEnd = paragraphEnd,
+                                    .outlineFlag = outlineFlag,
+                                    .box = &lineBox,
+                                    .length = length,
+                                    .characterNumber = characterNumber,
+                                    .alignment = lineAlignment},
+                                   text);
 }
 
-int32_t drawTextLine2W(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX,
-                       int32_t lineY, int32_t lineWidth, int32_t lineHeight, int32_t pitch,
-                       const TextAttributes2 &attributes, const uint8_t *effects, uint8_t wrap,
-                       uint8_t, int32_t measureMode, int32_t paragraphStart,
-                       int32_t paragraphEnd, int16_t outlineFlag, TextContext &context,
-                       LineBox &lineBox, int32_t length, const char16_t *text,
-                       int16_t characterNumber, int32_t lineAlignment) {
-    return runLine<Clusters>(handle, outputDc, secondDc, lineX, lineY, lineWidth, lineHeight, pitch,
-                             attributes.base, &attributes, effects, wrap, measureMode, paragraphStart,
-                             paragraphEnd, outlineFlag, context, lineBox, length, text, characterNumber,
-                             lineAlignment);
+int32_t drawTextLine2W(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX, int32_t lineY,
+                       int32_t lineWidth, int32_t lineHeight, int32_t pitch, const TextAttributes2 &attributes,
+                       const uint8_t *effects, uint8_t wrap, uint8_t, int32_t measureMode,
+                       int32_t paragraphStart, int32_t paragraphEnd, int16_t outlineFlag, TextContext &context,
+                       LineBox &lineBox, int32_t length, const char16_t *text, int16_t characterNumber,
+                       int32_t lineAlignment) {
+    return renderLineOf<Clusters>({.handle = handle,
+                                   .tc = &context,
+                                   .outputDc = outputDc,
+                                   .secondDc = secondDc,
+                                   .lineX = lineX,
+                                   .lineY = lineY,
+                                   .lineWidth = lineWidth,
+                                   .lineHeight = lineHeight,
+                                   .pitch = pitch,
+                                   .a = &attributes.base,
+                                   .a2 = &attributes,
+                                   .effects = effects,
+                                   .wrap = wrap,
+                                   .measureMode = measureMode,
+                                   .paragraphStart = paragraphStart,
+                                   .paragraphEnd = paragraphEnd,
+                                   .outlineFlag = outlineFlag,
+                                   .box = &lineBox,
+                                   .length = length,
+                                   .characterNumber = characterNumber,
+                                   .alignment = lineAlignment},
+                                  text);
 }
 
-int32_t drawTextLineA(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX,
-                      int32_t lineY, int32_t lineWidth, int32_t lineHeight, int32_t pitch,
-                      const TextAttributes &attributes, uint8_t wrap, uint8_t, int32_t measureMode,
-                      int32_t paragraphStart, int32_t paragraphEnd, int16_t outlineFlag,
-                      TextContext &context, LineBox &lineBox, int32_t length, const char *text) {
-    return runLine<MultiByte>(handle, outputDc, secondDc, lineX, lineY, lineWidth, lineHeight, pitch,
-                              attributes, nullptr, nullptr, wrap, measureMode, paragraphStart, paragraphEnd,
-                              outlineFlag, context, lineBox, length, text, 0, attributes.alignment);
+int32_t drawTextLineA(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX, int32_t lineY,
+                      int32_t lineWidth, int32_t lineHeight, int32_t pitch, const TextAttributes &attributes,
+                      uint8_t wrap, uint8_t, int32_t measureMode, int32_t paragraphStart, int32_t paragraphEnd,
+                      int16_t outlineFlag, TextContext &context, LineBox &lineBox, int32_t length,
+                      const char *text) {
+    return renderLineOf<MultiByte>({.handle = handle,
+                                    .tc = &context,
+                                    .outputDc = outputDc,
+                                    .secondDc = secondDc,
+                                    .lineX = lineX,
+                                    .lineY = lineY,
+                                    .lineWidth = lineWidth,
+                                    .lineHeight = lineHeight,
+                                    .pitch = pitch,
+                                    .a = &attributes,
+                                    .wrap = wrap,
+                                    .measureMode = measureMode,
+                                    .paragraphStart = paragraphStart,
+                                    .paragraphEnd = paragraphEnd,
+                                    .outlineFlag = outlineFlag,
+                                    .box = &lineBox,
+                                    .length = length,
+                                    .alignment = attributes.alignment},
+                                   text);
 }
 
-int32_t drawTextLineW(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX,
-                      int32_t lineY, int32_t lineWidth, int32_t lineHeight, int32_t pitch,
-                      const TextAttributes &attributes, uint8_t wrap, uint8_t, int32_t measureMode,
-                      int32_t paragraphStart, int32_t paragraphEnd, int16_t outlineFlag,
-                      TextContext &context, LineBox &lineBox, int32_t length, const char16_t *text) {
-    return runLine<CodeUnits>(handle, outputDc, secondDc, lineX, lineY, lineWidth, lineHeight, pitch,
-                              attributes, nullptr, nullptr, wrap, measureMode, paragraphStart, paragraphEnd,
-                              outlineFlag, context, lineBox, length, text, 0, attributes.alignment);
+int32_t drawTextLineW(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX, int32_t lineY,
+                      int32_t lineWidth, int32_t lineHeight, int32_t pitch, const TextAttributes &attributes,
+                      uint8_t wrap, uint8_t, int32_t measureMode, int32_t paragraphStart, int32_t paragraphEnd,
+                      int16_t outlineFlag, TextContext &context, LineBox &lineBox, int32_t length,
+                      const char16_t *text) {
+    return renderLineOf<CodeUnits>({.handle = handle,
+                                    .tc = &context,
+                                    .outputDc = outputDc,
+                                    .secondDc = secondDc,
+                                    .lineX = lineX,
+                                    .lineY = lineY,
+                                    .lineWidth = lineWidth,
+                                    .lineHeight = lineHeight,
+                                    .pitch = pitch,
+                                    .a = &attributes,
+                                    .wrap = wrap,
+                                    .measureMode = measureMode,
+                                    .paragraphStart = paragraphStart,
+                                    .paragraphEnd = paragraphEnd,
+                                    .outlineFlag = outlineFlag,
+                                    .box = &lineBox,
+                                    .length = length,
+                                    .alignment = attributes.alignment},
+                                   text);
 }

@@ -21,32 +21,28 @@ constexpr int32_t MAX_LINE_UNITS = 257;
 
 // Version-2 lines: 0 drawn, 1 outside the item box (nothing drawn), -1 the
 // outline pen cannot be made.
-int32_t drawTextLine2A(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX,
-                       int32_t lineY, int32_t lineWidth, int32_t lineHeight, int32_t pitch,
-                       const TextAttributes2 &attributes, const uint8_t *effects, uint8_t wrap,
-                       uint8_t kinsokuSwitch, int32_t measureMode, int32_t paragraphStart,
-                       int32_t paragraphEnd, int16_t outlineFlag, TextContext &context,
-                       LineBox &lineBox, int32_t length, const char *text,
-                       int16_t characterNumber, int32_t lineAlignment);
-int32_t drawTextLine2W(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX,
-                       int32_t lineY, int32_t lineWidth, int32_t lineHeight, int32_t pitch,
-                       const TextAttributes2 &attributes, const uint8_t *effects, uint8_t wrap,
-                       uint8_t kinsokuSwitch, int32_t measureMode, int32_t paragraphStart,
-                       int32_t paragraphEnd, int16_t outlineFlag, TextContext &context,
-                       LineBox &lineBox, int32_t length, const char16_t *text,
-                       int16_t characterNumber, int32_t lineAlignment);
+int32_t drawTextLine2A(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX, int32_t lineY,
+                       int32_t lineWidth, int32_t lineHeight, int32_t pitch, const TextAttributes2 &attributes,
+                       const uint8_t *effects, uint8_t wrap, uint8_t kinsokuSwitch, int32_t measureMode,
+                       int32_t paragraphStart, int32_t paragraphEnd, int16_t outlineFlag, TextContext &context,
+                       LineBox &lineBox, int32_t length, const char *text, int16_t characterNumber,
+                       int32_t lineAlignment);
+int32_t drawTextLine2W(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX, int32_t lineY,
+                       int32_t lineWidth, int32_t lineHeight, int32_t pitch, const TextAttributes2 &attributes,
+                       const uint8_t *effects, uint8_t wrap, uint8_t kinsokuSwitch, int32_t measureMode,
+                       int32_t paragraphStart, int32_t paragraphEnd, int16_t outlineFlag, TextContext &context,
+                       LineBox &lineBox, int32_t length, const char16_t *text, int16_t characterNumber,
+                       int32_t lineAlignment);
 // Version-1 lines: 0, or -1 when the outline pen cannot be made.
-int32_t drawTextLineA(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX,
-                      int32_t lineY, int32_t lineWidth, int32_t lineHeight, int32_t pitch,
-                      const TextAttributes &attributes, uint8_t wrap, uint8_t kinsokuSwitch,
-                      int32_t measureMode, int32_t paragraphStart, int32_t paragraphEnd,
-                      int16_t outlineFlag, TextContext &context, LineBox &lineBox,
+int32_t drawTextLineA(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX, int32_t lineY,
+                      int32_t lineWidth, int32_t lineHeight, int32_t pitch, const TextAttributes &attributes,
+                      uint8_t wrap, uint8_t kinsokuSwitch, int32_t measureMode, int32_t paragraphStart,
+                      int32_t paragraphEnd, int16_t outlineFlag, TextContext &context, LineBox &lineBox,
                       int32_t length, const char *text);
-int32_t drawTextLineW(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX,
-                      int32_t lineY, int32_t lineWidth, int32_t lineHeight, int32_t pitch,
-                      const TextAttributes &attributes, uint8_t wrap, uint8_t kinsokuSwitch,
-                      int32_t measureMode, int32_t paragraphStart, int32_t paragraphEnd,
-                      int16_t outlineFlag, TextContext &context, LineBox &lineBox,
+int32_t drawTextLineW(int32_t handle, win::HDC outputDc, win::HDC secondDc, int32_t lineX, int32_t lineY,
+                      int32_t lineWidth, int32_t lineHeight, int32_t pitch, const TextAttributes &attributes,
+                      uint8_t wrap, uint8_t kinsokuSwitch, int32_t measureMode, int32_t paragraphStart,
+                      int32_t paragraphEnd, int16_t outlineFlag, TextContext &context, LineBox &lineBox,
                       int32_t length, const char16_t *text);
 
 // Layout units to dot thousandths, truncating after each division.

@@ -11,11 +11,9 @@ namespace {
 
 // The next comma-separated field from position: at most capacity - 1 bytes
 // are kept; the position moves one byte past where the copy stopped.
-int32_t nextField(int32_t &position, int32_t length, const char *text, int32_t capacity,
-                  char *field) {
+int32_t nextField(int32_t &position, int32_t length, const char *text, int32_t capacity, char *field) {
     int32_t n = 0;
-    while (position < length && text[position] != ',' && n < capacity - 1)
-        field[n++] = text[position++];
+    while (position < length && text[position] != ',' && n < capacity - 1) field[n++] = text[position++];
     field[n] = 0;
     ++position;
     return n;
@@ -23,7 +21,7 @@ int32_t nextField(int32_t &position, int32_t length, const char *text, int32_t c
 
 bool isRemembered(const JobContext &job, const char *face) {
     const int32_t count = job.mappedPdfFaceCount < MAX_MAPPED_PDF_FACES ? job.mappedPdfFaceCount
-                                                                         : MAX_MAPPED_PDF_FACES;
+                                                                        : MAX_MAPPED_PDF_FACES;
     for (int32_t i = 0; i < count; ++i)
         if (std::strcmp(job.mappedPdfFaces[i], face) == 0) return true;
     return false;
@@ -55,8 +53,8 @@ int32_t chooseMappedFace(const char *map, int32_t mapLength, const char *current
     return chosen ? 1 : 0;
 }
 
-int32_t mapPdfFontFace(int32_t handle, const char *map, int32_t mapLength,
-                       const char *currentFace, char out[FONT_MAP_FIELD_SIZE + 1]) {
+int32_t mapPdfFontFace(int32_t handle, const char *map, int32_t mapLength, const char *currentFace,
+                       char out[FONT_MAP_FIELD_SIZE + 1]) {
     out[0] = 0;
     JobContext *job = lookupJobContext(handle);
     if (!job) return -1;
@@ -69,13 +67,11 @@ int32_t mapPdfFontFace(int32_t handle, const char *map, int32_t mapLength,
         pdfSetProperty(job->pdfDocument, PDF_SETTING_FONT_DC, dc);
         if (pdfSetProperty(job->pdfDocument, PDF_SETTING_REGISTER_FACE, substitute) == 0 &&
             job->mappedPdfFaceCount < MAX_MAPPED_PDF_FACES) {
-            std::memcpy(job->mappedPdfFaces[job->mappedPdfFaceCount], substitute,
-                        sizeof substitute);
+            std::memcpy(job->mappedPdfFaces[job->mappedPdfFaceCount], substitute, sizeof substitute);
             ++job->mappedPdfFaceCount;
         }
     }
-    std::snprintf(out, FONT_MAP_FIELD_SIZE + 1, "%s%s", job->verticalFaceFlag ? "@" : "",
-                  substitute);
+    std::snprintf(out, FONT_MAP_FIELD_SIZE + 1, "%s%s", job->verticalFaceFlag ? "@" : "", substitute);
     return 0;
 }
 
@@ -83,12 +79,12 @@ int32_t mapPdfFontFace(int32_t handle, const char *currentFace, char out[FONT_MA
     out[0] = 0;
     const JobContext *job = lookupJobContext(handle);
     if (!job || job->fontMapText.empty()) return -1;
-    return mapPdfFontFace(handle, job->fontMapText.data(),
-                          static_cast<int32_t>(job->fontMapText.size()), currentFace, out);
+    return mapPdfFontFace(handle, job->fontMapText.data(), static_cast<int32_t>(job->fontMapText.size()),
+                          currentFace, out);
 }
 
-int32_t selectPdfFace(int32_t handle, const char *face, int32_t size, int32_t italic,
-                      int32_t bold, int32_t width, int32_t angle) {
+int32_t selectPdfFace(int32_t handle, const char *face, int32_t size, int32_t italic, int32_t bold,
+                      int32_t width, int32_t angle) {
     JobContext *job = lookupJobContext(handle);
     if (!job) return -1;
     std::snprintf(job->pdfFaceName, sizeof job->pdfFaceName, "%s", face ? face : "");
@@ -97,8 +93,7 @@ int32_t selectPdfFace(int32_t handle, const char *face, int32_t size, int32_t it
     job->pdfFaceBold = bold;
     job->pdfFaceWidth = width;
     job->pdfFaceAngle = angle;
-    return pdfSetFont(job->pdfDocument, job->outputDc, job->pdfFaceName, size, italic, bold,
-                      width, angle);
+    return pdfSetFont(job->pdfDocument, job->outputDc, job->pdfFaceName, size, italic, bold, width, angle);
 }
 
 int32_t mapPdfFont(int32_t handle) {
@@ -108,7 +103,7 @@ int32_t mapPdfFont(int32_t handle) {
     if (mapPdfFontFace(handle, job->pdfFaceName, face) != 0) return -1;
     // The current face stays the one the item asked for, so that the next
     // lookup finds the same substitute.
-    pdfSetFont(job->pdfDocument, job->outputDc, face, job->pdfFaceSize, job->pdfFaceItalic,
-               job->pdfFaceBold, job->pdfFaceWidth, job->pdfFaceAngle);
+    pdfSetFont(job->pdfDocument, job->outputDc, face, job->pdfFaceSize, job->pdfFaceItalic, job->pdfFaceBold,
+               job->pdfFaceWidth, job->pdfFaceAngle);
     return 0;
 }

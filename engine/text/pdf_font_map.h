@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-constexpr int32_t FONT_MAP_FIELD_SIZE = 32;       // a face of the map, terminator included
+constexpr int32_t FONT_MAP_FIELD_SIZE = 32; // a face of the map, terminator included
 constexpr int32_t MAX_MAPPED_PDF_FACES = 100;
-constexpr int32_t PDF_SETTING_FONT_DC = 30;       // the DC whose fonts a face is taken from
+constexpr int32_t PDF_SETTING_FONT_DC = 30; // the DC whose fonts a face is taken from
 constexpr int32_t PDF_SETTING_REGISTER_FACE = 29;
 
 // The substitute the map gives for currentFace: the pair naming the face
@@ -19,16 +19,16 @@ int32_t chooseMappedFace(const char *map, int32_t mapLength, const char *current
 // job's PDF writer the first time (remembering at most 100 faces), and
 // gives the face to select in out ("@" first while the job's item face is
 // vertical). 0, or -1 when the map gives no substitute (or there is no map).
-int32_t mapPdfFontFace(int32_t handle, const char *map, int32_t mapLength,
-                       const char *currentFace, char out[FONT_MAP_FIELD_SIZE + 1]);
+int32_t mapPdfFontFace(int32_t handle, const char *map, int32_t mapLength, const char *currentFace,
+                       char out[FONT_MAP_FIELD_SIZE + 1]);
 
 // The same over the job's own font map (string setting 55).
 int32_t mapPdfFontFace(int32_t handle, const char *currentFace, char out[FONT_MAP_FIELD_SIZE + 1]);
 
 // Selects a face in the job's PDF writer and keeps it as the job's current
 // PDF face; the writer's result (0, or non-zero when it has no font for it).
-int32_t selectPdfFace(int32_t handle, const char *face, int32_t size, int32_t italic,
-                      int32_t bold, int32_t width, int32_t angle);
+int32_t selectPdfFace(int32_t handle, const char *face, int32_t size, int32_t italic, int32_t bold,
+                      int32_t width, int32_t angle);
 
 // Called by the line renderers on PDF jobs: selects the font map's
 // substitute for the current PDF face with that face's values. 0 when a

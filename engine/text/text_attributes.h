@@ -23,41 +23,41 @@ constexpr int32_t ITEM_EFFECTS_OFFSET = 128;
 constexpr int32_t PITCH_BIAS = 128;
 
 struct TextAttributes {
-    int16_t inUse;            // item head: 1 for a record in use
+    int16_t inUse; // item head: 1 for a record in use
     int16_t status;
     int16_t reserved4;
-    int16_t textMode;         // 1 normal, 2 path text on an opaque background
-    int16_t fillPattern;      // fill code of the characters
+    int16_t textMode;    // 1 normal, 2 path text on an opaque background
+    int16_t fillPattern; // fill code of the characters
     uint8_t reserved10[4];
-    int16_t alignment;        // 0 start, 1 end, 2 centre, 3 equal distribution
+    int16_t alignment; // 0 start, 1 end, 2 centre, 3 equal distribution
     int16_t widthPercent;
     int16_t fontIndex;
-    int16_t angle;            // degrees, counter-clockwise
-    int16_t direction;        // 0 horizontal, 1 vertical, 2 and 3 reversed
-    int16_t size;             // tenths of a point
-    int16_t textLength;       // bytes (code units for free UTF-16 text)
-    uint8_t linePitch;        // points + 128
-    uint8_t charPitch;        // points + 128
+    int16_t angle;      // degrees, counter-clockwise
+    int16_t direction;  // 0 horizontal, 1 vertical, 2 and 3 reversed
+    int16_t size;       // tenths of a point
+    int16_t textLength; // bytes (code units for free UTF-16 text)
+    uint8_t linePitch;  // points + 128
+    uint8_t charPitch;  // points + 128
     uint8_t bold;
     uint8_t italic;
-    uint8_t underlineStyle;   // ruled-line style code 0-7
+    uint8_t underlineStyle; // ruled-line style code 0-7
     uint8_t strikeStyle;
     uint8_t kinsoku;
     uint8_t wordWrap;
-    uint8_t lineMode;         // 0-4
+    uint8_t lineMode; // 0-4
     uint8_t outline;
-    uint8_t columns;          // 2-5, else one column
-    uint8_t columnGap;        // points
-    int16_t underlineOffset;  // (value x 10 - 500) hundredths of a millimetre
-    int16_t indent;           // points; negative: hanging indent
-    int32_t x;                // twips
+    uint8_t columns;         // 2-5, else one column
+    uint8_t columnGap;       // points
+    int16_t underlineOffset; // (value x 10 - 500) hundredths of a millimetre
+    int16_t indent;          // points; negative: hanging indent
+    int32_t x;               // twips
     int32_t y;
     int32_t width;
     int32_t height;
-    uint32_t textColor;       // 0x00BBGGRR
+    uint32_t textColor; // 0x00BBGGRR
     uint32_t backColor;
     char textPiece[TEXT_PIECE_SIZE];
-    int16_t marginX;          // tenths of a millimetre
+    int16_t marginX; // tenths of a millimetre
     int16_t marginY;
 };
 
@@ -77,13 +77,13 @@ static_assert(offsetof(TextAttributes, marginX) == 100);
 struct TextAttributes2 {
     TextAttributes base;
     int16_t calcOrder;
-    int16_t outlineWidth;     // hundredths of a millimetre
+    int16_t outlineWidth; // hundredths of a millimetre
     uint32_t outlineColor;
-    uint8_t outlineStyle;     // pen style 0-5
-    uint8_t outlineCap;       // 1 square, 2 flat, else round
-    uint8_t outlineJoin;      // 1 miter, 2 bevel, else round
+    uint8_t outlineStyle; // pen style 0-5
+    uint8_t outlineCap;   // 1 square, 2 flat, else round
+    uint8_t outlineJoin;  // 1 miter, 2 bevel, else round
     uint8_t reserved115;
-    int16_t utf16Text;        // TEXT2: 1 = the pieces hold UTF-16 units
+    int16_t utf16Text; // TEXT2: 1 = the pieces hold UTF-16 units
     uint8_t reserved118[10];
     uint8_t effects[ITEM_EFFECTS_SIZE];
 };

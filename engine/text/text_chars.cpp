@@ -17,9 +17,7 @@ int32_t lengthW(const char16_t *s) {
 
 } // namespace
 
-int32_t charLengthA(const char *text, int32_t p) {
-    return (leadByte(text[p]) && text[p + 1] != 0) ? 2 : 1;
-}
+int32_t charLengthA(const char *text, int32_t p) { return (leadByte(text[p]) && text[p + 1] != 0) ? 2 : 1; }
 
 int32_t isLeadByteAt(const char *text, int32_t n) {
     if (n < 0) return 0;

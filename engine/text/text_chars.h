@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-constexpr int32_t REVERSE_LIMIT = 512;  // bytes or units reverseChars* handles
+constexpr int32_t REVERSE_LIMIT = 512; // bytes or units reverseChars* handles
 
 // 1 when byte n starts a double-byte character, found by walking the text
 // from its start (a trail byte in the lead-byte range is not a lead byte);

@@ -7,7 +7,7 @@
 namespace {
 
 struct RuledLine {
-    int32_t width;  // hundredths of a millimetre
+    int32_t width; // hundredths of a millimetre
     int32_t style;
 };
 
@@ -36,14 +36,14 @@ int32_t ruledLineStyle(int32_t code, int32_t *outWidth, int32_t *outStyle) {
     return 0;
 }
 
-win::HPEN createTextOutlinePen(int32_t handle, const TextAttributes2 &record, int32_t variant,
-                               int32_t dpi, int32_t zoom) {
+win::HPEN createTextOutlinePen(int32_t handle, const TextAttributes2 &record, int32_t variant, int32_t dpi,
+                               int32_t zoom) {
     const TextAttributes &a = record.base;
     const int32_t style = a.outline == 1 ? record.outlineStyle : 5;
     win::COLORREF colour = 0;
     if (variant != 1) colour = record.outlineWidth != 0 ? record.outlineColor : a.textColor;
-    const int32_t width = static_cast<int32_t>(
-        static_cast<int64_t>(mm100ToDevice(record.outlineWidth, dpi)) * zoom / 100);
+    const int32_t width =
+        static_cast<int32_t>(static_cast<int64_t>(mm100ToDevice(record.outlineWidth, dpi)) * zoom / 100);
     return createItemPen(handle, width, style, colour, record.outlineCap, record.outlineJoin);
 }
 

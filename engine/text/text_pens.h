@@ -13,8 +13,8 @@ int32_t ruledLineStyle(int32_t code, int32_t *outWidth, int32_t *outStyle);
 
 // The outline pen of a version-2 text record (variant 0) or its black twin
 // (variant 1); null when the pen cannot be made.
-win::HPEN createTextOutlinePen(int32_t handle, const TextAttributes2 &record, int32_t variant,
-                               int32_t dpi, int32_t zoom);
+win::HPEN createTextOutlinePen(int32_t handle, const TextAttributes2 &record, int32_t variant, int32_t dpi,
+                               int32_t zoom);
 
 // Height of the text's extent with font selected in dc (the previous font
 // is selected back); 0 for a null font.

@@ -17,27 +17,22 @@ struct PunctEntry {
 
 // In the order the characters are compared.
 constexpr PunctEntry PUNCT_TABLE[] = {
-    {0x8142, u'\u3002', PUNCT_SHIFTED}, {0x8141, u'\u3001', PUNCT_SHIFTED},
-    {0x815C, u'\u2015', PUNCT_DASH},    {0x8143, u'\uFF0C', PUNCT_SHIFTED},
-    {0x8169, u'\uFF08', PUNCT_TURNED},  {0x816A, u'\uFF09', PUNCT_TURNED},
-    {0x816D, u'\uFF3B', PUNCT_TURNED},  {0x816E, u'\uFF3D', PUNCT_TURNED},
-    {0x8175, u'\u300C', PUNCT_TURNED},  {0x8176, u'\u300D', PUNCT_TURNED},
-    {0x816F, u'\uFF5B', PUNCT_TURNED},  {0x8170, u'\uFF5D', PUNCT_TURNED},
-    {0x8162, u'\uFF5C', PUNCT_TURNED},  {0x8160, u'\uFF5E', PUNCT_TURNED},
-    {0x8151, u'\uFF3F', PUNCT_TURNED},  {0x8144, u'\uFF0E', PUNCT_SHIFTED},
-    {0x8146, u'\uFF1A', PUNCT_TURNED},
+    {0x8142, u'\u3002', PUNCT_SHIFTED}, {0x8141, u'\u3001', PUNCT_SHIFTED}, {0x815C, u'\u2015', PUNCT_DASH},
+    {0x8143, u'\uFF0C', PUNCT_SHIFTED}, {0x8169, u'\uFF08', PUNCT_TURNED},  {0x816A, u'\uFF09', PUNCT_TURNED},
+    {0x816D, u'\uFF3B', PUNCT_TURNED},  {0x816E, u'\uFF3D', PUNCT_TURNED},  {0x8175, u'\u300C', PUNCT_TURNED},
+    {0x8176, u'\u300D', PUNCT_TURNED},  {0x816F, u'\uFF5B', PUNCT_TURNED},  {0x8170, u'\uFF5D', PUNCT_TURNED},
+    {0x8162, u'\uFF5C', PUNCT_TURNED},  {0x8160, u'\uFF5E', PUNCT_TURNED},  {0x8151, u'\uFF3F', PUNCT_TURNED},
+    {0x8144, u'\uFF0E', PUNCT_SHIFTED}, {0x8146, u'\uFF1A', PUNCT_TURNED},
 };
 
 } // namespace
 
-bool steepAngle(int32_t angle) {
-    return (angle >= 46 && angle <= 134) || (angle >= 226 && angle <= 314);
-}
+bool steepAngle(int32_t angle) { return (angle >= 46 && angle <= 134) || (angle >= 226 && angle <= 314); }
 
 int32_t verticalPunctClassA(const char *text) {
     if (!text || !text[0]) return PUNCT_NONE;
-    const uint16_t code = static_cast<uint16_t>((static_cast<uint8_t>(text[0]) << 8) |
-                                                static_cast<uint8_t>(text[1]));
+    const uint16_t code =
+        static_cast<uint16_t>((static_cast<uint8_t>(text[0]) << 8) | static_cast<uint8_t>(text[1]));
     for (const PunctEntry &e : PUNCT_TABLE)
         if (e.sjis == code) return e.cls;
     return PUNCT_NONE;
@@ -50,9 +45,7 @@ int32_t verticalPunctClassW(const char16_t *text) {
     return PUNCT_NONE;
 }
 
-double degreesToRadians(double degrees) {
-    return degrees * 3.14159 / 180.0;
-}
+double degreesToRadians(double degrees) { return degrees * 3.14159 / 180.0; }
 
 double degToRad(double degrees) { return degrees * 3.141593 / 180.0; }
 
@@ -74,8 +67,8 @@ void rotationOffset(double a, double b, int32_t angle, int32_t *outDx, int32_t *
     *outDy = -static_cast<int32_t>(std::trunc(a * std::sin(t) - b * std::cos(t) + b));
 }
 
-int32_t rotatedCharOffset(int32_t angle, int32_t doubleByte, int32_t width, int32_t height,
-                          int32_t *outX, int32_t *outY) {
+int32_t rotatedCharOffset(int32_t angle, int32_t doubleByte, int32_t width, int32_t height, int32_t *outX,
+                          int32_t *outY) {
     const double dw = width * 0.5, dh = height * 0.5;
     const double g = std::sqrt(dw * dw + dh * dh);
     const double f = doubleByte == 1 ? 36.9 : 56.3;
@@ -85,8 +78,8 @@ int32_t rotatedCharOffset(int32_t angle, int32_t doubleByte, int32_t width, int3
     return 0;
 }
 
-int32_t rotatedTextOrigin(int32_t handle, int32_t angle, int32_t faceFlag, int32_t width,
-                          int32_t height, int32_t *outX, int32_t *outY) {
+int32_t rotatedTextOrigin(int32_t handle, int32_t angle, int32_t faceFlag, int32_t width, int32_t height,
+                          int32_t *outX, int32_t *outY) {
     const double r = degToRad(angle);
     const double rx = (width / 2.0) * std::cos(r) + (height / 2.0) * std::sin(r);
     const double ry = (width / 2.0) * std::sin(r) - (height / 2.0) * std::cos(r);
@@ -102,9 +95,9 @@ int32_t rotatedTextOrigin(int32_t handle, int32_t angle, int32_t faceFlag, int32
     return 0;
 }
 
-void rotatedSquareMetrics(int32_t direction, int32_t verticalFace, int32_t heightAdvance,
-                          int32_t width, int32_t height, int32_t *outSideX, int32_t *outSideY,
-                          int32_t *outMarginX, int32_t *outMarginY) {
+void rotatedSquareMetrics(int32_t direction, int32_t verticalFace, int32_t heightAdvance, int32_t width,
+                          int32_t height, int32_t *outSideX, int32_t *outSideY, int32_t *outMarginX,
+                          int32_t *outMarginY) {
     const int32_t cx = width, cy = height;
     const int32_t big = cx > cy ? cx : cy;
     const int32_t m = big * 210 / 1000;

@@ -237,7 +237,7 @@ TEST_F(LifecycleTest, Utf8ModeConvertsTheOutputName) {
     ASSERT_GT(h, 0);
     JobContext *job = lookupJobContext(h);
     job->stringMode = STRING_MODE_UTF8;
-    ASSERT_EQ(kbStartDoc(h, "doc", "\xE5\x87\xBA\xE5\x8A\x9B.bmp"), 0);  // 出力.bmp
+    ASSERT_EQ(kbStartDoc(h, "doc", "\xE5\x87\xBA\xE5\x8A\x9B.bmp"), 0); // 出力.bmp
     EXPECT_STREQ(job->outputName, "\x8F\x6F\x97\xCD.bmp");
     EXPECT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(kbEndDoc(h), 0);
@@ -282,7 +282,6 @@ TEST_F(LifecycleTest, SetPrintableOffsetOnImageJobBeforeAnyForm) {
     EXPECT_EQ(kbClose(h), 0);
 }
 
-
 TEST_F(LifecycleTest, PrinterPageFailuresAreReported) {
     const int32_t h = kbCreate(KB_KIND_PRINTER, 0, asApi(printerDc), 0, 0, 0, nullptr);
     ASSERT_GT(h, 0);
@@ -308,7 +307,6 @@ TEST_F(LifecycleTest, PrinterPageFailuresAreReported) {
     EXPECT_EQ(kbClose(h), 0);
 }
 
-
 TEST_F(LifecycleTest, AbortThenAFreshDocument) {
     const std::string out = path("fresh.pdf");
     const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, out.c_str());
@@ -333,7 +331,6 @@ TEST_F(LifecycleTest, AbortThenAFreshDocument) {
                   .find("feff007300650063006f006e0064"),
               std::string::npos);
 }
-
 
 TEST_F(LifecycleTest, OutputFilesThatCannotBeWritten) {
     const std::string unwritable = path("missing-folder/out.pdf");

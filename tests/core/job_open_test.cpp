@@ -12,9 +12,9 @@ using OpenTest = JobTest;
 struct OpenCase {
     const char *what;
     int32_t kind;
-    bool window;       // the desktop window
-    bool printer;      // the virtual printer's DC
-    bool windowDc;     // the screen DC
+    bool window;   // the desktop window
+    bool printer;  // the virtual printer's DC
+    bool windowDc; // the screen DC
     bool foreignPrinter;
     int32_t openError; // 0: the open succeeds
     bool foreignWindow() const { return openError == -102; }
@@ -28,7 +28,7 @@ TEST_F(OpenTest, KindsAndOpenErrorsOfKbCreate) {
         {"kind 14", 14, false, true, false, false, -100},
         {"kind 21", 21, false, true, false, false, -100},
         {"kind -1", -1, false, true, false, false, -100},
-        // Collections and recordings are not available yet.
+        // Collections and recordings are refused.
         {"collection", 4, false, true, true, false, -100},
         {"kept recording", 5, false, true, false, false, -100},
         {"recording", 7, false, true, false, false, -100},
@@ -55,8 +55,8 @@ TEST_F(OpenTest, KindsAndOpenErrorsOfKbCreate) {
     for (const OpenCase &c : cases) {
         const KBHDC printer = c.foreignPrinter ? foreignDc() : c.printer ? asApi(printerDc) : 0;
         const KBHWND window = c.foreignWindow() ? static_cast<KBHWND>(0x00ABCDEF) : c.window ? desktop : 0;
-        const int32_t h = kbCreate(c.kind, window, printer, c.windowDc ? asApi(screenDc) : 0,
-                                   21000, 29700, nullptr);
+        const int32_t h =
+            kbCreate(c.kind, window, printer, c.windowDc ? asApi(screenDc) : 0, 21000, 29700, nullptr);
         EXPECT_EQ(kbGetOpenError(), c.openError) << c.what;
         if (c.openError) {
             EXPECT_EQ(h, -1) << c.what;

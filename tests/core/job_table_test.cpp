@@ -28,8 +28,7 @@ TEST_F(HandleTest, DeadHandlesAreRefusedByEveryExport) {
     ASSERT_GT(closed, 0);
     ASSERT_EQ(kbClose(closed), 0);
 
-    const std::vector<int32_t> dead = {0, -1, -3, INT32_MIN, closed, open + 1, open - 1,
-                                       12345, INT32_MAX};
+    const std::vector<int32_t> dead = {0, -1, -3, INT32_MIN, closed, open + 1, open - 1, 12345, INT32_MAX};
     for (int32_t h : dead) {
         if (h == open) continue;
         for (int e = 0; e < EXPORT_COUNT; ++e)

@@ -110,10 +110,8 @@ Picture decodeTiff(const std::string &path, int page, int *samples = nullptr) {
         for (uint32_t y = 0; y < h; ++y) {
             TIFFReadScanline(t, line.data(), y, 0);
             for (uint32_t x = 0; x < w; ++x) {
-                if (spp == 3)
-                    p.rgb.insert(p.rgb.end(), {line[x * 3], line[x * 3 + 1], line[x * 3 + 2]});
-                else
-                    p.rgb.insert(p.rgb.end(), {line[x], line[x], line[x]});
+                if (spp == 3) p.rgb.insert(p.rgb.end(), {line[x * 3], line[x * 3 + 1], line[x * 3 + 2]});
+                else p.rgb.insert(p.rgb.end(), {line[x], line[x], line[x]});
             }
         }
     }
@@ -219,8 +217,8 @@ TEST_F(PageImageJob, TheSamePageDecodesAlikeFromEveryKind) {
     struct Case {
         int32_t kind;
         const char *file;
-    } cases[] = {{KB_KIND_BMP, "p.bmp"}, {KB_KIND_PNG, "p.png"}, {KB_KIND_TIFF, "p.tif"},
-                 {KB_KIND_JPEG, "p.jpg"}};
+    } cases[] = {
+        {KB_KIND_BMP, "p.bmp"}, {KB_KIND_PNG, "p.png"}, {KB_KIND_TIFF, "p.tif"}, {KB_KIND_JPEG, "p.jpg"}};
     std::vector<Picture> pictures;
     for (const Case &c : cases) {
         const int32_t h = open(c.kind);
@@ -299,12 +297,12 @@ TEST_F(PageImageJob, TiffHasOneDirectoryPerPageAndTheSoftwareTagOnce) {
         EXPECT_EQ(status, 0) << info;
         EXPECT_EQ(count(info, "TIFF Directory at offset"), 2u) << info;
         EXPECT_EQ(count(info, "Software: KobaReport Ver101"), 1u) << info;
-        const size_t secondDir = info.find("TIFF Directory at offset", info.find("TIFF Directory at offset") + 1);
+        const size_t secondDir =
+            info.find("TIFF Directory at offset", info.find("TIFF Directory at offset") + 1);
         EXPECT_LT(info.find("Software:"), secondDir) << "on the first page";
         EXPECT_NE(info.find("Page Number: 1-0"), std::string::npos) << info;
         EXPECT_NE(info.find("Page Number: 2-0"), std::string::npos) << info;
-        EXPECT_EQ(count(info, uncompressed ? "Compression Scheme: None" : "Compression Scheme: Deflate"),
-                  2u)
+        EXPECT_EQ(count(info, uncompressed ? "Compression Scheme: None" : "Compression Scheme: Deflate"), 2u)
             << info;
         EXPECT_EQ(count(info, "Samples/Pixel: 3"), 2u);
         expectPainted(decodeTiff(out, 0), 0);
@@ -377,7 +375,8 @@ TEST_F(PageImageJob, BmpSizesAndNamesFollowThePage) {
 TEST_F(PageImageJob, AnA4BmpPageAt96Dpi) {
     // 210 x 297 mm on the 600-dpi printer at zoom 16: 793 x 1122 dots.
     const std::string out = path("a4.bmp");
-    const int32_t h = kbCreate(KB_KIND_BMP, 0, reinterpret_cast<KBHDC>(printerDc), 0, 21000, 29700, out.c_str());
+    const int32_t h =
+        kbCreate(KB_KIND_BMP, 0, reinterpret_cast<KBHDC>(printerDc), 0, 21000, 29700, out.c_str());
     ASSERT_GT(h, 0);
     handles.push_back(h);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
@@ -458,8 +457,8 @@ TEST_F(PageImageJob, GetDocumentByKind) {
         handles.push_back(window);
         EXPECT_EQ(kbGetDocument(window, b.data()), -2);
     }
-    const int32_t recording = kbCreate(KB_KIND_RECORDING, 0, reinterpret_cast<KBHDC>(printerDc), 0,
-                                       10000, 10000, nullptr);
+    const int32_t recording =
+        kbCreate(KB_KIND_RECORDING, 0, reinterpret_cast<KBHDC>(printerDc), 0, 10000, 10000, nullptr);
     if (recording > 0) {
         handles.push_back(recording);
         EXPECT_EQ(kbGetDocument(recording, b.data()), -2);

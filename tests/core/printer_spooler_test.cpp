@@ -378,11 +378,14 @@ TEST(SpoolerText, JobTimeIsLocalWithoutLeadingZeros) {
 TEST(SpoolerText, QuotedFieldsDropQuotesAndKeepInnerCommas) {
     const char *text = "a,\"b,c\",d";
     const int32_t len = static_cast<int32_t>(std::strlen(text));
-    struct Case { int32_t index, start, length; const char *field; int32_t result; };
+    struct Case {
+        int32_t index, start, length;
+        const char *field;
+        int32_t result;
+    };
     const Case cases[] = {
-        {0, 0, len, "a", 1},   {1, 0, len, "b,c", 3}, {2, 0, len, "d", 1},
-        {3, 0, len, "", 0},    {0, 2, len, "b,c", 3}, {-1, 0, len, "", -1},
-        {1, 0, 100, "b,c", 3}, // a length past the text's end stops at its end
+        {0, 0, len, "a", 1},   {1, 0, len, "b,c", 3}, {2, 0, len, "d", 1},   {3, 0, len, "", 0},
+        {0, 2, len, "b,c", 3}, {-1, 0, len, "", -1},  {1, 0, 100, "b,c", 3}, // a length past the text's end stops at its end
     };
     for (const Case &c : cases) {
         char field[16] = "junk";

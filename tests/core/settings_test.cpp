@@ -11,6 +11,7 @@
 
 #include "core/core_fixture.h"
 #include "draw/pattern_bitmaps.h"
+#include "pdf/pdf_facade.h"
 #include "support/form_builder.h"
 
 namespace {
@@ -58,22 +59,21 @@ struct LongCase {
 TEST_F(SettingsTest, LongKeysAcceptTheirRangesOnly) {
     const int32_t h = open(KB_KIND_BMP);
     const LongCase cases[] = {
-        {1, 0, 0}, {1, -1, -2}, {2, 4, 0}, {2, 5, -2}, {2, 11, 0}, {2, 14, 0}, {2, 10, -2}, {2, 15, -2},
-        {3, 0, 0}, {3, 39, 0}, {3, 40, -2}, {3, 201, 0}, {3, 248, 0}, {3, 249, -2}, {3, 200, -2},
-        {3, 301, -2}, {3, 1000, 0}, {3, -1, -2},
-        {4, 1, 0}, {4, 2, -2}, {5, 1, 0}, {5, 2, 0}, {5, 0, -2}, {5, 3, -2}, {6, 2, -2},
-        {9, 1, 0}, {9, 2, -2}, {11, 1, 0}, {11, -1, -2}, {12, 0, 0}, {12, 2, -2},
-        {14, 1, 0}, {14, 3, -2}, {14, 0, -2}, {15, 2, 0}, {15, 3, -2}, {16, 2, 0}, {16, -1, -2},
-        {35, 1, 0}, {35, 100, 0}, {35, 0, -2}, {35, 101, -2}, {36, 1, 0}, {36, 2, -2},
-        {37, 1, 0}, {37, 2, -2}, {38, 0, 0}, {38, 9, 0}, {38, 10, -2},
-        {41, 3, 0}, {41, 4, -2}, {42, 1, 0}, {45, 2, -2}, {46, 2, 0}, {46, 3, -2}, {46, 0, 0},
-        {52, -100, 0}, {52, 100, 0}, {52, 101, -2}, {53, -101, -2}, {90, 1, 0}, {90, 2, -2},
-        {91, 1, 0}, {91, -1, -2}, {10, 0, -2}, {17, 0, -2}, {99, 0, -2}};
+        {1, 0, 0},     {1, -1, -2},  {2, 4, 0},     {2, 5, -2},     {2, 11, 0},   {2, 14, 0},  {2, 10, -2},
+        {2, 15, -2},   {3, 0, 0},    {3, 39, 0},    {3, 40, -2},    {3, 201, 0},  {3, 248, 0}, {3, 249, -2},
+        {3, 200, -2},  {3, 301, -2}, {3, 1000, 0},  {3, -1, -2},    {4, 1, 0},    {4, 2, -2},  {5, 1, 0},
+        {5, 2, 0},     {5, 0, -2},   {5, 3, -2},    {6, 2, -2},     {9, 1, 0},    {9, 2, -2},  {11, 1, 0},
+        {11, -1, -2},  {12, 0, 0},   {12, 2, -2},   {14, 1, 0},     {14, 3, -2},  {14, 0, -2}, {15, 2, 0},
+        {15, 3, -2},   {16, 2, 0},   {16, -1, -2},  {35, 1, 0},     {35, 100, 0}, {35, 0, -2}, {35, 101, -2},
+        {36, 1, 0},    {36, 2, -2},  {37, 1, 0},    {37, 2, -2},    {38, 0, 0},   {38, 9, 0},  {38, 10, -2},
+        {41, 3, 0},    {41, 4, -2},  {42, 1, 0},    {45, 2, -2},    {46, 2, 0},   {46, 3, -2}, {46, 0, 0},
+        {52, -100, 0}, {52, 100, 0}, {52, 101, -2}, {53, -101, -2}, {90, 1, 0},   {90, 2, -2}, {91, 1, 0},
+        {91, -1, -2},  {10, 0, -2},  {17, 0, -2},   {99, 0, -2}};
     for (const LongCase &c : cases)
         EXPECT_EQ(kbSetLong(h, c.key, c.value), c.result) << "key " << c.key << " value " << c.value;
 
     const JobContext &j = job(h);
-    EXPECT_EQ(j.brushCode, 1000);       // kept as given
+    EXPECT_EQ(j.brushCode, 1000); // kept as given
     EXPECT_EQ(j.currentPenStyle, 14);
     EXPECT_EQ(j.jpegQuality, 100);
     EXPECT_EQ(j.offsetRule, 9);
@@ -94,12 +94,12 @@ TEST_F(SettingsTest, PenWidthAndStyleDependOnEachOther) {
     j.outputDpi = 600;
     ASSERT_EQ(kbSetLong(h, 2, 3), 0);
     EXPECT_EQ(j.currentPenWidth, 1);
-    ASSERT_EQ(kbSetLong(h, 1, 8), 0);     // 8 x 1000 / 4233 = 1 dot: style kept
+    ASSERT_EQ(kbSetLong(h, 1, 8), 0); // 8 x 1000 / 4233 = 1 dot: style kept
     EXPECT_EQ(j.currentPenStyle, 3);
-    ASSERT_EQ(kbSetLong(h, 1, 50), 0);    // 11 dots: solid
+    ASSERT_EQ(kbSetLong(h, 1, 50), 0); // 11 dots: solid
     EXPECT_EQ(j.currentPenStyle, 0);
     EXPECT_EQ(j.currentPenWidth, 50);
-    ASSERT_EQ(kbSetLong(h, 2, 12), 0);    // geometric styles keep the width
+    ASSERT_EQ(kbSetLong(h, 2, 12), 0); // geometric styles keep the width
     EXPECT_EQ(j.currentPenWidth, 50);
 }
 
@@ -132,15 +132,14 @@ TEST_F(SettingsTest, BrushAndColoursReachEveryPage) {
     for (int page = 0; page < 2; ++page) {
         SCOPED_TRACE(page);
         if (page == 0) ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-        else ASSERT_EQ(kbSetLong(h, 4, 0), 0);   // opens the next page
+        else ASSERT_EQ(kbSetLong(h, 4, 0), 0); // opens the next page
         win::HDC dc = job(h).outputDc;
         win::SelectObject(dc, win::GetStockObject(win::NULL_PEN));
         ASSERT_TRUE(win::Rectangle(dc, 0, 0, 17, 17));
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
                 const bool background = ((0x55 << (y % 2)) >> (7 - x % 8)) & 1;
-                ASSERT_EQ(win::GetPixel(dc, x, y), background ? 0xFF0000u : 0x0000FFu)
-                    << x << "," << y;
+                ASSERT_EQ(win::GetPixel(dc, x, y), background ? 0xFF0000u : 0x0000FFu) << x << "," << y;
             }
         ASSERT_EQ(kbEndPage(h), 0);
     }
@@ -177,12 +176,12 @@ TEST_F(SettingsTest, PdfSecuritySettingsAreFixedPerDocument) {
     EXPECT_EQ(kbSetString(printer, 22, "title"), 0);
     EXPECT_EQ(kbEndPage(pdf), 0);
     EXPECT_EQ(kbEndDoc(pdf), 0);
-    EXPECT_EQ(kbSetLong(pdf, 41, 2), 0);   // the next document may change them
+    EXPECT_EQ(kbSetLong(pdf, 41, 2), 0); // the next document may change them
 }
 
 TEST_F(SettingsTest, SectionPositionIsKeptAndConverted) {
     const int32_t h = open(KB_KIND_BMP);
-    ASSERT_EQ(kbSetLong(h, 25, 100), 0);   // 10 mm
+    ASSERT_EQ(kbSetLong(h, 25, 100), 0); // 10 mm
     EXPECT_EQ(kbGetLong(h, 25), 100);
     EXPECT_EQ(job(h).sectionOffsetTwips, 1000 * 1000 / 1763);
     EXPECT_EQ(job(h).sectionOffsetY, job(h).sectionOffsetTwips * job(h).zoom / 100);
@@ -191,9 +190,8 @@ TEST_F(SettingsTest, SectionPositionIsKeptAndConverted) {
 // The form's paper as DMPAPER codes, and lengths in 0.1 mm.
 TEST_F(SettingsTest, FormQueries) {
     const int32_t h = open(KB_KIND_BMP);
-    const std::pair<int32_t, int32_t> papers[] = {{3, 8}, {4, 12}, {5, 9}, {6, 13}, {7, 11},
-                                                  {8, 43}, {9, 46}, {10, 45}, {11, 256},
-                                                  {12, 256}, {2, 0}, {13, 0}};
+    const std::pair<int32_t, int32_t> papers[] = {{3, 8},  {4, 12},  {5, 9},    {6, 13},   {7, 11}, {8, 43},
+                                                  {9, 46}, {10, 45}, {11, 256}, {12, 256}, {2, 0},  {13, 0}};
     for (const auto &[code, dm] : papers) {
         fb::Section s;
         s.paperCode = code;
@@ -210,7 +208,7 @@ TEST_F(SettingsTest, FormQueries) {
     s.marginLeft = 567;
     s.marginTop = 100;
     ASSERT_EQ(setForm(h, form(s)), 0);
-    EXPECT_EQ(kbGetLong(h, 3), tenthMm(11906));   // 2100
+    EXPECT_EQ(kbGetLong(h, 3), tenthMm(11906)); // 2100
     EXPECT_EQ(kbGetLong(h, 3), 2100);
     EXPECT_EQ(kbGetLong(h, 4), tenthMm(16838));
     EXPECT_EQ(kbGetLong(h, 8), tenthMm(567));
@@ -219,7 +217,7 @@ TEST_F(SettingsTest, FormQueries) {
     EXPECT_EQ(kbGetLong(h, 26), tenthMm(11000));
     EXPECT_EQ(kbGetLong(h, 27), tenthMm(16000));
     EXPECT_EQ(kbGetLong(h, 6), 1);
-    EXPECT_EQ(kbGetLong(h, 22), 0);   // no page written yet
+    EXPECT_EQ(kbGetLong(h, 22), 0); // no page written yet
     EXPECT_EQ(kbGetLong(h, 28), -2);
     EXPECT_EQ(kbGetLong(h, 0), -2);
     EXPECT_EQ(kbGetLong(0x7fffffff, 1), -3);
@@ -232,7 +230,7 @@ TEST_F(SettingsTest, LabelSheets) {
     auto twips = [](int32_t mm100) { return mm100 * 1000 / 1763; };
     const int32_t h = open(KB_KIND_BMP);
     ASSERT_EQ(setForm(h, form()), 0);
-    EXPECT_EQ(kbSetLong(h, 13, 5), 0);        // not a label sheet: nothing happens
+    EXPECT_EQ(kbSetLong(h, 13, 5), 0); // not a label sheet: nothing happens
     EXPECT_EQ(job(h).labelCellX, 0);
 
     fb::Section s;
@@ -258,7 +256,7 @@ TEST_F(SettingsTest, LabelSheets) {
 
     EXPECT_EQ(kbSetLong(h, 13, 11), -2);
     EXPECT_EQ(kbSetLong(h, 13, 0), -2);
-    ASSERT_EQ(kbSetLong(h, 13, 4), 0);        // second column, second row
+    ASSERT_EQ(kbSetLong(h, 13, 4), 0); // second column, second row
     EXPECT_EQ(job(h).labelStartCell, 4);
     EXPECT_EQ(job(h).labelCellX, s.labelWidth + s.labelGapX);
     EXPECT_EQ(job(h).labelCellY, s.labelHeight + s.labelGapY);
@@ -275,14 +273,29 @@ TEST_F(SettingsTest, StringKeys) {
         const char *text;
         int32_t result;
     };
-    const Case cases[] = {
-        {1, s256.c_str(), 0}, {1, s257.c_str(), -2}, {1, "", -2}, {1, nullptr, -2},
-        {2, "/img", 0}, {4, ";x", 0}, {4, "x", -2}, {4, "", -2}, {16, "12345678901234567890", 0},
-        {16, "123456789012345678901", -2}, {18, "NRW", 0}, {18, "NRX", -2}, {18, "NR", -2},
-        {19, "", -2}, {31, s260.c_str(), 0}, {31, s261.c_str(), -2}, {34, "RAW", 0},
-        {51, "/tmp", 0}, {53, "page.bmp", 0}, {55, "a=b", 0}, {56, "x", -2}, {0, "x", -2}};
-    for (const Case &c : cases)
-        EXPECT_EQ(kbSetString(h, c.key, c.text), c.result) << "key " << c.key;
+    const Case cases[] = {{1, s256.c_str(), 0},
+                          {1, s257.c_str(), -2},
+                          {1, "", -2},
+                          {1, nullptr, -2},
+                          {2, "/img", 0},
+                          {4, ";x", 0},
+                          {4, "x", -2},
+                          {4, "", -2},
+                          {16, "12345678901234567890", 0},
+                          {16, "123456789012345678901", -2},
+                          {18, "NRW", 0},
+                          {18, "NRX", -2},
+                          {18, "NR", -2},
+                          {19, "", -2},
+                          {31, s260.c_str(), 0},
+                          {31, s261.c_str(), -2},
+                          {34, "RAW", 0},
+                          {51, "/tmp", 0},
+                          {53, "page.bmp", 0},
+                          {55, "a=b", 0},
+                          {56, "x", -2},
+                          {0, "x", -2}};
+    for (const Case &c : cases) EXPECT_EQ(kbSetString(h, c.key, c.text), c.result) << "key " << c.key;
     const JobContext &j = job(h);
     EXPECT_EQ(std::string(j.formFolder), s256);
     EXPECT_EQ(j.fieldSeparator, ';');
@@ -307,18 +320,20 @@ TEST_F(SettingsTest, StringKeys) {
 TEST_F(SettingsTest, EraDefinitionsFillThreeSlots) {
     const int32_t h = open(KB_KIND_BMP);
     const char *defs[] = {"20300101:A:\x8a\x4a:\x8a\x4a\x8c\xb3", "20400101:B:CC:CCCC",
-                          "20500101\x81\x46" "C:CC:CCCC", "20600101:D:CC:CCCC"};
+                          "20500101\x81\x46"
+                          "C:CC:CCCC",
+                          "20600101:D:CC:CCCC"};
     for (const char *d : defs) EXPECT_EQ(kbSetString(h, 54, d), 0);
     EXPECT_EQ(kbSetString(h, 54, "2030:A"), -2);
     const JobContext &j = job(h);
     EXPECT_STREQ(j.eraDefinitions[1], "20400101:B:CC:CCCC");
-    EXPECT_STREQ(j.eraDefinitions[2], "20500101:C:CC:CCCC");   // full-width colon read as ':'
+    EXPECT_STREQ(j.eraDefinitions[2], "20500101:C:CC:CCCC"); // full-width colon read as ':'
 }
 
 // The page title: code page 932 through key 19, UTF-16 through the W form.
 TEST_F(SettingsTest, PageTitles) {
     const int32_t h = open(KB_KIND_PDF);
-    ASSERT_EQ(kbSetString(h, 19, "\x93\xfa\x96\x7b A"), 0);   // 日本 A
+    ASSERT_EQ(kbSetString(h, 19, "\x93\xfa\x96\x7b A"), 0); // 日本 A
     EXPECT_EQ(std::u16string(job(h).pageTitle), u"\u65e5\u672c A");
     const uint16_t title[] = {0x8acb, 0x6c42, 0x66f8, 0};
     EXPECT_EQ(kbSetStringW(h, 19, title), 0);
@@ -341,7 +356,7 @@ TEST_F(SettingsTest, PageTitles) {
 TEST_F(SettingsTest, Utf8StringMode) {
     const int32_t h = open(KB_KIND_PDF);
     ASSERT_EQ(kbSetLong(h, 46, 2), 0);
-    ASSERT_EQ(kbSetString(h, 19, "\xe6\x97\xa5\xe6\x9c\xac"), 0);   // 日本
+    ASSERT_EQ(kbSetString(h, 19, "\xe6\x97\xa5\xe6\x9c\xac"), 0); // 日本
     EXPECT_EQ(std::u16string(job(h).pageTitle), u"\u65e5\u672c");
 }
 
@@ -362,7 +377,7 @@ TEST_F(SettingsTest, PenReachesTheOpenPage) {
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     JobContext &j = job(h);
     ASSERT_EQ(kbSetLong(h, 7, 0x0000FF), 0);
-    const int32_t width = 200;   // 2 mm
+    const int32_t width = 200; // 2 mm
     ASSERT_EQ(kbSetLong(h, 1, width), 0);
     const int dots = static_cast<int>(int64_t{width} * j.outputDpi / 2540 * j.zoom / 100);
     ASSERT_GT(dots, 4);
@@ -372,7 +387,7 @@ TEST_F(SettingsTest, PenReachesTheOpenPage) {
     EXPECT_EQ(win::GetPixel(dc, 100, 40), 0x0000FFu);
     EXPECT_EQ(win::GetPixel(dc, 100, 40 + dots / 2 - 1), 0x0000FFu);
     EXPECT_EQ(win::GetPixel(dc, 100, 40 + dots + 2), 0xFFFFFFu);
-    ASSERT_EQ(kbSetLong(h, 2, 2), 0);   // dotted, one dot wide
+    ASSERT_EQ(kbSetLong(h, 2, 2), 0); // dotted, one dot wide
     win::MoveToEx(dc, 10, 100, nullptr);
     ASSERT_TRUE(win::LineTo(dc, 200, 100));
     EXPECT_EQ(win::GetPixel(dc, 100, 102), 0xFFFFFFu);
@@ -411,7 +426,7 @@ TEST_F(SettingsTest, DirectModeFoldsTheBrush) {
     ASSERT_TRUE(win::Rectangle(dc, 0, 0, 17, 17));
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) ASSERT_EQ(win::GetPixel(dc, x, y), 0x0000FFu);
-    ASSERT_EQ(kbSetLong(h, 3, 220), 0);   // horizontal lines
+    ASSERT_EQ(kbSetLong(h, 3, 220), 0); // horizontal lines
     ASSERT_TRUE(win::Rectangle(dc, 0, 0, 17, 17));
     for (int y = 0; y < 16; ++y)
         for (int x = 1; x < 16; ++x) ASSERT_EQ(win::GetPixel(dc, x, y), win::GetPixel(dc, 0, y));
@@ -431,14 +446,14 @@ TEST_F(SettingsTest, FontComesBackOnEveryPage) {
     ASSERT_EQ(kbSetLong(h, 46, 2), 0);
     ASSERT_EQ(kbSetFont(h, "\xef\xbc\xad\xef\xbc\xb3 \xe6\x98\x8e\xe6\x9c\x9d", 120, 0, 1, 100, 0), 0);
     const std::string face(job(h).fontFace);
-    EXPECT_EQ(face, "\x82\x6c\x82\x72 \x96\xbe\x92\xa9");   // ＭＳ 明朝 in code page 932
+    EXPECT_EQ(face, "\x82\x6c\x82\x72 \x96\xbe\x92\xa9"); // ＭＳ 明朝 in code page 932
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     EXPECT_EQ(std::string(job(h).fontFace), face);
     EXPECT_EQ(job(h).fontSize, 120);
     EXPECT_EQ(job(h).fontBold, 1);
     EXPECT_EQ(job(h).stringMode, 2);
     EXPECT_EQ(kbEndPage(h), 0);
-    EXPECT_EQ(kbSetLong(h, 4, 1), 0);   // the next page
+    EXPECT_EQ(kbSetLong(h, 4, 1), 0); // the next page
     EXPECT_EQ(std::string(job(h).fontFace), face);
     EXPECT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(kbEndDoc(h), 0);
@@ -455,7 +470,7 @@ TEST_F(SettingsTest, PdfFillKindFollowsTheBrush) {
     EXPECT_EQ(pdfGetFillKind(pdf), 7);
     ASSERT_EQ(kbSetLong(h, 3, 0), 0);
     EXPECT_EQ(pdfGetFillKind(pdf), 0);
-    EXPECT_EQ(kbSetLong(h, 14, 2), 0);   // never direct on PDF
+    EXPECT_EQ(kbSetLong(h, 14, 2), 0); // never direct on PDF
     EXPECT_EQ(job(h).directMode, 0);
     EXPECT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(kbEndDoc(h), 0);
@@ -483,7 +498,7 @@ TEST_F(SettingsTest, MonochromePdfLinesAreBlack) {
     ASSERT_EQ(setForm(h, form()), 0);
     ASSERT_EQ(kbSetLong(h, 6, 0), 0);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-    ASSERT_EQ(kbSetLong(h, 1, 300), 0);   // 3 mm
+    ASSERT_EQ(kbSetLong(h, 1, 300), 0); // 3 mm
     PdfDocument *pdf = job(h).pdfDocument;
     pdfBeginPath(pdf);
     pdfMoveTo(pdf, 144, 288);
@@ -494,8 +509,8 @@ TEST_F(SettingsTest, MonochromePdfLinesAreBlack) {
     ASSERT_EQ(kbClose(h), 0);
     handles.pop_back();
     // 72 dpi: the line runs at y = 144 points from the top, x 72 to 500.
-    ASSERT_EQ(runCommand("pdftoppm -r 72 -gray -f 1 -l 1 -x 200 -y 140 -W 1 -H 9 '" + out +
-                         "' " + path("line")), 0);
+    ASSERT_EQ(
+        runCommand("pdftoppm -r 72 -gray -f 1 -l 1 -x 200 -y 140 -W 1 -H 9 '" + out + "' " + path("line")), 0);
     const std::string pgm = path("line-1.pgm");
     FILE *f = std::fopen(pgm.c_str(), "rb");
     ASSERT_NE(f, nullptr);

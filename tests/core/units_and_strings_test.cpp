@@ -62,10 +62,10 @@ std::string iconvTo932(const std::string &utf8) {
 TEST(StringModes, Utf8AndAnsiRoundTrip) {
     const std::vector<std::string> texts = {
         "plain ASCII 123",
-        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",                       // 日本語
-        "\xEF\xBD\xB6\xEF\xBE\x85 half-width kana",                     // ｶﾅ
-        "\xE2\x91\xA0\xE2\x85\xA0 \xE3\x88\xB1 NEC and IBM rows",       // ①Ⅰ ㈱
-        "\xEF\xBC\x8D \xE2\x80\x95 \xEF\xBD\x9E dashes and tilde",      // － ― ～
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",                    // 日本語
+        "\xEF\xBD\xB6\xEF\xBE\x85 half-width kana",                // ｶﾅ
+        "\xE2\x91\xA0\xE2\x85\xA0 \xE3\x88\xB1 NEC and IBM rows",  // ①Ⅰ ㈱
+        "\xEF\xBC\x8D \xE2\x80\x95 \xEF\xBD\x9E dashes and tilde", // － ― ～
     };
     for (const std::string &utf8 : texts) {
         const std::string expected = iconvTo932(utf8);
@@ -85,7 +85,7 @@ TEST(StringModes, Utf8AndAnsiRoundTrip) {
 }
 
 TEST(StringModes, SizesAndFailures) {
-    const std::string ansi = "\x93\xFA\x96\x7B";  // 日本 in code page 932
+    const std::string ansi = "\x93\xFA\x96\x7B"; // 日本 in code page 932
     char small[3] = {'x', 'x', 'x'};
     EXPECT_EQ(ansiToUtf8(ansi.data(), 4, small, 3), 6) << "needed length";
     EXPECT_EQ(small[0], 'x') << "nothing written when it does not fit";

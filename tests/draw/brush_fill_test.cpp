@@ -26,7 +26,7 @@ namespace {
 
 constexpr win::COLORREF RED = 0x0000FF;
 constexpr win::COLORREF BLUE = 0xFF0000;
-constexpr win::COLORREF GREEN = 0x00FF00;   // what was there before the fill
+constexpr win::COLORREF GREEN = 0x00FF00; // what was there before the fill
 
 // A 32-bit top-down memory surface beside a BMP page-image job.
 class BrushTest : public ::testing::Test {
@@ -93,8 +93,8 @@ protected:
 
 TEST_F(BrushTest, PlainCodesPaintTheirColours) {
     surface(16, 16);
-    const std::pair<int32_t, win::COLORREF> cases[] = {
-        {0, GREEN}, {1, RED}, {2, 0x404040}, {3, 0x808080}, {4, 0xC0C0C0}, {5, 0xFFFFFF}};
+    const std::pair<int32_t, win::COLORREF> cases[] = {{0, GREEN},    {1, RED},      {2, 0x404040},
+                                                       {3, 0x808080}, {4, 0xC0C0C0}, {5, 0xFFFFFF}};
     for (const auto &[code, colour] : cases) {
         SCOPED_TRACE(code);
         win::HBRUSH brush = createFillBrush(handle, dc, code, RED);
@@ -116,9 +116,8 @@ TEST_F(BrushTest, HatchesRunTheirWayWithGapsByBackgroundMode) {
     struct Step {
         int dx, dy;
     };
-    const std::pair<int32_t, std::vector<Step>> cases[] = {
-        {6, {{1, -1}}}, {7, {{1, 1}}}, {8, {{1, 0}}}, {9, {{0, 1}}},
-        {10, {}}, {11, {}}};
+    const std::pair<int32_t, std::vector<Step>> cases[] = {{6, {{1, -1}}}, {7, {{1, 1}}}, {8, {{1, 0}}},
+                                                           {9, {{0, 1}}},  {10, {}},      {11, {}}};
     for (int mode : {win::OPAQUE, win::TRANSPARENT}) {
         for (const auto &[code, steps] : cases) {
             SCOPED_TRACE("code " + std::to_string(code) + " mode " + std::to_string(mode));
@@ -137,8 +136,7 @@ TEST_F(BrushTest, HatchesRunTheirWayWithGapsByBackgroundMode) {
                     ASSERT_EQ(c, pixel(x, y + 8)) << x << "," << y;
                     if (c != RED) continue;
                     ++lines;
-                    for (const Step &s : steps)
-                        ASSERT_EQ(pixel(x + s.dx, y + s.dy), RED) << x << "," << y;
+                    for (const Step &s : steps) ASSERT_EQ(pixel(x + s.dx, y + s.dy), RED) << x << "," << y;
                 }
             EXPECT_GT(lines, 0);
             EXPECT_LT(lines, 16 * 16);
@@ -177,9 +175,9 @@ TEST_F(BrushTest, PatternsTileFromTheBrushOrigin) {
 
 TEST(FillCodes, PdfFold) {
     const std::pair<int32_t, int32_t> cases[] = {
-        {0, 0}, {40, 40}, {100, 100}, {101, 11}, {150, 11}, {213, 7}, {215, 7}, {217, 7},
-        {214, 6}, {216, 6}, {218, 6}, {219, 9}, {221, 9}, {223, 9}, {220, 8}, {222, 8},
-        {224, 8}, {236, 10}, {238, 10}, {243, 10}, {244, 10}, {201, 11}, {340, 11}, {1000, 11}};
+        {0, 0},   {40, 40},  {100, 100}, {101, 11}, {150, 11}, {213, 7},  {215, 7},  {217, 7},
+        {214, 6}, {216, 6},  {218, 6},   {219, 9},  {221, 9},  {223, 9},  {220, 8},  {222, 8},
+        {224, 8}, {236, 10}, {238, 10},  {243, 10}, {244, 10}, {201, 11}, {340, 11}, {1000, 11}};
     for (const auto &[code, fold] : cases) EXPECT_EQ(pdfFillCode(code), fold) << code;
 }
 
@@ -232,7 +230,7 @@ TEST_F(BrushTest, TwoColourTextureTilesAt32AtScreenResolution) {
     const uint8_t *rows = file.data() + 14 + 40 + 8;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
-            const uint8_t byte = rows[(31 - y % 32) * 4 + (x % 32) / 8];  // bottom-up
+            const uint8_t byte = rows[(31 - y % 32) * 4 + (x % 32) / 8]; // bottom-up
             const bool one = (byte >> (7 - x % 8)) & 1;
             ASSERT_EQ(pixel(x, y), one ? BLUE : RED) << x << "," << y;
         }
@@ -349,26 +347,26 @@ TEST_F(BrushTest, ItemBrushCache) {
     };
     win::HBRUSH first = select(37, RED, 1);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(select(37, RED, 1), nullptr);          // cache hit
-    win::HBRUSH other = select(37, GREEN, 1);        // another colour
+    EXPECT_EQ(select(37, RED, 1), nullptr);   // cache hit
+    win::HBRUSH other = select(37, GREEN, 1); // another colour
     EXPECT_NE(other, nullptr);
-    win::HBRUSH again = select(37, GREEN, 0);        // no cache asked
+    win::HBRUSH again = select(37, GREEN, 0); // no cache asked
     EXPECT_NE(again, nullptr);
-    effects[16] = 9;                                 // gradient colour 1 changes
+    effects[16] = 9; // gradient colour 1 changes
     win::HBRUSH keyed = select(37, GREEN, 1);
     EXPECT_NE(keyed, nullptr);
     clearItemBrushCache(handle);
     win::HBRUSH cleared = select(37, GREEN, 1);
     EXPECT_NE(cleared, nullptr);
-    EXPECT_EQ(select(150, RED, 1), nullptr);         // gradients paint nothing yet
-    EXPECT_EQ(select(260, RED, 1), nullptr);         // names no fill
-    win::HBRUSH texture1 = select(210, RED, 1);      // textures are made anew
+    EXPECT_EQ(select(150, RED, 1), nullptr);    // gradients paint nothing
+    EXPECT_EQ(select(260, RED, 1), nullptr);    // names no fill
+    win::HBRUSH texture1 = select(210, RED, 1); // textures are made anew
     win::HBRUSH texture2 = select(210, RED, 1);
     EXPECT_NE(texture1, nullptr);
     EXPECT_NE(texture2, nullptr);
     for (win::HBRUSH b : {first, other, again, keyed, cleared, texture1, texture2}) win::DeleteObject(b);
 
-    job->deviceKind = DEVICE_PRINTER;                // the cache counts as off
+    job->deviceKind = DEVICE_PRINTER; // the cache counts as off
     win::HBRUSH p1 = select(12, RED, 1);
     win::HBRUSH p2 = select(12, RED, 1);
     job->deviceKind = DEVICE_BMP;

@@ -25,39 +25,93 @@ struct Recorded {
     std::string call;
     std::vector<int64_t> args;
     std::string name;
-    std::vector<uint8_t> header;  // image calls: the 40-byte info header
-    std::vector<uint8_t> rows;    // and the rows
+    std::vector<uint8_t> header; // image calls: the 40-byte info header
+    std::vector<uint8_t> rows;   // and the rows
     bool colourTable = false;
 };
 std::vector<Recorded> calls;
 
-void note(const char *call, std::vector<int64_t> args) { calls.push_back(Recorded{call, std::move(args), {}, {}, {}, false}); }
+void note(const char *call, std::vector<int64_t> args) {
+    calls.push_back(Recorded{call, std::move(args), {}, {}, {}, false});
+}
 
 const DevicePdfCalls recorder{
-    [](PdfDocument *, int32_t m) { note("bkMode", {m}); return 0; },
-    [](PdfDocument *, uint32_t c) { note("bkColor", {c}); return 0; },
-    [](PdfDocument *, uint32_t c) { note("textColor", {c}); return 0; },
-    [](PdfDocument *, int32_t d) { note("arcDirection", {d}); return 0; },
-    [](PdfDocument *, int32_t x, int32_t y) { note("moveTo", {x, y}); return 0; },
-    [](PdfDocument *, int32_t x, int32_t y) { note("lineTo", {x, y}); return 0; },
-    [](PdfDocument *, int32_t l, int32_t t, int32_t r, int32_t b) { note("rectangle", {l, t, r, b}); return 0; },
-    [](PdfDocument *, int32_t l, int32_t t, int32_t r, int32_t b) { note("rectangle100", {l, t, r, b}); return 0; },
-    [](PdfDocument *, int32_t l, int32_t t, int32_t r, int32_t b) { note("rectangle1000", {l, t, r, b}); return 0; },
-    [](PdfDocument *, int32_t l, int32_t t, int32_t r, int32_t b) { note("ellipse", {l, t, r, b}); return 0; },
+    [](PdfDocument *, int32_t m) {
+        note("bkMode", {m});
+        return 0;
+    },
+    [](PdfDocument *, uint32_t c) {
+        note("bkColor", {c});
+        return 0;
+    },
+    [](PdfDocument *, uint32_t c) {
+        note("textColor", {c});
+        return 0;
+    },
+    [](PdfDocument *, int32_t d) {
+        note("arcDirection", {d});
+        return 0;
+    },
+    [](PdfDocument *, int32_t x, int32_t y) {
+        note("moveTo", {x, y});
+        return 0;
+    },
+    [](PdfDocument *, int32_t x, int32_t y) {
+        note("lineTo", {x, y});
+        return 0;
+    },
+    [](PdfDocument *, int32_t l, int32_t t, int32_t r, int32_t b) {
+        note("rectangle", {l, t, r, b});
+        return 0;
+    },
+    [](PdfDocument *, int32_t l, int32_t t, int32_t r, int32_t b) {
+        note("rectangle100", {l, t, r, b});
+        return 0;
+    },
+    [](PdfDocument *, int32_t l, int32_t t, int32_t r, int32_t b) {
+        note("rectangle1000", {l, t, r, b});
+        return 0;
+    },
+    [](PdfDocument *, int32_t l, int32_t t, int32_t r, int32_t b) {
+        note("ellipse", {l, t, r, b});
+        return 0;
+    },
     [](PdfDocument *, int32_t k, int32_t c, int32_t l, int32_t t, int32_t r, int32_t b, int32_t xs, int32_t ys,
        int32_t xe, int32_t ye) {
         note("arc", {k, c, l, t, r, b, xs, ys, xe, ye});
         return 0;
     },
-    [](PdfDocument *, const int32_t *p, int32_t n) { note("polygon", {n, p[0], p[2 * n - 1]}); return 1; },
-    [](PdfDocument *, const int32_t *p, int32_t n) { note("polyline", {n, p[0], p[2 * n - 1]}); return 1; },
-    [](PdfDocument *, const int32_t *p, int32_t n) { note("polyBezier", {n, p[0], p[2 * n - 1]}); return 1; },
-    [](PdfDocument *, const int32_t *p, int32_t n) { note("polyBezierTo", {n, p[0], p[2 * n - 1]}); return 1; },
-    [](PdfDocument *) { note("beginPath", {}); return 0; },
-    [](PdfDocument *) { note("fillPath", {}); return 0; },
-    [](PdfDocument *) { note("getFillKind", {}); return 1; },
-    [](PdfDocument *, const char *name, int32_t x, int32_t y, int32_t w, int32_t h, const pdf::DibInfoHeader *info,
-       const pdf::DibColour *table, int32_t size, const void *bits, uint32_t rop) {
+    [](PdfDocument *, const int32_t *p, int32_t n) {
+        note("polygon", {n, p[0], p[2 * n - 1]});
+        return 1;
+    },
+    [](PdfDocument *, const int32_t *p, int32_t n) {
+        note("polyline", {n, p[0], p[2 * n - 1]});
+        return 1;
+    },
+    [](PdfDocument *, const int32_t *p, int32_t n) {
+        note("polyBezier", {n, p[0], p[2 * n - 1]});
+        return 1;
+    },
+    [](PdfDocument *, const int32_t *p, int32_t n) {
+        note("polyBezierTo", {n, p[0], p[2 * n - 1]});
+        return 1;
+    },
+    [](PdfDocument *) {
+        note("beginPath", {});
+        return 0;
+    },
+    [](PdfDocument *) {
+        note("fillPath", {});
+        return 0;
+    },
+    [](PdfDocument *) {
+        note("getFillKind", {});
+        return 1;
+    },
+    [](PdfDocument *, const char *name, int32_t x, int32_t y, int32_t w, int32_t h,
+       const pdf::DibInfoHeader *info, const pdf::DibColour *table, int32_t size, const void *bits,
+       uint32_t rop) {
         Recorded r{"image", {x, y, w, h, size, rop}, name, {}, {}, table != nullptr};
         const auto *hb = reinterpret_cast<const uint8_t *>(info);
         r.header.assign(hb, hb + 40);
@@ -150,16 +204,16 @@ TEST_F(DeviceLayerTest, PdfShapesReachTheWriterOnlyLinesAndStateReachBoth) {
     EXPECT_EQ(inked(page, 60, 60), 0) << "shapes must not reach the page bitmap";
     const std::vector<std::string> shapes = {
         "rectangle", "getFillKind", "rectangle100", "getFillKind", "rectangle1000", "getFillKind",
-        "ellipse", "getFillKind", "arc", "getFillKind", "arc", "getFillKind", "arc", "getFillKind",
-        "arc", "getFillKind", "polygon", "getFillKind", "polyline", "getFillKind", "polyBezier",
-        "getFillKind", "polyBezierTo", "getFillKind"};
+        "ellipse",   "getFillKind", "arc",          "getFillKind", "arc",           "getFillKind",
+        "arc",       "getFillKind", "arc",          "getFillKind", "polygon",       "getFillKind",
+        "polyline",  "getFillKind", "polyBezier",   "getFillKind", "polyBezierTo",  "getFillKind"};
     EXPECT_EQ(names(), shapes);
     EXPECT_EQ(calls[0].args, (std::vector<int64_t>{2, 3, 40, 50}));
-    EXPECT_EQ(calls[2].args, (std::vector<int64_t>{200, 300, 4000, 5000}));  // undivided
-    EXPECT_EQ(calls[8].args[0], 1);   // arc
-    EXPECT_EQ(calls[10].args[1], 1);  // ArcTo continues the path
-    EXPECT_EQ(calls[12].args[0], 2);  // pie
-    EXPECT_EQ(calls[14].args[0], 3);  // chord
+    EXPECT_EQ(calls[2].args, (std::vector<int64_t>{200, 300, 4000, 5000})); // undivided
+    EXPECT_EQ(calls[8].args[0], 1);                                         // arc
+    EXPECT_EQ(calls[10].args[1], 1);                                        // ArcTo continues the path
+    EXPECT_EQ(calls[12].args[0], 2);                                        // pie
+    EXPECT_EQ(calls[14].args[0], 3);                                        // chord
     EXPECT_EQ(calls[16].args, (std::vector<int64_t>{4, 1, 50}));
 
     // Lines, paths and state go to both, whatever DC the caller names.
@@ -183,8 +237,9 @@ TEST_F(DeviceLayerTest, PdfShapesReachTheWriterOnlyLinesAndStateReachBoth) {
     EXPECT_TRUE(devEndPath(h, job->outputDc));
     EXPECT_TRUE(devStrokeAndFillPath(h, job->outputDc));
     EXPECT_EQ(GetPixel(page, 29, 22), RGB(0, 0, 0));
-    EXPECT_EQ(names(), (std::vector<std::string>{"moveTo", "lineTo", "bkMode", "textColor", "bkColor", "arcDirection",
-                                                 "beginPath", "moveTo", "lineTo", "lineTo", "fillPath"}));
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"moveTo", "lineTo", "bkMode", "textColor", "bkColor", "arcDirection",
+                                        "beginPath", "moveTo", "lineTo", "lineTo", "fillPath"}));
     EXPECT_EQ(calls[1].args, (std::vector<int64_t>{25, 5}));
     // Text is drawn on the page bitmap and mirrors nothing from here.
     calls.clear();
@@ -210,7 +265,8 @@ TEST_F(DeviceLayerTest, PdfImagesAndCapturesShareOneCounter) {
     const uint8_t bits[8] = {0x40, 0, 0, 0, 0x80, 0, 0, 0};
     calls.clear();
     EXPECT_EQ(devStretchDIBits(h, job->outputDc, 10, 10, 4, 4, 0, 0, 2, 2, bits,
-                               reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, SRCCOPY), 2);
+                               reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, SRCCOPY),
+              2);
     EXPECT_EQ(GetPixel(job->pageBitmapDc, 10, 10), RGB(255, 255, 255)); // top row: 1 then 0
     EXPECT_EQ(GetPixel(job->pageBitmapDc, 12, 10), RGB(0, 0, 0));
     // A rasterised item between two pictures.
@@ -256,6 +312,35 @@ TEST_F(DeviceLayerTest, PdfImagesAndCapturesShareOneCounter) {
     EXPECT_EQ(calls[2].args[5], SRCAND);
 }
 
+TEST_F(DeviceLayerTest, PdfPictureOfABoxDrawnOnThePageBitmap) {
+    const int32_t h = openJob(KB_KIND_PDF);
+    JobContext *job = lookupJobContext(h);
+    SelectObject(job->pageBitmapDc, GetStockObject(BLACK_BRUSH));
+    SelectObject(job->pageBitmapDc, GetStockObject(NULL_PEN));
+    Rectangle(job->pageBitmapDc, 30, 20, 34, 23);
+    calls.clear();
+    capturePdfPicture(h, 30, 20, 4, 3, 1);
+    ASSERT_EQ(names(), (std::vector<std::string>{"image"}));
+    EXPECT_EQ(calls[0].name, "::IMG1");
+    EXPECT_EQ(calls[0].args, (std::vector<int64_t>{29, 19, 6, 5, 0, SRCPAINT}));
+    const size_t stride = 20;
+    auto px = [&](int x, int y) { return calls[0].rows[stride * y + 3 * x]; };
+    EXPECT_EQ(px(1, 1), 0);
+    EXPECT_EQ(px(0, 0), 255);
+    EXPECT_EQ(job->pdfCaptureActive, 0);
+    EXPECT_EQ(job->rasterBox.width, RASTER_BOX_EMPTY.width);
+    // Shapes after it reach the writer again.
+    EXPECT_TRUE(devRectangle(h, job->outputDc, 1, 1, 5, 5));
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[1].call, "rectangle");
+
+    const int32_t printer = openJob(KB_KIND_PRINTER);
+    calls.clear();
+    capturePdfPicture(printer, 30, 20, 4, 3, 1);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(lookupJobContext(printer)->imageNameCounter, 0);
+}
+
 TEST_F(DeviceLayerTest, PrinterResolvers) {
     const int32_t h = openJob(KB_KIND_PRINTER);
     JobContext *job = lookupJobContext(h);
@@ -263,7 +348,11 @@ TEST_F(DeviceLayerTest, PrinterResolvers) {
     ASSERT_NE(page, nullptr);
     HDC out = job->outputDc;
     HDC other = CreateCompatibleDC(nullptr);
-    struct Case { int drawOnBoth, direct; HDC named; HDC draw[2], state[2], select[2]; } cases[] = {
+    struct Case {
+        int drawOnBoth, direct;
+        HDC named;
+        HDC draw[2], state[2], select[2];
+    } cases[] = {
         {1, 0, out, {out, page}, {out, page}, {out, page}},
         {0, 0, out, {page, nullptr}, {out, page}, {out, page}},
         {1, 0, other, {other, nullptr}, {other, nullptr}, {other, nullptr}},
@@ -330,7 +419,11 @@ TEST_F(DeviceLayerTest, RasterDecisions) {
         for (auto [at, v] : bytes) e[static_cast<size_t>(at)] = static_cast<uint8_t>(v);
         return e;
     };
-    struct Case { int kind, fill, closed; std::vector<uint8_t> fx; bool raster; } cases[] = {
+    struct Case {
+        int kind, fill, closed;
+        std::vector<uint8_t> fx;
+        bool raster;
+    } cases[] = {
         {12, 0, 0, {}, true},
         {13, 0, 0, {}, true},
         {14, 0, 0, effects({}), false},
@@ -454,7 +547,9 @@ TEST_F(DeviceLayerTest, BlitsReadASurfaceThatExists) {
 }
 
 TEST(DeviceLayer, PlainHelpers) {
-    struct Case { int32_t w, h, size; } cases[] = {
+    struct Case {
+        int32_t w, h, size;
+    } cases[] = {
         {0, 0, 40}, {1, 1, 44}, {3, 2, 2 * 12 + 40}, {4, 5, 5 * 12 + 40}, {-1, 5, -1}, {100000, 100000, -1},
     };
     for (const Case &c : cases) EXPECT_EQ(dibSize24(c.w, c.h), c.size) << c.w << "x" << c.h;

@@ -179,8 +179,8 @@ TEST(DevicePage, PdfCaptureBecomesOnePictureAtItsBox) {
     ASSERT_EQ(images.size(), 1u);
     EXPECT_NE(images[0].find("   50    40 "), std::string::npos) << images[0];
     const std::string prefix = (dir / "cap").string();
-    ASSERT_EQ(std::system(("pdftoppm -r 144 -gray -singlefile -x 0 -y 0 -W 200 -H 200 '" + out + "' '" + prefix +
-                           "' 2>/dev/null")
+    ASSERT_EQ(std::system(("pdftoppm -r 144 -gray -singlefile -x 0 -y 0 -W 200 -H 200 '" + out + "' '" +
+                           prefix + "' 2>/dev/null")
                               .c_str()),
               0);
     int pw = 0, ph = 0;

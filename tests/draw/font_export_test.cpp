@@ -27,13 +27,20 @@ TEST(FreeTextUnits, ConversionsRoundAsDocumented) {
     struct Case {
         int32_t got, expect;
     } cases[] = {
-        {twipsToTenthMm(1440), 254},        {twipsToTenthMm(1), 0},
-        {twipsToTenthMm(0), 0},             {twipsToTenthMm(-1440), -253},
-        {twipsToHundredthMm(1440), 2540},   {twipsToHundredthMm(0), 0},
-        {twipsToHundredthMm(1), 1},         {dotsToHundredthMm(300, 300), 2544},
-        {dotsToHundredthMm(0, 300), 0},     {dotsToHundredthMm(600, 600), 2542},
-        {dotsToHundredthMm(5, 0), 0},       {twipsToDots(1440, 600), 600},
-        {twipsToDots(1439, 600), 599},      {twipsToDots(-1439, 600), -599},
+        {twipsToTenthMm(1440), 254},
+        {twipsToTenthMm(1), 0},
+        {twipsToTenthMm(0), 0},
+        {twipsToTenthMm(-1440), -253},
+        {twipsToHundredthMm(1440), 2540},
+        {twipsToHundredthMm(0), 0},
+        {twipsToHundredthMm(1), 1},
+        {dotsToHundredthMm(300, 300), 2544},
+        {dotsToHundredthMm(0, 300), 0},
+        {dotsToHundredthMm(600, 600), 2542},
+        {dotsToHundredthMm(5, 0), 0},
+        {twipsToDots(1440, 600), 600},
+        {twipsToDots(1439, 600), 599},
+        {twipsToDots(-1439, 600), -599},
         {twipsToHundredthMm(2000000000), 2147483647},
     };
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].got, cases[i].expect) << i;
@@ -48,8 +55,9 @@ protected:
     }
     int32_t create(int32_t kind) {
         const std::string out = (dir / ("out" + std::to_string(jobs.size()) + ".pdf")).string();
-        const int32_t h = kind == KB_KIND_PDF ? kbCreate(kind, 0, 0, 0, 10000, 5000, out.c_str())
-                                              : kbCreate(kind, 0, reinterpret_cast<KBHDC>(printerDc), 0, 0, 0, nullptr);
+        const int32_t h = kind == KB_KIND_PDF
+                              ? kbCreate(kind, 0, 0, 0, 10000, 5000, out.c_str())
+                              : kbCreate(kind, 0, reinterpret_cast<KBHDC>(printerDc), 0, 0, 0, nullptr);
         EXPECT_GT(h, 0);
         if (h > 0) jobs.push_back(h);
         return h;
@@ -91,7 +99,11 @@ TEST_F(FreeTextJob, MakePathInFolderTakesTheBaseName) {
         {2, "D:bill.frm", "/srv/forms\\bill.frm"},
         // 0x95 0x5C is one double-byte character, not a separator.
         {FOLDER_IMAGES, "sub\\x\x95\x5C.bmp", "/srv/images\\x\x95\x5C.bmp"},
-        {FOLDER_IMAGES, "\x95\x5C" "a.bmp", "/srv/images\\\x95\x5C" "a.bmp"},
+        {FOLDER_IMAGES,
+         "\x95\x5C"
+         "a.bmp",
+         "/srv/images\\\x95\x5C"
+         "a.bmp"},
         {FOLDER_IMAGES, "\\a", "/srv/images\\\\a"}, // the first byte never ends the folder
     };
     for (const Case &c : cases) {
@@ -115,9 +127,10 @@ TEST_F(FreeTextJob, SetFontChecksItsArguments) {
     struct Case {
         int32_t size, italic, bold, width, angle, expect;
     } cases[] = {
-        {100, 0, 0, 100, 0, 0},   {2001, 0, 0, 100, 0, -2}, {0, 0, 0, 100, 0, -2},   {2000, 1, 1, 1000, 359, 0},
-        {100, 0, 0, 0, 0, -2},    {100, 0, 0, 1001, 0, -2}, {100, 0, 0, 100, 360, -2}, {100, 0, 0, 100, -1, -2},
-        {100, 2, 0, 100, 0, -2},  {100, 0, -1, 100, 0, -2}, {1, 0, 0, 1, 0, 0},
+        {100, 0, 0, 100, 0, 0},     {2001, 0, 0, 100, 0, -2}, {0, 0, 0, 100, 0, -2},
+        {2000, 1, 1, 1000, 359, 0}, {100, 0, 0, 0, 0, -2},    {100, 0, 0, 1001, 0, -2},
+        {100, 0, 0, 100, 360, -2},  {100, 0, 0, 100, -1, -2}, {100, 2, 0, 100, 0, -2},
+        {100, 0, -1, 100, 0, -2},   {1, 0, 0, 1, 0, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(kbSetFont(h, MINCHO.c_str(), c.size, c.italic, c.bold, c.width, c.angle), c.expect)
@@ -292,8 +305,8 @@ TEST_F(FreeTextJob, DrawTextChecksItsArguments) {
             {0, 0, 3, 0, 0, -2}, {0, 0, 0, 2, 0, -2}, {0, 0, 0, 0, 2, -2}, {-1, 0, 0, 0, 0, -2},
         };
         for (const Case &c : cases) {
-            EXPECT_EQ(kbDrawText(h, 0, 0, 5000, 2000, 0, 0, c.align, c.direction, c.lineMode, c.kinsoku, c.wordWrap,
-                                 "text"),
+            EXPECT_EQ(kbDrawText(h, 0, 0, 5000, 2000, 0, 0, c.align, c.direction, c.lineMode, c.kinsoku,
+                                 c.wordWrap, "text"),
                       c.expect);
             EXPECT_EQ(kbDrawTextW(h, 0, 0, 5000, 2000, 0, 0, c.align, c.direction, c.lineMode, c.kinsoku,
                                   c.wordWrap, reinterpret_cast<const uint16_t *>(u"text")),

@@ -21,9 +21,8 @@ void put32(std::vector<uint8_t> &v, size_t at, uint32_t x) {
 }
 
 // A BMP file: headers, `tableEntries` 4-byte entries, then `pixels`.
-std::vector<uint8_t> makeBmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression,
-                             uint32_t tableEntries, const std::vector<uint8_t> &pixels,
-                             uint32_t clrUsed = 0) {
+std::vector<uint8_t> makeBmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression, uint32_t tableEntries,
+                             const std::vector<uint8_t> &pixels, uint32_t clrUsed = 0) {
     uint32_t offset = BMP_PIXEL_OFFSET + tableEntries * 4;
     std::vector<uint8_t> f(offset, 0);
     put16(f, 0, BMP_SIGNATURE);
@@ -38,7 +37,7 @@ std::vector<uint8_t> makeBmp(int32_t w, int32_t h, uint16_t bits, uint32_t compr
     put32(f, 34, static_cast<uint32_t>(pixels.size()));
     put32(f, 46, clrUsed);
     for (uint32_t i = 0; i < tableEntries; ++i) {
-        f[54 + i * 4] = static_cast<uint8_t>(i);         // blue
+        f[54 + i * 4] = static_cast<uint8_t>(i);           // blue
         f[54 + i * 4 + 1] = static_cast<uint8_t>(255 - i); // green
         f[54 + i * 4 + 2] = static_cast<uint8_t>(i * 3);   // red
     }
@@ -100,7 +99,9 @@ TEST(BmpReader, CoreAndLongHeadersAreRead) {
     put16(core, 20, 2);
     put16(core, 22, 1);
     put16(core, 24, 1);
-    core[26 + 3] = 0x10; core[26 + 4] = 0x20; core[26 + 5] = 0x30; // entry 1
+    core[26 + 3] = 0x10;
+    core[26 + 4] = 0x20;
+    core[26 + 5] = 0x30; // entry 1
     BmpImage img;
     ASSERT_EQ(bmpReadMemory(core.data(), core.size(), &img), 0);
     EXPECT_EQ(img.info.header.biSize, BMP_INFO_HEADER_SIZE);
@@ -233,7 +234,10 @@ std::vector<RleCase> rleCases() {
         {"runs and end of line", 3, 2, {2, 5, 1, 6, 0, 0, 3, 7, 0, 1}, {5, 5, 6, 7, 7, 7}},
         {"absolute run with pad", 3, 1, {0, 3, 1, 2, 3, 0, 0, 1}, {1, 2, 3}},
         {"columns past the width dropped", 2, 2, {5, 4, 0, 0, 1, 9, 0, 1}, {4, 4, 9, -1}},
-        {"delta moves right and down", 3, 3, {1, 1, 0, 2, 1, 1, 1, 2, 0, 1},
+        {"delta moves right and down",
+         3,
+         3,
+         {1, 1, 0, 2, 1, 1, 1, 2, 0, 1},
          {1, -1, -1, -1, -1, 2, -1, -1, -1}},
         {"rows past the height dropped", 2, 1, {2, 3, 0, 0, 2, 4, 0, 0, 2, 5}, {3, 3}},
         {"delta far beyond the image", 2, 2, {0, 2, 255, 255, 2, 8}, {-1, -1, -1, -1}},

@@ -196,16 +196,16 @@ TEST_F(ImageDrawJob, PlacementInTheBoxForEveryKind) {
         int32_t imageDpi, fit, x, y, w, h;
         int32_t left, top, right, bottom; // drawn rectangle, right and bottom exclusive
     } boxes[] = {
-        {48, 0, 10, 10, 200, 100, 10, 10, 50, 30},  // 20 x 10 at 48 dpi on 96: 40 x 20 at the corner
-        {0, 1, 10, 10, 60, 30, 10, 10, 70, 40},     // fit: the whole box
-        {0, 0, 10, 10, 100, 20, 40, 10, 80, 30},    // wider box: 40 x 20 moved right by 30
-        {0, 0, 10, 10, 40, 60, 10, 30, 50, 50},     // taller box: 40 x 20 moved down by 20
+        {48, 0, 10, 10, 200, 100, 10, 10, 50, 30}, // 20 x 10 at 48 dpi on 96: 40 x 20 at the corner
+        {0, 1, 10, 10, 60, 30, 10, 10, 70, 40},    // fit: the whole box
+        {0, 0, 10, 10, 100, 20, 40, 10, 80, 30},   // wider box: 40 x 20 moved right by 30
+        {0, 0, 10, 10, 40, 60, 10, 30, 50, 50},    // taller box: 40 x 20 moved down by 20
     };
     for (const char *file : {"red.bmp", "red.png", "red.tif", "red.jpg"}) {
         for (const Box &b : boxes) {
             const int32_t h = openPage();
-            ASSERT_EQ(drawDib(h, 0, apiDc(h), 100, 96, path(file).c_str(), b.imageDpi, b.x, b.y, b.w,
-                              b.h, win::SRCCOPY, b.fit),
+            ASSERT_EQ(drawDib(h, 0, apiDc(h), 100, 96, path(file).c_str(), b.imageDpi, b.x, b.y, b.w, b.h,
+                              win::SRCCOPY, b.fit),
                       0)
                 << file;
             const int tolerance = std::strcmp(file, "red.jpg") == 0 ? 8 : 0;
@@ -234,8 +234,8 @@ TEST_F(ImageDrawJob, PngTransparencyMixesWithTheBackgroundOrGoesThroughTheMask) 
     fill(h, RGB(0, 0, 255));
     ASSERT_EQ(drawDib(h, 0, apiDc(h), 100, 96, path("half.png").c_str(), 0, 0, 0, 4, 4, win::SRCCOPY, 1), 0);
     EXPECT_EQ(win::GetPixel(dc(h), 1, 1), RGB(255, 127, 127));
-    ASSERT_EQ(drawDibData(h, nullptr, dc(h), 100, 96, static_cast<int32_t>(half.size()), half.data(), 0, 10,
-                          0, 4, 4, win::SRCCOPY, 1),
+    ASSERT_EQ(drawDibData(h, nullptr, dc(h), 100, 96, static_cast<int32_t>(half.size()), half.data(), 0, 10, 0,
+                          4, 4, win::SRCCOPY, 1),
               0);
     EXPECT_EQ(win::GetPixel(dc(h), 11, 1), RGB(128, 0, 0));
 
@@ -247,8 +247,7 @@ TEST_F(ImageDrawJob, PngTransparencyMixesWithTheBackgroundOrGoesThroughTheMask) 
             else rgba.insert(rgba.end(), {255, 0, 0, 100});
         }
     writeBytes(path("masked.png"), rgbaPng(4, 4, rgba, true));
-    ASSERT_EQ(drawDib(h, 0, apiDc(h), 100, 96, path("masked.png").c_str(), 0, 20, 0, 8, 8, win::SRCCOPY, 1),
-              0);
+    ASSERT_EQ(drawDib(h, 0, apiDc(h), 100, 96, path("masked.png").c_str(), 0, 20, 0, 8, 8, win::SRCCOPY, 1), 0);
     EXPECT_EQ(win::GetPixel(dc(h), 21, 1), RGB(0, 255, 0));
     EXPECT_EQ(win::GetPixel(dc(h), 26, 6), RGB(0, 0, 255)) << "the page shows through";
 }
@@ -262,7 +261,7 @@ TEST_F(ImageDrawJob, ImagesInMemoryByTheirFirstBytes) {
         {solidBmp(20, 10, 255, 0, 0), 0},
         {rgbaPng(20, 10, solidRgba(20, 10, 255, 0, 0, 255), false), 0},
         {solidJpeg(20, 10, 255, 0, 0), 0},
-        {std::vector<uint8_t>(64, 0x55), -2},                            // a metafile: not accepted
+        {std::vector<uint8_t>(64, 0x55), -2},                                // a metafile: not accepted
         {std::vector<uint8_t>{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0, 0, 0}, -2}, // big-endian TIFF in memory
     };
     int x = 0;
@@ -303,8 +302,8 @@ TEST_F(ImageDrawJob, CutImagesInMemoryGiveResultsNotFaults) {
             // them is caught.
             std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
             cut.shrink_to_fit();
-            const int32_t rc = drawDibData(h, nullptr, dc(h), 100, 96, static_cast<int32_t>(cut.size()), cut.data(), 0,
-                                           0, 0, 20, 10, win::SRCCOPY, 1);
+            const int32_t rc = drawDibData(h, nullptr, dc(h), 100, 96, static_cast<int32_t>(cut.size()),
+                                           cut.data(), 0, 0, 0, 20, 10, win::SRCCOPY, 1);
             EXPECT_LE(rc, 0) << kind << " cut to " << keep;
             EXPECT_GE(rc, -11) << kind << " cut to " << keep;
         }
@@ -361,8 +360,8 @@ TEST_F(ImageDrawJob, MetafilesFillTheBoxWhateverZoomAndResolution) {
     const std::vector<uint8_t> emf = b.finish();
     writeBytes(path("square.emf"), emf);
     const int32_t h = openPage();
-    ASSERT_EQ(drawDib(h, 0, apiDc(h), 200, 96, path("square.emf").c_str(), 300, 100, 40, 60, 30, win::SRCCOPY, 0),
-              0);
+    ASSERT_EQ(
+        drawDib(h, 0, apiDc(h), 200, 96, path("square.emf").c_str(), 300, 100, 40, 60, 30, win::SRCCOPY, 0), 0);
     ASSERT_EQ(drawDibData(h, nullptr, dc(h), 200, 96, static_cast<int32_t>(emf.size()), emf.data(), 300, 200,
                           40, 60, 30, win::SRCCOPY, 0),
               0);
@@ -418,7 +417,8 @@ TEST_F(ImageDrawJob, PdfEmbedsAFileOncePerPathAndEveryImageFromMemory) {
     while (std::getline(lines, line)) {
         std::istringstream f(line);
         std::string page, num, type, width, height, color, comp, bpc, enc, interp, object;
-        if (!(f >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object)) continue;
+        if (!(f >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object))
+            continue;
         if (type != "image") continue;
         ++placements;
         objects.insert(object);

@@ -12,11 +12,11 @@ TEST(ImageKind, ByNameEnding) {
         const char *name;
         ImageKind kind;
     } cases[] = {
-        {"a.jpg", ImageKind::Jpeg},    {"A.JPEG", ImageKind::Jpeg}, {"xjpg", ImageKind::Jpeg},
-        {"photo.JpEg", ImageKind::Jpeg}, {"p.png", ImageKind::Png},  {"scan.tif", ImageKind::Tiff},
-        {"scan.TIFF", ImageKind::Tiff}, {"m.emf", ImageKind::Metafile}, {"b.bmp", ImageKind::Bmp},
-        {"b.DIB", ImageKind::Bmp},     {"noext", ImageKind::Unknown}, {"pn", ImageKind::Unknown},
-        {"", ImageKind::Unknown},      {"x.gif", ImageKind::Unknown},
+        {"a.jpg", ImageKind::Jpeg},      {"A.JPEG", ImageKind::Jpeg},    {"xjpg", ImageKind::Jpeg},
+        {"photo.JpEg", ImageKind::Jpeg}, {"p.png", ImageKind::Png},      {"scan.tif", ImageKind::Tiff},
+        {"scan.TIFF", ImageKind::Tiff},  {"m.emf", ImageKind::Metafile}, {"b.bmp", ImageKind::Bmp},
+        {"b.DIB", ImageKind::Bmp},       {"noext", ImageKind::Unknown},  {"pn", ImageKind::Unknown},
+        {"", ImageKind::Unknown},        {"x.gif", ImageKind::Unknown},
     };
     for (const auto &c : cases) EXPECT_EQ(imageKindFromName(c.name), c.kind) << c.name;
 }
@@ -31,7 +31,10 @@ TEST(ImageKind, ByFirstBytes) {
         {"MM\0*", ImageKind::Metafile}, // big-endian TIFF is known by name only
         {"\x89PNG\r\n\x1a\n", ImageKind::Png},
         {std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11), ImageKind::Jpeg},
-        {std::string("\xFF\xD8\xFF\xE1\0\x10" "Exif\0", 11), ImageKind::Metafile},
+        {std::string("\xFF\xD8\xFF\xE1\0\x10"
+                     "Exif\0",
+                     11),
+         ImageKind::Metafile},
         {"B", ImageKind::Metafile},
         {"", ImageKind::Metafile},
     };

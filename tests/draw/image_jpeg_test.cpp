@@ -30,8 +30,7 @@ std::vector<uint8_t> smoothRows(int w, int h) {
     return rows;
 }
 
-std::vector<uint8_t> encodeJpeg(int w, int h, const std::vector<uint8_t> &rows, int quality,
-                                int progressive) {
+std::vector<uint8_t> encodeJpeg(int w, int h, const std::vector<uint8_t> &rows, int quality, int progressive) {
     void *enc = nullptr;
     int32_t n = jpegEncodeDib(&enc, w, h, rows.data(), quality, progressive);
     if (n <= 0) return {};
@@ -73,8 +72,8 @@ std::vector<uint8_t> oracleRgb(const std::vector<uint8_t> &jpg, int *w, int *h) 
 }
 
 // A JPEG of `components` channels in `space`, written by libjpeg directly.
-std::vector<uint8_t> libjpegEncode(int w, int h, int components, J_COLOR_SPACE space,
-                                   uint8_t densityUnit = 1, uint16_t density = 72) {
+std::vector<uint8_t> libjpegEncode(int w, int h, int components, J_COLOR_SPACE space, uint8_t densityUnit = 1,
+                                   uint16_t density = 72) {
     jpeg_compress_struct c;
     jpeg_error_mgr e;
     c.err = jpeg_std_error(&e);
@@ -160,8 +159,8 @@ TEST(JpegDecoder, MemoryAndFileGiveBottomUpBgrRows) {
     DibHeaderStorage hd{};
     uint8_t *rows = nullptr;
     int32_t dw = 0, dh = 0;
-    ASSERT_EQ(jpegMemoryToDib(static_cast<int32_t>(jpg.size()), jpg.data(), 100, 600, 0, 42, 100, 0,
-                              &dw, &dh, &hd, &rows),
+    ASSERT_EQ(jpegMemoryToDib(static_cast<int32_t>(jpg.size()), jpg.data(), 100, 600, 0, 42, 100, 0, &dw, &dh,
+                              &hd, &rows),
               0);
     EXPECT_EQ(hd.header.biWidth, w);
     EXPECT_EQ(hd.header.biHeight, h);
@@ -195,8 +194,8 @@ TEST(JpegDecoder, GreyGivesEightBitsWithAGreyTable) {
     std::vector<uint8_t> jpg = libjpegEncode(10, 6, 1, JCS_GRAYSCALE);
     DibHeaderStorage hd{};
     uint8_t *rows = nullptr;
-    ASSERT_EQ(jpegMemoryToDib(static_cast<int32_t>(jpg.size()), jpg.data(), 100, 600, 0, 1, 1, 1,
-                              nullptr, nullptr, &hd, &rows),
+    ASSERT_EQ(jpegMemoryToDib(static_cast<int32_t>(jpg.size()), jpg.data(), 100, 600, 0, 1, 1, 1, nullptr,
+                              nullptr, &hd, &rows),
               0);
     EXPECT_EQ(hd.header.biBitCount, 8);
     EXPECT_EQ(hd.header.biClrUsed, 256u);
@@ -212,15 +211,15 @@ TEST(JpegDecoder, DensityInDotsPerCentimetreBecomesPixelsPerMetre) {
     DibHeaderStorage hd{};
     uint8_t *rows = nullptr;
     std::vector<uint8_t> perCm = libjpegEncode(8, 8, 3, JCS_RGB, 2, 72);
-    ASSERT_EQ(jpegMemoryToDib(static_cast<int32_t>(perCm.size()), perCm.data(), 100, 600, 0, 1, 1, 1,
-                              nullptr, nullptr, &hd, &rows),
+    ASSERT_EQ(jpegMemoryToDib(static_cast<int32_t>(perCm.size()), perCm.data(), 100, 600, 0, 1, 1, 1, nullptr,
+                              nullptr, &hd, &rows),
               0);
     EXPECT_EQ(hd.header.biXPelsPerMeter, 7200);
     EXPECT_EQ(hd.header.biYPelsPerMeter, 7200);
     freeDibRows(rows);
     std::vector<uint8_t> perInch = libjpegEncode(8, 8, 3, JCS_RGB, 1, 300);
-    ASSERT_EQ(jpegMemoryToDib(static_cast<int32_t>(perInch.size()), perInch.data(), 100, 600, 0, 1, 1,
-                              1, nullptr, nullptr, &hd, &rows),
+    ASSERT_EQ(jpegMemoryToDib(static_cast<int32_t>(perInch.size()), perInch.data(), 100, 600, 0, 1, 1, 1,
+                              nullptr, nullptr, &hd, &rows),
               0);
     EXPECT_EQ(hd.header.biXPelsPerMeter, 0);
     freeDibRows(rows);
@@ -236,8 +235,8 @@ TEST(JpegDecoder, CutOffImagesStillDecode) {
         std::vector<uint8_t> cut(jpg.begin(), jpg.begin() + keep);
         DibHeaderStorage hd{};
         uint8_t *rows = nullptr;
-        EXPECT_EQ(jpegMemoryToDib(static_cast<int32_t>(cut.size()), cut.data(), 100, 600, 0, 1, 1, 1,
-                                  nullptr, nullptr, &hd, &rows),
+        EXPECT_EQ(jpegMemoryToDib(static_cast<int32_t>(cut.size()), cut.data(), 100, 600, 0, 1, 1, 1, nullptr,
+                                  nullptr, &hd, &rows),
                   0)
             << keep;
         freeDibRows(rows);
@@ -270,8 +269,9 @@ TEST(JpegDecoder, DamagedAndHostileInputsGiveMinusThree) {
         DibHeaderStorage hd{};
         uint8_t *rows = reinterpret_cast<uint8_t *>(1);
         std::vector<uint8_t> exact = c.bytes;
-        EXPECT_EQ(jpegMemoryToDib(static_cast<int32_t>(exact.size()), exact.empty() ? good.data() : exact.data(),
-                                  100, 600, 0, 1, 1, 1, nullptr, nullptr, &hd, &rows),
+        EXPECT_EQ(jpegMemoryToDib(static_cast<int32_t>(exact.size()),
+                                  exact.empty() ? good.data() : exact.data(), 100, 600, 0, 1, 1, 1, nullptr,
+                                  nullptr, &hd, &rows),
                   -3)
             << c.what;
         EXPECT_EQ(rows, nullptr) << c.what;
@@ -289,8 +289,8 @@ TEST(JpegDecoder, TextMarkersAreSkipped) {
     withText.insert(withText.end(), good.begin() + 2, good.end());
     DibHeaderStorage hd{};
     uint8_t *rows = nullptr;
-    EXPECT_EQ(jpegMemoryToDib(static_cast<int32_t>(withText.size()), withText.data(), 100, 600, 0, 1, 1,
-                              1, nullptr, nullptr, &hd, &rows),
+    EXPECT_EQ(jpegMemoryToDib(static_cast<int32_t>(withText.size()), withText.data(), 100, 600, 0, 1, 1, 1,
+                              nullptr, nullptr, &hd, &rows),
               0);
     freeDibRows(rows);
     std::vector<uint8_t> shortLen(good.begin(), good.begin() + 2);

@@ -23,10 +23,8 @@ const PlaceCase kCases[] = {
     {"same ratio is the box", 50, 25, 3, 4, 200, 100, 100, 600, 0, 0, {3, 4, 200, 100}},
     {"odd centring truncates", 10, 10, 0, 0, 15, 10, 100, 600, 0, 0, {2, 0, 10, 10}},
     // 32-bit products would wrap here.
-    {"huge zoom and dpi clamp", 100000, 100000, 0, 0, 1, 1, 1000, 100000, 1, 0,
-     {0, 0, INT_MAX, INT_MAX}},
-    {"product beyond 32 bits still exact", 60000, 1, 0, 0, 1, 1, 400, 1200, 600, 0,
-     {0, 0, 480000, 8}},
+    {"huge zoom and dpi clamp", 100000, 100000, 0, 0, 1, 1, 1000, 100000, 1, 0, {0, 0, INT_MAX, INT_MAX}},
+    {"product beyond 32 bits still exact", 60000, 1, 0, 0, 1, 1, 400, 1200, 600, 0, {0, 0, 480000, 8}},
     {"centring a huge box", 1, 1, 0, 0, INT_MAX, 1, 100, 600, 0, 0, {INT_MAX / 2, 0, 1, 1}},
     {"no pixels keeps the box", 0, 10, 5, 5, 20, 20, 100, 600, 0, 0, {5, 5, 20, 20}},
     {"empty box", 10, 10, 5, 5, 0, 0, 100, 600, 0, 0, {5, 5, 0, 0}},

@@ -74,8 +74,8 @@ TEST(PngLoader, ReadsThroughAFileHandle) {
     std::vector<uint8_t> png = encodePng(6, 2, imgtest::makeDibRows(6, 2));
     std::string dir = imgtest::tempDir();
     imgtest::writeFile(dir + "/h.png", png);
-    win::HANDLE f = win::CreateFileA((dir + "/h.png").c_str(), win::GENERIC_READ, win::FILE_SHARE_READ,
-                                     nullptr, win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    win::HANDLE f = win::CreateFileA((dir + "/h.png").c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                                     win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(f, win::INVALID_HANDLE_VALUE);
     uint32_t w = 0, h = 0;
     ASSERT_EQ(pngLoadOpen(nullptr, f, nullptr, 0, &w, &h), 0);
@@ -157,10 +157,13 @@ std::vector<uint8_t> craftPng(int w, int h, int depth, int colorType,
         png_destroy_write_struct(&png, &info);
         return {};
     }
-    png_set_write_fn(png, &out, [](png_structp p, png_bytep d, size_t n) {
-        auto *v = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(p));
-        v->insert(v->end(), d, d + n);
-    }, nullptr);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep d, size_t n) {
+            auto *v = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(p));
+            v->insert(v->end(), d, d + n);
+        },
+        nullptr);
     png_set_IHDR(png, info, w, h, depth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (palette) png_set_PLTE(png, info, palette, numPalette);
@@ -214,17 +217,21 @@ TEST(PngDecoder, InterlacedImagesDecodeWhole) {
     const int w = 9, h = 7;
     std::vector<std::vector<uint8_t>> rgb(h, std::vector<uint8_t>(w * 3));
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) imgtest::pixelAt(x, y, &rgb[y][x * 3], &rgb[y][x * 3 + 1], &rgb[y][x * 3 + 2]);
+        for (int x = 0; x < w; ++x)
+            imgtest::pixelAt(x, y, &rgb[y][x * 3], &rgb[y][x * 3 + 1], &rgb[y][x * 3 + 2]);
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
-    png_set_write_fn(png, &out, [](png_structp p, png_bytep d, size_t n) {
-        auto *v = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(p));
-        v->insert(v->end(), d, d + n);
-    }, nullptr);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep d, size_t n) {
+            auto *v = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(p));
+            v->insert(v->end(), d, d + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<png_bytep> table;
     for (auto &r : rgb) table.push_back(r.data());
@@ -279,9 +286,8 @@ TEST(PngDecoder, DamagedAndHostileInputsFailCleanly) {
         uint8_t *rows = reinterpret_cast<uint8_t *>(1);
         // A copy of exactly `length` bytes, so that reading past it is caught.
         std::vector<uint8_t> exact(c.bytes.begin(), c.bytes.begin() + c.length);
-        EXPECT_EQ(pngMemoryToDib(exact.data(), exact.size(), 100, 600, 0, 1, 1, 1, nullptr, nullptr,
-                                 &hd, &rows),
-                  -3)
+        EXPECT_EQ(
+            pngMemoryToDib(exact.data(), exact.size(), 100, 600, 0, 1, 1, 1, nullptr, nullptr, &hd, &rows), -3)
             << c.what;
         EXPECT_EQ(rows, nullptr) << c.what;
     }

@@ -22,8 +22,7 @@ int countOf(const std::string &text, const std::string &what) {
 }
 
 // Pages written through the adapter into memory, copied out, closed.
-std::vector<uint8_t> writePages(const std::vector<std::pair<int, int>> &sizes, bool colour,
-                                bool uncompressed) {
+std::vector<uint8_t> writePages(const std::vector<std::pair<int, int>> &sizes, bool colour, bool uncompressed) {
     TIFF *tif = tiffOpenStream(nullptr, nullptr, 0, "w");
     EXPECT_NE(tif, nullptr);
     if (!tif) return {};
@@ -100,8 +99,8 @@ TEST(TiffDecoder, ReadsBackTheWrittenPageExactly) {
     RGBQUAD *table = nullptr;
     uint8_t *rows = nullptr;
     int32_t dw = 0, dh = 0;
-    HGLOBAL dib = tiffMemoryToDib(static_cast<int32_t>(bytes.size()), bytes.data(), 100, 600, 0, 22,
-                                  100, 0, &dw, &dh, &hd, &table, &rows);
+    HGLOBAL dib = tiffMemoryToDib(static_cast<int32_t>(bytes.size()), bytes.data(), 100, 600, 0, 22, 100, 0,
+                                  &dw, &dh, &hd, &table, &rows);
     ASSERT_NE(dib, nullptr);
     EXPECT_EQ(hd->biWidth, w);
     EXPECT_EQ(hd->biHeight, h);
@@ -119,8 +118,7 @@ TEST(TiffDecoder, ReadsBackTheWrittenPageExactly) {
     ASSERT_NE(dib, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(rows, rows + imgtest::stride24(w) * h), imgtest::makeDibRows(w, h));
     GlobalFree(dib);
-    EXPECT_EQ(tiffFileToDib((dir + "/none.tif").c_str(), 100, 600, 0, 1, 1, 1, &dw, &dh, &hd, &table,
-                            &rows),
+    EXPECT_EQ(tiffFileToDib((dir + "/none.tif").c_str(), 100, 600, 0, 1, 1, 1, &dw, &dh, &hd, &table, &rows),
               nullptr);
     imgtest::run("rm -rf " + dir);
 }
@@ -130,14 +128,13 @@ TEST(TiffDecoder, ReadsBackTheWrittenPageExactly) {
 // A one-strip TIFF of 1 sample per pixel, written byte by byte so that tags
 // libtiff would always write (RowsPerStrip) can be left out.
 std::vector<uint8_t> rawTiff(bool bigEndian, uint32_t w, uint32_t h, uint16_t bps, uint16_t photo,
-                             const std::vector<uint8_t> &data, bool rowsPerStrip,
-                             uint32_t stripOffset = 0) {
+                             const std::vector<uint8_t> &data, bool rowsPerStrip, uint32_t stripOffset = 0) {
     struct Entry {
         uint16_t tag, type;
         uint32_t value;
     };
-    std::vector<Entry> e = {{256, 4, w}, {257, 4, h}, {258, 3, bps}, {259, 3, 1}, {262, 3, photo},
-                            {273, 4, 0}, {277, 3, 1}};
+    std::vector<Entry> e = {{256, 4, w},     {257, 4, h}, {258, 3, bps}, {259, 3, 1},
+                            {262, 3, photo}, {273, 4, 0}, {277, 3, 1}};
     if (rowsPerStrip) e.push_back({278, 4, h});
     e.push_back({279, 4, static_cast<uint32_t>(data.size())});
     uint32_t dataAt = 8 + 2 + static_cast<uint32_t>(e.size()) * 12 + 4;
@@ -145,12 +142,19 @@ std::vector<uint8_t> rawTiff(bool bigEndian, uint32_t w, uint32_t h, uint16_t bp
         if (x.tag == 273) x.value = stripOffset ? stripOffset : dataAt;
     std::vector<uint8_t> f;
     auto p16 = [&](uint16_t v) {
-        if (bigEndian) { f.push_back(v >> 8); f.push_back(v & 0xFF); }
-        else { f.push_back(v & 0xFF); f.push_back(v >> 8); }
+        if (bigEndian) {
+            f.push_back(v >> 8);
+            f.push_back(v & 0xFF);
+        } else {
+            f.push_back(v & 0xFF);
+            f.push_back(v >> 8);
+        }
     };
     auto p32 = [&](uint32_t v) {
-        if (bigEndian) for (int i = 3; i >= 0; --i) f.push_back((v >> (8 * i)) & 0xFF);
-        else for (int i = 0; i < 4; ++i) f.push_back((v >> (8 * i)) & 0xFF);
+        if (bigEndian)
+            for (int i = 3; i >= 0; --i) f.push_back((v >> (8 * i)) & 0xFF);
+        else
+            for (int i = 0; i < 4; ++i) f.push_back((v >> (8 * i)) & 0xFF);
     };
     f.push_back(bigEndian ? 'M' : 'I');
     f.push_back(bigEndian ? 'M' : 'I');
@@ -161,8 +165,10 @@ std::vector<uint8_t> rawTiff(bool bigEndian, uint32_t w, uint32_t h, uint16_t bp
         p16(x.tag);
         p16(x.type);
         p32(1);
-        if (x.type == 3) { p16(static_cast<uint16_t>(x.value)); p16(0); }
-        else p32(x.value);
+        if (x.type == 3) {
+            p16(static_cast<uint16_t>(x.value));
+            p16(0);
+        } else p32(x.value);
     }
     p32(0);
     f.insert(f.end(), data.begin(), data.end());
@@ -186,8 +192,8 @@ struct Decoded {
 void decode(const std::vector<uint8_t> &bytes, Decoded *d) {
     // An exact copy, so that any read beyond it is caught.
     std::vector<uint8_t> exact(bytes);
-    d->dib = tiffMemoryToDib(static_cast<int32_t>(exact.size()), exact.data(), 100, 600, 0, 1, 1, 1,
-                             nullptr, nullptr, &d->header, &d->table, &d->rows);
+    d->dib = tiffMemoryToDib(static_cast<int32_t>(exact.size()), exact.data(), 100, 600, 0, 1, 1, 1, nullptr,
+                             nullptr, &d->header, &d->table, &d->rows);
 }
 
 TEST(TiffDecoder, OneStripWithoutRowsPerStripAndBigEndian) {
@@ -247,8 +253,7 @@ std::vector<uint8_t> libtiffMake(uint32_t w, uint32_t h, uint16_t bps, uint16_t 
     }
     if (colormap) {
         size_t n = colormap->size() / 3;
-        TIFFSetField(tif, TIFFTAG_COLORMAP, colormap->data(), colormap->data() + n,
-                     colormap->data() + 2 * n);
+        TIFFSetField(tif, TIFFTAG_COLORMAP, colormap->data(), colormap->data() + n, colormap->data() + 2 * n);
     }
     tmsize_t line = TIFFScanlineSize(tif);
     for (uint32_t y = 0; y < h; ++y)
@@ -263,9 +268,9 @@ TEST(TiffDecoder, PalettesOfEightAndSixteenBitEntries) {
     const uint8_t idx[] = {0, 1, 255};
     std::vector<uint16_t> small(3 * 256, 0), wide(3 * 256, 0);
     for (int i = 0; i < 256; ++i) {
-        small[i] = static_cast<uint16_t>(i);                // red
-        small[256 + i] = static_cast<uint16_t>(255 - i);    // green
-        small[512 + i] = 7;                                 // blue
+        small[i] = static_cast<uint16_t>(i);             // red
+        small[256 + i] = static_cast<uint16_t>(255 - i); // green
+        small[512 + i] = 7;                              // blue
         wide[i] = static_cast<uint16_t>(i * 257);
         wide[256 + i] = 65535;
         wide[512 + i] = 300;
@@ -368,9 +373,9 @@ TEST(TiffDecoder, DamagedAndHostileInputsGiveNull) {
         decode(c.bytes, &d);
         EXPECT_EQ(d.dib, nullptr) << c.what;
     }
-    EXPECT_EQ(tiffMemoryToDib(0, page.data(), 100, 600, 0, 1, 1, 1, nullptr, nullptr, nullptr, nullptr,
-                              nullptr),
-              nullptr);
+    EXPECT_EQ(
+        tiffMemoryToDib(0, page.data(), 100, 600, 0, 1, 1, 1, nullptr, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
 }
 
 TEST(TiffDecoder, SubsampledYCbCrIsNeverReadPastItsScanlines) {

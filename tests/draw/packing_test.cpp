@@ -148,14 +148,10 @@ TEST(Packing, DamagedOrShortStreamsAreRefused) {
         SCOPED_TRACE(at);
         std::vector<uint8_t> damaged = packed;
         damaged[at] ^= 0x5A;
-        EXPECT_LT(unpackBytes(static_cast<int32_t>(damaged.size()), damaged.data(), capacity,
-                              out.data()),
-                  0);
+        EXPECT_LT(unpackBytes(static_cast<int32_t>(damaged.size()), damaged.data(), capacity, out.data()), 0);
     }
     // A capacity smaller than the data.
-    EXPECT_EQ(unpackBytes(static_cast<int32_t>(packed.size()), packed.data(), capacity - 1,
-                          out.data()),
-              -17);
+    EXPECT_EQ(unpackBytes(static_cast<int32_t>(packed.size()), packed.data(), capacity - 1, out.data()), -17);
     EXPECT_EQ(unpackBytes(-1, packed.data(), capacity, out.data()), -1);
 }
 
@@ -180,9 +176,7 @@ TEST_F(PackingFiles, PackKeyComesFromTheRegistry) {
         const char *value;
         std::string expected;
     };
-    const Case cases[] = {{"SiteKey42", "SiteKey42"},
-                          {"has blank", DEFAULT_PACK_KEY},
-                          {"", DEFAULT_PACK_KEY}};
+    const Case cases[] = {{"SiteKey42", "SiteKey42"}, {"has blank", DEFAULT_PACK_KEY}, {"", DEFAULT_PACK_KEY}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
         std::ofstream(ini) << "[HKEY_LOCAL_MACHINE\\Software\\KOBA\\ZudUva]\nPackKey=" << c.value << "\n";
@@ -192,11 +186,11 @@ TEST_F(PackingFiles, PackKeyComesFromTheRegistry) {
     const std::vector<uint8_t> input = textBytes(5000);
     const std::vector<uint8_t> packed = pack(input);
     std::vector<uint8_t> out(input.size());
-    EXPECT_EQ(unpackBytesWithKey(static_cast<int32_t>(packed.size()), packed.data(), 5000,
-                                 out.data(), "SiteKey42"),
-              5000);
-    EXPECT_LT(unpackBytesWithKey(static_cast<int32_t>(packed.size()), packed.data(), 5000,
-                                 out.data(), DEFAULT_PACK_KEY),
+    EXPECT_EQ(
+        unpackBytesWithKey(static_cast<int32_t>(packed.size()), packed.data(), 5000, out.data(), "SiteKey42"),
+        5000);
+    EXPECT_LT(unpackBytesWithKey(static_cast<int32_t>(packed.size()), packed.data(), 5000, out.data(),
+                                 DEFAULT_PACK_KEY),
               0);
     // The built-in textures do not depend on the site key.
     EXPECT_EQ(textureFile(201).size(), static_cast<size_t>(TEXTURE2_FILE_SIZE));
@@ -211,12 +205,13 @@ TEST_F(PackingFiles, MakeBitmapWritesCompilableSourceThatGivesThePictureBack) {
     const std::vector<uint8_t> picture = textureFile(305);
     writeFile(path("in.bmp"), picture);
     ASSERT_EQ(makeBitmap(7, path("in.bmp").c_str(), path("tex.inc").c_str()), 1);
-    ASSERT_EQ(makeBitmap(8, path("in.bmp").c_str(), path("tex.inc").c_str()), 1);  // appends
-    std::ofstream(path("main.c"))
-        << "#include <stdio.h>\n#include \"tex.inc\"\n"
-           "int main(void) {\n"
-           "  if (sizeof texture7 != TEXCMPLEN7 || TEXTURELEN8 != " << picture.size() << ") return 3;\n"
-           "  fwrite(texture7, 1, TEXCMPLEN7, stdout);\n  return 0;\n}\n";
+    ASSERT_EQ(makeBitmap(8, path("in.bmp").c_str(), path("tex.inc").c_str()), 1); // appends
+    std::ofstream(path("main.c")) << "#include <stdio.h>\n#include \"tex.inc\"\n"
+                                     "int main(void) {\n"
+                                     "  if (sizeof texture7 != TEXCMPLEN7 || TEXTURELEN8 != "
+                                  << picture.size()
+                                  << ") return 3;\n"
+                                     "  fwrite(texture7, 1, TEXCMPLEN7, stdout);\n  return 0;\n}\n";
     ASSERT_EQ(run("cc -Wall -Werror -o " + path("main") + " " + path("main.c")), 0);
     ASSERT_EQ(run(path("main") + " > " + path("packed.bin")), 0);
     const std::vector<uint8_t> packed = readFile(path("packed.bin"));

@@ -27,7 +27,8 @@ class DrawerCases : public FormJobTest {
 protected:
     int32_t drawn(int32_t kind, const fb::Form &form) {
         const int32_t h = open(kind);
-        EXPECT_EQ(kbSetForm(h, write(form, "f" + std::to_string(h) + ".frm").c_str(), 1, nullptr, 100, 0, 0), 0);
+        EXPECT_EQ(kbSetForm(h, write(form, "f" + std::to_string(h) + ".frm").c_str(), 1, nullptr, 100, 0, 0),
+                  0);
         EXPECT_EQ(kbStartDoc(h, "cases", kind == DEVICE_PDF ? nullptr : path("p.bmp").c_str()), 0);
         EXPECT_EQ(kbDrawForm(h, 1), 0);
         return h;
@@ -38,13 +39,14 @@ protected:
         f.sections[0].items = std::move(items);
         return f;
     }
-    bool inked(int32_t h, int x, int y) { return win::GetPixel(job(h).outputDc, x, y) != win::RGB(255, 255, 255); }
+    bool inked(int32_t h, int x, int y) {
+        return win::GetPixel(job(h).outputDc, x, y) != win::RGB(255, 255, 255);
+    }
     int dev(int32_t h, int32_t twips) { return formToDeviceX(job(h), twips); }
 };
 
 TEST_F(DrawerCases, PolygonResults) {
-    fb::Form f = formOf({polygonItem({{1440, 1440}, {720, 0}, {0, 720}}, 1, 1),
-                         polygonItem({}, 1, 0),
+    fb::Form f = formOf({polygonItem({{1440, 1440}, {720, 0}, {0, 720}}, 1, 1), polygonItem({}, 1, 0),
                          // Claims more points than its one record holds.
                          polygonItem({}, 1, 0).i32(POLYGON_POINT_COUNT, 8)});
     const int32_t h = drawn(DEVICE_BMP, f);
@@ -60,10 +62,10 @@ TEST_F(DrawerCases, PolygonResults) {
 
 TEST_F(DrawerCases, PenCodesOfLinesAndBoxes) {
     fb::Form f = formOf({
-        fb::line(1440, 1440, 0, 0, 0),                             // one dot
-        fb::box(2880, 1440, 2880, 1440, 0),                        // no outline, no fill
-        fb::box(2880, 4320, 2880, 1440, -win::PS_DOT),             // dotted hairline
-        fb::box(2880, 7200, 2880, 1440, 1),                        // solid
+        fb::line(1440, 1440, 0, 0, 0),                 // one dot
+        fb::box(2880, 1440, 2880, 1440, 0),            // no outline, no fill
+        fb::box(2880, 4320, 2880, 1440, -win::PS_DOT), // dotted hairline
+        fb::box(2880, 7200, 2880, 1440, 1),            // solid
     });
     const int32_t h = drawn(DEVICE_BMP, f);
     EXPECT_TRUE(inked(h, dev(h, 1440), dev(h, 1440)));
@@ -84,8 +86,9 @@ TEST_F(DrawerCases, PenCodesOfLinesAndBoxes) {
 }
 
 TEST_F(DrawerCases, MonochromeFormsDrawInBlackOnWhite) {
-    fb::Form f = formOf({fb::line(1440, 1440, 2880, 0, 1).i32(LINE_PEN_COLOUR, 0x0000FF),
-                         fb::box(1440, 2880, 2880, 1440, 1).i16(SHAPE_FILL_CODE, 1).i32(SHAPE_PEN_COLOUR, 0x00FF00)});
+    fb::Form f =
+        formOf({fb::line(1440, 1440, 2880, 0, 1).i32(LINE_PEN_COLOUR, 0x0000FF),
+                fb::box(1440, 2880, 2880, 1440, 1).i16(SHAPE_FILL_CODE, 1).i32(SHAPE_PEN_COLOUR, 0x00FF00)});
     f.colorOutput = 0;
     const int32_t h = drawn(DEVICE_BMP, f);
     EXPECT_EQ(win::GetPixel(job(h).outputDc, dev(h, 2880), dev(h, 1440)), 0u);
@@ -139,9 +142,18 @@ TEST_F(DrawerCases, ALineMakesItsOwnPenWhenStyleCapOrJoinDiffer) {
 
 // Point counts of the polygon calls handed to the PDF writer.
 std::vector<std::pair<std::string, int32_t>> handed;
-int32_t notePolygon(PdfDocument *, const int32_t *, int32_t n) { handed.emplace_back("polygon", n); return 1; }
-int32_t notePolyline(PdfDocument *, const int32_t *, int32_t n) { handed.emplace_back("polyline", n); return 1; }
-int32_t noteBezier(PdfDocument *, const int32_t *, int32_t n) { handed.emplace_back("bezier", n); return 1; }
+int32_t notePolygon(PdfDocument *, const int32_t *, int32_t n) {
+    handed.emplace_back("polygon", n);
+    return 1;
+}
+int32_t notePolyline(PdfDocument *, const int32_t *, int32_t n) {
+    handed.emplace_back("polyline", n);
+    return 1;
+}
+int32_t noteBezier(PdfDocument *, const int32_t *, int32_t n) {
+    handed.emplace_back("bezier", n);
+    return 1;
+}
 
 TEST_F(DrawerCases, PolygonsAsRunsAndCurves) {
     DevicePdfCalls calls = pdfWriterCalls();

@@ -27,8 +27,8 @@ constexpr int32_t FILL_SOLID_CODE = 1;
 
 struct Raster {
     int width = 0, height = 0;
-    std::vector<uint8_t> rgb;  // top row first
-    uint32_t at(int x, int y) const {  // 0x00RRGGBB, white outside
+    std::vector<uint8_t> rgb;         // top row first
+    uint32_t at(int x, int y) const { // 0x00RRGGBB, white outside
         if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFF;
         const uint8_t *p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
         return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
@@ -43,8 +43,7 @@ Raster pageBitmap(JobContext &job) {
     r.width = b.width;
     r.height = b.height;
     r.rgb.reserve(b.pixels.size() * 3);
-    for (uint32_t c : b.pixels)
-        r.rgb.insert(r.rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+    for (uint32_t c : b.pixels) r.rgb.insert(r.rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
     return r;
 }
 
@@ -73,7 +72,7 @@ uint32_t rgbOf(uint32_t colorref) {
 }
 
 struct Box {
-    int left = 0, top = 0, right = -1, bottom = -1;  // inclusive; empty when right < left
+    int left = 0, top = 0, right = -1, bottom = -1; // inclusive; empty when right < left
     bool empty() const { return right < left; }
 };
 
@@ -167,13 +166,18 @@ fb::Form everyKindForm() {
             .i32(ARC_START_Y, PIE_AT.h / 2)
             .i32(ARC_END_X, PIE_AT.w / 2)
             .i32(ARC_END_Y, 0),
-        polygon(TRIANGLE_AT, {{TRIANGLE_AT.x, TRIANGLE_AT.y}, {TRIANGLE_AT.w, 0}, {0, TRIANGLE_AT.h}}, 1, 1, GREEN,
-                FILL_SOLID_CODE),
+        polygon(TRIANGLE_AT, {{TRIANGLE_AT.x, TRIANGLE_AT.y}, {TRIANGLE_AT.w, 0}, {0, TRIANGLE_AT.h}}, 1, 1,
+                GREEN, FILL_SOLID_CODE),
         // A corner radius far beyond half of either side.
-        shape(KIND_BOX, ROUNDED_AT, 2, BLUE, FILL_SOLID_CODE).i16(BOX_CORNER_BITS, 15).i32(BOX_CORNER_RADIUS, 100000),
+        shape(KIND_BOX, ROUNDED_AT, 2, BLUE, FILL_SOLID_CODE)
+            .i16(BOX_CORNER_BITS, 15)
+            .i32(BOX_CORNER_RADIUS, 100000),
         // An open curve of four points: one cubic piece.
-        polygon(CURVE_AT, {{CURVE_AT.x, CURVE_AT.y + CURVE_AT.h}, {CURVE_AT.w / 3, -CURVE_AT.h},
-                           {2 * CURVE_AT.w / 3, -CURVE_AT.h}, {CURVE_AT.w, 0}},
+        polygon(CURVE_AT,
+                {{CURVE_AT.x, CURVE_AT.y + CURVE_AT.h},
+                 {CURVE_AT.w / 3, -CURVE_AT.h},
+                 {2 * CURVE_AT.w / 3, -CURVE_AT.h},
+                 {CURVE_AT.w, 0}},
                 0, 0, RED, 0),
         fb::text(1440, 10080, 2880, 720, "TEXT"),
         fb::data(1440, 10800, 2880, 720, "FIELD"),
@@ -251,7 +255,8 @@ protected:
     int32_t drawn(int32_t kind, const fb::Form &form, const std::string &out = "") {
         lastOutput = path("out" + std::to_string(handles.size()));
         const int32_t h = open(kind);
-        EXPECT_EQ(kbSetForm(h, write(form, "f" + std::to_string(h) + ".frm").c_str(), 1, nullptr, 100, 0, 0), 0);
+        EXPECT_EQ(kbSetForm(h, write(form, "f" + std::to_string(h) + ".frm").c_str(), 1, nullptr, 100, 0, 0),
+                  0);
         EXPECT_EQ(kbStartDoc(h, "drawers", out.empty() ? nullptr : out.c_str()), 0);
         EXPECT_EQ(kbDrawForm(h, 1), 0);
         return h;
@@ -264,7 +269,7 @@ protected:
         handles.erase(std::find(handles.begin(), handles.end(), h));
         return renderPdf(pdf, dpi);
     }
-    std::string lastOutput;  // output name of the job drawn last
+    std::string lastOutput; // output name of the job drawn last
 };
 
 TEST_F(DrawerPages, EveryBasicKindOnAnImagePageAndAPdfPageAgree) {
@@ -273,16 +278,18 @@ TEST_F(DrawerPages, EveryBasicKindOnAnImagePageAndAPdfPageAgree) {
     const Raster bitmap = pageBitmap(job(image));
     const JobContext &imageJob = job(image);
     ASSERT_GT(bitmap.width, 0);
-    expectShapes(bitmap, [&](const Place &p) { return deviceBox(imageJob, p); }, "image page");
+    expectShapes(
+        bitmap, [&](const Place &p) { return deviceBox(imageJob, p); }, "image page");
 
     const int32_t pdf = drawn(DEVICE_PDF, form);
-    const JobContext pdfJob = job(pdf);  // copy: the job is closed before the checks
+    const JobContext pdfJob = job(pdf); // copy: the job is closed before the checks
     const int dpi = 144;
     const Raster rendered = pdfPage(pdf, dpi);
     ASSERT_GT(rendered.width, 0);
     // PDF jobs place items in the writer's units of 1/144 inch.
     const double toRender = static_cast<double>(dpi) / 144;
-    expectShapes(rendered, [&](const Place &p) { return scaledBox(deviceBox(pdfJob, p), toRender); }, "PDF page");
+    expectShapes(
+        rendered, [&](const Place &p) { return scaledBox(deviceBox(pdfJob, p), toRender); }, "PDF page");
 
     // The ink of each shape, in the image page's dots, within two dots.
     const double toImage = static_cast<double>(bitmap.width) / rendered.width;
@@ -357,8 +364,9 @@ int32_t noteBezier(PdfDocument *d, const int32_t *p, int32_t n) {
 // A closed outline whose control polygon turns one way only and never
 // doubles back, so the path does not cross itself.
 ::testing::AssertionResult convexOutline(std::vector<win::POINT> p) {
-    p.erase(std::unique(p.begin(), p.end(), [](win::POINT a, win::POINT b) { return a.x == b.x && a.y == b.y; }),
-            p.end());
+    p.erase(
+        std::unique(p.begin(), p.end(), [](win::POINT a, win::POINT b) { return a.x == b.x && a.y == b.y; }),
+        p.end());
     if (p.size() > 1 && p.front().x == p.back().x && p.front().y == p.back().y) p.pop_back();
     if (p.size() < 3) return ::testing::AssertionFailure() << "too few points";
     int sign = 0;
@@ -385,12 +393,13 @@ TEST_F(DrawerPages, ACornerRadiusBeyondHalfASideKeepsTheOutlineSimple) {
         ~Restore() { setDevicePdfCalls(nullptr); }
     } restore;
     // All four corners, two corners of one side, and a radius that fits.
-    for (auto [bits, radius] : {std::pair{15, 100000}, std::pair{5, 100000}, std::pair{3, 100000}, std::pair{15, 300},
-                                std::pair{1, 100000}}) {
+    for (auto [bits, radius] : {std::pair{15, 100000}, std::pair{5, 100000}, std::pair{3, 100000},
+                                std::pair{15, 300}, std::pair{1, 100000}}) {
         SCOPED_TRACE("corners " + std::to_string(bits) + " radius " + std::to_string(radius));
         fb::Form f = plainForm();
-        f.sections[0].items = {
-            shape(KIND_BOX, ROUNDED_AT, 2, BLUE, FILL_SOLID_CODE).i16(BOX_CORNER_BITS, bits).i32(BOX_CORNER_RADIUS, radius)};
+        f.sections[0].items = {shape(KIND_BOX, ROUNDED_AT, 2, BLUE, FILL_SOLID_CODE)
+                                   .i16(BOX_CORNER_BITS, bits)
+                                   .i32(BOX_CORNER_RADIUS, radius)};
         outline.clear();
         setDevicePdfCalls(&calls);
         const int32_t h = drawn(DEVICE_PDF, f);
@@ -398,7 +407,8 @@ TEST_F(DrawerPages, ACornerRadiusBeyondHalfASideKeepsTheOutlineSimple) {
         EXPECT_TRUE(convexOutline(outline));
         const Box b = deviceBox(job(h), ROUNDED_AT);
         for (const win::POINT &q : outline) {
-            EXPECT_TRUE(q.x >= b.left && q.x <= b.right && q.y >= b.top && q.y <= b.bottom) << q.x << "," << q.y;
+            EXPECT_TRUE(q.x >= b.left && q.x <= b.right && q.y >= b.top && q.y <= b.bottom)
+                << q.x << "," << q.y;
         }
         if (radius == 300 || bits == 1) {
             // A radius that fits, or a lone corner, keeps its size: 3 mm,

@@ -77,9 +77,8 @@ TEST_F(FieldTest, NamesMatchExactlyAndNeedAStartedDocument) {
         const char *name;
         int result;
     } cases[] = {
-        {"NAME", 0}, {"NAMES", 0}, {"A", 0}, {name30.c_str(), 0},
-        {"NAM", -70}, {"name", -70}, {"NAMEX", -70}, {"B", -70}, {"NONAME&&&", -70},
-        {name31.c_str(), -2}, {"", -2},
+        {"NAME", 0},    {"NAMES", 0}, {"A", 0},           {name30.c_str(), 0},  {"NAM", -70}, {"name", -70},
+        {"NAMEX", -70}, {"B", -70},   {"NONAME&&&", -70}, {name31.c_str(), -2}, {"", -2},
     };
     for (const auto &c : cases) EXPECT_EQ(kbSetFieldText(g, c.name, "v"), c.result) << c.name;
     EXPECT_EQ(kbSetFieldText(g, nullptr, "v"), -2);
@@ -88,7 +87,7 @@ TEST_F(FieldTest, NamesMatchExactlyAndNeedAStartedDocument) {
     EXPECT_EQ(value(g, "NAME"), "v");
     EXPECT_EQ(value(g, "NAMES"), "v");
     EXPECT_EQ(value(g, name30), "v");
-    EXPECT_EQ(kbSetFieldText(g, "NAME", nullptr), 0);   // the empty text
+    EXPECT_EQ(kbSetFieldText(g, "NAME", nullptr), 0); // the empty text
     EXPECT_EQ(value(g, "NAME"), "<none>");
 
     EXPECT_EQ(setW(g, u"NAME", u"w"), 0);
@@ -117,9 +116,9 @@ TEST_F(FieldTest, FieldsOfTheFormsVersionOnly) {
 }
 
 TEST_F(FieldTest, MasksThroughTheSetter) {
-    const int32_t h = start({"AT\t@@@@@", "AMP\t&&&&&", "MIX\t@@&", "NUM\t##,##0", "ZERO\t###",
-                             "DATE\tYYYY/MM/DD", "ERA\tGGGE" + sjis("年"), "PLAIN\tABC", "EMPTY\t",
-                             "IGNORE\t!@@", "TEXT\t&&&\tformula"});
+    const int32_t h =
+        start({"AT\t@@@@@", "AMP\t&&&&&", "MIX\t@@&", "NUM\t##,##0", "ZERO\t###", "DATE\tYYYY/MM/DD",
+               "ERA\tGGGE" + sjis("年"), "PLAIN\tABC", "EMPTY\t", "IGNORE\t!@@", "TEXT\t&&&\tformula"});
     const struct {
         const char *name;
         std::string value;
@@ -133,7 +132,7 @@ TEST_F(FieldTest, MasksThroughTheSetter) {
         {"MIX", "A", -71, "<none>"},
         {"NUM", "-1234", 0, "-1,234"},
         {"NUM", "-234", 0, "  -234"},
-        {"NUM", "1.5", -72, "  -234"},      // refused: the earlier value stays
+        {"NUM", "1.5", -72, "  -234"}, // refused: the earlier value stays
         {"NUM", "1..5", -71, "  -234"},
         {"ZERO", "0", 0, "<none>"},
         {"DATE", "2024/5/1", 0, "2024/05/01"},
@@ -201,13 +200,13 @@ TEST_F(FieldTest, DatePicturesLongerThanTheFieldAreRefused) {
 }
 
 TEST_F(FieldTest, WideValues) {
-    const int32_t h = start({"AT\t@@@@@", "AMP\t&&&", "NUM\t##,##0", "DATE\tGGGE" + sjis("年") + "M" + sjis("月"),
-                             "IGNORE\t!@@"});
+    const int32_t h = start(
+        {"AT\t@@@@@", "AMP\t&&&", "NUM\t##,##0", "DATE\tGGGE" + sjis("年") + "M" + sjis("月"), "IGNORE\t!@@"});
     const struct {
         const char16_t *name;
-        std::string value;   // UTF-8
+        std::string value; // UTF-8
         int result;
-        std::string stored;  // UTF-8, or <none>
+        std::string stored; // UTF-8, or <none>
     } cases[] = {
         {u"AT", "あB", 0, "  あB"},
         {u"AMP", "あいう", -72, "<none>"},
@@ -216,7 +215,7 @@ TEST_F(FieldTest, WideValues) {
         {u"NUM", "12", 0, "    12"},
         {u"NUM", "1234567", -72, "    12"},
         {u"DATE", "2024/5/1", 0, "令和6年5月"},
-        {u"IGNORE", "x", 0, "<none>"},    // DATA2: 0, nothing stored
+        {u"IGNORE", "x", 0, "<none>"}, // DATA2: 0, nothing stored
     };
     for (const auto &c : cases) {
         std::string name;

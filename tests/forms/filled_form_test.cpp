@@ -17,8 +17,8 @@ namespace {
 
 struct Filled {
     const char *name;
-    const char *value;  // as the caller passes it (UTF-8 strings)
-    const char *shown;  // as printed, spaces left out
+    const char *value; // as the caller passes it (UTF-8 strings)
+    const char *shown; // as printed, spaces left out
 };
 
 const Filled FILLED[] = {
@@ -44,7 +44,7 @@ const char *const FIXED_TEXTS[] = {"請求書", "御中", "品名", "数量", "�
 
 struct Raster {
     int width = 0, height = 0;
-    std::vector<uint32_t> rgb;  // 0x00RRGGBB, top row first
+    std::vector<uint32_t> rgb; // 0x00RRGGBB, top row first
     uint32_t at(int x, int y) const {
         if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFF;
         return rgb[static_cast<size_t>(y) * width + x];
@@ -52,7 +52,7 @@ struct Raster {
 };
 
 struct Box {
-    int left = 0, top = 0, right = -1, bottom = -1;  // inclusive
+    int left = 0, top = 0, right = -1, bottom = -1; // inclusive
     bool empty() const { return right < left; }
 };
 
@@ -75,8 +75,8 @@ Raster pageBitmap(JobContext &job) {
 // Page 1 of a PDF file rendered by pdftoppm without antialiasing.
 Raster renderPdf(const std::string &pdf, int dpi) {
     const std::string prefix = pdf + ".page";
-    const std::string command = "pdftoppm -r " + std::to_string(dpi) + " -aa no -aaVector no -singlefile -f 1 -l 1 '" +
-                                pdf + "' '" + prefix + "'";
+    const std::string command = "pdftoppm -r " + std::to_string(dpi) +
+                                " -aa no -aaVector no -singlefile -f 1 -l 1 '" + pdf + "' '" + prefix + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(prefix + ".ppm", std::ios::binary);
     Raster r;
@@ -111,8 +111,8 @@ Box changedIn(const Raster &a, const Raster &b, Box w) {
 Box grown(Box b, int by) { return {b.left - by, b.top - by, b.right + by, b.bottom + by}; }
 
 bool inside(const Box &inner, const Box &outer, int slack) {
-    return inner.left >= outer.left - slack && inner.top >= outer.top - slack && inner.right <= outer.right + slack &&
-           inner.bottom <= outer.bottom + slack;
+    return inner.left >= outer.left - slack && inner.top >= outer.top - slack &&
+           inner.right <= outer.right + slack && inner.bottom <= outer.bottom + slack;
 }
 
 const fb::FieldBox &fieldBox(const std::string &name) {
@@ -122,7 +122,7 @@ const fb::FieldBox &fieldBox(const std::string &name) {
 }
 
 struct Word {
-    double xMin, yMin, xMax, yMax;  // points from the page's top left
+    double xMin, yMin, xMax, yMax; // points from the page's top left
     std::string text;
 };
 
@@ -133,11 +133,12 @@ std::vector<Word> pdfWords(const std::string &pdf) {
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(html);
     const std::string doc{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
     std::vector<Word> words;
     for (auto it = std::sregex_iterator(doc.begin(), doc.end(), word); it != std::sregex_iterator(); ++it)
-        words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]),
-                         (*it)[5]});
+        words.push_back(
+            {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
     return words;
 }
 
@@ -269,7 +270,6 @@ TEST_F(FilledForm, ImagePageInksEachFieldInsideItsBoxAndAgreesWithThePdf) {
         // 3 dots at 16 pt here), so heights get one dot more.
         EXPECT_NEAR(a.top, b.top, 3) << show(a) << " " << show(b);
         EXPECT_NEAR(a.bottom, b.bottom, 3) << show(a) << " " << show(b);
-
     }
 }
 
@@ -297,7 +297,8 @@ TEST_F(FilledForm, DISABLED_CodePageValuesOnAPdfPageInkLikeUtf8Ones) {
         const double right = (fb::SAMPLE_MARGIN_LEFT + fb.x + fb.w) / 20.0;
         for (const Word &w : words) {
             const double cy = (w.yMin + w.yMax) / 2;
-            if (cy * 20 < fb::SAMPLE_MARGIN_TOP + fb.y || cy * 20 > fb::SAMPLE_MARGIN_TOP + fb.y + fb.h) continue;
+            if (cy * 20 < fb::SAMPLE_MARGIN_TOP + fb.y || cy * 20 > fb::SAMPLE_MARGIN_TOP + fb.y + fb.h)
+                continue;
             if (w.xMax > right + 10 || w.xMax < right - fb.w / 20.0) continue;
             EXPECT_LE(w.xMax, right + 0.5) << w.text;
         }

@@ -51,7 +51,8 @@ private:
 
 std::string drawn() {
     std::string s;
-    for (const Call &c : calls) s += (s.empty() ? "" : " ") + std::to_string(c.kind) + ":" + std::to_string(c.index);
+    for (const Call &c : calls)
+        s += (s.empty() ? "" : " ") + std::to_string(c.kind) + ":" + std::to_string(c.index);
     return s;
 }
 
@@ -59,10 +60,16 @@ fb::Form drawingForm() {
     fb::Form f = plainForm();
     f.fonts = {{0, 0, "Arial"}};
     fb::Section &s = f.sections[0];
-    s.items = {fb::line(0, 0, 10, 0), fb::box(0, 0, 5, 5), fb::text(0, 0, 5, 5, "t"),
-               fb::data(0, 0, 5, 5, "d"), fb::item(KIND_GRID).i16(GRID_FONT_INDEX, 0).withText("g"),
-               fb::item(KIND_GRID).i16(GRID_FONT_INDEX, -1).withText("h"), fb::big(11, true, "b"),
-               fb::item(KIND_BOX2), fb::item(KIND_TEXT2).withText("x"), fb::item(KIND_DATA2).withText("y"),
+    s.items = {fb::line(0, 0, 10, 0),
+               fb::box(0, 0, 5, 5),
+               fb::text(0, 0, 5, 5, "t"),
+               fb::data(0, 0, 5, 5, "d"),
+               fb::item(KIND_GRID).i16(GRID_FONT_INDEX, 0).withText("g"),
+               fb::item(KIND_GRID).i16(GRID_FONT_INDEX, -1).withText("h"),
+               fb::big(11, true, "b"),
+               fb::item(KIND_BOX2),
+               fb::item(KIND_TEXT2).withText("x"),
+               fb::item(KIND_DATA2).withText("y"),
                fb::line(1, 1, 1, 1).notInOrder(),
                fb::group({{KIND_LINE, 1}, {KIND_DATA, 0}, {KIND_TEXT2, 0}})};
     return f;
@@ -79,7 +86,7 @@ TEST_F(FormJobTest, DrawFormResults) {
     ASSERT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(job(h).pageOpen, 0);
     job(h).pdfFontWarning = 1;
-    EXPECT_EQ(kbDrawForm(h, 4), -2);  // the warnings are reset first, no page is opened
+    EXPECT_EQ(kbDrawForm(h, 4), -2); // the warnings are reset first, no page is opened
     EXPECT_EQ(job(h).pdfFontWarning, 0);
     EXPECT_EQ(job(h).pageOpen, 0);
     EXPECT_EQ(kbDrawForm(h, 0), -2);
@@ -144,8 +151,7 @@ TEST_F(FormJobTest, PenWidthsAtTheJobsResolution) {
     const int32_t jpeg = open(DEVICE_JPEG);
     // PDF: dots as given, at the job zoom; page images: dots of dotDpi.
     EXPECT_EQ(penWidthToDots(pdf, 2), 2 * job(pdf).zoom / 100);
-    EXPECT_EQ(penWidthToDots(jpeg, 3),
-              job(jpeg).outputDpi * 3 / job(jpeg).dotDpi * job(jpeg).zoom / 100);
+    EXPECT_EQ(penWidthToDots(jpeg, 3), job(jpeg).outputDpi * 3 / job(jpeg).dotDpi * job(jpeg).zoom / 100);
     EXPECT_EQ(penWidthToDots(pdf, PEN_CODE_MM100 + 254),
               254 * 1000 / (2540000 / job(pdf).outputDpi) * job(pdf).zoom / 100);
     EXPECT_EQ(penWidthForDpi(pdf, 3, 300, 100), 3 * 300 / job(pdf).dotDpi); // only printers keep dots
@@ -161,7 +167,7 @@ TEST_F(FormJobTest, DrawShapePasses) {
     EXPECT_EQ(drawShape(h, shape), -1); // no shadow, no frame
     job(h).directMode = 1;
     shape.mainPass = 1;
-    EXPECT_EQ(drawShape(h, shape), 0);  // direct mode draws nothing
+    EXPECT_EQ(drawShape(h, shape), 0); // direct mode draws nothing
 }
 
 TEST_F(FormJobTest, FormPointsToDeviceDots) {
@@ -178,7 +184,8 @@ TEST_F(FormJobTest, FormPointsToDeviceDots) {
     j.sectionOffsetY = 1000;
     EXPECT_EQ(formToDeviceX(j, 1440), ((1440 + 100) * 150 / 100 + 30 + 7) * 600 / 1440);
     EXPECT_EQ(formToDeviceY(j, -500), ((-500 - 40) * 150 / 100 - 20 + 1000) * 600 / 1440);
-    EXPECT_EQ(formToDeviceY(j, -2000), ((-2000 - 40) * 150 / 100 - 20 + 1000) * 600 / 1440); // truncates toward 0
+    EXPECT_EQ(formToDeviceY(j, -2000),
+              ((-2000 - 40) * 150 / 100 - 20 + 1000) * 600 / 1440); // truncates toward 0
 }
 
 TEST_F(FormJobTest, ItemPens) {
@@ -196,7 +203,7 @@ TEST_F(FormJobTest, ItemPens) {
         {2, 4, 1, 1, 1, 0x123456, true, 4, win::PS_GEOMETRIC | 1 | win::PS_ENDCAP_SQUARE | win::PS_JOIN_MITER},
         {2, 5, 0, 0, 7, 0x123456, true, 5, win::PS_GEOMETRIC | win::PS_ENDCAP_ROUND | win::PS_JOIN_ROUND},
         {2, 1, 2, 0, 0, 0x123456, false, 1, 2},
-        {1, 3, 1, 0, 0, 0x123456, false, 1, 1},   // styled cosmetic pens are one dot wide
+        {1, 3, 1, 0, 0, 0x123456, false, 1, 1}, // styled cosmetic pens are one dot wide
         {1, 3, 0, 0, 0, 0x123456, false, 3, 0},
     };
     for (const Case &c : cases) {

@@ -23,7 +23,7 @@ TEST(GetField, FieldsResultsAndDoubleByteCharacters) {
         {"\x83\x2C,z", 0, ',', "\x83\x2C", 3}, // 0x2C after a lead byte is no separator
         {"\x83\x2C,z", 1, ',', "z", 5},
         {"a\tb\tc", 1, '\t', "b", 4},
-        {"x\x81", 0, ',', "x\x81", 3},         // a lead byte at the end stands alone
+        {"x\x81", 0, ',', "x\x81", 3}, // a lead byte at the end stands alone
     };
     for (const Case &c : cases) {
         EXPECT_EQ(getField(c.n, static_cast<int>(c.text.size()), c.text.data(), out, c.separator), c.result)

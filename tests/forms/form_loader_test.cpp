@@ -94,7 +94,8 @@ TEST_P(EveryVersion, LoadsSectionFontsAndHeader) {
     ASSERT_EQ(l.tables.fontEntries, 6);
     const uint8_t *f5 = l.tables.fonts + 5 * FONT_ENTRY_SIZE;
     EXPECT_EQ(readI16(f5, FONT_FLAG), 1);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(f5 + FONT_FACE), readI16(f5, FONT_FACE_LENGTH)), "MS Gothic");
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(f5 + FONT_FACE), readI16(f5, FONT_FACE_LENGTH)),
+              "MS Gothic");
     EXPECT_EQ(f5[FONT_PITCH_FAMILY], 0x31);
     for (int i = 1; i < 5; ++i)
         for (int b = 0; b < FONT_ENTRY_SIZE; ++b) ASSERT_EQ(l.tables.fonts[i * FONT_ENTRY_SIZE + b], 0);
@@ -117,7 +118,8 @@ TEST_P(EveryVersion, LoadsSectionFontsAndHeader) {
         const bool fullInfo = v >= 501;
         EXPECT_EQ(sectionInfoValue(s, SI_LABEL_SHEET), fullInfo ? 1 : 0);
         EXPECT_EQ(sectionInfoValue(s, SI_LABEL_HEIGHT), fullInfo ? 1440 : 0);
-        EXPECT_STREQ(reinterpret_cast<const char *>(s.sectionInfo + SI_SECTION_TEXT), fullInfo ? "head text" : "");
+        EXPECT_STREQ(reinterpret_cast<const char *>(s.sectionInfo + SI_SECTION_TEXT),
+                     fullInfo ? "head text" : "");
     }
 }
 
@@ -125,9 +127,12 @@ INSTANTIATE_TEST_SUITE_P(Versions, EveryVersion, ::testing::Values(101, 201, 501
 
 TEST(FormLoader, VersionTwoKindsAndValueArrays) {
     fb::Form f = sampleForm(801);
-    f.sections[0].items = {fb::item(KIND_DATA).withText("name"), fb::item(KIND_GRID).withText("g\t2\t3"),
-                           fb::big(11, false, "bar\t1"), fb::item(KIND_DATA2).withText("n2"),
-                           fb::item(KIND_BOX2), fb::item(KIND_TEXT2).withText(std::string(70, 'x'))};
+    f.sections[0].items = {fb::item(KIND_DATA).withText("name"),
+                           fb::item(KIND_GRID).withText("g\t2\t3"),
+                           fb::big(11, false, "bar\t1"),
+                           fb::item(KIND_DATA2).withText("n2"),
+                           fb::item(KIND_BOX2),
+                           fb::item(KIND_TEXT2).withText(std::string(70, 'x'))};
     Loaded l;
     load(fb::buildForm(f), 1, nullptr, l);
     ASSERT_EQ(l.result, 0);
@@ -158,8 +163,11 @@ TEST(FormLoader, BrokenFilesFailInOrder) {
     {
         auto b = fb::buildForm(good());
         cases.push_back({"no section chosen", b, 0, "", -22});
-        cases.push_back({"name of 33 bytes before the short header", {b.begin(), b.begin() + 100}, 0,
-                         "123456789012345678901234567890123", -22});
+        cases.push_back({"name of 33 bytes before the short header",
+                         {b.begin(), b.begin() + 100},
+                         0,
+                         "123456789012345678901234567890123",
+                         -22});
         cases.push_back({"header cut", {b.begin(), b.begin() + 600}, 1, nullptr, -43});
     }
     {

@@ -19,7 +19,7 @@ TEST_F(FormJobTest, ArgumentsFileAndOpenError) {
     EXPECT_EQ(kbSetForm(h, nullptr, 1, "", 100, 0, 0), -2);
     EXPECT_EQ(kbGetOpenError(), 0); // argument failures leave the open error alone
     EXPECT_EQ(kbSetForm(h, path("missing.frm").c_str(), 1, "", 100, 0, 0), -42);
-    EXPECT_EQ(kbGetOpenError(), 2);  // ERROR_FILE_NOT_FOUND
+    EXPECT_EQ(kbGetOpenError(), 2); // ERROR_FILE_NOT_FOUND
 }
 
 // Broken files through the export, in the order of the checks; every
@@ -48,8 +48,16 @@ TEST_F(FormJobTest, BrokenFilesKeepThePreviousForm) {
         {"name too long", bad([](fb::Form &) {}), 0, "123456789012345678901234567890123", -22, true},
         {"signature", bad([](fb::Form &f) { f.signature = 0x1111; }), 1, "", -40, true},
         {"version", bad([](fb::Form &f) { f.version = 300; }), 1, "", -41, true},
-        {"fonts", bad([](fb::Form &f) { f.overrideFontCount = true; f.fontCount = -1; }), 1, "", -40, true},
-        {"check", bad([](fb::Form &f) { f.overrideCheck = true; f.checkValue = 7; }), 1, "", -4, true},
+        {"fonts", bad([](fb::Form &f) {
+             f.overrideFontCount = true;
+             f.fontCount = -1;
+         }),
+         1, "", -40, true},
+        {"check", bad([](fb::Form &f) {
+             f.overrideCheck = true;
+             f.checkValue = 7;
+         }),
+         1, "", -4, true},
         {"name", bad([](fb::Form &) {}), 0, "OTHER", -22, false},
         {"number", bad([](fb::Form &) {}), 2, "", -21, false},
     };
@@ -70,7 +78,7 @@ TEST_F(FormJobTest, LoadedFormSetsTheJob) {
     f.sections[0].labelSheet = 1;
     ASSERT_EQ(kbSetForm(h, write(f).c_str(), 0, "MAIN", 100, 0, 0), 0);
     JobContext &j = job(h);
-    EXPECT_EQ(j.directMode, 1);          // versions before 701 draw directly
+    EXPECT_EQ(j.directMode, 1); // versions before 701 draw directly
     EXPECT_EQ(j.barcodeWholeDots, 1);
     EXPECT_EQ(j.multibyteFontMode, 1);
     EXPECT_EQ(j.fontTableEntries, 6);
@@ -106,7 +114,10 @@ TEST_F(FormJobTest, ZoomAndOriginPerKind) {
     struct Case {
         int32_t kind;
         int32_t formZoom;
-    } cases[] = {{DEVICE_PDF, 100}, {DEVICE_PRINTER_CAPTURE, 100}, {DEVICE_PRINTER, 250}, {DEVICE_JPEG, 250},
+    } cases[] = {{DEVICE_PDF, 100},
+                 {DEVICE_PRINTER_CAPTURE, 100},
+                 {DEVICE_PRINTER, 250},
+                 {DEVICE_JPEG, 250},
                  {DEVICE_PNG, 250}};
     const std::string form = write(plainForm());
     for (const Case &c : cases) {
@@ -160,16 +171,16 @@ TEST_F(FormJobTest, NewFormKeepsTheFinishedDocument) {
 
 TEST_F(FormJobTest, Version901StacksSections) {
     fb::Form f = plainForm(901);
-    f.page.areaHeight = 7200;                 // 127 mm of room
+    f.page.areaHeight = 7200; // 127 mm of room
     fb::Section a = f.sections[0];
     a.name = "A";
-    a.height = 2880;                          // 50.8 mm
+    a.height = 2880; // 50.8 mm
     fb::Section b = a;
     b.name = "B";
-    b.height = 1440;                          // 25.4 mm
+    b.height = 1440; // 25.4 mm
     fb::Section tall = a;
     tall.name = "TALL";
-    tall.height = 7200 - 2880 + 57;           // 1 mm more than the room left below A
+    tall.height = 7200 - 2880 + 57; // 1 mm more than the room left below A
     f.sections = {a, b, tall};
     const std::string form = write(f);
 
@@ -201,9 +212,9 @@ TEST_F(FormJobTest, Version901StacksSections) {
     EXPECT_EQ(sectionInfoValue(j.formLayouts[0], SI_LABEL_HEIGHT), 1440);
     EXPECT_EQ(j.sectionOffsetY, 2880 * j.zoom / 100); // drawn below A
     EXPECT_EQ(j.sectionPosition, 508);
-    EXPECT_EQ(kbDrawSection(h, 1), 0);   // 762 used; another B still fits (1016 <= 1270)
-    EXPECT_EQ(kbDrawSection(h, 1), 0);   // 1016
-    EXPECT_EQ(kbDrawSection(h, 1), 1);   // 1270: a further one would not fit
+    EXPECT_EQ(kbDrawSection(h, 1), 0); // 762 used; another B still fits (1016 <= 1270)
+    EXPECT_EQ(kbDrawSection(h, 1), 0); // 1016
+    EXPECT_EQ(kbDrawSection(h, 1), 1); // 1270: a further one would not fit
     EXPECT_EQ(kbDrawSection(h, 1), -127);
     EXPECT_EQ(j.sectionPosition, 1270);
     EXPECT_EQ(kbDrawSection(h, 4), -127); // the fit test comes before the mode
@@ -264,8 +275,11 @@ TEST_F(FormJobTest, FindSectionOnDamagedFiles) {
         const char *what;
         const std::vector<uint8_t> &bytes;
         int32_t expected;
-    } cases[] = {{"good", good, 254}, {"header cut", cut, -2},
-                 {"table beyond the file", huge, -43}, {"no sections", none, -21}, {"body beyond", far, -21}};
+    } cases[] = {{"good", good, 254},
+                 {"header cut", cut, -2},
+                 {"table beyond the file", huge, -43},
+                 {"no sections", none, -21},
+                 {"body beyond", far, -21}};
     for (const Case &c : cases)
         EXPECT_EQ(findFormSection(h, writeBytes(c.bytes, "f.frm").c_str(), "A"), c.expected) << c.what;
 }
@@ -298,7 +312,7 @@ TEST_F(FormJobTest, ExtremeGeometryDoesNotWrap) {
     }
     fb::Form g = plainForm(901);
     g.page.areaHeight = INT32_MAX;
-    g.sections[0].height = -2000000000;     // a negative height moves up
+    g.sections[0].height = -2000000000; // a negative height moves up
     const int32_t h = open(DEVICE_PDF);
     ASSERT_EQ(kbSetForm(h, write(g, "g.frm").c_str(), 1, nullptr, 100, 0, 0), 0);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);

@@ -15,7 +15,7 @@ using namespace form;
 namespace {
 
 struct Walked {
-    std::vector<std::string> drawn;   // "kind:index"
+    std::vector<std::string> drawn; // "kind:index"
     std::vector<std::string> errors;
 };
 
@@ -56,12 +56,23 @@ std::string join(const std::vector<std::string> &v) {
 
 fb::Section everyKind() {
     fb::Section s;
-    s.items = {fb::line(0, 0, 10, 0), fb::box(0, 0, 10, 10), fb::item(KIND_CIRCLE), fb::item(KIND_ARC),
-               fb::item(KIND_POLYGON).withPoints({{0, 0}, {5, 5}}), fb::text(0, 0, 10, 10, "t"),
-               fb::data(0, 0, 10, 10, "d"), fb::item(KIND_GRID).withText("g\t1\t1"),
-               fb::big(11, true, "fixed"), fb::big(11, false, "variable"), fb::item(KIND_LINE2),
-               fb::item(KIND_BOX2), fb::item(KIND_CIRCLE2), fb::item(KIND_ARC2), fb::item(KIND_POLYGON2),
-               fb::item(KIND_TEXT2).withText("t2"), fb::item(KIND_DATA2).withText("d2")};
+    s.items = {fb::line(0, 0, 10, 0),
+               fb::box(0, 0, 10, 10),
+               fb::item(KIND_CIRCLE),
+               fb::item(KIND_ARC),
+               fb::item(KIND_POLYGON).withPoints({{0, 0}, {5, 5}}),
+               fb::text(0, 0, 10, 10, "t"),
+               fb::data(0, 0, 10, 10, "d"),
+               fb::item(KIND_GRID).withText("g\t1\t1"),
+               fb::big(11, true, "fixed"),
+               fb::big(11, false, "variable"),
+               fb::item(KIND_LINE2),
+               fb::item(KIND_BOX2),
+               fb::item(KIND_CIRCLE2),
+               fb::item(KIND_ARC2),
+               fb::item(KIND_POLYGON2),
+               fb::item(KIND_TEXT2).withText("t2"),
+               fb::item(KIND_DATA2).withText("d2")};
     // Entries of kinds without drawers are passed over.
     s.order = {{1, 0, 0}, {1, 11, 0}, {1, 13, 0}, {1, 25, 0}};
     return s;
@@ -119,12 +130,12 @@ TEST(DrawOrderWalk, GroupsNestAndKeepMemberPositions) {
     sec.items.push_back(fb::group({{KIND_LINE, 12}, {KIND_LINE, 13}}).notInOrder());
     std::vector<std::pair<int, int32_t>> members;
     for (int i = 0; i < 9; ++i) members.push_back({KIND_LINE, i});
-    members.push_back({KIND_DATA, 0});        // member 9, left out in mode 2
+    members.push_back({KIND_DATA, 0}); // member 9, left out in mode 2
     members.push_back({KIND_LINE, 9});
     members.push_back({KIND_LINE, 10});
-    members.push_back({KIND_GROUP, 0});       // a group inside the group
+    members.push_back({KIND_GROUP, 0}); // a group inside the group
     members.push_back({KIND_LINE, 11});
-    members.push_back({KIND_LINE, 99});       // no such line: passed over
+    members.push_back({KIND_LINE, 99}); // no such line: passed over
     sec.items.push_back(fb::group(members));
     Section s(sec);
     ASSERT_EQ(fb::itemIndexes(sec).back(), 1);
@@ -138,15 +149,16 @@ TEST(DrawOrderWalk, GroupsNestAndKeepMemberPositions) {
 TEST(DrawOrderWalk, IndexesOutsideTheArraysArePassedOver) {
     fb::Section sec;
     sec.items = {fb::line(0, 0, 1, 1)};
-    sec.order = {{1, KIND_LINE, 1}, {1, KIND_LINE, -1}, {1, KIND_BOX, 0}, {1, KIND_LINE, 0x7FFFFFFF},
-                 {1, KIND_LINE, 0}};
+    sec.order = {
+        {1, KIND_LINE, 1}, {1, KIND_LINE, -1}, {1, KIND_BOX, 0}, {1, KIND_LINE, 0x7FFFFFFF}, {1, KIND_LINE, 0}};
     Section s(sec);
     EXPECT_EQ(join(s.walk(1).drawn), "2:0 2:0");
 }
 
 TEST(DrawOrderWalk, GroupCountsBeyondTheArrayEndTheGroup) {
     fb::Section sec;
-    sec.items = {fb::line(0, 0, 1, 1).notInOrder(), fb::group({{KIND_LINE, 0}}).i32(GROUP_MEMBER_COUNT, 1000000)};
+    sec.items = {fb::line(0, 0, 1, 1).notInOrder(),
+                 fb::group({{KIND_LINE, 0}}).i32(GROUP_MEMBER_COUNT, 1000000)};
     Section s(sec);
     EXPECT_EQ(join(s.walk(1).drawn), "2:0");
 }

@@ -12,9 +12,9 @@
 namespace {
 
 struct DateCase {
-    std::string mask;    // UTF-8
+    std::string mask; // UTF-8
     std::string value;
-    std::string out;     // UTF-8
+    std::string out; // UTF-8
 };
 
 void expectDates(const JobContext *job, const std::vector<DateCase> &cases) {
@@ -27,48 +27,48 @@ void expectDates(const JobContext *job, const std::vector<DateCase> &cases) {
 
 TEST(DateMask, LetterRunsAndDigitGroups) {
     expectDates(nullptr, {
-        {"YYYY/MM/DD", "2024/5/1", "2024/05/01"},
-        {"yyyy/mm/dd", "2024/5/1", "2024/05/01"},
-        {"YYYY/MM/DD", "20240501", "20240501/00/00"},
-        {"YY/M/D", "2024/12/31", "2024/12/31"},          // never cut
-        {"MM/DD", "05/01", "01/00"},                     // month and day are groups 2 and 3
-        {"Y-M", "1234567890", "123456789-0"},            // a tenth digit starts a group
-        {"YYYY年MM月DD日", "2024年5月1日", "2024年05月01日"},
-        {"ABC", "x", "ABC"},
-        {"ABC", "", ""},
-        {"", "2024", ""},
-        // time shift: at most 4 runs and 3 groups
-        {"HH:NN", "9:5", "09:05"},
-        {"HH:NN:SS", "9:5:7", "09:05:07"},
-        {"YYYY/MM/DD HH:NN", "2024/05/01 09:30", "2024/05/01 09:30"},
-        {"YYYY/MM/DD HH:NN:SS", "2024/5/1 9:30:5", "2024/05/01 09:30:05"},
-        {"YY MM DD HH NN", "1:2", "01 02 00 00 00"},
-        {"HH:NN", "2024/5/1 9:5", "09:05"},              // five groups: hours are group 4
-        // runs past the seventh are not padded
-        {"YY/MM/DD HH:NN:SS EE MM", "2024/5/1 9:3:7", "2024/05/01 09:03:07 06 5"},
-    });
+                             {"YYYY/MM/DD", "2024/5/1", "2024/05/01"},
+                             {"yyyy/mm/dd", "2024/5/1", "2024/05/01"},
+                             {"YYYY/MM/DD", "20240501", "20240501/00/00"},
+                             {"YY/M/D", "2024/12/31", "2024/12/31"}, // never cut
+                             {"MM/DD", "05/01", "01/00"},            // month and day are groups 2 and 3
+                             {"Y-M", "1234567890", "123456789-0"},   // a tenth digit starts a group
+                             {"YYYY年MM月DD日", "2024年5月1日", "2024年05月01日"},
+                             {"ABC", "x", "ABC"},
+                             {"ABC", "", ""},
+                             {"", "2024", ""},
+                             // time shift: at most 4 runs and 3 groups
+                             {"HH:NN", "9:5", "09:05"},
+                             {"HH:NN:SS", "9:5:7", "09:05:07"},
+                             {"YYYY/MM/DD HH:NN", "2024/05/01 09:30", "2024/05/01 09:30"},
+                             {"YYYY/MM/DD HH:NN:SS", "2024/5/1 9:30:5", "2024/05/01 09:30:05"},
+                             {"YY MM DD HH NN", "1:2", "01 02 00 00 00"},
+                             {"HH:NN", "2024/5/1 9:5", "09:05"}, // five groups: hours are group 4
+                             // runs past the seventh are not padded
+                             {"YY/MM/DD HH:NN:SS EE MM", "2024/5/1 9:3:7", "2024/05/01 09:03:07 06 5"},
+                         });
 }
 
 TEST(DateMask, BuiltInErasFromTheirFirstDays) {
     expectDates(nullptr, {
-        {"GGGE年M月D日", "2024/5/1", "令和6年5月1日"},
-        {"GE", "1989/1/7", "S64"},
-        {"GE", "1989/1/8", "H1"},
-        {"GGGEE", "2019/5/1", "令和01"},
-        {"GGGEE", "2019/4/30", "平成31"},
-        {"GGGE", "1989/1/8", "平成1"},
-        {"GGGE", "1926/12/25", "昭和1"},
-        {"GGGE", "1926/12/24", "大正15"},
-        {"GGGE", "1912/7/30", "大正1"},
-        {"GGGE", "1912/7/29", "明治45"},
-        {"GGGE", "1868/10/23", "明治1"},
-        {"GGGE", "1868/10/22", "1868"},                  // no era before Meiji
-        {"GG", "1868/1/1", ""},
-        {"GG", "1926/12/25", "昭"},
-        {"G", "1912/7/30", "T"},
-        {"G", "1868/10/23", "M"},
-        {"GGGG", "2024/1/1", ""},                        // no name of four letters
-    });
+                             {"GGGE年M月D日", "2024/5/1", "令和6年5月1日"},
+                             {"GE", "1989/1/7", "S64"},
+                             {"GE", "1989/1/8", "H1"},
+                             {"GGGEE", "2019/5/1", "令和01"},
+                             {"GGGEE", "2019/4/30", "平成31"},
+                             {"GGGE", "1989/1/8", "平成1"},
+                             {"GGGE", "1926/12/25", "昭和1"},
+                             {"GGGE", "1926/12/24", "大正15"},
+                             {"GGGE", "1912/7/30", "大正1"},
+                             {"GGGE", "1912/7/29", "明治45"},
+                             {"GGGE", "1868/10/23", "明治1"},
+                             {"GGGE", "1868/10/22", "1868"}, // no era before Meiji
+                             {"GG", "1868/1/1", ""},
+                             {"GG", "1926/12/25", "昭"},
+                             {"G", "1912/7/30", "T"},
+                             {"G", "1868/10/23", "M"},
+                             {"GGGG", "2024/1/1", ""}, // no name of four letters
+                         });
 }
 
 TEST(DateMask, ConfiguredEras) {
@@ -77,13 +77,13 @@ TEST(DateMask, ConfiguredEras) {
     ASSERT_EQ(era.size(), 18u);
     EXPECT_EQ(storeEraDefinition(job, era.c_str()), 0);
     expectDates(&job, {
-        {"E", "2031/6/1", "2"},
-        {"E", "2029/12/31", "11"},
-        {"GE", "2030/1/1", "X1"},
-        {"GG", "2030/1/1", "新"},
-        {"GGGE年", "2035/1/1", "新元6年"},
-        {"GGGE", "2029/12/31", "令和11"},
-    });
+                          {"E", "2031/6/1", "2"},
+                          {"E", "2029/12/31", "11"},
+                          {"GE", "2030/1/1", "X1"},
+                          {"GG", "2030/1/1", "新"},
+                          {"GGGE年", "2035/1/1", "新元6年"},
+                          {"GGGE", "2029/12/31", "令和11"},
+                      });
 
     // A full-width colon is a colon; a wrong length is refused.
     const std::string wide = "19000101" + sjis("：") + "Y" + sjis("：") + sjis("旧") + sjis("：") +

@@ -21,10 +21,10 @@ TEST(NumberMask, Pictures) {
         {"##,##0", "-1234", 0, 0, "-1,234"},
         {"###,##0", "-1234", 0, 0, "-1,234"},
         {"##,##0", "-234", 0, 0, "-234"},
-        {"0,000", "-123", 0, 0, "-123"},          // the comma behind the sign goes
+        {"0,000", "-123", 0, 0, "-123"}, // the comma behind the sign goes
         {"#,##0", "1234", 0, 0, "1,234"},
         {"#,###,##0", "1234567", 0, 0, "1,234,567"},
-        {"#,##0", "1,234", 0, 0, "1,234"},        // the value's comma is dropped
+        {"#,##0", "1,234", 0, 0, "1,234"}, // the value's comma is dropped
         {"#,##0", "\\1,234", 0, 0, "1,234"},
         {"#,##0", "12", 0, 0, "12"},
         // zero suppression and fixed zeros
@@ -47,7 +47,7 @@ TEST(NumberMask, Pictures) {
         {"#,##0", "1234567", 0, -1, ""},
         {"#,##0", "1234567", '*', -1, "*****"},
         {"#,##0", "1.5", 0, -1, ""},
-        {"###", "-123", 0, -1, ""},               // the sign takes a position
+        {"###", "-123", 0, -1, ""}, // the sign takes a position
         {"", "1", '*', -1, ""},
         // malformed
         {"#0#", "1", 0, -2, ""},
@@ -59,8 +59,7 @@ TEST(NumberMask, Pictures) {
     };
     for (const NumberCase &c : cases) {
         std::string out = "junk";
-        EXPECT_EQ(formatNumberMask(c.mask, c.value.c_str(), out, c.fill), c.result)
-            << c.mask << " " << c.value;
+        EXPECT_EQ(formatNumberMask(c.mask, c.value.c_str(), out, c.fill), c.result) << c.mask << " " << c.value;
         EXPECT_EQ(out, c.out) << c.mask << " " << c.value;
     }
 }

@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         auto *rle = static_cast<const uint8_t *>(win::GlobalLock(img.pixels));
         win::BITMAPINFOHEADER h = img.info.header;
         uint8_t *rows = nullptr;
-        if (rle && bmpExpandRle8(&h, img.info.colors, rle, img.pixelBytes, &rows) == 0)
-            freeDibRows(rows);
+        if (rle && bmpExpandRle8(&h, img.info.colors, rle, img.pixelBytes, &rows) == 0) freeDibRows(rows);
         win::GlobalUnlock(img.pixels);
     }
     bmpFree(&img);

@@ -23,12 +23,18 @@ int main(int argc, char **argv) {
         fb::Section s;
         s.name = "A";
         s.height = 1440;
-        s.items = {fb::line(0, 0, 100, 0), fb::box(0, 0, 100, 100), fb::item(KIND_CIRCLE),
-                   fb::item(KIND_ARC), fb::item(KIND_POLYGON).withPoints({{0, 0}, {1, 1}, {2, 0}, {3, 3}, {4, 0},
-                                                                          {5, 5}, {6, 0}, {7, 7}}),
-                   fb::text(0, 0, 100, 100, std::string(40, 't')), fb::data(0, 0, 100, 100, "name\t@@@"),
-                   fb::item(KIND_GRID).withText("grid\t2\t3"), fb::big(11, true, "bar\t3\t12345"),
-                   fb::big(12, false, "img"), fb::line(0, 0, 5, 5).notInOrder()};
+        s.items = {
+            fb::line(0, 0, 100, 0),
+            fb::box(0, 0, 100, 100),
+            fb::item(KIND_CIRCLE),
+            fb::item(KIND_ARC),
+            fb::item(KIND_POLYGON).withPoints({{0, 0}, {1, 1}, {2, 0}, {3, 3}, {4, 0}, {5, 5}, {6, 0}, {7, 7}}),
+            fb::text(0, 0, 100, 100, std::string(40, 't')),
+            fb::data(0, 0, 100, 100, "name\t@@@"),
+            fb::item(KIND_GRID).withText("grid\t2\t3"),
+            fb::big(11, true, "bar\t3\t12345"),
+            fb::big(12, false, "img"),
+            fb::line(0, 0, 5, 5).notInOrder()};
         if (version >= 701)
             for (int k : {14, 15, 16, 17, 18, 19, 20}) s.items.push_back(fb::item(k).withText("v2"));
         s.items.push_back(fb::group({{KIND_LINE, 1}, {KIND_BOX, 0}}));
@@ -38,5 +44,19 @@ int main(int argc, char **argv) {
         f.page = s;
         if (!fb::writeForm(f, folder + "/seed" + std::to_string(++n) + ".frm")) return 1;
     }
+    // Named items of every kind with formulas over fields and grid cells.
+    fb::Form f;
+    f.version = 801;
+    fb::Section s;
+    s.name = "A";
+    s.items = {
+        fb::data(0, 0, 100, 100, "price\t#,##0"),
+        fb::data(0, 0, 100, 100, "qty\t###"),
+        fb::data(0, 0, 100, 100, "total\t#,##0.00\t(price*qty-1)/3+g[2:1]\t"),
+        fb::item(KIND_GRID).withText("g\t2\t3\t@@\t10\t0\t0\t0\t##\t10\t0\t0\t0\t1\t1\t1\tx\t0\t0\tc1"),
+        fb::big(13, false, "chart\t2\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\ts\t1\t2\t3\t1\t1\t0\t1\ti\t1\t5"),
+        fb::item(KIND_DATA2).withText("amount\t#,##0\tprice*-2\t")};
+    f.sections = {s};
+    if (!fb::writeForm(f, folder + "/seed" + std::to_string(++n) + ".frm")) return 1;
     return 0;
 }

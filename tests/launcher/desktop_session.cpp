@@ -59,8 +59,8 @@ std::string windowText(Display *display, Window window, Atom property) {
     unsigned long count, after;
     unsigned char *data = nullptr;
     std::string text;
-    if (XGetWindowProperty(display, window, property, 0, 1 << 16, False, AnyPropertyType, &type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, property, 0, 1 << 16, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success &&
         data) {
         if (format == 8) text.assign(reinterpret_cast<char *>(data), count);
         XFree(data);
@@ -119,7 +119,8 @@ std::vector<std::string> DesktopSession::environment(const std::string &path) co
     std::vector<std::string> env = {
         mark_,
         "HOME=" + home_,
-        "PATH=" + (path.empty() ? std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") : path),
+        "PATH=" +
+            (path.empty() ? std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") : path),
         "DISPLAY=" + display_,
         "LANG=C.UTF-8",
         "TMPDIR=" + dir_ + "/tmp",
@@ -154,8 +155,7 @@ pid_t DesktopSession::spawn(const std::vector<std::string> &argv, const std::str
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     // The program is looked up on the test's PATH, not the child's.
     pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data()) != 0)
-        pid = -1;
+    if (posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     if (pid > 0) children_.push_back(pid);
     return pid;
@@ -236,8 +236,9 @@ bool DesktopSession::startWindowManager(std::string *why) {
         *why = "openbox cannot be started";
         return false;
     }
-    if (!waitUntil([&] { return x("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-                   30s)) {
+    if (!waitUntil(
+            [&] { return x("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+            30s)) {
         *why = "the window manager did not come up: " + readFile(dir_ + "/openbox.log");
         return false;
     }
@@ -366,12 +367,14 @@ bool DesktopSession::makeWorkbooks(const std::vector<std::string> &paths, std::s
         {".xlsm", "xlsm:Calc MS Excel 2007 VBA XML"}, {".xls", "xls:MS Excel 97"}};
     for (const auto &[extension, filter] : kinds) {
         const bool wanted = std::any_of(paths.begin(), paths.end(), [&](const std::string &p) {
-            return p.size() > extension.size() && p.compare(p.size() - extension.size(), extension.size(), extension) == 0;
+            return p.size() > extension.size() &&
+                   p.compare(p.size() - extension.size(), extension.size(), extension) == 0;
         });
         if (!wanted) continue;
-        const pid_t pid = spawn({"soffice", "--headless", "-env:UserInstallation=file://" + dir_ + "/convert-profile",
-                                 "--convert-to", filter, "--outdir", work, work + "/seed.csv"},
-                                "", "convert.log");
+        const pid_t pid =
+            spawn({"soffice", "--headless", "-env:UserInstallation=file://" + dir_ + "/convert-profile",
+                   "--convert-to", filter, "--outdir", work, work + "/seed.csv"},
+                  "", "convert.log");
         if (pid < 0 || waitExit(pid, 120s) != 0 || !fs::exists(work + "/seed" + extension)) {
             *why = "the spreadsheet application wrote no " + extension + ": " + readFile(dir_ + "/convert.log");
             return false;
@@ -395,7 +398,8 @@ std::vector<unsigned long> DesktopSession::windowsNamed(const std::string &regex
     std::vector<unsigned long> windows;
     std::istringstream lines(x("xdotool search --onlyvisible --name " + shellQuoted(regex)));
     for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && std::all_of(line.begin(), line.end(), ::isdigit)) windows.push_back(std::stoul(line));
+        if (!line.empty() && std::all_of(line.begin(), line.end(), ::isdigit))
+            windows.push_back(std::stoul(line));
     return windows;
 }
 

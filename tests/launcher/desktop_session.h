@@ -52,8 +52,7 @@ public:
 
     // Starts a program on the desktop with `path` as PATH (the test's own
     // PATH when empty); its output goes to `log`. The pid, or -1.
-    pid_t spawn(const std::vector<std::string> &argv, const std::string &path,
-                const std::string &log);
+    pid_t spawn(const std::vector<std::string> &argv, const std::string &path, const std::string &log);
     // The exit status of a program started by spawn, or -1 when it has not
     // ended within `timeout` (or ended by a signal).
     int waitExit(pid_t pid, std::chrono::milliseconds timeout);

@@ -72,31 +72,39 @@ protected:
     }
 
     bool waitForStatus(const std::string &text, std::chrono::milliseconds timeout) const {
-        return waitUntil([&] {
-            const std::vector<std::string> seen = statuses();
-            return std::find(seen.begin(), seen.end(), text) != seen.end();
-        }, timeout);
+        return waitUntil(
+            [&] {
+                const std::vector<std::string> seen = statuses();
+                return std::find(seen.begin(), seen.end(), text) != seen.end();
+            },
+            timeout);
     }
 
     unsigned long waitForWindow(const std::string &regex, std::chrono::milliseconds timeout) const {
         unsigned long found = 0;
-        waitUntil([&] {
-            const std::vector<unsigned long> windows = session.windowsNamed(regex);
-            if (!windows.empty()) found = windows.front();
-            return found != 0;
-        }, timeout);
+        waitUntil(
+            [&] {
+                const std::vector<unsigned long> windows = session.windowsNamed(regex);
+                if (!windows.empty()) found = windows.front();
+                return found != 0;
+            },
+            timeout);
         return found;
     }
 
     // A dialog window of the launcher's (not its strip).
     unsigned long waitForDialog(std::chrono::milliseconds timeout) const {
         unsigned long found = 0;
-        waitUntil([&] {
-            for (unsigned long w : session.windowsNamed(std::string("^") + TITLE + "$"))
-                if (w != strip() && session.property(w, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos)
-                    found = w;
-            return found != 0;
-        }, timeout);
+        waitUntil(
+            [&] {
+                for (unsigned long w : session.windowsNamed(std::string("^") + TITLE + "$"))
+                    if (w != strip() &&
+                        session.property(w, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG") !=
+                            std::string::npos)
+                        found = w;
+                return found != 0;
+            },
+            timeout);
         return found;
     }
 

@@ -20,9 +20,17 @@ TEST(WorkbookName, OnlyANameInsideTheFolderIsAccepted) {
         bool bare;
     };
     const Case cases[] = {
-        {"", true},           {"book", true},       {"book.xlsm", true},      {"帳票", true},
-        {"a..b", true},       {"..", false},        {"../book", false},       {"sub/book", false},
-        {"/book", false},     {"sub\\book", false}, {std::string("bo\0ok", 5), false},
+        {"", true},
+        {"book", true},
+        {"book.xlsm", true},
+        {"帳票", true},
+        {"a..b", true},
+        {"..", false},
+        {"../book", false},
+        {"sub/book", false},
+        {"/book", false},
+        {"sub\\book", false},
+        {std::string("bo\0ok", 5), false},
     };
     for (const Case &c : cases) EXPECT_EQ(isBareWorkbookName(c.name), c.bare) << c.name;
 }
@@ -63,8 +71,6 @@ TEST_F(FindWorkbook, OnlyRegularFilesCount) {
     EXPECT_EQ(findWorkbook(folder, "book"), path("book.xls"));
 }
 
-TEST_F(FindWorkbook, NoFolderFindsNothing) {
-    EXPECT_EQ(findWorkbook("", "book"), std::nullopt);
-}
+TEST_F(FindWorkbook, NoFolderFindsNothing) { EXPECT_EQ(findWorkbook("", "book"), std::nullopt); }
 
 } // namespace

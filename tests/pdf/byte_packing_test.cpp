@@ -13,16 +13,17 @@ std::vector<uint8_t> sample(const std::string &kind, size_t size) {
     std::vector<uint8_t> bytes(size);
     std::mt19937 random(7);
     for (size_t i = 0; i < size; ++i)
-        bytes[i] = kind == "random" ? static_cast<uint8_t>(random()) : static_cast<uint8_t>("q 0 0 m\r\n"[i % 9]);
+        bytes[i] = kind == "random" ? static_cast<uint8_t>(random())
+                                    : static_cast<uint8_t>("q 0 0 m\r\n"[i % 9]);
     return bytes;
 }
 
 // Short and incompressible inputs are the ones a capacity of the input length
 // could not hold.
 TEST(BytePacking, DeflateRoundTripsEveryInputSize) {
-    const std::pair<const char *, size_t> cases[] = {
-        {"text", 0}, {"text", 1}, {"text", 3}, {"random", 1}, {"random", 17},
-        {"random", 4096}, {"random", 300000}, {"text", 1000000}};
+    const std::pair<const char *, size_t> cases[] = {{"text", 0},        {"text", 1},      {"text", 3},
+                                                     {"random", 1},      {"random", 17},   {"random", 4096},
+                                                     {"random", 300000}, {"text", 1000000}};
     for (const auto &[kind, size] : cases) {
         SCOPED_TRACE(std::string(kind) + " " + std::to_string(size));
         std::vector<uint8_t> input = sample(kind, size);
@@ -54,7 +55,7 @@ TEST(BytePacking, InflateRefusesDamagedData) {
     ASSERT_GT(length, 10);
     std::vector<uint8_t> out(6000);
     std::vector<uint8_t> damaged(packed.begin(), packed.begin() + length);
-    damaged[0] = 0x00;  // no zlib header
+    damaged[0] = 0x00; // no zlib header
     EXPECT_EQ(inflateBuffer(length, damaged.data(), 6000, out.data()), -17);
     const uint8_t garbage[] = {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(inflateBuffer(sizeof garbage, garbage, 6000, out.data()), -17);

@@ -52,22 +52,42 @@ TEST(PdfContent, EmptyPageOpensAndClosesItsGraphicsState) {
 struct OperatorCase {
     const char *name;
     Drawing draw;
-    const char *body;  // everything between the opening state and the closing "Q"
+    const char *body; // everything between the opening state and the closing "Q"
 };
 
 const OperatorCase kOperatorCases[] = {
     {"rect-stroke", [](PdfDocument *d) { pdfRectangle(d, 100, 200, 300, 50); },
      "q\r\n50 817 100 -75 re\r\nS\r\nQ\r\n"},
-    {"rect-null-pen", [](PdfDocument *d) { pdfSetDashStyle(d, 5); pdfRectangle(d, 100, 200, 300, 50); },
+    {"rect-null-pen",
+     [](PdfDocument *d) {
+         pdfSetDashStyle(d, 5);
+         pdfRectangle(d, 100, 200, 300, 50);
+     },
      "q\r\n50 817 100 -75 re\r\nn\r\nQ\r\n"},
-    {"rect-solid", [](PdfDocument *d) { pdfSetFillKind(d, 1); pdfRectangle(d, 300, 50, 100, 200); },
+    {"rect-solid",
+     [](PdfDocument *d) {
+         pdfSetFillKind(d, 1);
+         pdfRectangle(d, 300, 50, 100, 200);
+     },
      "q\r\n50 817 100 -75 re\r\nB\r\nQ\r\n"},
     {"rect-solid-null-pen",
-     [](PdfDocument *d) { pdfSetDashStyle(d, 5); pdfSetFillKind(d, 1); pdfRectangle(d, 100, 200, 300, 50); },
+     [](PdfDocument *d) {
+         pdfSetDashStyle(d, 5);
+         pdfSetFillKind(d, 1);
+         pdfRectangle(d, 100, 200, 300, 50);
+     },
      "q\r\n50 817 100 -75 re\r\nf\r\nQ\r\n"},
-    {"grey-37", [](PdfDocument *d) { pdfSetFillKind(d, 37); pdfRectangle(d, 100, 200, 300, 50); },
+    {"grey-37",
+     [](PdfDocument *d) {
+         pdfSetFillKind(d, 37);
+         pdfRectangle(d, 100, 200, 300, 50);
+     },
      "q\r\n0.5 0.5 0.5 rg\r\n50 817 100 -75 re\r\nB\r\nQ\r\n"},
-    {"grey-2", [](PdfDocument *d) { pdfSetFillKind(d, 2); pdfRectangle(d, 100, 200, 300, 50); },
+    {"grey-2",
+     [](PdfDocument *d) {
+         pdfSetFillKind(d, 2);
+         pdfRectangle(d, 100, 200, 300, 50);
+     },
      "q\r\n0.25 0.25 0.25 rg\r\n50 817 100 -75 re\r\nB\r\nQ\r\n"},
     {"hatch-opaque",
      [](PdfDocument *d) {
@@ -79,7 +99,11 @@ const OperatorCase kOperatorCases[] = {
      "0 0 1 RG\r\n0 0 1 rg\r\nq\r\n1 0 0 rg\r\n50 817 100 -75 re\r\nf\r\n/Cs5 cs\r\n0 0 1 /P8 scn\r\n"
      "50 817 100 -75 re\r\nB\r\nQ\r\n"},
     {"hatch-transparent",
-     [](PdfDocument *d) { pdfSetBackgroundMode(d, 1); pdfSetFillKind(d, 240); pdfRectangle(d, 100, 200, 300, 50); },
+     [](PdfDocument *d) {
+         pdfSetBackgroundMode(d, 1);
+         pdfSetFillKind(d, 240);
+         pdfRectangle(d, 100, 200, 300, 50);
+     },
      "q\r\n/Cs5 cs\r\n0 0 0 /P11 scn\r\n50 817 100 -75 re\r\nB\r\nQ\r\n"},
     {"rect100", [](PdfDocument *d) { pdfRectangle100(d, 100, 200, 300, 50); },
      "q\r\n0.5 841.75 1 -0.75 re\r\nS\r\nQ\r\n"},
@@ -88,9 +112,17 @@ const OperatorCase kOperatorCases[] = {
     {"ellipse", [](PdfDocument *d) { pdfEllipse(d, 0, 0, 120, 60); },
      "q\r\n30 842 m\r\n46.5 842 60 835 60 827 c\r\n60 819 46.5 812 30 812 c\r\n"
      "13.5 812 0 819 0 827 c\r\n0 835 13.5 842 30 842 c\r\nS\r\nQ\r\n"},
-    {"polygon", [](PdfDocument *d) { const int32_t p[] = {0, 0, 10, 0, 10, 10}; pdfPolygon(d, p, 3); },
+    {"polygon",
+     [](PdfDocument *d) {
+         const int32_t p[] = {0, 0, 10, 0, 10, 10};
+         pdfPolygon(d, p, 3);
+     },
      "q\r\n 0 842 m  5 842 l  5 837 l  0 842 l S\r\nQ\r\n"},
-    {"polyline", [](PdfDocument *d) { const int32_t p[] = {0, 0, 10, 0, 10, 10}; pdfPolyline(d, p, 3); },
+    {"polyline",
+     [](PdfDocument *d) {
+         const int32_t p[] = {0, 0, 10, 0, 10, 10};
+         pdfPolyline(d, p, 3);
+     },
      " 0 842 m  5 842 l  5 837 l  S\r\n"},
     {"bezier",
      [](PdfDocument *d) {
@@ -102,28 +134,80 @@ const OperatorCase kOperatorCases[] = {
      },
      " 0 842 m  1 842  2 842  3 842 c\r\n 1 842  2 842  3 842 c\r\n S\r\n"},
     {"free-path",
-     [](PdfDocument *d) { pdfBeginPath(d); pdfMoveTo(d, 2, 4); pdfLineTo(d, 6, 8); pdfFillPath(d); },
+     [](PdfDocument *d) {
+         pdfBeginPath(d);
+         pdfMoveTo(d, 2, 4);
+         pdfLineTo(d, 6, 8);
+         pdfFillPath(d);
+     },
      "q\r\n1 840 m 3 838 l S\r\nQ\r\n"},
     // Dashes follow the width and cap cached when the style is set.
-    {"dash-round", [](PdfDocument *d) { pdfSetLineWidth(d, 300); pdfSetLineCap(d, 0); pdfSetDashStyle(d, 1); },
+    {"dash-round",
+     [](PdfDocument *d) {
+         pdfSetLineWidth(d, 300);
+         pdfSetLineCap(d, 0);
+         pdfSetDashStyle(d, 1);
+     },
      "1.5 w\r\n1 J\r\n[2.917 2.917] 0 d\r\n"},
-    {"dash-flat", [](PdfDocument *d) { pdfSetLineWidth(d, 300); pdfSetLineCap(d, 2); pdfSetDashStyle(d, 1); },
+    {"dash-flat",
+     [](PdfDocument *d) {
+         pdfSetLineWidth(d, 300);
+         pdfSetLineCap(d, 2);
+         pdfSetDashStyle(d, 1);
+     },
      "1.5 w\r\n0 J\r\n[4.375 1.458] 0 d\r\n"},
-    {"dot-round", [](PdfDocument *d) { pdfSetLineWidth(d, 300); pdfSetLineCap(d, 0); pdfSetDashStyle(d, 2); },
+    {"dot-round",
+     [](PdfDocument *d) {
+         pdfSetLineWidth(d, 300);
+         pdfSetLineCap(d, 0);
+         pdfSetDashStyle(d, 2);
+     },
      "1.5 w\r\n1 J\r\n[0.1 2.917] 0 d\r\n"},
-    {"dash-hairline", [](PdfDocument *d) { pdfSetLineWidth(d, 0); pdfSetLineCap(d, 2); pdfSetDashStyle(d, 1); },
+    {"dash-hairline",
+     [](PdfDocument *d) {
+         pdfSetLineWidth(d, 0);
+         pdfSetLineCap(d, 2);
+         pdfSetDashStyle(d, 1);
+     },
      "0 w\r\n0 J\r\n[12 6] 0 d\r\n"},
-    {"dot-hairline", [](PdfDocument *d) { pdfSetLineWidth(d, 0); pdfSetDashStyle(d, 2); }, "0 w\r\n[2.8 2.8] 0 d\r\n"},
-    {"dash-dot-hairline", [](PdfDocument *d) { pdfSetLineWidth(d, 0); pdfSetDashStyle(d, 3); },
+    {"dot-hairline",
+     [](PdfDocument *d) {
+         pdfSetLineWidth(d, 0);
+         pdfSetDashStyle(d, 2);
+     },
+     "0 w\r\n[2.8 2.8] 0 d\r\n"},
+    {"dash-dot-hairline",
+     [](PdfDocument *d) {
+         pdfSetLineWidth(d, 0);
+         pdfSetDashStyle(d, 3);
+     },
      "0 w\r\n[6 4 1.6 4] 0 d\r\n"},
-    {"dash-dot-dot-hairline", [](PdfDocument *d) { pdfSetLineWidth(d, 0); pdfSetDashStyle(d, 4); },
+    {"dash-dot-dot-hairline",
+     [](PdfDocument *d) {
+         pdfSetLineWidth(d, 0);
+         pdfSetDashStyle(d, 4);
+     },
      "0 w\r\n[6 3.6 1.6 3.6 1.6 3.6] 0 d\r\n"},
     // Thinner than the width rule allows: no zero-length dashes.
-    {"dash-thin", [](PdfDocument *d) { pdfSetLineWidth(d, 50); pdfSetLineCap(d, 2); pdfSetDashStyle(d, 1); },
+    {"dash-thin",
+     [](PdfDocument *d) {
+         pdfSetLineWidth(d, 50);
+         pdfSetLineCap(d, 2);
+         pdfSetDashStyle(d, 1);
+     },
      "0.25 w\r\n0 J\r\n[12 6] 0 d\r\n"},
-    {"dash-dot-thin", [](PdfDocument *d) { pdfSetLineWidth(d, 99); pdfSetDashStyle(d, 3); },
+    {"dash-dot-thin",
+     [](PdfDocument *d) {
+         pdfSetLineWidth(d, 99);
+         pdfSetDashStyle(d, 3);
+     },
      "0.495 w\r\n[6 4 1.6 4] 0 d\r\n"},
-    {"dash-twice", [](PdfDocument *d) { pdfSetDashStyle(d, 1); pdfSetDashStyle(d, 1); pdfSetDashStyle(d, 9); },
+    {"dash-twice",
+     [](PdfDocument *d) {
+         pdfSetDashStyle(d, 1);
+         pdfSetDashStyle(d, 1);
+         pdfSetDashStyle(d, 9);
+     },
      "[0.833 0.833] 0 d\r\n[] 0 d\r\n"},
     {"caps-and-joins",
      [](PdfDocument *d) {
@@ -131,7 +215,12 @@ const OperatorCase kOperatorCases[] = {
          for (int code : {0, 1, 1, 2}) pdfSetLineJoin(d, code);
      },
      "1 J\r\n2 J\r\n0 J\r\n1 j\r\n0 j\r\n2 j\r\n"},
-    {"width-cache", [](PdfDocument *d) { pdfSetLineWidth(d, 100); pdfSetLineWidth(d, -5); pdfSetLineWidth(d, 0); },
+    {"width-cache",
+     [](PdfDocument *d) {
+         pdfSetLineWidth(d, 100);
+         pdfSetLineWidth(d, -5);
+         pdfSetLineWidth(d, 0);
+     },
      "0 w\r\n"},
     {"colour-cache",
      [](PdfDocument *d) {
@@ -144,7 +233,12 @@ const OperatorCase kOperatorCases[] = {
      },
      "1 0.5 0 RG\r\n1 0.5 0 rg\r\n0 1 0 rg\r\n"},
     // The clamp of a number too long for its format keeps the sign.
-    {"clamp", [](PdfDocument *d) { pdfMoveTo(d, -24691357, 0); pdfLineTo(d, 24691357, 2000); pdfStrokePath(d); },
+    {"clamp",
+     [](PdfDocument *d) {
+         pdfMoveTo(d, -24691357, 0);
+         pdfLineTo(d, 24691357, 2000);
+         pdfStrokePath(d);
+     },
      "-99999.999 842 m 99999.999 -158 l  S\r\n"},
 };
 
@@ -161,10 +255,9 @@ TEST(PdfContent, OperatorsAsWritten) {
 
 TEST(PdfContent, FillCodesFoldOntoFillKinds) {
     const std::pair<int, int> cases[] = {
-        {0, 0},   {5, 5},   {11, 11}, {12, 9},  {15, 8},   {17, 10},  {19, 11},  {23, 10},  {29, 11},
-        {30, 7},  {31, 6},  {32, 9},  {33, 8},  {34, 11},  {35, 10},  {36, 11},  {37, 3},   {39, 10},
-        {40, 11}, {213, 7}, {214, 6}, {221, 9}, {224, 8},  {225, 11}, {236, 10}, {240, 11}, {244, 10},
-        {301, 11}, {-3, -3}};
+        {0, 0},   {5, 5},   {11, 11}, {12, 9},   {15, 8},   {17, 10},  {19, 11},  {23, 10},  {29, 11}, {30, 7},
+        {31, 6},  {32, 9},  {33, 8},  {34, 11},  {35, 10},  {36, 11},  {37, 3},   {39, 10},  {40, 11}, {213, 7},
+        {214, 6}, {221, 9}, {224, 8}, {225, 11}, {236, 10}, {240, 11}, {244, 10}, {301, 11}, {-3, -3}};
     PdfDocument *d = nullptr;
     createPdfDocument(&d);
     EXPECT_EQ(pdfGetFillKind(d), 0);
@@ -181,7 +274,7 @@ TEST(PdfContent, ArcInOneDegreeSteps) {
     // Start and end in the same whole degree: the full circle, 360 steps and
     // the exact end point.
     std::string content = pageContent("full-arc", [](PdfDocument *d) {
-        pdfArc(d, 1, 0, 0, 0, 2000, 2000, 2000, 990, 2000, 985);  // 90.57 and 90.86 degrees
+        pdfArc(d, 1, 0, 0, 0, 2000, 2000, 2000, 990, 2000, 985); // 90.57 and 90.86 degrees
     });
     EXPECT_EQ(count(content, " m "), 1u);
     EXPECT_EQ(count(content, " l "), 361u);
@@ -195,12 +288,15 @@ TEST(PdfContent, ArcInOneDegreeSteps) {
         EXPECT_EQ(pdfStrokePath(d), 0);
     });
     EXPECT_EQ(count(content, " m "), 1u);
-    EXPECT_EQ(count(content, " l "), 92u);  // the joining start, 90 .. 179 and the end point
+    EXPECT_EQ(count(content, " l "), 92u); // the joining start, 90 .. 179 and the end point
 }
 
 TEST(PdfContent, HatchPatternWrittenOncePerDocumentAndListedPerPage) {
     auto hatch = [](int code) {
-        return [code](PdfDocument *d) { pdfSetFillKind(d, code); pdfRectangle(d, 0, 0, 40, 40); };
+        return [code](PdfDocument *d) {
+            pdfSetFillKind(d, code);
+            pdfRectangle(d, 0, 0, 40, 40);
+        };
     };
     std::string bytes = buildDocument(200, 200, {hatch(14), hatch(8), nullptr, hatch(240)});
     checkedFile(bytes, "patterns");
@@ -215,7 +311,10 @@ TEST(PdfContent, HatchPatternWrittenOncePerDocumentAndListedPerPage) {
 }
 
 TEST(PdfContent, ColoursAreWrittenAgainOnANewPage) {
-    auto red = [](PdfDocument *d) { pdfSetPenColor(d, 0x0000FF); pdfSetPenColor(d, 0x0000FF); };
+    auto red = [](PdfDocument *d) {
+        pdfSetPenColor(d, 0x0000FF);
+        pdfSetPenColor(d, 0x0000FF);
+    };
     std::string path = checkedFile(buildDocument(200, 200, {red, red}), "colours-per-page");
     for (int object : {8, 10}) {
         std::string content = pdftest::streamData(path, object);
@@ -237,7 +336,7 @@ struct ShapeCase {
     std::vector<Probe> probes;
 };
 
-const std::vector<Probe> kBoxProbes = {{120, 80, true},  {42, 42, true},   {198, 118, true}, {36, 80, false},
+const std::vector<Probe> kBoxProbes = {{120, 80, true},  {42, 42, true},    {198, 118, true}, {36, 80, false},
                                        {204, 80, false}, {120, 124, false}, {120, 36, false}};
 
 std::vector<ShapeCase> shapeCases() {
@@ -245,9 +344,16 @@ std::vector<ShapeCase> shapeCases() {
         {"box", [](PdfDocument *d) { pdfRectangle(d, 40, 40, 200, 120); }, kBoxProbes},
         {"box100", [](PdfDocument *d) { pdfRectangle100(d, 4000, 12000, 20000, 4000); }, kBoxProbes},
         {"box1000", [](PdfDocument *d) { pdfRectangle1000(d, 40000, 40000, 200000, 120000); }, kBoxProbes},
-        {"ellipse", [](PdfDocument *d) { pdfEllipse(d, 40, 40, 360, 240); },
-         {{200, 140, true}, {200, 44, true}, {356, 140, true}, {46, 46, false}, {364, 140, false}, {200, 244, false}}},
-        {"pie-ccw", [](PdfDocument *d) { pdfArc(d, 2, 0, 40, 40, 360, 360, 360, 200, 200, 40); },
+        {"ellipse",
+         [](PdfDocument *d) { pdfEllipse(d, 40, 40, 360, 240); },
+         {{200, 140, true},
+          {200, 44, true},
+          {356, 140, true},
+          {46, 46, false},
+          {364, 140, false},
+          {200, 244, false}}},
+        {"pie-ccw",
+         [](PdfDocument *d) { pdfArc(d, 2, 0, 40, 40, 360, 360, 360, 200, 200, 40); },
          {{280, 120, true}, {120, 120, false}, {280, 280, false}, {120, 280, false}}},
         {"pie-cw",
          [](PdfDocument *d) {
@@ -255,16 +361,20 @@ std::vector<ShapeCase> shapeCases() {
              pdfArc(d, 2, 0, 40, 40, 360, 360, 360, 200, 200, 40);
          },
          {{280, 120, false}, {120, 120, true}, {280, 280, true}, {120, 280, true}}},
-        {"chord", [](PdfDocument *d) { pdfArc(d, 3, 0, 40, 40, 360, 360, 360, 200, 200, 40); },
+        {"chord",
+         [](PdfDocument *d) { pdfArc(d, 3, 0, 40, 40, 360, 360, 360, 200, 200, 40); },
          {{300, 100, true}, {220, 180, false}, {120, 280, false}}},
         {"arc",
          [](PdfDocument *d) {
-             pdfSetLineWidth(d, 2000);  // 10 points, 20 units
+             pdfSetLineWidth(d, 2000); // 10 points, 20 units
              pdfArc(d, 1, 0, 40, 40, 360, 360, 360, 200, 200, 40);
          },
          {{313, 87, true}, {200, 200, false}, {87, 313, false}, {280, 140, false}}},
         {"polygon",
-         [](PdfDocument *d) { const int32_t p[] = {40, 360, 200, 40, 360, 360}; pdfPolygon(d, p, 3); },
+         [](PdfDocument *d) {
+             const int32_t p[] = {40, 360, 200, 40, 360, 360};
+             pdfPolygon(d, p, 3);
+         },
          {{200, 300, true}, {60, 60, false}, {340, 100, false}}},
         {"bezier-stroke",
          [](PdfDocument *d) {
@@ -292,10 +402,10 @@ TEST(PdfRendering, ShapesLandInDeviceUnits) {
     for (const ShapeCase &c : shapeCases()) {
         SCOPED_TRACE(c.name);
         std::string bytes = buildDocument(200, 200, {[&](PdfDocument *d) {
-            pdfSetPenColor(d, 0);
-            pdfSetFillKind(d, 1);
-            c.draw(d);
-        }});
+                                              pdfSetPenColor(d, 0);
+                                              pdfSetFillKind(d, 1);
+                                              c.draw(d);
+                                          }});
         pdftest::Raster raster = pdftest::render(checkedFile(bytes, c.name));
         ASSERT_EQ(raster.width, 400);
         ASSERT_EQ(raster.height, 400);
@@ -325,25 +435,25 @@ TEST(PdfRendering, HatchesRepeatWithTheirPeriod) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code);
         std::string bytes = buildDocument(200, 200, {[&](PdfDocument *d) {
-            pdfSetPenColor(d, 0);
-            pdfSetBackgroundMode(d, 1);
-            pdfSetFillKind(d, c.code);
-            pdfSetDashStyle(d, 5);
-            pdfRectangle(d, 20, 20, 380, 380);
-        }});
+                                              pdfSetPenColor(d, 0);
+                                              pdfSetBackgroundMode(d, 1);
+                                              pdfSetFillKind(d, c.code);
+                                              pdfSetDashStyle(d, 5);
+                                              pdfRectangle(d, 20, 20, 380, 380);
+                                          }});
         pdftest::Raster raster = pdftest::render(checkedFile(bytes, "hatch" + std::to_string(c.code)));
         std::vector<int> runs = darkRuns(raster, c.alongRow, 203, 30, 370);
         ASSERT_GE(runs.size(), 30u);
         for (size_t i = 1; i < runs.size(); ++i) EXPECT_EQ(runs[i] - runs[i - 1], 8) << i;
-        EXPECT_GT(raster.grey(10, 10), 200);  // nothing outside the box
+        EXPECT_GT(raster.grey(10, 10), 200); // nothing outside the box
     }
     // Opaque hatches show the background colour between their lines.
     std::string bytes = buildDocument(200, 200, {[](PdfDocument *d) {
-        pdfSetPenColor(d, 0);
-        pdfSetBackgroundColor(d, 0x0000FF);
-        pdfSetFillKind(d, 14);
-        pdfRectangle(d, 20, 20, 380, 380);
-    }});
+                                          pdfSetPenColor(d, 0);
+                                          pdfSetBackgroundColor(d, 0x0000FF);
+                                          pdfSetFillKind(d, 14);
+                                          pdfRectangle(d, 20, 20, 380, 380);
+                                      }});
     pdftest::Raster raster = pdftest::render(checkedFile(bytes, "hatch-opaque"));
     std::vector<int> runs = darkRuns(raster, false, 203, 30, 370);
     ASSERT_GE(runs.size(), 2u);

@@ -88,7 +88,8 @@ TEST(PdfDocumentLayout, OnePageDocumentHasTenObjectsInTheirPlaces) {
     EXPECT_NE(objects[9].find("/Title <feff>"), std::string::npos);
     EXPECT_NE(objects[10].find("/Title <feff>"), std::string::npos);
     EXPECT_NE(bytes.find("xref\r\n0 11\r\n"), std::string::npos);
-    EXPECT_NE(bytes.find("trailer\r\n<<\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n/Size 11\r\n>>\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("trailer\r\n<<\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n/Size 11\r\n>>\r\n"),
+              std::string::npos);
     EXPECT_EQ(bytes.find("/Encrypt"), std::string::npos);
     EXPECT_EQ(bytes.find("/ID"), std::string::npos);
 }
@@ -97,17 +98,22 @@ TEST(PdfDocumentLayout, InfoStringsPagesAndOutlinesReadBack) {
     PdfDocument *d = nullptr;
     createPdfDocument(&d);
     const std::pair<int, const char *> settings[] = {
-        {22, "Ann Author"}, {23, "Report Creator"}, {24, "Quarterly \x95\x5C\x8E\xA6"},  // 表示 in code page 932
-        {25, "Subject (with) <brackets>"}, {26, "alpha beta"}, {27, "Other Producer"}, {28, "True"}};
+        {22, "Ann Author"},
+        {23, "Report Creator"},
+        {24, "Quarterly \x95\x5C\x8E\xA6"}, // 表示 in code page 932
+        {25, "Subject (with) <brackets>"},
+        {26, "alpha beta"},
+        {27, "Other Producer"},
+        {28, "True"}};
     for (const auto &[code, text] : settings) EXPECT_EQ(pdfSetProperty(d, code, text), 0);
     EXPECT_EQ(pdfSetProperty(d, 99, "ignored"), 0);
     pdfSetPageGeometry(d, 300, 400, 0, 0, 300, 400);
-    pdfStartDocument(d, "Document \x93\xFA\x96\x7B");  // 日本
+    pdfStartDocument(d, "Document \x93\xFA\x96\x7B"); // 日本
     const char16_t *titles[] = {u"First page", nullptr, u"\u4e09 third"};
     for (int i = 0; i < 3; ++i) {
         pdfNewPage(d);
         pdfBeginPageContent(d);
-        if (i == 1) pdfSetPageGeometry(d, 500, 250, 0, 0, 500, 250);  // changes the open page
+        if (i == 1) pdfSetPageGeometry(d, 500, 250, 0, 0, 500, 250); // changes the open page
         pdfRectangle(d, 10, 10, 100, 100);
         if (titles[i]) pdfSetPageTitle(d, titles[i]);
         pdfEndPageContent(d);
@@ -122,12 +128,18 @@ TEST(PdfDocumentLayout, InfoStringsPagesAndOutlinesReadBack) {
 
     auto info = run("pdfinfo -enc UTF-8 -f 1 -l 3 '" + path + "'");
     ASSERT_EQ(info.status, 0);
-    const char *expected[] = {"Title:           Quarterly 表示\n", "Author:          Ann Author\n",
-                              "Subject:         Subject (with) <brackets>\n", "Keywords:        alpha beta\n",
-                              "Creator:         Report Creator\n", "Producer:        Other Producer\n",
-                              "Pages:           3\n", "Page    1 size:  300 x 400 pts",
-                              "Page    2 size:  500 x 250 pts", "Page    3 size:  500 x 250 pts"};
-    for (const char *line : expected) EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+    const char *expected[] = {"Title:           Quarterly 表示\n",
+                              "Author:          Ann Author\n",
+                              "Subject:         Subject (with) <brackets>\n",
+                              "Keywords:        alpha beta\n",
+                              "Creator:         Report Creator\n",
+                              "Producer:        Other Producer\n",
+                              "Pages:           3\n",
+                              "Page    1 size:  300 x 400 pts",
+                              "Page    2 size:  500 x 250 pts",
+                              "Page    3 size:  500 x 250 pts"};
+    for (const char *line : expected)
+        EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
 
     auto json = run("qpdf --json --json-key=outlines '" + path + "'");
     ASSERT_EQ(json.status, 0);
@@ -155,7 +167,7 @@ TEST(PdfDocumentLayout, OverlongSettingsAreCutAtTheirFields) {
     for (int code = 20; code <= 28; ++code) pdfSetProperty(d, code, longText.c_str());
     pdfSetProperty(d, 22, std::string(300, 'a').c_str());
     pdfSetProperty(d, 28, "False");
-    pdfSetProperty(d, 20, nullptr);  // no owner password
+    pdfSetProperty(d, 20, nullptr); // no owner password
     pdfSetProperty(d, 21, nullptr);
     pdfStartDocument(d, nullptr);
     pdfNewPage(d);
@@ -199,7 +211,7 @@ TEST(PdfDocumentLayout, SecondDocumentStartsAfresh) {
 TEST(PdfDocumentLayout, DocumentWithoutPagesStaysReadable) {
     PdfDocument *d = nullptr;
     createPdfDocument(&d);
-    EXPECT_EQ(pdfWriteFile(d, nullptr), 0);  // nothing started
+    EXPECT_EQ(pdfWriteFile(d, nullptr), 0); // nothing started
     pdfStartDocument(d, "empty");
     pdfFinishDocument(d);
     std::string bytes = pdftest::fileBytes(d);
@@ -218,14 +230,14 @@ TEST(PdfDocumentLayout, NullDocumentAndEmptyPointListsAreHarmless) {
     EXPECT_EQ(pdfRectangle(nullptr, 0, 0, 1, 1), 0);
     EXPECT_EQ(pdfWriteFile(nullptr, nullptr), 0);
     std::string bytes = buildDocument(100, 100, {[](PdfDocument *d) {
-        EXPECT_EQ(pdfPolygon(d, nullptr, 3), 1);
-        EXPECT_EQ(pdfPolyline(d, nullptr, 0), 1);
-        const int32_t one[] = {5, 5};
-        EXPECT_EQ(pdfPolygon(d, one, 0), 1);
-        EXPECT_EQ(pdfPolyBezier(d, one, -4), 1);
-        EXPECT_EQ(pdfPolyBezierTo(d, nullptr, 3), 1);
-        EXPECT_EQ(pdfSetPageTitle(d, nullptr), 0);
-    }});
+                                          EXPECT_EQ(pdfPolygon(d, nullptr, 3), 1);
+                                          EXPECT_EQ(pdfPolyline(d, nullptr, 0), 1);
+                                          const int32_t one[] = {5, 5};
+                                          EXPECT_EQ(pdfPolygon(d, one, 0), 1);
+                                          EXPECT_EQ(pdfPolyBezier(d, one, -4), 1);
+                                          EXPECT_EQ(pdfPolyBezierTo(d, nullptr, 3), 1);
+                                          EXPECT_EQ(pdfSetPageTitle(d, nullptr), 0);
+                                      }});
     checkedFile(bytes, "harmless");
 }
 
@@ -234,23 +246,24 @@ TEST(PdfDocumentLayout, NullDocumentAndEmptyPointListsAreHarmless) {
 TEST(PdfDocumentLayout, ExtremeCoordinatesStayWellFormed) {
     const int32_t lo = INT32_MIN, hi = INT32_MAX;
     std::string bytes = buildDocument(100, 100, {[&](PdfDocument *d) {
-        pdfSetLineWidth(d, hi);
-        pdfSetDashStyle(d, 4);
-        pdfSetFillKind(d, 1);
-        pdfRectangle(d, lo, lo, hi, hi);
-        pdfRectangle100(d, lo, hi, hi, lo);
-        pdfRectangle1000(d, lo, lo, hi, hi);
-        pdfEllipse(d, lo, lo, hi, hi);
-        for (int kind = 1; kind <= 3; ++kind) pdfArc(d, kind, 0, lo, lo, hi, hi, lo, 0, hi, hi);
-        pdfArc(d, 2, 0, 5, 5, 5, 5, 5, 5, 5, 5);  // empty box
-        const int32_t p[] = {lo, lo, hi, hi, lo, hi, hi, lo};
-        pdfPolygon(d, p, 4);
-        pdfPolyline(d, p, 4);
-        pdfBeginPath(d);
-        pdfPolyBezier(d, p, 4);
-        pdfPolyBezierTo(d, p, 3);
-        pdfStrokePath(d);
-    }});
+                                          pdfSetLineWidth(d, hi);
+                                          pdfSetDashStyle(d, 4);
+                                          pdfSetFillKind(d, 1);
+                                          pdfRectangle(d, lo, lo, hi, hi);
+                                          pdfRectangle100(d, lo, hi, hi, lo);
+                                          pdfRectangle1000(d, lo, lo, hi, hi);
+                                          pdfEllipse(d, lo, lo, hi, hi);
+                                          for (int kind = 1; kind <= 3; ++kind)
+                                              pdfArc(d, kind, 0, lo, lo, hi, hi, lo, 0, hi, hi);
+                                          pdfArc(d, 2, 0, 5, 5, 5, 5, 5, 5, 5, 5); // empty box
+                                          const int32_t p[] = {lo, lo, hi, hi, lo, hi, hi, lo};
+                                          pdfPolygon(d, p, 4);
+                                          pdfPolyline(d, p, 4);
+                                          pdfBeginPath(d);
+                                          pdfPolyBezier(d, p, 4);
+                                          pdfPolyBezierTo(d, p, 3);
+                                          pdfStrokePath(d);
+                                      }});
     checkedFile(bytes, "extremes");
     EXPECT_NE(bytes.find("/Length"), std::string::npos);
 }
@@ -260,13 +273,14 @@ TEST(PdfDocumentLayout, ExtremeCoordinatesStayWellFormed) {
 // operator (hundreds of gigabytes here).
 TEST(PdfDocumentLayout, WritingStaysLinearInTheDocumentSize) {
     auto started = std::chrono::steady_clock::now();
-    std::string bytes = buildDocument(595, 842, {[](PdfDocument *d) {
-        pdfSetFillKind(d, 1);
-        for (int i = 0; i < 150000; ++i) {
-            pdfSetPenColor(d, static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF);
-            pdfRectangle(d, i % 1000, i % 1500, i % 1000 + 40, i % 1500 + 30);
-        }
-    }});
+    std::string bytes =
+        buildDocument(595, 842, {[](PdfDocument *d) {
+                          pdfSetFillKind(d, 1);
+                          for (int i = 0; i < 150000; ++i) {
+                              pdfSetPenColor(d, static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF);
+                              pdfRectangle(d, i % 1000, i % 1500, i % 1000 + 40, i % 1500 + 30);
+                          }
+                      }});
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_LT(seconds, 30.0);
     EXPECT_GT(bytes.size(), 1000000u);

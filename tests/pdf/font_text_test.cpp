@@ -24,9 +24,9 @@ using pdftest::checkedFile;
 using pdftest::run;
 
 // Code page 932 names of the usual Japanese faces.
-const char *const kMincho = "\x82\x6c\x82\x72 \x96\xbe\x92\xa9";              // ＭＳ 明朝
-const char *const kVerticalMincho = "@\x82\x6c\x82\x72 \x96\xbe\x92\xa9";     // @ＭＳ 明朝
-const char *const kGothic = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";  // ＭＳ ゴシック
+const char *const kMincho = "\x82\x6c\x82\x72 \x96\xbe\x92\xa9";                 // ＭＳ 明朝
+const char *const kVerticalMincho = "@\x82\x6c\x82\x72 \x96\xbe\x92\xa9";        // @ＭＳ 明朝
+const char *const kGothic = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e"; // ＭＳ ゴシック
 
 // A memory device context to measure faces on, for the life of the test.
 struct MeasuringDc {
@@ -133,9 +133,10 @@ void showTextW(PdfDocument *d, int32_t x, int32_t y, std::u16string_view text, i
 
 TEST(PdfFonts, TheFourteenStandardFacesAreType1WithTheirEncodings) {
     static const char *const kNames[] = {
-        "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic", "Helvetica", "Helvetica-Bold",
-        "Helvetica-Oblique", "Helvetica-BoldOblique", "Courier", "Courier-Bold", "Courier-Oblique",
-        "Courier-BoldOblique", "Symbol", "ZapfDingbats"};
+        "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+        "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+        "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+        "Symbol",      "ZapfDingbats"};
     MeasuringDc m;
     std::string path = onePage("fonts-standard", [&](PdfDocument *d) {
         int32_t y = 40;
@@ -180,7 +181,7 @@ TEST(PdfFonts, Utf16TextInAStandardFontUsesItsWinAnsiCodes) {
         EXPECT_EQ(static_cast<char16_t>(handed), kanji);
     });
     std::vector<FontRow> fonts = listFonts(path);
-    ASSERT_EQ(fonts.size(), 1u);  // no Type0 entry over the Type1 font
+    ASSERT_EQ(fonts.size(), 1u); // no Type0 entry over the Type1 font
     EXPECT_EQ(fonts[0].type, "Type 1");
     EXPECT_NE(pageText(path).find("A\u00e9\u20ac"), std::string::npos) << pageText(path);
 }
@@ -191,9 +192,9 @@ TEST(PdfFonts, JapaneseFaceIsANonEmbeddedCidFontWithBothEncodings) {
     MeasuringDc m;
     std::string path = onePage("fonts-cid", [&](PdfDocument *d) {
         ASSERT_EQ(pdfSetFont(d, m.dc, kMincho, 120, 0, 0, 100, 0), 0);
-        showTextA(d, 40, 40, "\x93\xfa\x96\x7b\x8c\xea ABC", 24);  // 日本語 ABC
-        showTextW(d, 40, 100, u"\u6f22\u5b57\u304b\u306a", 24);    // 漢字かな
-        showTextA(d, 40, 160, "\x8a\xbf", 24);  // back to double-byte text: 漢
+        showTextA(d, 40, 40, "\x93\xfa\x96\x7b\x8c\xea ABC", 24); // 日本語 ABC
+        showTextW(d, 40, 100, u"\u6f22\u5b57\u304b\u306a", 24);   // 漢字かな
+        showTextA(d, 40, 160, "\x8a\xbf", 24);                    // back to double-byte text: 漢
     });
     std::vector<FontRow> fonts = listFonts(path);
     ASSERT_EQ(fonts.size(), 2u);
@@ -209,6 +210,8 @@ TEST(PdfFonts, JapaneseFaceIsANonEmbeddedCidFontWithBothEncodings) {
     EXPECT_NE(text.find("\u6f22\u5b57\u304b\u306a"), std::string::npos) << text;
 }
 
+// In font-size mode 1 a vertical face is a CID font with the vertical
+// encodings; in mode 0 it is embedded as subsets.
 TEST(PdfFonts, VerticalFaceTakesTheVerticalEncodings) {
     MeasuringDc m;
     for (int32_t mode : {0, 1}) {
@@ -218,6 +221,12 @@ TEST(PdfFonts, VerticalFaceTakesTheVerticalEncodings) {
         showTextW(d, 300, 100, u"\u6f22", 0);
         std::string path = finishDocument(d, "fonts-vertical-" + std::to_string(mode));
         std::vector<FontRow> fonts = listFonts(path);
+        if (mode == 0) {
+            ASSERT_EQ(fonts.size(), 1u);
+            EXPECT_EQ(fonts[0].type, "TrueType");
+            EXPECT_EQ(fonts[0].embedded, "yes");
+            continue;
+        }
         ASSERT_EQ(fonts.size(), 2u);
         EXPECT_EQ(fonts[0].encoding, "90ms-RKSJ-V");
         EXPECT_EQ(fonts[1].encoding, "UniJIS-UCS2-V");
@@ -233,9 +242,9 @@ TEST(PdfFonts, EachFaceIsWrittenOncePerDocumentAndSelectedOnlyWhenItChanges) {
     const std::string first(d->content());
     EXPECT_NE(first.find("/F" + std::to_string(arial) + " 10.5 Tf "), std::string::npos) << first;
     ASSERT_EQ(pdfSetFont(d, m.dc, "Arial CYR", 105, 0, 0, 100, 0), 0);
-    EXPECT_EQ(std::string(d->content()), first);  // nothing written the second time
-    ASSERT_EQ(pdfSetFont(d, m.dc, "Arial", 105, 0, 0, 100, 90), 0);  // only the angle differs
-    EXPECT_EQ(d->objectCount(), objects);  // the folded name is the same face
+    EXPECT_EQ(std::string(d->content()), first);                    // nothing written the second time
+    ASSERT_EQ(pdfSetFont(d, m.dc, "Arial", 105, 0, 0, 100, 90), 0); // only the angle differs
+    EXPECT_EQ(d->objectCount(), objects);                           // the folded name is the same face
     EXPECT_EQ(d->currentFont(), arial);
     EXPECT_EQ(count(std::string(d->content()), " Tf "), 2u);
     // A second page lists the font again although no object is written.
@@ -247,13 +256,14 @@ TEST(PdfFonts, EachFaceIsWrittenOncePerDocumentAndSelectedOnlyWhenItChanges) {
     showTextA(d, 40, 40, "x", 20);
     pdfEndPageContent(d);
     pdfEndPage(d);
-    EXPECT_EQ(d->objectCount(), objects + 2);  // page 2 and its content
+    EXPECT_EQ(d->objectCount(), objects + 2); // page 2 and its content
     pdfFinishDocument(d);
     std::string path = checkedFile(pdftest::fileBytes(d), "fonts-once");
     destroyPdfDocument(d);
     pdftest::CommandResult page2 = run("qpdf --show-object=" + std::to_string(objects + 1) + " '" + path + "'");
     EXPECT_NE(page2.out.find("/F" + std::to_string(arial) + " " + std::to_string(arial) + " 0 R"),
-              std::string::npos) << page2.out;
+              std::string::npos)
+        << page2.out;
 }
 
 TEST(PdfFonts, FontsNamedBeforeAPageOpensAreInThatPagesResources) {
@@ -303,12 +313,15 @@ TEST(PdfText, JapaneseAndLatinTextComeBackIncludingTheYenSign) {
     const char16_t backslash[] = {0x005C, 0};
     std::string path = onePage("text-yen", [&](PdfDocument *d) {
         ASSERT_EQ(pdfSetFont(d, m.dc, kGothic, 120, 0, 0, 100, 0), 0);
-        showTextA(d, 40, 40, "\x89\xbf\x8a\x69 \x5c" "100", 24);  // 価格 ¥100 in code page 932
+        showTextA(d, 40, 40,
+                  "\x89\xbf\x8a\x69 \x5c"
+                  "100",
+                  24); // 価格 ¥100 in code page 932
         int16_t handed = 0;
         EXPECT_EQ(pdfShowCharW(d, 40, 120, backslash, 1, &handed), 0);
         showTextW(d, 52, 120, u"500 Yen", 24);
     });
-    EXPECT_EQ(backslash[0], 0x005C);  // the caller's text is left alone
+    EXPECT_EQ(backslash[0], 0x005C); // the caller's text is left alone
     const std::string text = pageText(path);
     EXPECT_NE(text.find("\u4fa1\u683c \u00a5100"), std::string::npos) << text;
     EXPECT_NE(text.find("\u00a5500 Yen"), std::string::npos) << text;
@@ -322,9 +335,11 @@ struct Box {
 std::vector<Box> wordBoxes(const std::string &path) {
     const std::string html = pageText(path, "-bbox");
     std::vector<Box> boxes;
-    std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    std::regex word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
     for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
-        boxes.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+        boxes.push_back(
+            {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
     return boxes;
 }
 
@@ -335,7 +350,7 @@ TEST(PdfText, CharactersStandWhereTheTextCodePutThem) {
     std::string path = onePage("text-bbox", [&](PdfDocument *d) {
         ASSERT_EQ(pdfSetFont(d, m.dc, kGothic, 200, 0, 0, 100, 0), 0);
         pdfGetFontMetrics(d, &ascent, &descent, &leading, &typoAscender);
-        showTextA(d, 100, 200, "\x82\x60", 0);  // Ａ full width
+        showTextA(d, 100, 200, "\x82\x60", 0); // Ａ full width
         showTextA(d, 300, 200, "B", 0);
         showTextW(d, 500, 400, u"\u6f22", 0);
         showTextW(d, 700, 401, u"C", 0);
@@ -379,11 +394,14 @@ TEST(PdfText, MatrixCarriesSlantRotationAndWidth) {
         {"width-120", 0, 120, 0, "1.2 0 0 1 "},
     };
     for (const Case &c : cases) {
-        std::string content = contentOf([&](PdfDocument *d) {
-            ASSERT_EQ(pdfSetFont(d, m.dc, "Helvetica", 100, c.italic, 0, c.width, c.angle), 0);
-            showTextA(d, 100, 100, "A", 0);
-        }, std::string("text-matrix-") + c.name);
-        EXPECT_NE(content.find(std::string(" rg\r\n") + c.numbers), std::string::npos) << c.name << "\n" << content;
+        std::string content = contentOf(
+            [&](PdfDocument *d) {
+                ASSERT_EQ(pdfSetFont(d, m.dc, "Helvetica", 100, c.italic, 0, c.width, c.angle), 0);
+                showTextA(d, 100, 100, "A", 0);
+            },
+            std::string("text-matrix-") + c.name);
+        EXPECT_NE(content.find(std::string(" rg\r\n") + c.numbers), std::string::npos) << c.name << "\n"
+                                                                                       << content;
         EXPECT_NE(content.find("Tm\r\n<41>Tj\r\nET\r\n"), std::string::npos) << c.name;
     }
 }
@@ -396,21 +414,23 @@ TEST(PdfText, VerticalWritingTurnsFullWidthCharacters) {
         const char *name;
         char16_t unit;
         const char *numbers;
+        int32_t fontSizeMode; // 0: the vertical face is embedded; 1: a CID font
     };
+    // The embedded face has no glyph for a user-defined character: that one
+    // is shown in the CID font.
     const Case cases[] = {
-        {"ideograph", u'\u6f22', "0 1 -1 0 "},
-        {"bracket", u'\uff08', "1 0 0 1 "},
-        {"full-stop", u'\u3002', "0 1 -1 0 "},
-        {"external", u'\ue000', "0 1 -1 0 "},
-        {"latin", u'A', "1 0 0 1 "},
+        {"ideograph", u'\u6f22', "0 1 -1 0 ", 0}, {"bracket", u'\uff08', "1 0 0 1 ", 0},
+        {"full-stop", u'\u3002', "0 1 -1 0 ", 0}, {"external", u'\ue000', "0 1 -1 0 ", 1},
+        {"latin", u'A', "1 0 0 1 ", 0},
     };
     for (const Case &c : cases) {
-        PdfDocument *d = openDocument();
+        PdfDocument *d = openDocument(c.fontSizeMode);
         ASSERT_EQ(pdfSetFont(d, m.dc, kVerticalMincho, 200, 0, 0, 100, 0), 0);
         int16_t handed = 0;
         ASSERT_EQ(pdfShowCharW(d, 200, 200, &c.unit, 1, &handed), 0);
         const std::string content(d->content());
-        EXPECT_NE(content.find(std::string(" rg\r\n") + c.numbers), std::string::npos) << c.name << "\n" << content;
+        EXPECT_NE(content.find(std::string(" rg\r\n") + c.numbers), std::string::npos) << c.name << "\n"
+                                                                                       << content;
         finishDocument(d, std::string("text-vertical-") + c.name);
     }
 }
@@ -436,12 +456,14 @@ TEST(PdfText, CellHeightSizesWriteTheEmSize) {
 
 TEST(PdfText, BoldAndOutlineStrokeInsideTheirOwnState) {
     MeasuringDc m;
-    std::string bold = contentOf([&](PdfDocument *d) {
-        pdfSetTextColor(d, 0x0000FF);
-        pdfSetFillKind(d, 1);
-        ASSERT_EQ(pdfSetFont(d, m.dc, "Helvetica", 105, 0, 1, 100, 0), 0);
-        showTextA(d, 100, 100, "A", 0);
-    }, "text-bold");
+    std::string bold = contentOf(
+        [&](PdfDocument *d) {
+            pdfSetTextColor(d, 0x0000FF);
+            pdfSetFillKind(d, 1);
+            ASSERT_EQ(pdfSetFont(d, m.dc, "Helvetica", 105, 0, 1, 100, 0), 0);
+            showTextA(d, 100, 100, "A", 0);
+        },
+        "text-bold");
     EXPECT_NE(bold.find("q\r\nBT\r\n[] 0 d\r\n0.14 w\r\n1 Tr\r\n1 0 0 RG\r\n"), std::string::npos) << bold;
     EXPECT_NE(bold.find("ET\r\nQ\r\n"), std::string::npos);
 
@@ -458,13 +480,15 @@ TEST(PdfText, BoldAndOutlineStrokeInsideTheirOwnState) {
     destroyPdfDocument(d);
 
     // Outline only with fill kind 0: nothing but the stroke pass.
-    std::string outline = contentOf([&](PdfDocument *d) {
-        pdfSetFillKind(d, 0);
-        pdfSetTextOutline(d, 1);
-        pdfSetLineWidth(d, 300);
-        ASSERT_EQ(pdfSetFont(d, m.dc, "Helvetica", 100, 0, 0, 100, 0), 0);
-        showTextA(d, 100, 100, "A", 0);
-    }, "text-outline");
+    std::string outline = contentOf(
+        [&](PdfDocument *d) {
+            pdfSetFillKind(d, 0);
+            pdfSetTextOutline(d, 1);
+            pdfSetLineWidth(d, 300);
+            ASSERT_EQ(pdfSetFont(d, m.dc, "Helvetica", 100, 0, 0, 100, 0), 0);
+            showTextA(d, 100, 100, "A", 0);
+        },
+        "text-outline");
     EXPECT_EQ(count(outline, "BT\r\n"), 1u) << outline;
     EXPECT_NE(outline.find("q\r\nBT\r\n1 w\r\n1 Tr\r\n"), std::string::npos) << outline;
 }
@@ -479,12 +503,12 @@ TEST(PdfText, HatchedTextLeavesLaterSolidFillsSolid) {
         pdfSetBackgroundMode(d, 1);
         ASSERT_EQ(pdfSetFont(d, m.dc, kGothic, 400, 0, 0, 100, 0), 0);
         pdfSetFillKind(d, 6);
-        showTextW(d, 20, 20, u"\u25a0", 0);  // ■, hatched
+        showTextW(d, 20, 20, u"\u25a0", 0); // ■, hatched
         pdfSetFillKind(d, 1);
         pdfSetTextColor(d, 0x0000FF);        // the same colour again
         showTextW(d, 200, 20, u"\u25a0", 0); // ■, solid
         pdfSetPenColor(d, 0x0000FF);
-        pdfRectangle(d, 400, 20, 480, 100);  // solid square
+        pdfRectangle(d, 400, 20, 480, 100); // solid square
     });
     pdftest::Raster r = pdftest::render(path);
     auto solid = [&](int x0, int y0, int x1, int y1) {
@@ -528,7 +552,7 @@ TEST(PdfText, CharactersWithoutAFontOnThePageAreHandedBack) {
     ASSERT_EQ(pdfSetFont(d, m.dc, "Helvetica", 100, 0, 0, 100, 0), 0);
     pdfEndPageContent(d);
     pdfEndPage(d);
-    pdfNewPage(d);  // a new page forgets the font until it is selected again
+    pdfNewPage(d); // a new page forgets the font until it is selected again
     pdfBeginPageContent(d);
     const std::string before(d->content());
     int16_t handed = 0;
@@ -541,9 +565,9 @@ TEST(PdfText, CharactersWithoutAFontOnThePageAreHandedBack) {
     finishDocument(d, "text-no-font");
 }
 
-// Registering faces for embedding: "*" is taken, and faces are written as
-// CID fonts all the same while subsets pass through.
-TEST(PdfFonts, EveryFaceRegisteredStillGivesCidFonts) {
+// Registering faces for embedding needs a device context to measure on;
+// after "*" every face selected is embedded.
+TEST(PdfFonts, EveryFaceRegisteredIsEmbedded) {
     MeasuringDc m;
     PdfDocument *d = nullptr;
     createPdfDocument(&d);
@@ -558,12 +582,18 @@ TEST(PdfFonts, EveryFaceRegisteredStillGivesCidFonts) {
     pdfBeginPageContent(d);
     pdfSetFillKind(d, 1);
     ASSERT_EQ(pdfSetFont(d, m.dc, kMincho, 120, 0, 0, 100, 0), 0);
-    EXPECT_EQ(pdfIsFontEmbedded(d), 0);
+    EXPECT_EQ(pdfIsFontEmbedded(d), 1);
     showTextA(d, 40, 40, "\x93\xfa", 24);
+    ASSERT_EQ(pdfSetFont(d, m.dc, kGothic, 120, 0, 0, 100, 0), 0);
+    EXPECT_EQ(pdfIsFontEmbedded(d), 1);
+    showTextA(d, 40, 80, "\x93\xfa", 24);
     std::string path = finishDocument(d, "fonts-register-all");
     std::vector<FontRow> fonts = listFonts(path);
-    ASSERT_EQ(fonts.size(), 1u);
-    EXPECT_EQ(fonts[0].type, "CID TrueType");
+    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_EQ(fonts[0].type, "TrueType");
+    EXPECT_EQ(fonts[0].embedded, "yes");
+    EXPECT_EQ(fonts[1].type, "TrueType");
+    EXPECT_EQ(fonts[1].embedded, "yes");
 }
 
 // Sizes, widths, angles and positions at the ends of their range stay free
@@ -591,8 +621,8 @@ TEST(PdfText, ExtremeSelectionsAndPositions) {
 
 TEST(PdfText, TextRunAdvancesByMeasuredWidths) {
     MeasuringDc m;
-    win::HFONT font = win::CreateFontA(40, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, win::DEFAULT_CHARSET, 0, 0, 0, 0,
-                                       "Courier New");
+    win::HFONT font =
+        win::CreateFontA(40, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, win::DEFAULT_CHARSET, 0, 0, 0, 0, "Courier New");
     win::HGDIOBJ old = win::SelectObject(m.dc, font);
     std::string path = onePage("text-run", [&](PdfDocument *d) {
         ASSERT_EQ(pdfSetFont(d, m.dc, kGothic, 200, 0, 0, 100, 0), 0);

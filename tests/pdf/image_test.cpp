@@ -41,7 +41,7 @@ struct Bitmap {
     Picture picture;
 };
 
-uint32_t pixelColour(int x, int y) {  // 0xRRGGBB, distinct over small pictures
+uint32_t pixelColour(int x, int y) { // 0xRRGGBB, distinct over small pictures
     return (uint32_t((x * 37 + y * 11) & 0xFF) << 16) | (uint32_t((y * 53 + 7) & 0xFF) << 8) |
            uint32_t((x * 29 + y * 71 + 3) & 0xFF);
 }
@@ -76,26 +76,28 @@ Bitmap makeBitmap(int width, int height, int bitCount, bool topDown = false) {
     b.header = headerOf(width, topDown ? -height : height, bitCount);
     b.picture = {width, height, bitCount == 1, {}};
     const int stride = ((bitCount * width + 31) / 32) * 4;
-    b.bits.assign(static_cast<size_t>(stride) * height, 0xA5);  // padding holds noise
+    b.bits.assign(static_cast<size_t>(stride) * height, 0xA5); // padding holds noise
     if (bitCount == 1) {
-        b.table = {{128, 128, 128, 0}, {255, 255, 255, 0}};  // dark grey counts as black
+        b.table = {{128, 128, 128, 0}, {255, 255, 255, 0}}; // dark grey counts as black
     } else if (bitCount <= 8) {
         b.table = paletteOf(1 << bitCount);
     }
-    for (int y = 0; y < height; ++y) {  // y counts from the top of the picture
+    for (int y = 0; y < height; ++y) { // y counts from the top of the picture
         uint8_t *row = &b.bits[static_cast<size_t>(topDown ? y : height - 1 - y) * stride];
         for (int x = 0; x < width; ++x) {
             const uint32_t c = pixelColour(x, y);
             switch (bitCount) {
             case 1: {
                 int on = (x + y) % 3 == 0;
-                row[x / 8] = static_cast<uint8_t>((row[x / 8] & ~(0x80 >> (x % 8))) | (on ? 0x80 >> (x % 8) : 0));
+                row[x / 8] =
+                    static_cast<uint8_t>((row[x / 8] & ~(0x80 >> (x % 8))) | (on ? 0x80 >> (x % 8) : 0));
                 b.picture.samples.push_back(on ? 255 : 0);
                 break;
             }
             case 4: {
                 int index = (x * 3 + y * 5) % 16;
-                row[x / 2] = static_cast<uint8_t>(x % 2 ? (row[x / 2] & 0xF0) | index : (row[x / 2] & 0x0F) | index << 4);
+                row[x / 2] = static_cast<uint8_t>(x % 2 ? (row[x / 2] & 0xF0) | index
+                                                        : (row[x / 2] & 0x0F) | index << 4);
                 pushColour(b.picture, b.table[static_cast<size_t>(index)]);
                 break;
             }
@@ -108,9 +110,12 @@ Bitmap makeBitmap(int width, int height, int bitCount, bool topDown = false) {
             case 24:
             case 32: {
                 uint8_t *p = row + x * (bitCount / 8);
-                p[0] = uint8_t(c); p[1] = uint8_t(c >> 8); p[2] = uint8_t(c >> 16);
+                p[0] = uint8_t(c);
+                p[1] = uint8_t(c >> 8);
+                p[2] = uint8_t(c >> 16);
                 if (bitCount == 32) p[3] = 0x5A;
-                b.picture.samples.insert(b.picture.samples.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+                b.picture.samples.insert(b.picture.samples.end(),
+                                         {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
                 break;
             }
             }
@@ -219,7 +224,7 @@ std::string describe(const Picture &p) {
 // The image's rows run from the bottom of the picture up (the placement
 // matrix turns them upright), so pdfimages gives the picture upside down.
 void expectSamePicture(Picture got, const Picture &want, const std::string &what) {
-    if (want.grey && !got.grey) {  // pdfimages writes grey images as PPM
+    if (want.grey && !got.grey) { // pdfimages writes grey images as PPM
         std::vector<uint8_t> grey;
         for (size_t i = 0; i + 2 < got.samples.size(); i += 3) {
             EXPECT_TRUE(got.samples[i] == got.samples[i + 1] && got.samples[i] == got.samples[i + 2]) << what;
@@ -259,27 +264,24 @@ std::vector<FormCase> formCases() {
     };
     // RLE8: a run, an odd literal run with its pad byte, a short line, a
     // delta two right and one up, and the end of the bitmap before the top.
-    cases.push_back({"rle8", makeRle(8, 6,
-                                     {{-1, -1, -1, -1, -1, -1},
-                                      {-1, -1, -1, -1, 9, 9},
-                                      {-1, 7, 8, 9, -1, -1},
-                                      {4, 4, 4, 5, 6, 7}},
-                                     {3, 4, 0, 3, 5, 6, 7, 0,  // bottom row
-                                      0, 0,                    // end of line
-                                      0, 2, 1, 0,              // delta: one right
-                                      1, 7, 1, 8, 1, 9,        // three single runs
-                                      0, 2, 0, 1,              // delta: one up
-                                      2, 9, 0, 1})});          // end of bitmap
+    cases.push_back(
+        {"rle8",
+         makeRle(8, 6,
+                 {{-1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, 9, 9}, {-1, 7, 8, 9, -1, -1}, {4, 4, 4, 5, 6, 7}},
+                 {3, 4, 0, 3, 5, 6, 7, 0, // bottom row
+                  0, 0,                   // end of line
+                  0, 2, 1, 0,             // delta: one right
+                  1, 7, 1, 8, 1, 9,       // three single runs
+                  0, 2, 0, 1,             // delta: one up
+                  2, 9, 0, 1})});         // end of bitmap
     // RLE4: runs alternate the nibbles, literal runs pack two per byte.
-    cases.push_back({"rle4", makeRle(4, 7,
-                                     {{2, 3, 2, -1, -1, -1, -1},
-                                      {1, 2, 3, 4, 5, 11, 12}},
-                                     {0, 5, 0x12, 0x34, 0x50, 0, 2, 0xBC, 0, 0,  // literal 5 + pad, run
+    cases.push_back({"rle4", makeRle(4, 7, {{2, 3, 2, -1, -1, -1, -1}, {1, 2, 3, 4, 5, 11, 12}},
+                                     {0, 5, 0x12, 0x34, 0x50, 0, 2, 0xBC, 0, 0, // literal 5 + pad, run
                                       3, 0x23, 0, 1})});
     // A short bottom line leaves the next line in place; the stream is cut
     // off in the middle of a literal run and what came before is kept.
-    cases.push_back({"rle8-short-line-truncated", makeRle(8, 4, {{1, 1, 1, 1}, {2, 2, -1, -1}},
-                                                          {2, 2, 0, 0, 4, 1, 0, 6, 3, 3})});
+    cases.push_back({"rle8-short-line-truncated",
+                     makeRle(8, 4, {{1, 1, 1, 1}, {2, 2, -1, -1}}, {2, 2, 0, 0, 4, 1, 0, 6, 3, 3})});
     return cases;
 }
 
@@ -329,19 +331,23 @@ TEST(PdfImages, TinySamplesUseAscii85AndLargerOnesFlate) {
 
 TEST(PdfImages, EachBitmapIsWrittenOnceHoweverOftenPlaced) {
     Bitmap picture = makeBitmap(8, 8, 24), other = makeBitmap(4, 4, 8);
-    std::string bytes = pdftest::buildDocument(300, 300, {
-        [&](PdfDocument *d) {
-            EXPECT_EQ(place(d, picture, "logo.bmp", 0, 0), 1);
-            EXPECT_EQ(place(d, picture, "logo.bmp", 100, 0), 1);
-            EXPECT_EQ(place(d, other, "logo.bmp", 200, 0, kSrcPaint), 1);  // another rop: a second object
-            // drawImage converts again but reuses the object under the same key.
-            EXPECT_EQ(pdfDrawImage(d, "@$1", 0, nullptr, 0, 100, 32, 32, &other.header, other.table.data(), 0,
-                                   other.bits.data(), kSrcCopy), 1);
-            EXPECT_EQ(pdfDrawImage(d, "@$1", 0, nullptr, 100, 100, 32, 32, &other.header, other.table.data(), 0,
-                                   other.bits.data(), kSrcCopy), 1);
-        },
-        [&](PdfDocument *d) { EXPECT_EQ(place(d, picture, "logo.bmp", 0, 0), 1); },
-    });
+    std::string bytes = pdftest::buildDocument(
+        300, 300,
+        {
+            [&](PdfDocument *d) {
+                EXPECT_EQ(place(d, picture, "logo.bmp", 0, 0), 1);
+                EXPECT_EQ(place(d, picture, "logo.bmp", 100, 0), 1);
+                EXPECT_EQ(place(d, other, "logo.bmp", 200, 0, kSrcPaint), 1); // another rop: a second object
+                // drawImage converts again but reuses the object under the same key.
+                EXPECT_EQ(pdfDrawImage(d, "@$1", 0, nullptr, 0, 100, 32, 32, &other.header, other.table.data(),
+                                       0, other.bits.data(), kSrcCopy),
+                          1);
+                EXPECT_EQ(pdfDrawImage(d, "@$1", 0, nullptr, 100, 100, 32, 32, &other.header,
+                                       other.table.data(), 0, other.bits.data(), kSrcCopy),
+                          1);
+            },
+            [&](PdfDocument *d) { EXPECT_EQ(place(d, picture, "logo.bmp", 0, 0), 1); },
+        });
     std::string path = checkedFile(bytes, "image-reuse");
     std::vector<ListedImage> listed = listImages(path);
     ASSERT_EQ(listed.size(), 6u);
@@ -349,7 +355,7 @@ TEST(PdfImages, EachBitmapIsWrittenOnceHoweverOftenPlaced) {
     for (const ListedImage &row : listed) ++drawsPerObject[row.object];
     ASSERT_EQ(drawsPerObject.size(), 3u);
     EXPECT_EQ(listed[0].object, listed[1].object);
-    EXPECT_EQ(listed[0].object, listed[5].object);  // page 2 names the same object
+    EXPECT_EQ(listed[0].object, listed[5].object); // page 2 names the same object
     EXPECT_EQ(listed[5].page, 2);
     EXPECT_NE(listed[2].object, listed[0].object);
     EXPECT_EQ(listed[3].object, listed[4].object);
@@ -376,17 +382,18 @@ TEST(PdfImages, SrcAndKeysOutWhite) {
             pdfSetFillKind(d, 1);
             pdfRectangle(d, 0, 0, 200, 200);
             EXPECT_EQ(pdfDrawNamedImage(d, "selbutton111", 20, 20, 160, 40, &b.header, nullptr, 0,
-                                        b.bits.data(), rop), 1);
+                                        b.bits.data(), rop),
+                      1);
         };
     };
     std::string keyed = checkedFile(document(draw(pdf::kRopSrcAnd)), "image-srcand");
     std::string opaque = checkedFile(document(draw(kSrcCopy)), "image-srccopy");
     pdftest::Raster k = pdftest::render(keyed), o = pdftest::render(opaque);
     const int y = 40;
-    EXPECT_EQ(k.colour(40, y), 0xFF0000u);   // white keyed out: red shows
+    EXPECT_EQ(k.colour(40, y), 0xFF0000u); // white keyed out: red shows
     EXPECT_EQ(k.colour(80, y), 0x000000u);
     EXPECT_EQ(k.colour(120, y), 0xFF0000u);
-    EXPECT_EQ(k.colour(160, y), 0x646464u);  // only pure white is keyed
+    EXPECT_EQ(k.colour(160, y), 0x646464u); // only pure white is keyed
     EXPECT_EQ(o.colour(40, y), 0xFFFFFFu);
     EXPECT_EQ(o.colour(80, y), 0x000000u);
     EXPECT_EQ(k.colour(10, 10), 0xFF0000u);
@@ -401,7 +408,8 @@ TEST(PdfImages, SrcAndKeysOutWhite) {
     EXPECT_NE(d->object(d->lastImage()).bytes.find(pdf::kGreyWhiteMask), std::string::npos);
     ASSERT_EQ(place(d, mono, "m", 0, 0, kSrcCopy), 1);
     EXPECT_EQ(d->object(d->lastImage()).bytes.find("/Mask"), std::string::npos);
-    ASSERT_EQ(pdfDrawNamedImage(d, "rgb", 0, 0, 4, 4, &b.header, nullptr, 0, b.bits.data(), pdf::kRopSrcAnd), 1);
+    ASSERT_EQ(pdfDrawNamedImage(d, "rgb", 0, 0, 4, 4, &b.header, nullptr, 0, b.bits.data(), pdf::kRopSrcAnd),
+              1);
     EXPECT_NE(d->object(d->lastImage()).bytes.find(pdf::kRgbWhiteMask), std::string::npos);
     destroyPdfDocument(d);
 }
@@ -412,17 +420,19 @@ TEST(PdfImages, PictureStandsUprightInItsBox) {
     // 2 x 2: top-left red, top-right green, bottom-left blue, bottom-right white.
     Bitmap b;
     b.header = headerOf(2, 2, 24);
-    b.bits = {255, 0, 0, 255, 255, 255, 0, 0,   // bottom row: blue, white, pad
-              0, 0, 255, 0, 255, 0, 0, 0};      // top row: red, green, pad
+    b.bits = {255, 0, 0,   255, 255, 255, 0, 0,  // bottom row: blue, white, pad
+              0,   0, 255, 0,   255, 0,   0, 0}; // top row: red, green, pad
     std::string path = checkedFile(document([&](PdfDocument *d) {
-        pdfDrawNamedImage(d, "corners", 100, 60, 200, 100, &b.header, nullptr, 0, b.bits.data(), kSrcCopy);
-    }), "image-upright");
+                                       pdfDrawNamedImage(d, "corners", 100, 60, 200, 100, &b.header, nullptr, 0,
+                                                         b.bits.data(), kSrcCopy);
+                                   }),
+                                   "image-upright");
     pdftest::Raster r = pdftest::render(path);
     EXPECT_EQ(r.colour(150, 85), 0xFF0000u);
     EXPECT_EQ(r.colour(250, 85), 0x00FF00u);
     EXPECT_EQ(r.colour(150, 135), 0x0000FFu);
     EXPECT_EQ(r.colour(250, 135), 0xFFFFFFu);
-    EXPECT_EQ(r.colour(95, 85), 0xFFFFFFu);   // nothing outside the box
+    EXPECT_EQ(r.colour(95, 85), 0xFFFFFFu); // nothing outside the box
     EXPECT_EQ(r.colour(150, 55), 0xFFFFFFu);
     EXPECT_EQ(r.colour(150, 165), 0xFFFFFFu);
 }
@@ -433,12 +443,12 @@ TEST(PdfImages, ImagePlacedBeforeItsPageIsInThatPagesResources) {
     pdfSetPageGeometry(d, 300, 300, 0, 0, 300, 300);
     pdfStartDocument(d, nullptr);
     Bitmap b = makeBitmap(4, 4, 24);
-    EXPECT_EQ(place(d, b, "early", 0, 0), 1);  // content ahead of the first page
+    EXPECT_EQ(place(d, b, "early", 0, 0), 1); // content ahead of the first page
     pdfNewPage(d);
     pdfBeginPageContent(d);
     pdfEndPageContent(d);
     pdfEndPage(d);
-    EXPECT_EQ(place(d, b, "early", 0, 0), 1);  // between pages: goes to the next
+    EXPECT_EQ(place(d, b, "early", 0, 0), 1); // between pages: goes to the next
     pdfNewPage(d);
     pdfBeginPageContent(d);
     pdfEndPageContent(d);
@@ -489,9 +499,13 @@ TEST(PdfImages, UnsupportedFormsWriteNothing) {
     const std::string content(d->content());
     for (const Case &c : cases) {
         EXPECT_EQ(pdfDrawNamedImage(d, c.name, 0, 0, 10, 10, &c.header, c.table ? table.data() : nullptr, 0,
-                                    bits.data(), kSrcCopy), -2) << c.name;
+                                    bits.data(), kSrcCopy),
+                  -2)
+            << c.name;
         EXPECT_EQ(pdfDrawImage(d, c.name, 0, nullptr, 0, 0, 10, 10, &c.header, c.table ? table.data() : nullptr,
-                               0, bits.data(), kSrcCopy), -2) << c.name;
+                               0, bits.data(), kSrcCopy),
+                  -2)
+            << c.name;
     }
     EXPECT_EQ(pdfDrawNamedImage(d, "no header", 0, 0, 10, 10, nullptr, nullptr, 0, bits.data(), kSrcCopy), -2);
     EXPECT_EQ(d->objectCount(), objects);
@@ -506,13 +520,13 @@ TEST(PdfImages, DamagedRleStreamsStayInsideTheirBuffers) {
         {},
         {5},
         {0},
-        {0, 2},               // delta without its offsets
+        {0, 2}, // delta without its offsets
         {0, 2, 9},
-        {0, 2, 255, 255, 3, 1},  // delta far outside the picture
-        {0, 200, 1, 2, 3},    // literal run longer than the stream
-        {255, 3, 255, 3, 255, 3, 0, 0, 255, 4},  // runs wider than the picture
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1},    // more lines than the picture
-        {0, 3, 1, 2},         // literal run without its pad byte at the end
+        {0, 2, 255, 255, 3, 1},                 // delta far outside the picture
+        {0, 200, 1, 2, 3},                      // literal run longer than the stream
+        {255, 3, 255, 3, 255, 3, 0, 0, 255, 4}, // runs wider than the picture
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1},   // more lines than the picture
+        {0, 3, 1, 2},                           // literal run without its pad byte at the end
     };
     PdfDocument *d = nullptr;
     createPdfDocument(&d);
@@ -529,7 +543,8 @@ TEST(PdfImages, DamagedRleStreamsStayInsideTheirBuffers) {
             std::unique_ptr<uint8_t[]> exact(new uint8_t[stream.size() + (stream.empty() ? 1 : 0)]);
             std::copy(stream.begin(), stream.end(), exact.get());
             std::string name = "damaged" + std::to_string(n++);
-            EXPECT_EQ(pdfDrawNamedImage(d, name.c_str(), 0, 0, 10, 10, &h, table.data(), 0, exact.get(), kSrcCopy), 1)
+            EXPECT_EQ(
+                pdfDrawNamedImage(d, name.c_str(), 0, 0, 10, 10, &h, table.data(), 0, exact.get(), kSrcCopy), 1)
                 << name;
         }
     }
@@ -561,7 +576,8 @@ TEST(PdfImages, Ascii85Encoding) {
         {{1, 2, 3, 4, 0, 0, 0, 0, 9}, "!<N?+z#l~>"},
     };
     for (const Case &c : cases) {
-        std::vector<char> out(static_cast<size_t>(pdf::ascii85Capacity(static_cast<int32_t>(c.in.size()))), 'x');
+        std::vector<char> out(static_cast<size_t>(pdf::ascii85Capacity(static_cast<int32_t>(c.in.size()))),
+                              'x');
         int32_t n = pdf::ascii85Encode(static_cast<int32_t>(c.in.size()), c.in.data(), out.data());
         EXPECT_EQ(std::string(out.data()), c.out);
         EXPECT_EQ(n, static_cast<int32_t>(std::strlen(c.out)));

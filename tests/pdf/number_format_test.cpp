@@ -43,8 +43,8 @@ void expectFormats() {
         pdf::formatNumber1(c.value, text);
         EXPECT_STREQ(text, c.one);
     }
-    const std::pair<int, const char *> components[] = {
-        {0, "0"}, {255, "1"}, {128, "0.5"}, {192, "0.75"}, {64, "0.25"}, {-1, "0"}, {51, "0.2"}, {100, "0.392"}};
+    const std::pair<int, const char *> components[] = {{0, "0"},     {255, "1"}, {128, "0.5"}, {192, "0.75"},
+                                                       {64, "0.25"}, {-1, "0"},  {51, "0.2"},  {100, "0.392"}};
     for (const auto &[value, text] : components) {
         char out[pdf::kNumber3Size];
         pdf::formatColorComponent(value, out);
@@ -67,8 +67,7 @@ TEST(NumberFormat, ShortestFixedTexts) { expectFormats(); }
 TEST(NumberFormat, IndependentOfTheProcessLocale) {
     const std::string folder = pdftest::tempPath("locales");
     pdftest::run("mkdir -p '" + folder + "'");
-    pdftest::CommandResult made =
-        pdftest::run("localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8'");
+    pdftest::CommandResult made = pdftest::run("localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8'");
     setenv("LOCPATH", folder.c_str(), 1);
     const char *chosen = std::setlocale(LC_ALL, "de_DE.UTF-8");
     if (!chosen) {
@@ -77,12 +76,12 @@ TEST(NumberFormat, IndependentOfTheProcessLocale) {
     }
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);
-    EXPECT_STREQ(probe, "0,5");  // the locale is really in force
+    EXPECT_STREQ(probe, "0,5"); // the locale is really in force
     expectFormats();
     std::string bytes = pdftest::buildDocument(200, 200, {[](PdfDocument *d) {
-        pdfSetLineWidth(d, 150);
-        pdfRectangle(d, 11, 13, 101, 77);
-    }});
+                                                   pdfSetLineWidth(d, 150);
+                                                   pdfRectangle(d, 11, 13, 101, 77);
+                                               }});
     std::setlocale(LC_ALL, "C");
     unsetenv("LOCPATH");
     const std::string path = pdftest::checkedFile(bytes, "locale");

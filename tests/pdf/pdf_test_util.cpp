@@ -112,8 +112,8 @@ std::string checkedFile(const std::string &bytes, const std::string &name) {
 }
 
 std::string streamData(const std::string &path, int32_t object) {
-    CommandResult r = run("qpdf --show-object=" + std::to_string(object) +
-                          " --filtered-stream-data '" + path + "'");
+    CommandResult r =
+        run("qpdf --show-object=" + std::to_string(object) + " --filtered-stream-data '" + path + "'");
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
 }
@@ -133,8 +133,8 @@ uint32_t Raster::colour(int x, int y) const {
 Raster render(const std::string &path) {
     Raster raster;
     const std::string stem = path + ".render";
-    CommandResult r = run("pdftoppm -r 144 -aa no -aaVector no -f 1 -l 1 -singlefile '" + path +
-                          "' '" + stem + "'");
+    CommandResult r =
+        run("pdftoppm -r 144 -aa no -aaVector no -f 1 -l 1 -singlefile '" + path + "' '" + stem + "'");
     EXPECT_EQ(r.status, 0) << r.err;
     std::string data = slurp(stem + ".ppm");
     std::istringstream in(data);

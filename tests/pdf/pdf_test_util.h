@@ -42,7 +42,7 @@ struct Raster {
     std::vector<uint8_t> rgb;
     // Mean of the three channels at a pixel; 255 outside the picture.
     int grey(int x, int y) const;
-    uint32_t colour(int x, int y) const;  // 0x00RRGGBB
+    uint32_t colour(int x, int y) const; // 0x00RRGGBB
 };
 // Page 1 rendered by pdftoppm at 144 dpi without antialiasing, so one
 // PDF_DEVICE_UNIT is one pixel.

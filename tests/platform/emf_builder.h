@@ -22,7 +22,7 @@ public:
         bytes_.assign(HEADER_MIN_SIZE, 0);
         put(0, HEADER);
         put(4, HEADER_MIN_SIZE);
-        put(header::BOUNDS + 8, 0xFFFFFFFFu);  // empty bounds
+        put(header::BOUNDS + 8, 0xFFFFFFFFu); // empty bounds
         put(header::BOUNDS + 12, 0xFFFFFFFFu);
         put(header::FRAME, l);
         put(header::FRAME + 4, t);

@@ -34,8 +34,11 @@ struct Surface : WhiteSurface {
 
 struct Emf {
     HENHMETAFILE h;
-    explicit Emf(const std::vector<uint8_t> &b) : h(SetEnhMetaFileBits(static_cast<UINT>(b.size()), b.data())) {}
-    ~Emf() { if (h) DeleteEnhMetaFile(h); }
+    explicit Emf(const std::vector<uint8_t> &b)
+        : h(SetEnhMetaFileBits(static_cast<UINT>(b.size()), b.data())) {}
+    ~Emf() {
+        if (h) DeleteEnhMetaFile(h);
+    }
 };
 
 std::string tempPath(const std::string &name) {
@@ -61,20 +64,24 @@ std::vector<uint8_t> sampleShapes() {
 TEST(EmfPlayer, FrameMapsOntoTheTargetRectangle) {
     Emf emf(sampleShapes());
     ASSERT_NE(emf.h, nullptr);
-    struct Case { RECT target; int scale; int dx, dy; };
+    struct Case {
+        RECT target;
+        int scale;
+        int dx, dy;
+    };
     for (const Case &c : {Case{{0, 0, 100, 100}, 1, 0, 0}, Case{{20, 30, 220, 230}, 2, 20, 30}}) {
         SCOPED_TRACE(c.scale);
         Surface s(240, 240);
         ASSERT_TRUE(PlayEnhMetaFile(s.dc, emf.h, &c.target));
         auto px = [&](int x, int y) { return s.at(c.dx + x * c.scale, c.dy + y * c.scale); };
         EXPECT_EQ(px(25, 25), RED);
-        EXPECT_EQ(px(10, 25), BLUE);     // the outline's left edge
+        EXPECT_EQ(px(10, 25), BLUE); // the outline's left edge
         EXPECT_EQ(px(9, 25), WHITE);
-        EXPECT_EQ(s.at(c.dx + 40 * c.scale, c.dy + 25 * c.scale), WHITE);  // right edge excluded
+        EXPECT_EQ(s.at(c.dx + 40 * c.scale, c.dy + 25 * c.scale), WHITE); // right edge excluded
         EXPECT_EQ(px(75, 25), GREEN);
-        EXPECT_EQ(px(61, 11), WHITE);    // outside the ellipse's curve
+        EXPECT_EQ(px(61, 11), WHITE); // outside the ellipse's curve
         EXPECT_EQ(px(50, 70), BLUE);
-        EXPECT_EQ(s.at(c.dx + 50 * c.scale, c.dy + 70 * c.scale + 1), WHITE);  // width-0 pen: one pixel
+        EXPECT_EQ(s.at(c.dx + 50 * c.scale, c.dy + 70 * c.scale + 1), WHITE); // width-0 pen: one pixel
         EXPECT_EQ(px(50, 90), WHITE);
     }
 }
@@ -109,9 +116,9 @@ TEST(EmfPlayer, StockObjectsAndTheCallersStateComesBack) {
     HGDIOBJ penBefore = GetCurrentObject(s.dc, OBJ_PEN);
     const RECT target{0, 0, 100, 100};
     ASSERT_TRUE(PlayEnhMetaFile(s.dc, emf.h, &target));
-    EXPECT_EQ(s.at(10, 10), BLACK);  // null pen: no outline, fill from the corner
+    EXPECT_EQ(s.at(10, 10), BLACK); // null pen: no outline, fill from the corner
     EXPECT_EQ(s.at(38, 38), BLACK);
-    EXPECT_EQ(s.at(39, 39), WHITE);  // ... one pixel smaller
+    EXPECT_EQ(s.at(39, 39), WHITE); // ... one pixel smaller
     EXPECT_EQ(GetCurrentObject(s.dc, OBJ_BRUSH), mine);
     EXPECT_EQ(GetCurrentObject(s.dc, OBJ_PEN), penBefore);
     EXPECT_EQ(GetTextColor(s.dc), BLACK);
@@ -125,10 +132,10 @@ TEST(EmfPlayer, SaveDcAndRestoreDc) {
     b.solidBrush(1, RED).solidBrush(2, GREEN).select(1).selectStock(NULL_PEN);
     b.rec(emf::SAVEDC, {});
     b.select(2).rec(emf::SETWINDOWORGEX, {-50, 0});
-    b.rectangle(0, 50, 10, 60);                 // green, at x 50..60
+    b.rectangle(0, 50, 10, 60); // green, at x 50..60
     b.rec(emf::RESTOREDC, {-1});
-    b.rectangle(10, 10, 40, 40);                // red again, origin back
-    b.rec(emf::RESTOREDC, {-5});                // deeper than the metafile's saves: ignored
+    b.rectangle(10, 10, 40, 40); // red again, origin back
+    b.rec(emf::RESTOREDC, {-5}); // deeper than the metafile's saves: ignored
     b.rectangle(10, 70, 20, 80);
     Emf emf(b.finish());
     Surface s(100, 100);
@@ -156,14 +163,23 @@ TEST(EmfPlayer, ClippingAndItsReset) {
     EXPECT_EQ(s.at(35, 75), RED);
     RECT box{};
     EXPECT_EQ(GetClipBox(s.dc, &box), SIMPLEREGION);
-    EXPECT_EQ(box.right, 100);  // the caller's DC is not left clipped
+    EXPECT_EQ(box.right, 100); // the caller's DC is not left clipped
 }
 
 // A 2 x 2 24-bit bottom-up DIB: bottom row blue, green; top row red, white.
 std::vector<uint8_t> dibHeaderAndBits() {
     std::vector<uint8_t> v;
     auto w32 = [&](uint32_t x) { EmfBuilder::appendWord(v, x); };
-    w32(40); w32(2); w32(2); w32(1 | (24 << 16)); w32(0); w32(16); w32(0); w32(0); w32(0); w32(0);
+    w32(40);
+    w32(2);
+    w32(2);
+    w32(1 | (24 << 16));
+    w32(0);
+    w32(16);
+    w32(0);
+    w32(0);
+    w32(0);
+    w32(0);
     const uint8_t rows[16] = {255, 0, 0, 0, 255, 0, 0, 0, /* top: */ 0, 0, 255, 255, 255, 255, 0, 0};
     v.insert(v.end(), rows, rows + 16);
     return v;
@@ -172,23 +188,37 @@ std::vector<uint8_t> dibHeaderAndBits() {
 TEST(EmfPlayer, StretchDibitsAndBitBltDrawTheirBitmaps) {
     const std::vector<uint8_t> dib = dibHeaderAndBits();
     EmfBuilder b = frame100();
-    {   // STRETCHDIBITS into (0,0)-(40,40)
+    { // STRETCHDIBITS into (0,0)-(40,40)
         std::vector<uint8_t> p(72, 0);
-        auto set = [&](uint32_t at, uint32_t v) { for (int i = 0; i < 4; ++i) p[at - 8 + i] = static_cast<uint8_t>(v >> (8 * i)); };
-        set(emf::sdib::CX_SRC, 2); set(emf::sdib::CY_SRC, 2);
-        set(emf::sdib::BMI_OFFSET, emf::sdib::RECORD_SIZE); set(emf::sdib::BMI_SIZE, 40);
-        set(emf::sdib::BITS_OFFSET, emf::sdib::RECORD_SIZE + 40); set(emf::sdib::BITS_SIZE, 16);
-        set(emf::sdib::ROP, SRCCOPY); set(emf::sdib::CX, 40); set(emf::sdib::CY, 40);
+        auto set = [&](uint32_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i) p[at - 8 + i] = static_cast<uint8_t>(v >> (8 * i));
+        };
+        set(emf::sdib::CX_SRC, 2);
+        set(emf::sdib::CY_SRC, 2);
+        set(emf::sdib::BMI_OFFSET, emf::sdib::RECORD_SIZE);
+        set(emf::sdib::BMI_SIZE, 40);
+        set(emf::sdib::BITS_OFFSET, emf::sdib::RECORD_SIZE + 40);
+        set(emf::sdib::BITS_SIZE, 16);
+        set(emf::sdib::ROP, SRCCOPY);
+        set(emf::sdib::CX, 40);
+        set(emf::sdib::CY, 40);
         p.insert(p.end(), dib.begin(), dib.end());
         b.raw(emf::STRETCHDIBITS, p);
     }
-    {   // BITBLT of the same bitmap, 1:1, at (60, 60)
+    { // BITBLT of the same bitmap, 1:1, at (60, 60)
         std::vector<uint8_t> p(92, 0);
-        auto set = [&](uint32_t at, uint32_t v) { for (int i = 0; i < 4; ++i) p[at - 8 + i] = static_cast<uint8_t>(v >> (8 * i)); };
-        set(emf::blt::X, 60); set(emf::blt::Y, 60); set(emf::blt::CX, 2); set(emf::blt::CY, 2);
+        auto set = [&](uint32_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i) p[at - 8 + i] = static_cast<uint8_t>(v >> (8 * i));
+        };
+        set(emf::blt::X, 60);
+        set(emf::blt::Y, 60);
+        set(emf::blt::CX, 2);
+        set(emf::blt::CY, 2);
         set(emf::blt::ROP, SRCCOPY);
-        set(emf::blt::BMI_OFFSET, emf::blt::RECORD_SIZE); set(emf::blt::BMI_SIZE, 40);
-        set(emf::blt::BITS_OFFSET, emf::blt::RECORD_SIZE + 40); set(emf::blt::BITS_SIZE, 16);
+        set(emf::blt::BMI_OFFSET, emf::blt::RECORD_SIZE);
+        set(emf::blt::BMI_SIZE, 40);
+        set(emf::blt::BITS_OFFSET, emf::blt::RECORD_SIZE + 40);
+        set(emf::blt::BITS_SIZE, 16);
         p.insert(p.end(), dib.begin(), dib.end());
         b.raw(emf::BITBLT, p);
     }
@@ -208,17 +238,24 @@ TEST(EmfPlayer, StretchDibitsAndBitBltDrawTheirBitmaps) {
 TEST(EmfPlayer, ExtTextOutWDrawsWithTheMetafilesFont) {
     EmfBuilder b = frame100();
     std::vector<uint8_t> font(4 + 92, 0);
-    font[0] = 1;                                       // object index
+    font[0] = 1; // object index
     const int32_t height = -30;
     for (int i = 0; i < 4; ++i) font[4 + i] = static_cast<uint8_t>(height >> (8 * i));
     const char16_t face[] = u"Arial";
     for (int i = 0; face[i]; ++i) font[4 + 28 + 2 * i] = static_cast<uint8_t>(face[i]);
     b.raw(emf::EXTCREATEFONTINDIRECTW, font).select(1).rec(emf::SETBKMODE, {TRANSPARENT});
     std::vector<uint8_t> t(68, 0);
-    auto set = [&](uint32_t at, uint32_t v) { for (int i = 0; i < 4; ++i) t[at - 8 + i] = static_cast<uint8_t>(v >> (8 * i)); };
-    set(emf::text::REFERENCE, 20); set(emf::text::REFERENCE + 4, 20);
-    set(emf::text::CHARS, 2); set(emf::text::STRING_OFFSET, emf::text::RECORD_SIZE);
-    t.push_back('H'); t.push_back(0); t.push_back('H'); t.push_back(0);
+    auto set = [&](uint32_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) t[at - 8 + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    set(emf::text::REFERENCE, 20);
+    set(emf::text::REFERENCE + 4, 20);
+    set(emf::text::CHARS, 2);
+    set(emf::text::STRING_OFFSET, emf::text::RECORD_SIZE);
+    t.push_back('H');
+    t.push_back(0);
+    t.push_back('H');
+    t.push_back(0);
     b.raw(emf::EXTTEXTOUTW, t);
     Emf emf(b.finish());
     Surface s(100, 100);
@@ -228,7 +265,8 @@ TEST(EmfPlayer, ExtTextOutWDrawsWithTheMetafilesFont) {
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) {
             const bool dark = s.at(x, y) != WHITE;
-            if (x >= 20 && x < 70 && y >= 20 && y < 50) inside += dark; else outside += dark;
+            if (x >= 20 && x < 70 && y >= 20 && y < 50) inside += dark;
+            else outside += dark;
         }
     EXPECT_GT(inside, 30);
     EXPECT_EQ(outside, 0);
@@ -266,7 +304,7 @@ TEST(EmfPlayer, PlaysOntoAPrinterPage) {
     ASSERT_EQ(magic, "P5");
     ASSERT_GE(data.size(), static_cast<size_t>(w) * h);
     auto grey = [&](int x, int y) { return static_cast<unsigned char>(data[static_cast<size_t>(y) * w + x]); };
-    EXPECT_LT(grey(25, 25), 64);   // 660..840 dots -> 22..28 at 20 dpi
+    EXPECT_LT(grey(25, 25), 64); // 660..840 dots -> 22..28 at 20 dpi
     EXPECT_GT(grey(19, 25), 192);
     EXPECT_GT(grey(31, 25), 192);
     EXPECT_GT(grey(25, 31), 192);
@@ -313,7 +351,7 @@ struct Damage {
     const char *name;
     std::function<void(EmfBuilder &)> add;
     bool loads;
-    bool goesOn;  // the rectangle after the damage is drawn
+    bool goesOn; // the rectangle after the damage is drawn
 };
 
 std::vector<uint8_t> damaged(const Damage &d) {
@@ -331,63 +369,110 @@ void poke(std::vector<uint8_t> &v, size_t at, uint32_t w) {
 TEST(EmfPlayer, DamagedMetafiles) {
     const std::vector<Damage> cases = {
         {"record size 0", [](EmfBuilder &b) { b.rawSized(emf::RECTANGLE, 0, {}); }, true, false},
-        {"record size odd", [](EmfBuilder &b) { b.rawSized(emf::RECTANGLE, 10, {0, 0}); }, true, false},
+        {"record size odd",
+         [](EmfBuilder &b) {
+             b.rawSized(emf::RECTANGLE, 10, {0, 0});
+         },
+         true, false},
         {"record size below 8", [](EmfBuilder &b) { b.rawSized(emf::RECTANGLE, 4, {}); }, true, false},
-        {"record past the end", [](EmfBuilder &b) { b.rawSized(emf::RECTANGLE, 0x7FFFFFF0u, {}); }, true, false},
-        {"short rectangle", [](EmfBuilder &b) { b.rec(emf::RECTANGLE, {0, 0}); }, true, true},
-        {"unknown record", [](EmfBuilder &b) { b.rec(0x7777, {1, 2, 3}); }, true, true},
+        {"record past the end", [](EmfBuilder &b) { b.rawSized(emf::RECTANGLE, 0x7FFFFFF0u, {}); }, true,
+         false},
+        {"short rectangle",
+         [](EmfBuilder &b) {
+             b.rec(emf::RECTANGLE, {0, 0});
+         },
+         true, true},
+        {"unknown record",
+         [](EmfBuilder &b) {
+             b.rec(0x7777, {1, 2, 3});
+         },
+         true, true},
         {"object index out of range",
-         [](EmfBuilder &b) { b.solidBrush(5000, GREEN).select(5000).rec(emf::DELETEOBJECT, {5000}); }, true, true},
+         [](EmfBuilder &b) { b.solidBrush(5000, GREEN).select(5000).rec(emf::DELETEOBJECT, {5000}); }, true,
+         true},
         {"object index 0", [](EmfBuilder &b) { b.solidBrush(0, GREEN).select(0); }, true, true},
         {"empty slot", [](EmfBuilder &b) { b.select(6).rec(emf::DELETEOBJECT, {6}); }, true, true},
         {"bad stock index", [](EmfBuilder &b) { b.selectStock(0x7FFFFFFF).selectStock(9); }, true, true},
-        {"huge point count", [](EmfBuilder &b) { b.rec(emf::POLYGON16, {0, 0, 0, 0, 0x7FFFFFFF, 5, 5}); }, true, true},
+        {"huge point count",
+         [](EmfBuilder &b) {
+             b.rec(emf::POLYGON16, {0, 0, 0, 0, 0x7FFFFFFF, 5, 5});
+         },
+         true, true},
         {"huge polygon count",
-         [](EmfBuilder &b) { b.rec(emf::POLYPOLYGON16, {0, 0, 0, 0, 0x40000000, 3, 3, 0, 0}); }, true, true},
+         [](EmfBuilder &b) {
+             b.rec(emf::POLYPOLYGON16, {0, 0, 0, 0, 0x40000000, 3, 3, 0, 0});
+         },
+         true, true},
         {"poly counts disagree",
-         [](EmfBuilder &b) { b.rec(emf::POLYPOLYGON16, {0, 0, 0, 0, 1, 3, 0x7FFFFFFF, 0, 0}); }, true, true},
-        {"bezier count not 3n+1", [](EmfBuilder &b) { b.poly16(emf::POLYBEZIER16, {0, 0, 5, 5, 9, 9}); }, true, true},
+         [](EmfBuilder &b) {
+             b.rec(emf::POLYPOLYGON16, {0, 0, 0, 0, 1, 3, 0x7FFFFFFF, 0, 0});
+         },
+         true, true},
+        {"bezier count not 3n+1",
+         [](EmfBuilder &b) {
+             b.poly16(emf::POLYBEZIER16, {0, 0, 5, 5, 9, 9});
+         },
+         true, true},
         {"text past the record",
          [](EmfBuilder &b) {
              b.rec(emf::EXTTEXTOUTW, {0, 0, 0, 0, 1, 0, 0, 5, 5, 1000, 0x7FFFFFF0, 0, 0, 0, 0, 0, 0});
-         }, true, true},
+         },
+         true, true},
         {"bitmap bits missing",
          [](EmfBuilder &b) {
              // 1000 x 1000 at 24 bits announced, 16 bytes of bits given.
              std::vector<uint8_t> p(72, 0);
-             poke(p, emf::sdib::BMI_OFFSET - 8, 80); poke(p, emf::sdib::BMI_SIZE - 8, 40);
-             poke(p, emf::sdib::BITS_OFFSET - 8, 120); poke(p, emf::sdib::BITS_SIZE - 8, 16);
-             poke(p, emf::sdib::CX_SRC - 8, 1000); poke(p, emf::sdib::CY_SRC - 8, 1000);
-             poke(p, emf::sdib::CX - 8, 50); poke(p, emf::sdib::CY - 8, 50); poke(p, emf::sdib::ROP - 8, SRCCOPY);
+             poke(p, emf::sdib::BMI_OFFSET - 8, 80);
+             poke(p, emf::sdib::BMI_SIZE - 8, 40);
+             poke(p, emf::sdib::BITS_OFFSET - 8, 120);
+             poke(p, emf::sdib::BITS_SIZE - 8, 16);
+             poke(p, emf::sdib::CX_SRC - 8, 1000);
+             poke(p, emf::sdib::CY_SRC - 8, 1000);
+             poke(p, emf::sdib::CX - 8, 50);
+             poke(p, emf::sdib::CY - 8, 50);
+             poke(p, emf::sdib::ROP - 8, SRCCOPY);
              std::vector<uint8_t> dib = dibHeaderAndBits();
-             poke(dib, 4, 1000); poke(dib, 8, 1000);
+             poke(dib, 4, 1000);
+             poke(dib, 8, 1000);
              p.insert(p.end(), dib.begin(), dib.end());
              b.raw(emf::STRETCHDIBITS, p);
-         }, true, true},
+         },
+         true, true},
         {"bitmap source outside the bitmap",
          [](EmfBuilder &b) {
              std::vector<uint8_t> p(72, 0);
-             poke(p, emf::sdib::BMI_OFFSET - 8, 80); poke(p, emf::sdib::BMI_SIZE - 8, 40);
-             poke(p, emf::sdib::BITS_OFFSET - 8, 120); poke(p, emf::sdib::BITS_SIZE - 8, 16);
-             poke(p, emf::sdib::CX_SRC - 8, 0x7FFFFFF0); poke(p, emf::sdib::CY_SRC - 8, 0x80000010);
-             poke(p, emf::sdib::CX - 8, 50); poke(p, emf::sdib::CY - 8, 50); poke(p, emf::sdib::ROP - 8, SRCCOPY);
+             poke(p, emf::sdib::BMI_OFFSET - 8, 80);
+             poke(p, emf::sdib::BMI_SIZE - 8, 40);
+             poke(p, emf::sdib::BITS_OFFSET - 8, 120);
+             poke(p, emf::sdib::BITS_SIZE - 8, 16);
+             poke(p, emf::sdib::CX_SRC - 8, 0x7FFFFFF0);
+             poke(p, emf::sdib::CY_SRC - 8, 0x80000010);
+             poke(p, emf::sdib::CX - 8, 50);
+             poke(p, emf::sdib::CY - 8, 50);
+             poke(p, emf::sdib::ROP - 8, SRCCOPY);
              std::vector<uint8_t> dib = dibHeaderAndBits();
              p.insert(p.end(), dib.begin(), dib.end());
              b.raw(emf::STRETCHDIBITS, p);
-         }, true, true},
+         },
+         true, true},
         {"bitmap offset past the record",
          [](EmfBuilder &b) {
-             b.rec(emf::BITBLT, {0, 0, 0, 0, 0, 0, 50, 50, SRCCOPY, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x7FFFFFF0, 40,
-                                 0x7FFFFFF0, 16});
-         }, true, true},
+             b.rec(emf::BITBLT, {0, 0, 0, 0, 0, 0, 50, 50,         SRCCOPY, 0,          0, 1,
+                                 0, 0, 0, 0, 0, 0, 0,  0x7FFFFFF0, 40,      0x7FFFFFF0, 16});
+         },
+         true, true},
         {"user pen styles beyond the record",
          [](EmfBuilder &b) {
              b.rec(emf::EXTCREATEPEN, {2, 0, 0, 0, 0, PS_GEOMETRIC | PS_USERSTYLE, 3, 0, 0, 0, 0x7FFFFFFF});
              b.select(2);
-         }, true, true},
-        {"restore without save", [](EmfBuilder &b) { b.rec(emf::RESTOREDC, {-1}).rec(emf::RESTOREDC, {3}); }, true, true},
+         },
+         true, true},
+        {"restore without save", [](EmfBuilder &b) { b.rec(emf::RESTOREDC, {-1}).rec(emf::RESTOREDC, {3}); },
+         true, true},
         {"end path without begin",
-         [](EmfBuilder &b) { b.rec(emf::ENDPATH, {}).rec(emf::FILLPATH, {0, 0, 0, 0}).rec(emf::STROKEPATH, {0, 0, 0, 0}); },
+         [](EmfBuilder &b) {
+             b.rec(emf::ENDPATH, {}).rec(emf::FILLPATH, {0, 0, 0, 0}).rec(emf::STROKEPATH, {0, 0, 0, 0});
+         },
          true, true},
         {"path left open", [](EmfBuilder &b) { b.rec(emf::BEGINPATH, {}); }, true, false},
         {"zero window extent",
@@ -395,9 +480,18 @@ TEST(EmfPlayer, DamagedMetafiles) {
              b.rec(emf::SETMAPMODE, {emf::MM_ANISOTROPIC}).rec(emf::SETWINDOWEXTEX, {0, 0});
              b.rec(emf::SETVIEWPORTEXTEX, {0x7FFFFFFF, 0x7FFFFFFF}).rectangle(-5, -5, 5, 5);
              b.rec(emf::SETMAPMODE, {emf::MM_TEXT});
-         }, true, true},
-        {"huge coordinates", [](EmfBuilder &b) { b.rec(emf::ELLIPSE, {-0x7FFFFFFF, -0x7FFFFFFF, 0x7FFFFFFF, 5}); }, true, true},
-        {"clip data past the record", [](EmfBuilder &b) { b.rec(emf::EXTSELECTCLIPRGN, {0x7FFFFFF0, emf::RGN_COPY}); }, true, true},
+         },
+         true, true},
+        {"huge coordinates",
+         [](EmfBuilder &b) {
+             b.rec(emf::ELLIPSE, {-0x7FFFFFFF, -0x7FFFFFFF, 0x7FFFFFFF, 5});
+         },
+         true, true},
+        {"clip data past the record",
+         [](EmfBuilder &b) {
+             b.rec(emf::EXTSELECTCLIPRGN, {0x7FFFFFF0, emf::RGN_COPY});
+         },
+         true, true},
     };
     for (const Damage &d : cases) {
         SCOPED_TRACE(d.name);
@@ -409,13 +503,16 @@ TEST(EmfPlayer, DamagedMetafiles) {
         EXPECT_TRUE(PlayEnhMetaFile(s.dc, emf.h, &target));
         EXPECT_EQ(s.at(25, 25), RED);
         EXPECT_EQ(s.at(75, 75) == RED, d.goesOn);
-        EXPECT_TRUE(EndPath(s.dc) == FALSE);  // no path of the metafile's is left behind
+        EXPECT_TRUE(EndPath(s.dc) == FALSE); // no path of the metafile's is left behind
     }
 }
 
 TEST(EmfPlayer, DamagedHeadersAreRefused) {
     const std::vector<uint8_t> good = sampleShapes();
-    struct Case { const char *name; std::function<void(std::vector<uint8_t> &)> spoil; };
+    struct Case {
+        const char *name;
+        std::function<void(std::vector<uint8_t> &)> spoil;
+    };
     const std::vector<Case> cases = {
         {"signature", [](std::vector<uint8_t> &v) { v[40] = 'X'; }},
         {"type", [](std::vector<uint8_t> &v) { poke(v, 0, 2); }},
@@ -441,8 +538,8 @@ TEST(EmfPlayer, DamagedHeadersAreRefused) {
     Surface s(100, 100);
     const RECT target{0, 0, 100, 100};
     EXPECT_TRUE(PlayEnhMetaFile(s.dc, emf.h, &target));
-    EXPECT_EQ(s.at(25, 25), WHITE);  // the brush had no slot to live in
-    EXPECT_EQ(s.at(10, 25), BLACK);  // the outline in the DC's own pen
+    EXPECT_EQ(s.at(25, 25), WHITE); // the brush had no slot to live in
+    EXPECT_EQ(s.at(10, 25), BLACK); // the outline in the DC's own pen
 }
 
 } // namespace

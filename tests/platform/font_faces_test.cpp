@@ -34,8 +34,8 @@ struct FontDc {
     HGDIOBJ old = nullptr;
     explicit FontDc(HFONT f) : font(f) { old = SelectObject(dc, font); }
     FontDc(int height, int width, const std::string &face, int escapement = 0, int charSet = DEFAULT_CHARSET)
-        : FontDc(CreateFontA(height, width, escapement, 0, FW_NORMAL, 0, 0, 0, static_cast<DWORD>(charSet), 0, 0, 0,
-                             0, face.c_str())) {}
+        : FontDc(CreateFontA(height, width, escapement, 0, FW_NORMAL, 0, 0, 0, static_cast<DWORD>(charSet), 0,
+                             0, 0, 0, face.c_str())) {}
     ~FontDc() {
         SelectObject(dc, old);
         DeleteObject(font);
@@ -60,11 +60,16 @@ TEST(FontFaces, HomeFaceNamesMapToInstalledFamilies) {
         std::u16string name;
         const char *family;
     } cases[] = {
-        {u"ＭＳ 明朝", "IPAMincho"},         {u"ＭＳ Ｐ明朝", "IPAPMincho"},
-        {u"ＭＳ ゴシック", "IPAGothic"},      {u"ＭＳ Ｐゴシック", "IPAPGothic"},
-        {u"MS UI Gothic", "IPAPGothic"},     {u"Arial", "Liberation Sans"},
-        {u"Times New Roman", "Liberation Serif"}, {u"Courier New", "Liberation Mono"},
-        {u"Tahoma", "DejaVu Sans"},          {u"arial", "Liberation Sans"},
+        {u"ＭＳ 明朝", "IPAMincho"},
+        {u"ＭＳ Ｐ明朝", "IPAPMincho"},
+        {u"ＭＳ ゴシック", "IPAGothic"},
+        {u"ＭＳ Ｐゴシック", "IPAPGothic"},
+        {u"MS UI Gothic", "IPAPGothic"},
+        {u"Arial", "Liberation Sans"},
+        {u"Times New Roman", "Liberation Serif"},
+        {u"Courier New", "Liberation Mono"},
+        {u"Tahoma", "DejaVu Sans"},
+        {u"arial", "Liberation Sans"},
         {u"DejaVu Serif", "DejaVu Serif"},
     };
     for (const Case &c : cases) {
@@ -265,7 +270,8 @@ std::vector<uint8_t> tableFromFile(const std::vector<uint8_t> &file, const char 
     for (size_t i = 0; i < count; ++i) {
         const size_t rec = 12 + 16 * i;
         if (std::equal(tag, tag + 4, file.begin() + static_cast<long>(rec)))
-            return std::vector<uint8_t>(file.begin() + be32(rec + 8), file.begin() + be32(rec + 8) + be32(rec + 12));
+            return std::vector<uint8_t>(file.begin() + be32(rec + 8),
+                                        file.begin() + be32(rec + 8) + be32(rec + 12));
     }
     return {};
 }

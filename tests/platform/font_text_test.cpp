@@ -37,7 +37,8 @@ struct Canvas : WhiteSurface {
 };
 
 HFONT font(int height, int escapement, const std::string &face) {
-    return CreateFontA(height, 0, escapement, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, face.c_str());
+    return CreateFontA(height, 0, escapement, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0,
+                       face.c_str());
 }
 
 const std::string MINCHO = cp932Of(u"ＭＳ 明朝");
@@ -113,7 +114,8 @@ TEST(TextOut, VerticalFaceTurnsFullWidthLettersOnly) {
         bool vertical;
         bool wide; // ink wider than tall
     } cases[] = {
-        {u"Ｉ", false, false}, {u"Ｉ", true, true}, {u"I", true, false}, {u"ー", false, true}, {u"ー", true, true},
+        {u"Ｉ", false, false}, {u"Ｉ", true, true}, {u"I", true, false},
+        {u"ー", false, true},  {u"ー", true, true},
     };
     for (const Case &k : cases) {
         Canvas c(120, 120);
@@ -236,8 +238,8 @@ TEST(TextOut, ExtremeSizesStayBounded) {
     Canvas c(40, 40);
     // Scales of 2^16 and more made cairo leak its scaled fonts (LeakSanitizer
     // reports it at exit): 20 x 40000 and an em of 100000 pixels.
-    const int sizes[][2] = {{INT32_MIN, 0}, {INT32_MAX, 0}, {-20, INT32_MAX}, {-20, INT32_MIN}, {1, 1}, {0, 0},
-                            {20, 40000}, {100000, 0}};
+    const int sizes[][2] = {{INT32_MIN, 0}, {INT32_MAX, 0}, {-20, INT32_MAX}, {-20, INT32_MIN},
+                            {1, 1},         {0, 0},         {20, 40000},      {100000, 0}};
     for (const auto &s : sizes) {
         HFONT f = CreateFontA(s[0], s[1], 3600 * 7 + 450, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
         HGDIOBJ old = SelectObject(c.dc, f);
@@ -261,7 +263,8 @@ namespace {
 // Ink pixels of one character drawn at 60 pixels.
 int inkOf(int weight, bool italic, RECT *box = nullptr) {
     Canvas c(100, 100);
-    HFONT f = CreateFontA(-60, 0, 0, 0, weight, italic ? 1 : 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, MINCHO.c_str());
+    HFONT f =
+        CreateFontA(-60, 0, 0, 0, weight, italic ? 1 : 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, MINCHO.c_str());
     HGDIOBJ old = SelectObject(c.dc, f);
     SetBkMode(c.dc, TRANSPARENT);
     TextOutW(c.dc, 20, 20, u"田", 1);

@@ -35,8 +35,12 @@ struct Surface : MemorySurface {
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 COLORREF c = GetPixel(dc, x, y);
-                s += c == CLR_INVALID ? '?' : near(c, WHITE) ? '.' : near(c, BLACK) ? '#' : near(c, RED) ? 'r'
-                     : near(c, GREY) ? 'g' : '?';
+                s += c == CLR_INVALID ? '?'
+                     : near(c, WHITE) ? '.'
+                     : near(c, BLACK) ? '#'
+                     : near(c, RED)   ? 'r'
+                     : near(c, GREY)  ? 'g'
+                                      : '?';
             }
             s += '\n';
         }
@@ -93,11 +97,13 @@ TEST(GdiDraw, RectangleExcludesRightAndBottomAndNullPenFillsOneLess) {
 }
 
 TEST(GdiDraw, EllipseBoundsWithAndWithoutPen) {
-    struct Case { RECT box; bool pen; RECT inked; } cases[] = {
-        {{2, 3, 20, 15}, true, {2, 3, 19, 14}},
-        {{2, 3, 20, 15}, false, {2, 3, 18, 13}},
-        {{0, 0, 31, 31}, true, {0, 0, 30, 30}},
-        {{0, 0, 31, 31}, false, {0, 0, 29, 29}},
+    struct Case {
+        RECT box;
+        bool pen;
+        RECT inked;
+    } cases[] = {
+        {{2, 3, 20, 15}, true, {2, 3, 19, 14}}, {{2, 3, 20, 15}, false, {2, 3, 18, 13}},
+        {{0, 0, 31, 31}, true, {0, 0, 30, 30}}, {{0, 0, 31, 31}, false, {0, 0, 29, 29}},
         {{5, 5, 8, 8}, true, {5, 5, 7, 7}},
     };
     for (const Case &c : cases) {
@@ -122,7 +128,9 @@ TEST(GdiDraw, EllipseBoundsWithAndWithoutPen) {
 }
 
 TEST(GdiDraw, LineToLeavesItsEndPixelAndConnects) {
-    struct Case { int x0, y0, x1, y1; } cases[] = {
+    struct Case {
+        int x0, y0, x1, y1;
+    } cases[] = {
         {1, 1, 9, 1}, {9, 1, 1, 1}, {2, 0, 2, 9}, {0, 0, 9, 9}, {9, 9, 0, 0}, {1, 2, 8, 5}, {3, 9, 5, 0},
     };
     for (const Case &c : cases) {
@@ -202,7 +210,12 @@ TEST(GdiDraw, PolygonFillsAlternate) {
 }
 
 TEST(GdiDraw, HatchFollowsBrushOriginAndBackgroundMode) {
-    struct Case { int originX; int mode; COLORREF bk; const char *row; } cases[] = {
+    struct Case {
+        int originX;
+        int mode;
+        COLORREF bk;
+        const char *row;
+    } cases[] = {
         {0, TRANSPARENT, RED, "....#.......#..."},
         {2, TRANSPARENT, RED, "......#.......#."},
         {0, OPAQUE, RED, "rrrr#rrrrrrr#rrr"},
@@ -233,7 +246,10 @@ TEST(GdiDraw, StyledPenGapsTakeTheBackgroundInOpaqueMode) {
 }
 
 TEST(GdiDraw, GeometricPensHaveTheirWidthAndCaps) {
-    struct Case { DWORD cap; LONG left, right; } cases[] = {
+    struct Case {
+        DWORD cap;
+        LONG left, right;
+    } cases[] = {
         {PS_ENDCAP_FLAT, 10, 19},
         {PS_ENDCAP_SQUARE, 8, 22},
     };
@@ -362,7 +378,10 @@ void setRow(HDC dc, int y, std::initializer_list<COLORREF> colours) {
 } // namespace
 
 TEST(GdiBlit, RasterOperationsAreBitwise) {
-    struct Case { DWORD rop; COLORREF dest, src, expect; } cases[] = {
+    struct Case {
+        DWORD rop;
+        COLORREF dest, src, expect;
+    } cases[] = {
         {SRCCOPY, RGB(0xF0, 0x0F, 0x33), RGB(0x0F, 0xFF, 0x55), RGB(0x0F, 0xFF, 0x55)},
         {SRCAND, RGB(0xF0, 0x0F, 0x33), RGB(0x3C, 0xFF, 0x55), RGB(0x30, 0x0F, 0x11)},
         {SRCPAINT, RGB(0xF0, 0x0F, 0x33), RGB(0x0F, 0x10, 0x55), RGB(0xFF, 0x1F, 0x77)},
@@ -424,7 +443,8 @@ TEST(GdiBlit, StretchDibitsBlackOnWhiteAndHalftone) {
     {
         Surface s(2, 1);
         EXPECT_EQ(StretchDIBits(s.dc, 0, 0, 2, 1, 0, 0, 4, 1, row, reinterpret_cast<BITMAPINFO *>(&info),
-                                DIB_RGB_COLORS, SRCCOPY), 1);
+                                DIB_RGB_COLORS, SRCCOPY),
+                  1);
         EXPECT_EQ(s.art(), "#.\n"); // shrinking keeps the black pixel
     }
     {
@@ -457,7 +477,11 @@ TEST(GdiBlit, StretchDibitsSourceFormats) {
             i.colours[k] = RGBQUAD{GetBValue(cs[k]), GetGValue(cs[k]), GetRValue(cs[k]), 0};
         i.h.biClrUsed = static_cast<DWORD>(n);
     };
-    struct Picture { std::string what; DibInfo info; std::vector<uint8_t> bits; };
+    struct Picture {
+        std::string what;
+        DibInfo info;
+        std::vector<uint8_t> bits;
+    };
     std::vector<Picture> pictures;
     for (bool topDown : {false, true}) {
         const COLORREF *first = topDown ? top : bottom, *second = topDown ? bottom : top;
@@ -474,8 +498,8 @@ TEST(GdiBlit, StretchDibitsSourceFormats) {
                     if (bits == 4) px[x / 2] |= static_cast<uint8_t>(index(c) << (x % 2 ? 0 : 4));
                     else if (bits == 8) px[x] = static_cast<uint8_t>(index(c));
                     else if (bits == 16) {
-                        const uint16_t v = static_cast<uint16_t>(((GetRValue(c) >> 3) << 10) |
-                                                                 ((GetGValue(c) >> 3) << 5) | (GetBValue(c) >> 3));
+                        const uint16_t v = static_cast<uint16_t>(
+                            ((GetRValue(c) >> 3) << 10) | ((GetGValue(c) >> 3) << 5) | (GetBValue(c) >> 3));
                         std::memcpy(px + 2 * x, &v, 2);
                     } else {
                         uint8_t *q = px + x * (bits / 8);
@@ -501,7 +525,8 @@ TEST(GdiBlit, StretchDibitsSourceFormats) {
     for (Picture &p : pictures) {
         Surface s(4, 2);
         EXPECT_EQ(StretchDIBits(s.dc, 0, 0, 4, 2, 0, 0, 4, 2, p.bits.data(),
-                                reinterpret_cast<BITMAPINFO *>(&p.info), DIB_RGB_COLORS, SRCCOPY), 2)
+                                reinterpret_cast<BITMAPINFO *>(&p.info), DIB_RGB_COLORS, SRCCOPY),
+                  2)
             << p.what;
         EXPECT_EQ(s.art(), expect) << p.what;
         Surface m(4, 2);
@@ -515,7 +540,8 @@ TEST(GdiBlit, StretchDibitsSourceFormats) {
     one.colours[1] = RGBQUAD{128, 128, 128, 0};
     uint8_t bits1[4] = {0x60, 0, 0, 0};
     Surface s(4, 1);
-    StretchDIBits(s.dc, 0, 0, 4, 1, 0, 0, 4, 1, bits1, reinterpret_cast<BITMAPINFO *>(&one), DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(s.dc, 0, 0, 4, 1, 0, 0, 4, 1, bits1, reinterpret_cast<BITMAPINFO *>(&one), DIB_RGB_COLORS,
+                  SRCCOPY);
     EXPECT_EQ(s.art(), "rggr\n");
 }
 
@@ -532,7 +558,8 @@ TEST(GdiBlit, RleDataThatEndsEarlyOrRunsWideIsContained) {
     EXPECT_EQ(s.art(), rows({"....", "####"}));
     info.h.biSizeImage = 0; // compressed data must say how long it is
     EXPECT_EQ(StretchDIBits(s.dc, 0, 0, 4, 2, 0, 0, 4, 2, bits.data(), reinterpret_cast<BITMAPINFO *>(&info),
-                            DIB_RGB_COLORS, SRCCOPY), 0);
+                            DIB_RGB_COLORS, SRCCOPY),
+              0);
 }
 
 TEST(GdiBlit, PlgBltRotatesOntoTheParallelogram) {
@@ -546,7 +573,7 @@ TEST(GdiBlit, PlgBltRotatesOntoTheParallelogram) {
     EXPECT_TRUE(PlgBlt(d.dc, pts, src.dc, 0, 0, 3, 2, nullptr, 0, 0));
     EXPECT_EQ(d.art(), rows({"......", "...r#.", "...gg.", "...#r.", "......"}));
     // With a mask only its 1 bits are copied.
-    const uint8_t maskRows[4] = {0xA0, 0, 0x40, 0};  // rows of 16 bits: 101, 010
+    const uint8_t maskRows[4] = {0xA0, 0, 0x40, 0}; // rows of 16 bits: 101, 010
     HBITMAP mask = CreateBitmap(3, 2, 1, 1, maskRows);
     Surface m(6, 5);
     EXPECT_TRUE(PlgBlt(m.dc, pts, src.dc, 0, 0, 3, 2, mask, 0, 0));

@@ -106,8 +106,8 @@ TEST(GdiObjects, BitmapLivesInOneMemoryDcAtATime) {
 }
 
 TEST(GdiObjects, StockAndSelectedObjectsOnDelete) {
-    for (int i : {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH,
-                  WHITE_PEN, BLACK_PEN, NULL_PEN, SYSTEM_FONT, DEFAULT_GUI_FONT}) {
+    for (int i : {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN,
+                  BLACK_PEN, NULL_PEN, SYSTEM_FONT, DEFAULT_GUI_FONT}) {
         HGDIOBJ o = GetStockObject(i);
         ASSERT_NE(o, nullptr) << i;
         EXPECT_TRUE(DeleteObject(o));
@@ -145,9 +145,14 @@ TEST(GdiObjects, BadHandlesFailEverywhere) {
     DeleteObject(deadBrush);
     HWND desktop = GetDesktopWindow();
 
-    const std::vector<HDC> badDcs = {
-        nullptr, deadDc, fake<HDC>(1), fake<HDC>(0x7FFFFFFF), fake<HDC>(0x0A000000),
-        reinterpret_cast<HDC>(brush), reinterpret_cast<HDC>(bmp), reinterpret_cast<HDC>(desktop)};
+    const std::vector<HDC> badDcs = {nullptr,
+                                     deadDc,
+                                     fake<HDC>(1),
+                                     fake<HDC>(0x7FFFFFFF),
+                                     fake<HDC>(0x0A000000),
+                                     reinterpret_cast<HDC>(brush),
+                                     reinterpret_cast<HDC>(bmp),
+                                     reinterpret_cast<HDC>(desktop)};
     RECT r{0, 0, 1, 1};
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -188,9 +193,12 @@ TEST(GdiObjects, BadHandlesFailEverywhere) {
         }
     }
 
-    const std::vector<HGDIOBJ> badObjects = {
-        nullptr, reinterpret_cast<HGDIOBJ>(deadBrush), fake<HGDIOBJ>(5), fake<HGDIOBJ>(0x0E7FFFFF),
-        reinterpret_cast<HGDIOBJ>(dc), reinterpret_cast<HGDIOBJ>(desktop)};
+    const std::vector<HGDIOBJ> badObjects = {nullptr,
+                                             reinterpret_cast<HGDIOBJ>(deadBrush),
+                                             fake<HGDIOBJ>(5),
+                                             fake<HGDIOBJ>(0x0E7FFFFF),
+                                             reinterpret_cast<HGDIOBJ>(dc),
+                                             reinterpret_cast<HGDIOBJ>(desktop)};
     for (HGDIOBJ bad : badObjects) {
         SCOPED_TRACE(reinterpret_cast<uintptr_t>(bad));
         EXPECT_EQ(SelectObject(dc, bad), nullptr);
@@ -253,7 +261,8 @@ TEST(GdiObjects, BrushAndPenParameters) {
     EXPECT_EQ(CreatePen(42, 1, 0), nullptr);
     LOGBRUSH solid{BS_SOLID, RGB(1, 1, 1), 0};
     DWORD dashes[] = {6, 2, 1, 2};
-    HPEN user = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT | PS_JOIN_MITER, 5, &solid, 4, dashes);
+    HPEN user =
+        ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT | PS_JOIN_MITER, 5, &solid, 4, dashes);
     ASSERT_NE(user, nullptr);
     EXPECT_EQ(GetObjectType(user), OBJ_EXTPEN);
     int need = GetObjectA(user, 0, nullptr);
@@ -271,8 +280,8 @@ TEST(GdiObjects, BrushAndPenParameters) {
     EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 3, &solid, 0, nullptr), nullptr);
     EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_SOLID, 3, nullptr, 0, nullptr), nullptr);
 
-    for (HGDIOBJ o : {static_cast<HGDIOBJ>(hatch), static_cast<HGDIOBJ>(hollow),
-                      static_cast<HGDIOBJ>(pattern), static_cast<HGDIOBJ>(user)})
+    for (HGDIOBJ o : {static_cast<HGDIOBJ>(hatch), static_cast<HGDIOBJ>(hollow), static_cast<HGDIOBJ>(pattern),
+                      static_cast<HGDIOBJ>(user)})
         EXPECT_TRUE(DeleteObject(o));
 }
 

@@ -41,8 +41,8 @@ std::vector<COLORREF> readRows24(HDC dc, HBITMAP bmp, int w, int h, bool topDown
     Info1 info{};
     info.h = header(w, topDown ? -h : h, 24);
     std::vector<uint8_t> bits(stride(w, 24) * h, 0xCD);
-    EXPECT_EQ(GetDIBits(dc, bmp, 0, static_cast<UINT>(h), bits.data(),
-                        reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS),
+    EXPECT_EQ(GetDIBits(dc, bmp, 0, static_cast<UINT>(h), bits.data(), reinterpret_cast<BITMAPINFO *>(&info),
+                        DIB_RGB_COLORS),
               h);
     std::vector<COLORREF> out;
     for (int y = 0; y < h; ++y) {
@@ -122,10 +122,11 @@ TEST(GdiPixels, MonochromeBitmapConversions) {
     Info1 out{};
     out.h = header(w, -h, 1);
     std::vector<uint8_t> bits(stride(w, 1) * h);
-    EXPECT_EQ(GetDIBits(s.dc, s.bmp, 0, h, bits.data(), reinterpret_cast<BITMAPINFO *>(&out), DIB_RGB_COLORS), h);
+    EXPECT_EQ(GetDIBits(s.dc, s.bmp, 0, h, bits.data(), reinterpret_cast<BITMAPINFO *>(&out), DIB_RGB_COLORS),
+              h);
     EXPECT_EQ(bits[stride(w, 1) * 1], 0x0F); // row 1: four black, then white
     EXPECT_EQ(bits[stride(w, 1) * 1 + 1] & 0xC0, 0xC0);
-    EXPECT_EQ(bits[0] & 0xE0, 0x80);        // row 0: white, black, black
+    EXPECT_EQ(bits[0] & 0xE0, 0x80); // row 0: white, black, black
     EXPECT_EQ(out.colours[0].rgbRed, 10);
     EXPECT_EQ(out.colours[1].rgbRed, 40);
 }
@@ -138,9 +139,11 @@ TEST(GdiPixels, SetDibitsSources) {
         Info1 info{};
         info.h = header(w, h, 24);
         std::vector<uint8_t> bits(stride(w, 24) * h, 0);
-        bits[0] = 255;                       // bottom-left blue
-        bits[stride(w, 24) + 2] = 255;       // top-left red
-        EXPECT_EQ(SetDIBits(s.dc, s.bmp, 0, h, bits.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS), h);
+        bits[0] = 255;                 // bottom-left blue
+        bits[stride(w, 24) + 2] = 255; // top-left red
+        EXPECT_EQ(
+            SetDIBits(s.dc, s.bmp, 0, h, bits.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS),
+            h);
         EXPECT_EQ(GetPixel(s.dc, 0, 1), RGB(0, 0, 255));
         EXPECT_EQ(GetPixel(s.dc, 0, 0), RGB(255, 0, 0));
     }
@@ -173,7 +176,8 @@ TEST(GdiPixels, SetDibitsSources) {
         info.colours[0] = RGBQUAD{0, 0, 255, 0};
         info.colours[1] = RGBQUAD{0, 255, 0, 0};
         uint8_t bits[4] = {0x40, 0, 0, 0};
-        EXPECT_EQ(SetDIBits(nullptr, s.bmp, 0, 1, bits, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS), 1);
+        EXPECT_EQ(SetDIBits(nullptr, s.bmp, 0, 1, bits, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS),
+                  1);
         EXPECT_EQ(GetPixel(s.dc, 0, 0), RGB(255, 0, 0));
         EXPECT_EQ(GetPixel(s.dc, 1, 0), RGB(0, 255, 0));
     }
@@ -214,23 +218,29 @@ TEST(GdiPixels, DibHeaderQueryAndPartialRows) {
     for (int y = 0; y < 4; ++y) SetPixel(s.dc, 0, y, RGB(0, 0, static_cast<BYTE>(y + 1)));
     info.h = header(5, 4, 24);
     std::vector<uint8_t> bits(stride(5, 24) * 2);
-    EXPECT_EQ(GetDIBits(s.dc, s.bmp, 1, 2, bits.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS), 2);
-    EXPECT_EQ(bits[0], 3);                  // scan 1 = row 2
-    EXPECT_EQ(bits[stride(5, 24)], 2);      // scan 2 = row 1
-    EXPECT_EQ(GetDIBits(s.dc, s.bmp, 4, 2, bits.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS), 0);
-    EXPECT_EQ(GetDIBits(s.dc, s.bmp, 3, 100, bits.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS), 1);
+    EXPECT_EQ(GetDIBits(s.dc, s.bmp, 1, 2, bits.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS),
+              2);
+    EXPECT_EQ(bits[0], 3);             // scan 1 = row 2
+    EXPECT_EQ(bits[stride(5, 24)], 2); // scan 2 = row 1
+    EXPECT_EQ(GetDIBits(s.dc, s.bmp, 4, 2, bits.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS),
+              0);
+    EXPECT_EQ(
+        GetDIBits(s.dc, s.bmp, 3, 100, bits.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS), 1);
 
     // 32-bit rows, top-down.
     info.h = header(5, -4, 32);
     std::vector<uint32_t> words(5 * 4, 0xFFFFFFFFu);
-    EXPECT_EQ(GetDIBits(s.dc, s.bmp, 0, 4, words.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS), 4);
+    EXPECT_EQ(GetDIBits(s.dc, s.bmp, 0, 4, words.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS),
+              4);
     EXPECT_EQ(words[5 * 2] & 0x00FFFFFFu, 0x000003u);
     EXPECT_EQ(words[1] & 0x00FFFFFFu, 0u);
     // Formats not offered are refused rather than half written.
     info.h = header(5, -0x7FFFFFFF - 1, 24);
-    EXPECT_EQ(GetDIBits(s.dc, s.bmp, 0, 4, words.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(GetDIBits(s.dc, s.bmp, 0, 4, words.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS),
+              0);
     info.h = header(5, 4, 16);
-    EXPECT_EQ(GetDIBits(s.dc, s.bmp, 0, 4, words.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(GetDIBits(s.dc, s.bmp, 0, 4, words.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS),
+              0);
 }
 
 TEST(GdiPixels, CreateBitmapRowsAreWordAligned) {
@@ -332,7 +342,8 @@ TEST(GdiPixels, DibSectionSharesItsBits) {
     Info1 info{};
     info.h = header(4, -2, 32);
     void *bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bmp =
+        CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
     ASSERT_NE(bmp, nullptr);
     ASSERT_NE(bits, nullptr);
     static_cast<uint32_t *>(bits)[5] = 0x00123456;

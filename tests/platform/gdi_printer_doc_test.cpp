@@ -18,7 +18,7 @@ using kbtest::runShell;
 namespace {
 
 bool exists(const std::string &path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0;
 }
 
@@ -39,8 +39,8 @@ DOCINFOA docInfo(const std::string &output) {
 // Gray value of a pixel of page `page` rendered at `dpi` (PGM from pdftoppm).
 int grayAt(const std::string &pdf, int page, int dpi, int x, int y) {
     std::string base = pdf + ".render";
-    std::string cmd = "pdftoppm -gray -r " + std::to_string(dpi) + " -f " + std::to_string(page) +
-                      " -l " + std::to_string(page) + " -singlefile " + pdf + " " + base;
+    std::string cmd = "pdftoppm -gray -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+                      std::to_string(page) + " -singlefile " + pdf + " " + base;
     int status = 0;
     runShell(cmd, &status);
     if (status != 0) return -1;
@@ -230,7 +230,7 @@ TEST(GdiPrinterDoc, ResetDcChangesThePaperFromTheNextPageOn) {
 
 TEST(GdiPrinterDoc, WriteFailuresAreReported) {
     // Every write to /dev/full fails with "no space left".
-    struct stat dev{};
+    struct stat dev {};
     if (stat("/dev/full", &dev) != 0 || !S_ISCHR(dev.st_mode)) GTEST_SKIP() << "no /dev/full";
     HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
     const std::string full = "/dev/full";
@@ -246,7 +246,7 @@ TEST(GdiPrinterDoc, WriteFailuresAreReported) {
     EXPECT_LE(doc, 0);
     EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
     // The device is not "cleaned up" like a partial file.
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 

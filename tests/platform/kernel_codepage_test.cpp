@@ -28,7 +28,8 @@ bool viaIconv(const char *to, const char *from, const std::string &in, std::stri
 std::u16string fromUtf16le(const std::string &bytes) {
     std::u16string s;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        s += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        s += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                   (static_cast<unsigned char>(bytes[i + 1]) << 8));
     return s;
 }
 
@@ -58,8 +59,10 @@ bool isLead(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)
 } // namespace
 
 TEST(KernelCodePage, EverySingleByteRoundTrips) {
-    const struct { int b; char16_t u; } rejectedByIconv[] = {
-        {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
+    const struct {
+        int b;
+        char16_t u;
+    } rejectedByIconv[] = {{0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
     for (int b = 0; b < 256; ++b) {
         std::string in(1, static_cast<char>(b));
         SCOPED_TRACE(b);
@@ -102,7 +105,8 @@ TEST(KernelCodePage, EveryDoubleByteCodeMatchesIconv) {
             bool userDefined = lead >= 0xF0 && lead <= 0xF9;
             char16_t expectUnit;
             if (userDefined) {
-                expectUnit = static_cast<char16_t>(0xE000 + (lead - 0xF0) * 188 + trail - (trail < 0x80 ? 0x40 : 0x41));
+                expectUnit =
+                    static_cast<char16_t>(0xE000 + (lead - 0xF0) * 188 + trail - (trail < 0x80 ? 0x40 : 0x41));
                 if (iconvKnows) {
                     EXPECT_EQ(fromUtf16le(expect), std::u16string(1, expectUnit));
                 }
@@ -155,10 +159,13 @@ TEST(KernelCodePage, Utf8RoundTripsEveryCodePoint) {
     }
     std::string expect;
     ASSERT_TRUE(viaIconv("UTF-8", "UTF-16LE", toUtf16le(all), expect));
-    int need = WideCharToMultiByte(CP_UTF8, 0, all.data(), static_cast<int>(all.size()), nullptr, 0, nullptr, nullptr);
+    int need =
+        WideCharToMultiByte(CP_UTF8, 0, all.data(), static_cast<int>(all.size()), nullptr, 0, nullptr, nullptr);
     ASSERT_EQ(need, static_cast<int>(expect.size()));
     std::string utf8(need, '\0');
-    ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, all.data(), static_cast<int>(all.size()), utf8.data(), need, nullptr, nullptr), need);
+    ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, all.data(), static_cast<int>(all.size()), utf8.data(), need,
+                                  nullptr, nullptr),
+              need);
     EXPECT_EQ(utf8, expect);
     int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), need, nullptr, 0);
     ASSERT_EQ(units, static_cast<int>(all.size()));
@@ -168,20 +175,32 @@ TEST(KernelCodePage, Utf8RoundTripsEveryCodePoint) {
 }
 
 TEST(KernelCodePage, InvalidInput) {
-    const struct { UINT cp; const char *in; size_t len; std::u16string lenient; } cases[] = {
-        {CP_UTF8, "\xC0\x80", 2, u"\uFFFD\uFFFD"},          // overlong
+    const struct {
+        UINT cp;
+        const char *in;
+        size_t len;
+        std::u16string lenient;
+    } cases[] = {
+        {CP_UTF8, "\xC0\x80", 2, u"\uFFFD\uFFFD"},           // overlong
         {CP_UTF8, "\xED\xA0\x80", 3, u"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate
         {CP_UTF8, "\xF4\x90\x80\x80", 4, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-        {CP_UTF8, "a\xE3\x81", 3, u"a\uFFFD"},             // cut short
-        {CP_UTF8, "\xE3\x81" "b", 3, u"\uFFFDb"},
-        {CP_932, "a\x81", 2, u"a\u30FB"},                  // lead byte at the end
-        {CP_932, "\x81" "\x20", 2, u"\u30FB "},             // no trail byte: the next byte stands
-        {CP_932, "\x85\x40", 2, u"\u30FB"},                // unassigned pair
+        {CP_UTF8, "a\xE3\x81", 3, u"a\uFFFD"}, // cut short
+        {CP_UTF8,
+         "\xE3\x81"
+         "b",
+         3, u"\uFFFDb"},
+        {CP_932, "a\x81", 2, u"a\u30FB"}, // lead byte at the end
+        {CP_932,
+         "\x81"
+         "\x20",
+         2, u"\u30FB "},                    // no trail byte: the next byte stands
+        {CP_932, "\x85\x40", 2, u"\u30FB"}, // unassigned pair
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.in, c.len));
         SetLastError(0);
-        EXPECT_EQ(MultiByteToWideChar(c.cp, MB_ERR_INVALID_CHARS, c.in, static_cast<int>(c.len), nullptr, 0), 0);
+        EXPECT_EQ(MultiByteToWideChar(c.cp, MB_ERR_INVALID_CHARS, c.in, static_cast<int>(c.len), nullptr, 0),
+                  0);
         EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
         EXPECT_EQ(toWide(c.cp, std::string(c.in, c.len)), c.lenient);
     }
@@ -195,7 +214,8 @@ TEST(KernelCodePage, InvalidInput) {
     lone += static_cast<char16_t>(0xD800);
     EXPECT_EQ(toBytes(CP_UTF8, lone), "a\xEF\xBF\xBD");
     SetLastError(0);
-    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone.data(), 2, nullptr, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone.data(), 2, nullptr, 0, nullptr, nullptr),
+              0);
     EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
 }
 
@@ -211,7 +231,8 @@ TEST(KernelCodePage, DefaultCharacter) {
 }
 
 TEST(KernelCodePage, SizesAndTerminators) {
-    const char *text = "\x93\xfa\x96\x7b" "A"; // two kanji and a letter
+    const char *text = "\x93\xfa\x96\x7b"
+                       "A"; // two kanji and a letter
     // -1 converts and counts the terminator; 0 output asks for the size.
     EXPECT_EQ(MultiByteToWideChar(CP_932, 0, text, -1, nullptr, 0), 4);
     EXPECT_EQ(MultiByteToWideChar(CP_932, 0, text, 5, nullptr, 0), 3);
@@ -233,7 +254,10 @@ TEST(KernelCodePage, SizesAndTerminators) {
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, wide, 3, bytes, 6, nullptr, nullptr), 0); // needs 7
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
 
-    const struct { UINT cp; int len; } badCalls[] = {{CP_932, 0}, {CP_932, -2}, {1200, 1}};
+    const struct {
+        UINT cp;
+        int len;
+    } badCalls[] = {{CP_932, 0}, {CP_932, -2}, {1200, 1}};
     for (const auto &c : badCalls) {
         SetLastError(0);
         EXPECT_EQ(MultiByteToWideChar(c.cp, 0, "a", c.len, wide, 4), 0);

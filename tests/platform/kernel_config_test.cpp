@@ -14,7 +14,11 @@ using namespace win;
 TEST(KernelProfile, PrintersFromThePrinterList) {
     char buf[256];
     const std::string printer = VIRTUAL_PRINTER_NAME;
-    const struct { const char *section; const char *key; std::string expect; } cases[] = {
+    const struct {
+        const char *section;
+        const char *key;
+        std::string expect;
+    } cases[] = {
         {"windows", "device", printer + ",winspool,XPSPort:"},
         {"Windows", "DEVICE", printer + ",winspool,XPSPort:"},
         {"Devices", printer.c_str(), "winspool,XPSPort:"},
@@ -83,7 +87,12 @@ protected:
 TEST_F(KernelRegistry, ValuesTypesAndSizes) {
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Maker\\Store", 0, KEY_READ, &key), 0);
-    const struct { const char *name; LONG status; DWORD type; std::string data; } cases[] = {
+    const struct {
+        const char *name;
+        LONG status;
+        DWORD type;
+        std::string data;
+    } cases[] = {
         {"MemSize", 0, REG_SZ, std::string("4\0", 2)},
         {"maxrdfnum", 0, REG_SZ, std::string("250\0", 4)},
         {"Flags", 0, REG_DWORD, std::string("\x0a\0\0\0", 4)},
@@ -102,14 +111,16 @@ TEST_F(KernelRegistry, ValuesTypesAndSizes) {
         EXPECT_EQ(RegQueryValueExA(key, c.name, nullptr, nullptr, nullptr, &need), 0);
         EXPECT_EQ(need, c.data.size());
         DWORD small = need - 1;
-        EXPECT_EQ(RegQueryValueExA(key, c.name, nullptr, nullptr, data, &small), static_cast<LONG>(ERROR_MORE_DATA));
+        EXPECT_EQ(RegQueryValueExA(key, c.name, nullptr, nullptr, data, &small),
+                  static_cast<LONG>(ERROR_MORE_DATA));
         EXPECT_EQ(small, need);
     }
     EXPECT_EQ(RegCloseKey(key), 0);
     EXPECT_EQ(RegCloseKey(key), static_cast<LONG>(ERROR_INVALID_HANDLE));
     BYTE data[8];
     DWORD size = sizeof data;
-    EXPECT_EQ(RegQueryValueExA(key, "MemSize", nullptr, nullptr, data, &size), static_cast<LONG>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(RegQueryValueExA(key, "MemSize", nullptr, nullptr, data, &size),
+              static_cast<LONG>(ERROR_INVALID_HANDLE));
 }
 
 TEST_F(KernelRegistry, KeysAndChanges) {
@@ -117,9 +128,11 @@ TEST_F(KernelRegistry, KeysAndChanges) {
     // A key exists when it or a deeper key has a section; case does not matter.
     ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "SOFTWARE\\microsoft", &soft), 0);
     ASSERT_EQ(RegOpenKeyExA(soft, "Windows NT\\CurrentVersion\\Windows", 0, KEY_QUERY_VALUE, &win), 0);
-    EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Micro", &missing), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Micro", &missing),
+              static_cast<LONG>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(missing, nullptr);
-    EXPECT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, "Software\\Microsoft", &missing), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, "Software\\Microsoft", &missing),
+              static_cast<LONG>(ERROR_FILE_NOT_FOUND));
     char text[64];
     DWORD size = sizeof text;
     ASSERT_EQ(RegQueryValueExA(win, "Device", nullptr, nullptr, reinterpret_cast<BYTE *>(text), &size), 0);
@@ -128,7 +141,8 @@ TEST_F(KernelRegistry, KeysAndChanges) {
     EXPECT_EQ(RegQueryValueExA(soft, "Device", nullptr, nullptr, reinterpret_cast<BYTE *>(text), &size),
               static_cast<LONG>(ERROR_FILE_NOT_FOUND)); // values belong to their own key
 
-    write("[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows]\nDevice=Printer B,winspool,Ne01:\n");
+    write("[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows]\nDevice=Printer "
+          "B,winspool,Ne01:\n");
     size = sizeof text;
     ASSERT_EQ(RegQueryValueExA(win, "Device", nullptr, nullptr, reinterpret_cast<BYTE *>(text), &size), 0);
     EXPECT_STREQ(text, "Printer B,winspool,Ne01:");
@@ -151,7 +165,9 @@ TEST_F(KernelRegistry, DamagedFileGivesNotFound) {
         BYTE data[16];
         for (const char *name : {"MemSize", "Flags", "Other"}) {
             DWORD size = sizeof data;
-            EXPECT_EQ(RegQueryValueExA(key, name, nullptr, nullptr, data, &size), static_cast<LONG>(ERROR_FILE_NOT_FOUND)) << name;
+            EXPECT_EQ(RegQueryValueExA(key, name, nullptr, nullptr, data, &size),
+                      static_cast<LONG>(ERROR_FILE_NOT_FOUND))
+                << name;
         }
         RegCloseKey(key);
     } else {

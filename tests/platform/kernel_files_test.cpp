@@ -28,7 +28,9 @@ protected:
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     std::string path(const std::string &name) const { return dir + "/" + name; }
-    static void write(const std::string &p, const std::string &text) { std::ofstream(p, std::ios::binary) << text; }
+    static void write(const std::string &p, const std::string &text) {
+        std::ofstream(p, std::ios::binary) << text;
+    }
     static std::string read(const std::string &p) {
         std::ifstream in(p, std::ios::binary);
         std::stringstream s;
@@ -43,7 +45,12 @@ protected:
 
 TEST_F(KernelFiles, CreateDispositions) {
     const struct {
-        const char *what; DWORD disposition; bool before; bool opens; DWORD error; const char *after;
+        const char *what;
+        DWORD disposition;
+        bool before;
+        bool opens;
+        DWORD error;
+        const char *after;
     } cases[] = {
         {"create new, free", CREATE_NEW, false, true, ERROR_SUCCESS, ""},
         {"create new, taken", CREATE_NEW, true, false, ERROR_FILE_EXISTS, "old"},
@@ -82,7 +89,8 @@ TEST_F(KernelFiles, CreateDispositions) {
     EXPECT_EQ(CreateFileA(path("no/such/f").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
-    EXPECT_EQ(CreateFileA(dir.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA(dir.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
@@ -227,7 +235,14 @@ TEST_F(KernelFiles, TempFileNamesWalkPastTakenNames) {
 
 TEST_F(KernelFiles, CopyFile) {
     write(path("src"), "source");
-    const struct { const char *what; bool dstBefore; BOOL failIfExists; BOOL ok; DWORD error; const char *dst; } cases[] = {
+    const struct {
+        const char *what;
+        bool dstBefore;
+        BOOL failIfExists;
+        BOOL ok;
+        DWORD error;
+        const char *dst;
+    } cases[] = {
         {"fresh", false, TRUE, TRUE, 0, "source"},
         {"refuse to overwrite", true, TRUE, FALSE, ERROR_FILE_EXISTS, "old destination"},
         {"overwrite", true, FALSE, TRUE, 0, "source"},
@@ -310,7 +325,8 @@ TEST_F(KernelFiles, FifosAreRefusedWithoutWaiting) {
     std::string fifo = path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     SetLastError(0);
-    EXPECT_EQ(CreateFileA(fifo.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA(fifo.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(_lopen(fifo.c_str(), OF_READ), HFILE_ERROR);
     write(path("src"), "x");

@@ -10,7 +10,10 @@
 using namespace win;
 
 TEST(KernelTime, FileTimeConversions) {
-    const struct { SYSTEMTIME st; uint64_t ticks; } cases[] = {
+    const struct {
+        SYSTEMTIME st;
+        uint64_t ticks;
+    } cases[] = {
         {{1601, 1, 1, 1, 0, 0, 0, 0}, 0ull},
         {{1970, 1, 4, 1, 0, 0, 0, 0}, 116444736000000000ull},
         {{2000, 2, 2, 29, 12, 34, 56, 789}, 125963012967890000ull},
@@ -32,8 +35,10 @@ TEST(KernelTime, FileTimeConversions) {
         EXPECT_EQ(back.wSecond, c.st.wSecond);
         EXPECT_EQ(back.wMilliseconds, c.st.wMilliseconds);
     }
-    const SYSTEMTIME bad[] = {{2001, 2, 0, 29, 0, 0, 0, 0}, {2000, 13, 0, 1, 0, 0, 0, 0},
-                              {1600, 12, 0, 31, 0, 0, 0, 0}, {2000, 1, 0, 1, 24, 0, 0, 0}};
+    const SYSTEMTIME bad[] = {{2001, 2, 0, 29, 0, 0, 0, 0},
+                              {2000, 13, 0, 1, 0, 0, 0, 0},
+                              {1600, 12, 0, 31, 0, 0, 0, 0},
+                              {2000, 1, 0, 1, 24, 0, 0, 0}};
     for (const auto &st : bad) {
         FILETIME ft;
         SetLastError(0);

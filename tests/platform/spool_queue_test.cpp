@@ -107,8 +107,9 @@ TEST_F(SpoolQueueTest, QueuesAndTheDefaultComeFromTheScheduler) {
     ASSERT_EQ(DocumentPropertiesA(nullptr, p, "kbq", mode, nullptr, DM_OUT_BUFFER), IDOK);
     EXPECT_EQ(mode->dmSize, sizeof(DEVMODEA));
     EXPECT_EQ(mode->dmSize + mode->dmDriverExtra, static_cast<size_t>(size));
-    EXPECT_NE(std::string(reinterpret_cast<const char *>(dm.data()) + mode->dmSize).find("media=na_letter_8.5x11in"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(reinterpret_cast<const char *>(dm.data()) + mode->dmSize).find("media=na_letter_8.5x11in"),
+        std::string::npos);
     EXPECT_TRUE(ClosePrinter(p));
 
     EXPECT_FALSE(OpenPrinterA("no-such-queue", &p, nullptr));
@@ -242,14 +243,16 @@ TEST_F(SpoolQueueTest, DevModeSettingsBecomeTheJobsOptions) {
     ASSERT_GT(size, 0);
     std::vector<uint8_t> inBytes(size), outBytes(size);
     ASSERT_EQ(DocumentPropertiesA(nullptr, p, "kbq", reinterpret_cast<DEVMODEA *>(inBytes.data()), nullptr,
-                                  DM_OUT_BUFFER), IDOK);
+                                  DM_OUT_BUFFER),
+              IDOK);
     auto *in = reinterpret_cast<DEVMODEA *>(inBytes.data());
     // The caller changes a few members and puts its own options in the tail.
     in->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
     in->dmOrientation = DMORIENT_LANDSCAPE;
     in->dmPaperSize = DMPAPER_A4;
     in->dmCopies = 2;
-    std::snprintf(reinterpret_cast<char *>(inBytes.data()) + in->dmSize, in->dmDriverExtra, "sides=two-sided-long-edge");
+    std::snprintf(reinterpret_cast<char *>(inBytes.data()) + in->dmSize, in->dmDriverExtra,
+                  "sides=two-sided-long-edge");
     auto *out = reinterpret_cast<DEVMODEA *>(outBytes.data());
     ASSERT_EQ(DocumentPropertiesA(nullptr, p, "kbq", out, in, DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
     EXPECT_EQ(out->dmOrientation, DMORIENT_LANDSCAPE);
@@ -266,12 +269,14 @@ TEST_F(SpoolQueueTest, DevModeSettingsBecomeTheJobsOptions) {
     const int id = StartDocA(dc, &di);
     ASSERT_GT(id, 0);
     const std::string test = server.folder() + "/options.test";
-    std::ofstream(test) << "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
-                           " ATTR charset attributes-charset utf-8\n"
-                           " ATTR naturalLanguage attributes-natural-language en\n"
-                           " ATTR uri printer-uri $uri\n ATTR integer job-id "
-                        << id << "\n ATTR name requesting-user-name root\n STATUS successful-ok\n"
-                                 " DISPLAY media\n DISPLAY orientation-requested\n DISPLAY copies\n DISPLAY sides\n}\n";
+    std::ofstream(test)
+        << "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
+           " ATTR charset attributes-charset utf-8\n"
+           " ATTR naturalLanguage attributes-natural-language en\n"
+           " ATTR uri printer-uri $uri\n ATTR integer job-id "
+        << id
+        << "\n ATTR name requesting-user-name root\n STATUS successful-ok\n"
+           " DISPLAY media\n DISPLAY orientation-requested\n DISPLAY copies\n DISPLAY sides\n}\n";
     const std::string attrs = runShell("ipptool -tv '" + server.queueUri("kbq") + "' '" + test + "'");
     EXPECT_NE(attrs.find("media (keyword) = iso_a4_210x297mm"), std::string::npos) << attrs;
     EXPECT_NE(attrs.find("orientation-requested (enum) = landscape"), std::string::npos) << attrs;

@@ -20,8 +20,8 @@ kb_png *png_create_read_struct(const char *version, void *errorPtr, void *errorF
 kb_png_info *png_create_info_struct(kb_png *png);
 void png_init_io(kb_png *png, FILE *stream, void *handle, const void *memory);
 void png_set_sig_bytes(kb_png *png, int count);
-void png_set_IHDR(kb_png *png, kb_png_info *info, uint32_t width, uint32_t height, int depth,
-                  int colourType, int interlace, int compression, int filter);
+void png_set_IHDR(kb_png *png, kb_png_info *info, uint32_t width, uint32_t height, int depth, int colourType,
+                  int interlace, int compression, int filter);
 void png_write_info(kb_png *png, kb_png_info *info);
 void png_write_row(kb_png *png, const uint8_t *row);
 void png_write_end(kb_png *png, kb_png_info *info);

@@ -158,16 +158,33 @@ Item box(int32_t x, int32_t y, int32_t w, int32_t h, int32_t penWidthCode) {
 }
 
 Item text(int32_t x, int32_t y, int32_t w, int32_t h, const std::string &t, int fontIndex) {
-    return item(KIND_TEXT).i16(16, 100).i16(18, fontIndex).i16(24, 100).i32(44, x).i32(48, y).i32(52, w).i32(56, h).withText(t);
+    return item(KIND_TEXT)
+        .i16(16, 100)
+        .i16(18, fontIndex)
+        .i16(24, 100)
+        .i32(44, x)
+        .i32(48, y)
+        .i32(52, w)
+        .i32(56, h)
+        .withText(t);
 }
 
 Item data(int32_t x, int32_t y, int32_t w, int32_t h, const std::string &nameMaskFormula, int fontIndex) {
-    return item(KIND_DATA).i16(16, 100).i16(18, fontIndex).i16(24, 100).i32(44, x).i32(48, y).i32(52, w).i32(56, h)
+    return item(KIND_DATA)
+        .i16(16, 100)
+        .i16(18, fontIndex)
+        .i16(24, 100)
+        .i32(44, x)
+        .i32(48, y)
+        .i32(52, w)
+        .i32(56, h)
         .withText(nameMaskFormula);
 }
 
 Item big(int subKind, bool fixedContent, const std::string &parameters) {
-    return item(KIND_BIG).i16(BIG_FIXED_CONTENT, fixedContent ? 1 : 0).i16(BIG_SUB_KIND, subKind)
+    return item(KIND_BIG)
+        .i16(BIG_FIXED_CONTENT, fixedContent ? 1 : 0)
+        .i16(BIG_SUB_KIND, subKind)
         .withText(parameters);
 }
 
@@ -248,7 +265,8 @@ std::vector<uint8_t> buildForm(const Form &f) {
         uint8_t e[FONT_ENTRY_SIZE] = {};
         writeI16(e, FONT_INDEX, font.index);
         writeI16(e, FONT_FLAG, font.flag);
-        writeI16(e, FONT_FACE_LENGTH, font.faceLength == -1 ? static_cast<int32_t>(font.face.size()) : font.faceLength);
+        writeI16(e, FONT_FACE_LENGTH,
+                 font.faceLength == -1 ? static_cast<int32_t>(font.face.size()) : font.faceLength);
         putText(e, FONT_FACE, FONT_FACE_SIZE, font.face);
         e[FONT_PITCH_FAMILY] = font.pitchAndFamily;
         e[FONT_CHARSET] = font.charset;

@@ -15,20 +15,42 @@ namespace fb {
 
 struct Item {
     int kind = 0;
-    std::vector<uint8_t> record;      // first record; in-use 1 unless changed
-    std::string text;                 // text, grid spec or BIG parameter text
+    std::vector<uint8_t> record; // first record; in-use 1 unless changed
+    std::string text;            // text, grid spec or BIG parameter text
     bool hasText = false;
-    std::vector<std::pair<int32_t, int32_t>> points;   // POLYGON, POLYGON2
-    std::vector<std::pair<int, int32_t>> members;      // GROUP: kind, index
-    bool inOrder = true;              // gets a draw-order entry of its own
+    std::vector<std::pair<int32_t, int32_t>> points; // POLYGON, POLYGON2
+    std::vector<std::pair<int, int32_t>> members;    // GROUP: kind, index
+    bool inOrder = true;                             // gets a draw-order entry of its own
 
-    Item &i16(int offset, int32_t v) { form::writeI16(record.data(), offset, v); return *this; }
-    Item &i32(int offset, int64_t v) { form::writeI32(record.data(), offset, v); return *this; }
-    Item &u8(int offset, uint8_t v) { record[offset] = v; return *this; }
-    Item &withText(std::string t) { text = std::move(t); hasText = true; return *this; }
-    Item &withPoints(std::vector<std::pair<int32_t, int32_t>> p) { points = std::move(p); return *this; }
-    Item &withMembers(std::vector<std::pair<int, int32_t>> m) { members = std::move(m); return *this; }
-    Item &notInOrder() { inOrder = false; return *this; }
+    Item &i16(int offset, int32_t v) {
+        form::writeI16(record.data(), offset, v);
+        return *this;
+    }
+    Item &i32(int offset, int64_t v) {
+        form::writeI32(record.data(), offset, v);
+        return *this;
+    }
+    Item &u8(int offset, uint8_t v) {
+        record[offset] = v;
+        return *this;
+    }
+    Item &withText(std::string t) {
+        text = std::move(t);
+        hasText = true;
+        return *this;
+    }
+    Item &withPoints(std::vector<std::pair<int32_t, int32_t>> p) {
+        points = std::move(p);
+        return *this;
+    }
+    Item &withMembers(std::vector<std::pair<int, int32_t>> m) {
+        members = std::move(m);
+        return *this;
+    }
+    Item &notInOrder() {
+        inOrder = false;
+        return *this;
+    }
 };
 
 // A record of `kind`, zero except in-use 1.
@@ -38,8 +60,7 @@ Item item(int kind);
 Item line(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t penWidthCode = 1);
 Item box(int32_t x, int32_t y, int32_t w, int32_t h, int32_t penWidthCode = 1);
 Item text(int32_t x, int32_t y, int32_t w, int32_t h, const std::string &t, int fontIndex = 0);
-Item data(int32_t x, int32_t y, int32_t w, int32_t h, const std::string &nameMaskFormula,
-          int fontIndex = 0);
+Item data(int32_t x, int32_t y, int32_t w, int32_t h, const std::string &nameMaskFormula, int fontIndex = 0);
 Item big(int subKind, bool fixedContent, const std::string &parameters);
 Item group(std::vector<std::pair<int, int32_t>> members);
 
@@ -53,7 +74,7 @@ struct Font {
     int index = 0;
     int flag = 0;
     std::string face;
-    int faceLength = -1;              // -1: face.size()
+    int faceLength = -1; // -1: face.size()
     uint8_t pitchAndFamily = 0;
     uint8_t charset = 128;
 };
@@ -61,19 +82,19 @@ struct Font {
 struct Section {
     std::string name;
     int32_t paperCode = 9, orientation = 1;
-    int32_t paperWidth = 11906, paperHeight = 16838;   // A4 in twips
+    int32_t paperWidth = 11906, paperHeight = 16838; // A4 in twips
     int32_t areaWidth = 11906, areaHeight = 16838;
     int32_t marginLeft = 0, marginTop = 0;
     int32_t labelSheet = 0, labelColumns = 0, labelRows = 0;
     int32_t labelWidth = 0, labelHeight = 0, labelGapX = 0, labelGapY = 0;
     std::string sectionText;
-    int32_t height = 0;               // version 901: the section height in twips
+    int32_t height = 0; // version 901: the section height in twips
     std::vector<Item> items;
-    bool autoOrder = true;            // one entry per item marked inOrder, in order
-    std::vector<OrderEntry> order;    // entries after the automatic ones
+    bool autoOrder = true;         // one entry per item marked inOrder, in order
+    std::vector<OrderEntry> order; // entries after the automatic ones
     // Stored counts replaced by these (kind, count), e.g. to claim more records.
     std::vector<std::pair<int, int32_t>> countOverrides;
-    std::vector<uint8_t> trailing;    // extra bytes after the record arrays
+    std::vector<uint8_t> trailing; // extra bytes after the record arrays
 };
 
 struct Form {

@@ -78,8 +78,7 @@ CaptureListener::CaptureListener() {
     addr.sin_port = 0;
     socklen_t len = sizeof addr;
     if (listenFd_ >= 0 && bind(listenFd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
-        listen(listenFd_, 8) == 0 &&
-        getsockname(listenFd_, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+        listen(listenFd_, 8) == 0 && getsockname(listenFd_, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
         port_ = ntohs(addr.sin_port);
     thread_ = std::thread([this] { run(); });
 }
@@ -158,19 +157,31 @@ bool PrintServer::start() {
     const group *own = getgrgid(getegid());
     const std::string account = root ? "User lp\nGroup lp\nSystemGroup root\n"
                                      : std::string("SystemGroup ") + (own ? own->gr_name : "users") + "\n";
-    const std::string files =
-        account +
-        "ServerRoot " + dir_ + "/conf\n"
-        "RequestRoot " + dir_ + "/spool\n"
-        "CacheDir " + dir_ + "/cache\n"
-        "StateDir " + dir_ + "/state\n"
-        "TempDir " + dir_ + "/tmp\n"
-        "ErrorLog " + dir_ + "/logs/error_log\n"
-        "AccessLog " + dir_ + "/logs/access_log\n"
-        "PageLog " + dir_ + "/logs/page_log\n"
-        "Sandboxing Relaxed\n";
-    if (!writeFile(dir_ + "/conf/cupsd.conf", configuration(false)) ||
-        !writeFile(dir_ + "/conf/cups-files.conf", files))
+    const std::string files = account + "ServerRoot " + dir_ +
+                              "/conf\n"
+                              "RequestRoot " +
+                              dir_ +
+                              "/spool\n"
+                              "CacheDir " +
+                              dir_ +
+                              "/cache\n"
+                              "StateDir " +
+                              dir_ +
+                              "/state\n"
+                              "TempDir " +
+                              dir_ +
+                              "/tmp\n"
+                              "ErrorLog " +
+                              dir_ +
+                              "/logs/error_log\n"
+                              "AccessLog " +
+                              dir_ +
+                              "/logs/access_log\n"
+                              "PageLog " +
+                              dir_ +
+                              "/logs/page_log\n"
+                              "Sandboxing Relaxed\n";
+    if (!writeFile(dir_ + "/conf/cupsd.conf", configuration(false)) || !writeFile(dir_ + "/conf/cups-files.conf", files))
         return false;
 
     const std::string confPath = dir_ + "/conf/cupsd.conf";
@@ -184,7 +195,8 @@ bool PrintServer::start() {
             dup2(log, 2);
         }
         setpgid(0, 0);
-        execl(CUPSD, "cupsd", "-f", "-c", confPath.c_str(), "-s", filesPath.c_str(), static_cast<char *>(nullptr));
+        execl(CUPSD, "cupsd", "-f", "-c", confPath.c_str(), "-s", filesPath.c_str(),
+              static_cast<char *>(nullptr));
         _exit(127);
     }
     if (pid_ < 0) return false;
@@ -269,8 +281,7 @@ std::string PrintServer::run(const std::string &command, int *status) const {
     return runShell("CUPS_SERVER=" + shellQuoted(socket_) + " " + command, status);
 }
 
-bool PrintServer::addQueue(const std::string &name, const std::string &media,
-                           const std::string &resolution) {
+bool PrintServer::addQueue(const std::string &name, const std::string &media, const std::string &resolution) {
     return addQueue(name, media, resolution, {});
 }
 
@@ -278,8 +289,8 @@ bool PrintServer::addQueue(const std::string &name, const std::string &media, co
                            const std::vector<std::string> &options) {
     auto listener = std::make_unique<CaptureListener>();
     if (listener->port() <= 0) return false;
-    std::string cmd = "lpadmin -h " + shellQuoted(socket_) + " -p " + shellQuoted(name) + " -E -v socket://127.0.0.1:" +
-                      std::to_string(listener->port()) + " -m raw";
+    std::string cmd = "lpadmin -h " + shellQuoted(socket_) + " -p " + shellQuoted(name) +
+                      " -E -v socket://127.0.0.1:" + std::to_string(listener->port()) + " -m raw";
     if (!media.empty()) cmd += " -o media-default=" + shellQuoted(media);
     if (!resolution.empty()) cmd += " -o printer-resolution-default=" + shellQuoted(resolution);
     for (const std::string &option : options) cmd += " -o " + shellQuoted(option);

@@ -56,8 +56,7 @@ public:
 
     // A raw queue printing to a new capture listener. `media` and
     // `resolution` become the queue's defaults when not empty.
-    bool addQueue(const std::string &name, const std::string &media = "",
-                  const std::string &resolution = "");
+    bool addQueue(const std::string &name, const std::string &media = "", const std::string &resolution = "");
     // The same with more of the queue's options ("name=value", as lpadmin -o
     // takes them).
     bool addQueue(const std::string &name, const std::string &media, const std::string &resolution,

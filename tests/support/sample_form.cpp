@@ -12,11 +12,11 @@ namespace fb {
 
 namespace {
 
-constexpr int TEXT_FILL = 8;          // fill code of the characters: 1 solid
-constexpr int TEXT_ALIGNMENT = 14;    // 0 start, 1 end, 2 centre
+constexpr int TEXT_FILL = 8;       // fill code of the characters: 1 solid
+constexpr int TEXT_ALIGNMENT = 14; // 0 start, 1 end, 2 centre
 constexpr int TEXT_WIDTH_PERCENT = 16;
-constexpr int TEXT_SIZE = 24;         // tenths of a point
-constexpr int TEXT_LINE_PITCH = 28;   // points + 128
+constexpr int TEXT_SIZE = 24;       // tenths of a point
+constexpr int TEXT_LINE_PITCH = 28; // points + 128
 constexpr int TEXT_CHAR_PITCH = 29;
 constexpr int TEXT_BOLD = 30;
 constexpr int TEXT_COLOUR = 60;
@@ -27,9 +27,10 @@ constexpr int MINCHO = 1;
 // Column edges of the item table, in twips from the section's left edge.
 constexpr int32_t COL_ITEM = 0, COL_QTY = 5103, COL_PRICE = 6803, COL_AMOUNT = 8503, COL_END = 10772;
 constexpr int32_t TABLE_TOP = 4536, ROW_HEIGHT = 567, ITEM_ROWS = 3;
-constexpr int32_t PAD = 113;          // 2 mm inside each cell
+constexpr int32_t PAD = 113; // 2 mm inside each cell
 
-Item shaped(int kind, int32_t x, int32_t y, int32_t w, int32_t h, int32_t penCode, uint32_t colour, int32_t fill) {
+Item shaped(int kind, int32_t x, int32_t y, int32_t w, int32_t h, int32_t penCode, uint32_t colour,
+            int32_t fill) {
     return item(kind)
         .i16(ITEM_BACKGROUND_MODE, 1)
         .i16(SHAPE_FILL_CODE, fill)
@@ -117,7 +118,7 @@ Form sampleForm() {
     f.fonts = {Font{GOTHIC, 0, toCodePage932("ＭＳ ゴシック")}, Font{MINCHO, 0, toCodePage932("ＭＳ 明朝")}};
     Section s;
     s.name = "MAIN";
-    s.marginLeft = SAMPLE_MARGIN_LEFT;   // 1 cm
+    s.marginLeft = SAMPLE_MARGIN_LEFT; // 1 cm
     s.marginTop = SAMPLE_MARGIN_TOP;
     s.areaWidth = 11906 - 2 * SAMPLE_MARGIN_LEFT;
     s.areaHeight = 16838 - 2 * SAMPLE_MARGIN_TOP;
@@ -127,7 +128,7 @@ Form sampleForm() {
     items = {
         label(3402, 0, 3968, 794, "請求書", MINCHO, 240, 2).u8(TEXT_BOLD, 1),
         line(3402, 850, 3968, 0, 3),
-        line(0, 2211, 5670, 0, 2),                                                   // under the customer
+        line(0, 2211, 5670, 0, 2), // under the customer
         label(5783, 1814, 850, 397, "御中", MINCHO, 120),
         label(6236, 1134, 1077, 340, "請求日", GOTHIC, 100),
         label(6236, 1531, 1077, 340, "請求番号", GOTHIC, 100),
@@ -136,23 +137,24 @@ Form sampleForm() {
         // the item table: a shaded heading row, the frame and the rules
         shaped(KIND_BOX, 0, TABLE_TOP, COL_END, ROW_HEIGHT, 2, 0x000000, 4),
         shaped(KIND_BOX, 0, TABLE_TOP, COL_END, tableBottom - TABLE_TOP, 3, 0x000000, 0),
-        label(COL_ITEM + PAD, TABLE_TOP + PAD, COL_QTY - COL_ITEM - 2 * PAD, ROW_HEIGHT - 2 * PAD, "品名", GOTHIC,
-              105, 2),
-        label(COL_QTY + PAD, TABLE_TOP + PAD, COL_PRICE - COL_QTY - 2 * PAD, ROW_HEIGHT - 2 * PAD, "数量", GOTHIC,
-              105, 2),
+        label(COL_ITEM + PAD, TABLE_TOP + PAD, COL_QTY - COL_ITEM - 2 * PAD, ROW_HEIGHT - 2 * PAD, "品名",
+              GOTHIC, 105, 2),
+        label(COL_QTY + PAD, TABLE_TOP + PAD, COL_PRICE - COL_QTY - 2 * PAD, ROW_HEIGHT - 2 * PAD, "数量",
+              GOTHIC, 105, 2),
         label(COL_PRICE + PAD, TABLE_TOP + PAD, COL_AMOUNT - COL_PRICE - 2 * PAD, ROW_HEIGHT - 2 * PAD, "単価",
               GOTHIC, 105, 2),
         label(COL_AMOUNT + PAD, TABLE_TOP + PAD, COL_END - COL_AMOUNT - 2 * PAD, ROW_HEIGHT - 2 * PAD, "金額",
               GOTHIC, 105, 2),
     };
-    for (int32_t x : {COL_QTY, COL_PRICE, COL_AMOUNT}) items.push_back(line(x, TABLE_TOP, 0, tableBottom - TABLE_TOP, 1));
+    for (int32_t x : {COL_QTY, COL_PRICE, COL_AMOUNT})
+        items.push_back(line(x, TABLE_TOP, 0, tableBottom - TABLE_TOP, 1));
     for (int r = 1; r <= ITEM_ROWS; ++r) items.push_back(line(0, TABLE_TOP + r * ROW_HEIGHT, COL_END, 0, -2));
     // the total under the amounts, with a double rule above it
     const int32_t totalTop = tableBottom + 57;
     items.push_back(shaped(KIND_BOX, COL_PRICE, totalTop, COL_END - COL_PRICE, ROW_HEIGHT, 3, 0x000000, 0));
     items.push_back(line(COL_AMOUNT, totalTop, 0, ROW_HEIGHT, 1));
-    items.push_back(label(COL_PRICE + PAD, totalTop + PAD, COL_AMOUNT - COL_PRICE - 2 * PAD, ROW_HEIGHT - 2 * PAD,
-                          "合計", GOTHIC, 105, 2));
+    items.push_back(label(COL_PRICE + PAD, totalTop + PAD, COL_AMOUNT - COL_PRICE - 2 * PAD,
+                          ROW_HEIGHT - 2 * PAD, "合計", GOTHIC, 105, 2));
 
     items.push_back(field(boxOf("CUSTOMER"), std::string(24, '&'), MINCHO, 160));
     items.push_back(field(boxOf("DATE"), "GGGE年M月D日", GOTHIC, 100));

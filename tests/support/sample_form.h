@@ -11,7 +11,7 @@ namespace fb {
 
 // Twips of a field's box on the form (relative to the section origin).
 struct FieldBox {
-    const char *name;   // field name (ASCII)
+    const char *name; // field name (ASCII)
     int32_t x, y, w, h;
 };
 

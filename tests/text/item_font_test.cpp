@@ -36,8 +36,7 @@ std::vector<uint8_t> fontTable(const std::vector<Face> &faces) {
         std::memcpy(p + form::FONT_INDEX, &index, 2);
         std::memcpy(p + form::FONT_FLAG, &faces[i].outline, 2);
         std::memcpy(p + form::FONT_FACE_LENGTH, &length, 2);
-        std::memcpy(p + form::FONT_FACE, face.data(),
-                    std::min<size_t>(face.size(), form::FONT_FACE_SIZE));
+        std::memcpy(p + form::FONT_FACE, face.data(), std::min<size_t>(face.size(), form::FONT_FACE_SIZE));
         p[form::FONT_PITCH_FAMILY] = 0x11;
         p[form::FONT_CHARSET] = faces[i].charset;
     }
@@ -78,7 +77,7 @@ protected:
         job->fontTable = nullptr;
         job->fontTableEntries = 0;
         win::DeleteDC(probeDc);
-        kbClose(handle);  // a PDF job without a document has nothing to write
+        kbClose(handle); // a PDF job without a document has nothing to write
         win::ReleaseDC(nullptr, screenDc);
     }
 
@@ -139,8 +138,8 @@ TEST_F(ItemFontTest, ThreeFontsOfAnUprightItem) {
     ASSERT_TRUE(win::GetTextMetricsA(job->memoryDc, &upright));
     EXPECT_EQ(upright.tmHeight, 12800);
     // The angle turns the measuring and output fonts, not the upright one.
-    for (auto [font, escapement] : {std::pair{tc.measureFont, 300}, {tc.outputFont, 300},
-                                    {job->memoryDcFont, 0}}) {
+    for (auto [font, escapement] :
+         {std::pair{tc.measureFont, 300}, {tc.outputFont, 300}, {job->memoryDcFont, 0}}) {
         win::LOGFONTA lf{};
         ASSERT_EQ(win::GetObjectA(font, sizeof lf, &lf), static_cast<int>(sizeof lf));
         EXPECT_EQ(lf.lfEscapement, escapement);
@@ -180,15 +179,15 @@ TEST_F(ItemFontTest, EscapementsOfVersion2Fonts) {
         int32_t upright, vertical, escapement;
     };
     const Case cases[] = {
-        {0, 0, 0, 0},    {30, 0, 0, 300},  {30, 1, 0, 0},     {0, 0, 1, 900},
-        {269, 0, 1, 3590}, {270, 0, 1, 0}, {300, 0, 1, 300}, {300, 1, 1, 0},
+        {0, 0, 0, 0},      {30, 0, 0, 300}, {30, 1, 0, 0},    {0, 0, 1, 900},
+        {269, 0, 1, 3590}, {270, 0, 1, 0},  {300, 0, 1, 300}, {300, 1, 1, 0},
     };
     for (const Case &c : cases) {
         a.angle = c.angle;
         win::HFONT font = nullptr;
         int32_t vertical = -1;
-        createItemFont2(handle, &font, a, 240, 100, itemFontEntry(*job, a.fontIndex), &vertical,
-                        c.upright, c.vertical);
+        createItemFont2(handle, &font, a, 240, 100, itemFontEntry(*job, a.fontIndex), &vertical, c.upright,
+                        c.vertical);
         ASSERT_NE(font, nullptr);
         EXPECT_EQ(lastLogFont().lfEscapement, c.escapement) << c.angle << ' ' << c.vertical;
         EXPECT_EQ(vertical, 0);
@@ -222,7 +221,7 @@ TEST_F(ItemFontTest, BarcodeFaceAndLongFaceNames) {
     createItemFont2(handle, &font, a, 240, 100, itemFontEntry(*job, BARCODE), nullptr, 0, 0);
     win::LOGFONTA lf = lastLogFont();
     EXPECT_EQ(job->barcodeFaceFlag, 1);
-    EXPECT_EQ(lf.lfHeight, -83);  // the other sign outside Unicode mode
+    EXPECT_EQ(lf.lfHeight, -83); // the other sign outside Unicode mode
     EXPECT_EQ(lf.lfCharSet, 0);
     EXPECT_EQ(lf.lfOutPrecision, 3);
     EXPECT_EQ(lf.lfClipPrecision, 2);
@@ -292,10 +291,9 @@ TEST_F(ItemFontTest, OutlinePenOfVersion2Text) {
     };
     const Case cases[] = {
         // 1 mm at 600 dpi is 23 dots: a geometric pen with cap and join.
-        {1, 100, 0, true, win::PS_GEOMETRIC | win::PS_SOLID | win::PS_ENDCAP_FLAT | win::PS_JOIN_MITER,
-         23, 0x000000FF},
-        {1, 100, 1, true, win::PS_GEOMETRIC | win::PS_SOLID | win::PS_ENDCAP_FLAT | win::PS_JOIN_MITER,
-         23, 0},
+        {1, 100, 0, true, win::PS_GEOMETRIC | win::PS_SOLID | win::PS_ENDCAP_FLAT | win::PS_JOIN_MITER, 23,
+         0x000000FF},
+        {1, 100, 1, true, win::PS_GEOMETRIC | win::PS_SOLID | win::PS_ENDCAP_FLAT | win::PS_JOIN_MITER, 23, 0},
         // Without a width of its own the outline takes the text colour.
         {1, 0, 0, false, win::PS_SOLID, 0, 0x00112233},
         // Text that is not outlined gets a null pen.
@@ -322,8 +320,8 @@ TEST_F(ItemFontTest, OutlinePenOfVersion2Text) {
 }
 
 TEST_F(ItemFontTest, TextHeightUnderAFont) {
-    win::HFONT font = win::CreateFontA(-100, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 0, 0,
-                                       sjis(u"ＭＳ 明朝").c_str());
+    win::HFONT font =
+        win::CreateFontA(-100, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 0, 0, sjis(u"ＭＳ 明朝").c_str());
     win::HFONT before = win::CreateFontA(10, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0, "Arial");
     win::SelectObject(probeDc, before);
     const std::string text = sjis(u"あA");
@@ -356,9 +354,8 @@ TEST_F(ItemFontTest, LinesBrokenWithTheMeasuringFont) {
     EXPECT_EQ(w, 3200);
     const std::string text = sjis(u"あいうえおかきくけこさ");
     std::vector<int32_t> lines(MAX_TEXT_LINES);
-    tc.deviceKind = DEVICE_BMP;  // measure on the second DC
-    EXPECT_EQ(splitLinesA(nullptr, probeDc, tc, 5 * 3200000, 0, 0, 0, a, 0, 0, 1, text.c_str(),
-                          lines.data()),
+    tc.deviceKind = DEVICE_BMP; // measure on the second DC
+    EXPECT_EQ(splitLinesA(nullptr, probeDc, tc, 5 * 3200000, 0, 0, 0, a, 0, 0, 1, text.c_str(), lines.data()),
               3);
     EXPECT_EQ(lines[0], 10);
     EXPECT_EQ(lines[2], 2);
@@ -407,7 +404,7 @@ TEST_F(ItemFontTest, RotatedItemsTurnTheOutputFont) {
     ASSERT_EQ(makeItemFontSet(handle, a, false), 0);
     const win::RECT turned = inkOf(job->textContext.outputFont, "HHHHHH", 300, 550);
     EXPECT_GT(turned.bottom - turned.top, 3 * (turned.right - turned.left));
-    EXPECT_LE(turned.bottom, 551);  // it runs up the page from its origin
+    EXPECT_LE(turned.bottom, 551); // it runs up the page from its origin
     a.angle = 0;
     ASSERT_EQ(makeItemFontSet(handle, a, false), 0);
     const win::RECT level = inkOf(job->textContext.outputFont, "HHHHHH", 20, 300);
@@ -482,7 +479,7 @@ TEST(ItemFontSet, KeptForEqualKeysOnPageImageJobs) {
     EXPECT_EQ(win::GetObjectType(measure), 0u);
     win::TEXTMETRICA tm{};
     ASSERT_TRUE(win::GetTextMetricsA(job->outputDc, &tm));
-    EXPECT_EQ(tm.tmHeight, 166);  // 20 pt at 600 dpi
+    EXPECT_EQ(tm.tmHeight, 166); // 20 pt at 600 dpi
     // The section drawer marks the set empty: the same keys rebuild it.
     const win::HFONT kept = tc.measureFont;
     job->itemDrawState.fontIndex = -1;

@@ -19,11 +19,11 @@ namespace {
 TextContext kinsokuContext() {
     TextContext tc{};
     tc.deviceKind = DEVICE_BMP;
-    uint8_t header[FORM_HEADER_SIZE] = {};
+    uint8_t header[form::FORM_HEADER_SIZE] = {};
     const std::string start = sjis(u"、。）」");
     const std::string end = sjis(u"（「") + "(";
-    std::memcpy(header + FORM_HEADER_NOT_AT_START, start.data(), start.size());
-    std::memcpy(header + FORM_HEADER_NOT_AT_END, end.data(), end.size());
+    std::memcpy(header + form::HDR_KINSOKU_START, start.data(), start.size());
+    std::memcpy(header + form::HDR_KINSOKU_END, end.data(), end.size());
     loadKinsokuLists(tc, header);
     makeKinsokuListsW(tc);
     return tc;
@@ -35,26 +35,26 @@ struct BreakCase {
     int widthCells;
     int kinsoku;
     int wordWrap;
-    std::vector<int32_t> linesA;  // bytes
-    std::vector<int32_t> linesW;  // code units
+    std::vector<int32_t> linesA; // bytes
+    std::vector<int32_t> linesW; // code units
 };
 
 std::vector<int32_t> splitA(const TextContext &tc, const std::string &text, int32_t width,
-                            const TextAttributes &a, int kinsoku, int wordWrap,
-                            int32_t pitch = 0, int32_t indent = 0) {
+                            const TextAttributes &a, int kinsoku, int wordWrap, int32_t pitch = 0,
+                            int32_t indent = 0) {
     std::vector<int32_t> lines(MAX_TEXT_LINES);
-    const int32_t n = splitLinesA(nullptr, nullptr, tc, width, width, pitch, indent, a, wordWrap,
-                                  kinsoku, 1, text.c_str(), lines.data());
+    const int32_t n = splitLinesA(nullptr, nullptr, tc, width, width, pitch, indent, a, wordWrap, kinsoku, 1,
+                                  text.c_str(), lines.data());
     lines.resize(static_cast<size_t>(n));
     return lines;
 }
 
 std::vector<int32_t> splitW(const TextContext &tc, const std::u16string &text, int32_t width,
-                            const TextAttributes &a, int kinsoku, int wordWrap,
-                            int32_t pitch = 0, int32_t indent = 0) {
+                            const TextAttributes &a, int kinsoku, int wordWrap, int32_t pitch = 0,
+                            int32_t indent = 0) {
     std::vector<int32_t> lines(MAX_TEXT_LINES);
-    const int32_t n = splitLinesW(0, nullptr, nullptr, tc, width, width, pitch, indent, a,
-                                  wordWrap, kinsoku, 1, text.c_str(), lines.data());
+    const int32_t n = splitLinesW(0, nullptr, nullptr, tc, width, width, pitch, indent, a, wordWrap, kinsoku, 1,
+                                  text.c_str(), lines.data());
     lines.resize(static_cast<size_t>(n));
     return lines;
 }
@@ -90,10 +90,8 @@ protected:
 TEST_F(LineBreakTest, TableOfCasesInBothEncodings) {
     for (const BreakCase &c : BREAK_CASES) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(splitA(tc, sjis(c.text), c.widthCells * CELL_LAYOUT, a, c.kinsoku, c.wordWrap),
-                  c.linesA);
-        EXPECT_EQ(splitW(tc, c.text, c.widthCells * CELL_LAYOUT, a, c.kinsoku, c.wordWrap),
-                  c.linesW);
+        EXPECT_EQ(splitA(tc, sjis(c.text), c.widthCells * CELL_LAYOUT, a, c.kinsoku, c.wordWrap), c.linesA);
+        EXPECT_EQ(splitW(tc, c.text, c.widthCells * CELL_LAYOUT, a, c.kinsoku, c.wordWrap), c.linesW);
     }
 }
 
@@ -128,21 +126,16 @@ TEST_F(LineBreakTest, LoneLeadByteAtTheEnd) {
     EXPECT_EQ(std::string(out), "\x82" + sjis(u"あ"));
     const std::u16string lone = u"a\xD840";
     std::vector<int32_t> lines(MAX_TEXT_LINES);
-    EXPECT_EQ(splitLinesW(0, nullptr, nullptr, tc, 0, 0, 0, 0, a, 0, 0, 1, lone.c_str(),
-                          lines.data()),
-              2);
+    EXPECT_EQ(splitLinesW(0, nullptr, nullptr, tc, 0, 0, 0, 0, a, 0, 0, 1, lone.c_str(), lines.data()), 2);
     EXPECT_EQ(lines[1], 1);
 }
 
 TEST_F(LineBreakTest, CharacterPitchIsNotCountedAfterTheLastCharacter) {
     const int32_t pitch = CELL_LAYOUT / 2;
     // Four cells and three pitches make 5.5 cells.
-    EXPECT_EQ(splitA(tc, "ABCD", 11 * CELL_LAYOUT / 2, a, 0, 0, pitch),
-              (std::vector<int32_t>{4}));
-    EXPECT_EQ(splitA(tc, "ABCD", 11 * CELL_LAYOUT / 2 - 1, a, 0, 0, pitch),
-              (std::vector<int32_t>{3, 1}));
-    EXPECT_EQ(splitW(tc, u"ABCD", 11 * CELL_LAYOUT / 2 - 1, a, 0, 0, pitch),
-              (std::vector<int32_t>{3, 1}));
+    EXPECT_EQ(splitA(tc, "ABCD", 11 * CELL_LAYOUT / 2, a, 0, 0, pitch), (std::vector<int32_t>{4}));
+    EXPECT_EQ(splitA(tc, "ABCD", 11 * CELL_LAYOUT / 2 - 1, a, 0, 0, pitch), (std::vector<int32_t>{3, 1}));
+    EXPECT_EQ(splitW(tc, u"ABCD", 11 * CELL_LAYOUT / 2 - 1, a, 0, 0, pitch), (std::vector<int32_t>{3, 1}));
 }
 
 // Pitch products beyond 32 bits still end the line where they pass the box.
@@ -165,10 +158,8 @@ TEST_F(LineBreakTest, ScriptGapWidensChangesOfScriptInVerticalLayout) {
 
 TEST_F(LineBreakTest, IndentShortensFirstOrOtherLinesOfEachParagraph) {
     const int32_t width = 3 * CELL_LAYOUT;
-    EXPECT_EQ(splitA(tc, "ABCD\r\nEFGH", width, a, 0, 0, 0, CELL_LAYOUT),
-              (std::vector<int32_t>{2, 2, 2, 2}));
-    EXPECT_EQ(splitA(tc, "ABCD\r\nEFGH", width, a, 0, 0, 0, -CELL_LAYOUT),
-              (std::vector<int32_t>{3, 1, 3, 1}));
+    EXPECT_EQ(splitA(tc, "ABCD\r\nEFGH", width, a, 0, 0, 0, CELL_LAYOUT), (std::vector<int32_t>{2, 2, 2, 2}));
+    EXPECT_EQ(splitA(tc, "ABCD\r\nEFGH", width, a, 0, 0, 0, -CELL_LAYOUT), (std::vector<int32_t>{3, 1, 3, 1}));
 }
 
 TEST_F(LineBreakTest, VerticalTextSumsHeightsAgainstTheBoxHeight) {
@@ -176,15 +167,13 @@ TEST_F(LineBreakTest, VerticalTextSumsHeightsAgainstTheBoxHeight) {
     std::vector<int32_t> lines(MAX_TEXT_LINES);
     // Every character is two cells high; the width is ignored.
     const std::string text = "ABCD";
-    EXPECT_EQ(splitLinesA(nullptr, nullptr, tc, 0, 4 * CELL_LAYOUT, 0, 0, a, 0, 0, 1,
-                          text.c_str(), lines.data()),
-              2);
+    EXPECT_EQ(
+        splitLinesA(nullptr, nullptr, tc, 0, 4 * CELL_LAYOUT, 0, 0, a, 0, 0, 1, text.c_str(), lines.data()), 2);
     EXPECT_EQ(lines[0], 2);
     // Turned sideways (angle 90) a vertical item lays out by widths again.
     a.angle = 90;
-    EXPECT_EQ(splitLinesA(nullptr, nullptr, tc, 0, 4 * CELL_LAYOUT, 0, 0, a, 0, 0, 1,
-                          text.c_str(), lines.data()),
-              1);
+    EXPECT_EQ(
+        splitLinesA(nullptr, nullptr, tc, 0, 4 * CELL_LAYOUT, 0, 0, a, 0, 0, 1, text.c_str(), lines.data()), 1);
 }
 
 TEST_F(LineBreakTest, SurrogatePairsAndCombiningMarksStayWithTheirBase) {
@@ -192,8 +181,7 @@ TEST_F(LineBreakTest, SurrogatePairsAndCombiningMarksStayWithTheirBase) {
     EXPECT_EQ(splitW(tc, text, 0, a, 0, 0), (std::vector<int32_t>{1, 2, 1, 2, 1, 2}));
     // Version-1 UTF-16 values break between any two units.
     std::vector<int32_t> lines(MAX_TEXT_LINES);
-    EXPECT_EQ(splitLinesW1(nullptr, nullptr, tc, 0, 0, 0, 0, a, 0, 0, 1, text.c_str(),
-                           lines.data()),
+    EXPECT_EQ(splitLinesW1(nullptr, nullptr, tc, 0, 0, 0, 0, a, 0, 0, 1, text.c_str(), lines.data()),
               static_cast<int32_t>(text.size()));
     // A pair pulled up by kinsoku moves as a whole.
     EXPECT_EQ(applyKinsokuW(tc, u"あ（\U00020B9F", 2), 4);
@@ -205,23 +193,21 @@ TEST_F(LineBreakTest, SurrogatePairsAndCombiningMarksStayWithTheirBase) {
 TEST_F(LineBreakTest, LoneCarriageReturnByFamily) {
     std::vector<int32_t> lines(MAX_TEXT_LINES);
     EXPECT_EQ(splitW(tc, u"A\rB", 4 * CELL_LAYOUT, a, 0, 0), (std::vector<int32_t>{1, 1}));
-    EXPECT_EQ(splitLinesW1(nullptr, nullptr, tc, 4 * CELL_LAYOUT, 0, 0, 0, a, 0, 0, 1, u"A\rB",
-                           lines.data()),
+    EXPECT_EQ(splitLinesW1(nullptr, nullptr, tc, 4 * CELL_LAYOUT, 0, 0, 0, a, 0, 0, 1, u"A\rB", lines.data()),
               1);
     EXPECT_EQ(splitA(tc, "A\rB", 4 * CELL_LAYOUT, a, 0, 0), (std::vector<int32_t>{1}));
 }
 
 TEST_F(LineBreakTest, AtMostAThousandLines) {
     const std::string text(1500, 'A');
-    std::vector<int32_t> lines(MAX_TEXT_LINES);  // exactly the limit
-    EXPECT_EQ(splitLinesA(nullptr, nullptr, tc, CELL_LAYOUT, 0, 0, 0, a, 0, 0, 1, text.c_str(),
-                          lines.data()),
+    std::vector<int32_t> lines(MAX_TEXT_LINES); // exactly the limit
+    EXPECT_EQ(splitLinesA(nullptr, nullptr, tc, CELL_LAYOUT, 0, 0, 0, a, 0, 0, 1, text.c_str(), lines.data()),
               MAX_TEXT_LINES);
     std::u16string textW;
     for (int i = 0; i < 1200; ++i) textW += u"A\r\n";
-    EXPECT_EQ(splitLinesW(0, nullptr, nullptr, tc, CELL_LAYOUT, 0, 0, 0, a, 0, 0, 1,
-                          textW.c_str(), lines.data()),
-              MAX_TEXT_LINES);
+    EXPECT_EQ(
+        splitLinesW(0, nullptr, nullptr, tc, CELL_LAYOUT, 0, 0, 0, a, 0, 0, 1, textW.c_str(), lines.data()),
+        MAX_TEXT_LINES);
 }
 
 TEST_F(LineBreakTest, LargeSizesScaleExtentsBack) {

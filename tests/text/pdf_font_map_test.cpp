@@ -44,8 +44,7 @@ protected:
     }
     int32_t map(const std::string &m, const char *face, std::string &out) {
         char buffer[FONT_MAP_FIELD_SIZE + 1];
-        const int32_t r = mapPdfFontFace(handle, m.c_str(), static_cast<int32_t>(m.size()), face,
-                                         buffer);
+        const int32_t r = mapPdfFontFace(handle, m.c_str(), static_cast<int32_t>(m.size()), face, buffer);
         out = buffer;
         return r;
     }

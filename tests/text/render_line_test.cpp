@@ -23,9 +23,15 @@ TEST_F(RenderLine, AlignmentPlacesTheLineInItsBox) {
         const int left = dotsOf(h, 2000), right = dotsOf(h, 8000), top = dotsOf(h, 1000);
         const int slack = 4;
         EXPECT_NEAR(ink.top, top, dotsOf(h, 200)) << c.align;
-        if (c.align == 0) { EXPECT_NEAR(ink.left, left, slack); }
-        if (c.align == 1) { EXPECT_NEAR(ink.right, right, slack); }
-        if (c.align == 2) { EXPECT_NEAR((ink.left + ink.right) / 2, (left + right) / 2, slack); }
+        if (c.align == 0) {
+            EXPECT_NEAR(ink.left, left, slack);
+        }
+        if (c.align == 1) {
+            EXPECT_NEAR(ink.right, right, slack);
+        }
+        if (c.align == 2) {
+            EXPECT_NEAR((ink.left + ink.right) / 2, (left + right) / 2, slack);
+        }
         if (c.align == 3) {
             EXPECT_NEAR(ink.left, left, slack);
             EXPECT_NEAR(ink.right, right, slack);

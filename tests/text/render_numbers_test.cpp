@@ -31,7 +31,7 @@ TEST(RenderNumbers, TurnedPointsAndCentreOffsets) {
     struct Point {
         int32_t angle, x, y, ox, oy;
     } points[] = {
-        {0, 100, 50, 100, 50}, {90, 100, 0, 0, 99}, {90, 100, 50, -50, 99},
+        {0, 100, 50, 100, 50},    {90, 100, 0, 0, 99},     {90, 100, 50, -50, 99},
         {180, 100, 50, -99, -50}, {270, 100, 50, 50, -99}, {45, 100, 50, 35, 106},
     };
     for (const Point &p : points) {
@@ -44,7 +44,7 @@ TEST(RenderNumbers, TurnedPointsAndCentreOffsets) {
         double a, b;
         int32_t angle, dx, dy;
     } offsets[] = {
-        {50, 50, 0, 0, 0},    {50, 50, 90, 0, -99},  {50, 50, 180, -99, -100}, {50, 50, 270, -100, 0},
+        {50, 50, 0, 0, 0},       {50, 50, 90, 0, -99},     {50, 50, 180, -99, -100}, {50, 50, 270, -100, 0},
         {50, -30, 90, -79, -20}, {50, -30, 180, -100, 59}, {50, -30, 270, -20, 80},
     };
     for (const Offset &o : offsets) {
@@ -60,9 +60,8 @@ TEST(RenderNumbers, UnicodeTextOrigins) {
     struct Case {
         int32_t angle, faceFlag, w, h, x, y;
     } cases[] = {
-        {0, 0, 600, 1000, 0, 0},         {90, 0, 600, 1000, 0, 600000},
-        {180, 0, 600, 1000, 600000, 999999}, {270, 0, 600, 1000, 999999, 0},
-        {90, 1, 1000, 1000, 0, 1000000},
+        {0, 0, 600, 1000, 0, 0},        {90, 0, 600, 1000, 0, 600000},   {180, 0, 600, 1000, 600000, 999999},
+        {270, 0, 600, 1000, 999999, 0}, {90, 1, 1000, 1000, 0, 1000000},
     };
     for (const Case &c : cases) {
         int32_t x = 1, y = 1;
@@ -77,9 +76,8 @@ TEST(RenderNumbers, PictureSquares) {
     struct Case {
         int32_t direction, verticalFace, heightAdvance, cx, cy, side, mx, my;
     } cases[] = {
-        {0, 1, 0, 100, 80, 141, 21, 31}, {0, 1, 0, 80, 100, 141, 31, 21},
-        {0, 0, 1, 100, 80, 141, 31, 21}, {0, 0, 1, 80, 100, 141, 21, 31},
-        {0, 0, 0, 100, 80, 141, 21, 31}, {1, 0, 0, 100, 80, 141, 31, 21},
+        {0, 1, 0, 100, 80, 141, 21, 31},  {0, 1, 0, 80, 100, 141, 31, 21}, {0, 0, 1, 100, 80, 141, 31, 21},
+        {0, 0, 1, 80, 100, 141, 21, 31},  {0, 0, 0, 100, 80, 141, 21, 31}, {1, 0, 0, 100, 80, 141, 31, 21},
         {0, 0, 0, 100, 100, 141, 21, 21},
     };
     for (const Case &c : cases) {
@@ -96,7 +94,7 @@ TEST(RenderNumbers, LayoutUnitsToDots) {
     TextContext tc;
     tc.outputDpi = 600;
     tc.zoom = 100;
-    EXPECT_EQ(layoutToDots(tc, 23040000), 600000);  // one inch
+    EXPECT_EQ(layoutToDots(tc, 23040000), 600000); // one inch
     tc.outputDpi = 144;
     tc.zoom = 50;
     EXPECT_EQ(layoutToDots(tc, 23040000), 72000);
@@ -145,9 +143,12 @@ TEST(RenderNumbers, ExternalCharacters) {
         int32_t external;
         uint16_t code;
     } wide[] = {
-        {u'\uE000', 1, 0xF040}, {u'\uE757', 1, 0xF9FC},
+        {u'\uE000', 1, 0xF040},
+        {u'\uE757', 1, 0xF9FC},
         // Private-use units past the user area have no code: ordinary characters.
-        {u'\uE758', 0, 0}, {u'\uF8FF', 0, 0}, {u'\u6F22', 0, 0},
+        {u'\uE758', 0, 0},
+        {u'\uF8FF', 0, 0},
+        {u'\u6F22', 0, 0},
     };
     for (const Wide &c : wide) {
         const char16_t w[2] = {c.unit, 0};

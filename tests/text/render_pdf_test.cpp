@@ -22,10 +22,11 @@ std::vector<Word> pdfWords(const std::string &pdf) {
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     pclose(p);
-    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
     for (std::sregex_iterator it(out.begin(), out.end(), word), end; it != end; ++it)
-        words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]),
-                         (*it)[5]});
+        words.push_back(
+            {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
     return words;
 }
 
@@ -66,7 +67,7 @@ TEST_F(RenderPdf, AlignedLinesAndWholeClusters) {
     EXPECT_NEAR(r->xMax, right, 1.5);
     EXPECT_NEAR((m->xMin + m->xMax) / 2, (left + right) / 2, 1.5);
     EXPECT_LT(l->yMax, r->yMin + 0.5);
-    ASSERT_NE(find("\xE3\x81\x8B"), nullptr);  // the kana, in UTF-8
+    ASSERT_NE(find("\xE3\x81\x8B"), nullptr); // the kana, in UTF-8
     // Its mark is shown too, right after it: the page content read by qpdf.
     const std::string qdf = (dir / "q.pdf").string();
     ASSERT_EQ(std::system(("qpdf --qdf --object-streams=disable '" + out + "' '" + qdf + "'").c_str()), 0);
@@ -100,9 +101,11 @@ TEST_F(RenderPdfMap, TwoUnitClustersTakeTheMappedFace) {
         if (mapped) ASSERT_EQ(kbSetString(h, 55, "*,Arial"), 0);
         // The item's own face, as the item drawers select it.
         ASSERT_EQ(selectPdfFace(h, minchoFace().c_str(), 200, 0, 0, 100, 0), 0);
+        // The mapped face is embedded, and Arial has no glyph for U+2000B:
+        // that character is handed back and reported.
         ASSERT_EQ(kbDrawTextW(h, 2000, 500, 8000, 1500, 0, 0, 0, 0, 0, 0, 0,
                               reinterpret_cast<const uint16_t *>(u"\u6F22\U0002000B\u6F22")),
-                  0);
+                  mapped ? -125 : 0);
         EXPECT_STREQ(lookupJobContext(h)->pdfFaceName, minchoFace().c_str()) << "own face kept";
         ASSERT_EQ(kbEndPage(h), 0);
         ASSERT_EQ(kbEndDoc(h), 0);

@@ -21,7 +21,7 @@
 #include "support/page_bitmap.h"
 
 struct Ink {
-    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+    int left = 0, top = 0, right = 0, bottom = 0; // right and bottom exclusive
     int width() const { return right - left; }
     int height() const { return bottom - top; }
     bool empty() const { return right <= left; }
@@ -29,7 +29,7 @@ struct Ink {
 
 struct PagePixels {
     int width = 0, height = 0;
-    std::vector<uint8_t> rgb;  // top-down rows of 24-bit pixels, 4-byte aligned
+    std::vector<uint8_t> rgb; // top-down rows of 24-bit pixels, 4-byte aligned
     int stride() const { return (width * 3 + 3) & ~3; }
     bool ink(int x, int y) const {
         const uint8_t *p = rgb.data() + static_cast<size_t>(y) * stride() + x * 3;
@@ -118,7 +118,8 @@ protected:
     // places free text (twips first, then zoom and resolution).
     static int dotsOf(int32_t h, int32_t mm100) {
         JobContext *job = lookupJobContext(h);
-        return static_cast<int>(static_cast<int64_t>(job->zoom) * (mm100 * 1000 / 1763) / 100 * job->outputDpi / 1440);
+        return static_cast<int>(static_cast<int64_t>(job->zoom) * (mm100 * 1000 / 1763) / 100 * job->outputDpi /
+                                1440);
     }
     win::HDC printerDc = nullptr;
     std::filesystem::path dir;

@@ -85,7 +85,8 @@ TEST_F(RenderTurned, PunctuationAndLongVowelTakeTheirVerticalForms) {
         bool vertical;
     } cases[] = {{&stop, false}, {&stop, true}, {&vowel, false}, {&vowel, true}};
     for (const Case &c : cases) {
-        const Ink line = c.vertical ? draw("@" + minchoFace(), 270, 1, *c.text) : draw(minchoFace(), 0, 0, *c.text);
+        const Ink line = c.vertical ? draw("@" + minchoFace(), 270, 1, *c.text)
+                                    : draw(minchoFace(), 0, 0, *c.text);
         ASSERT_FALSE(line.empty());
         const PagePixels p = readPage(last);
         // The second character's cell: the lower half of a vertical line,
@@ -139,7 +140,7 @@ TEST_F(RenderSideways, TwoUnitClustersOfAVerticalFaceAreDrawnSidewaysAndTheFontI
     // Fonts are numbered in turn: the sideways font is the one after the probe.
     win::HFONT probe = win::CreateFontIndirectA(&lf);
     win::DeleteObject(probe);
-    ASSERT_EQ(drawBoxW(h, r, u"\U00020B9F"), 0);  // a character beyond the basic plane
+    ASSERT_EQ(drawBoxW(h, r, u"\U00020B9F"), 0); // a character beyond the basic plane
     const auto sideways = reinterpret_cast<win::HGDIOBJ>(reinterpret_cast<uintptr_t>(probe) + 1);
     EXPECT_EQ(win::GetObjectType(sideways), 0u) << "deleted";
     win::HFONT after = win::CreateFontIndirectA(&lf);

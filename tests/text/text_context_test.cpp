@@ -48,14 +48,14 @@ TEST(LayoutUnits, ConversionsAtCommonResolutions) {
 }
 
 TEST(KinsokuLists, CopiesAreBoundedAndTerminated) {
-    uint8_t header[FORM_HEADER_SIZE] = {};
+    uint8_t header[form::FORM_HEADER_SIZE] = {};
     // 192 bytes of double-byte characters: the longest list that fits.
     std::string start;
     while (start.size() < 192) start += sjis(u"）");
-    std::memcpy(header + FORM_HEADER_NOT_AT_START, start.data(), start.size());
+    std::memcpy(header + form::HDR_KINSOKU_START, start.data(), start.size());
     // A not-at-end field filled to its last byte has no terminator.
-    std::memset(header + FORM_HEADER_NOT_AT_END, '(', 65);
-    header[FORM_HEADER_NOT_AT_END + 65] = '!';  // the next header byte
+    std::memset(header + form::HDR_KINSOKU_END, '(', 65);
+    header[form::HDR_KINSOKU_END + 65] = '!'; // the next header byte
 
     TextContext tc{};
     loadKinsokuLists(tc, header);
@@ -72,7 +72,7 @@ TEST(KinsokuLists, CopiesAreBoundedAndTerminated) {
     EXPECT_EQ(tc.notAtEndW[64], 0);
 
     // 192 half-width katakana: one unit per byte still fits the array.
-    std::memset(header + FORM_HEADER_NOT_AT_START, 0xB1, 192);
+    std::memset(header + form::HDR_KINSOKU_START, 0xB1, 192);
     loadKinsokuLists(tc, header);
     makeKinsokuListsW(tc);
     EXPECT_EQ(tc.notAtStartLengthW, 192);
@@ -80,7 +80,7 @@ TEST(KinsokuLists, CopiesAreBoundedAndTerminated) {
     EXPECT_EQ(tc.notAtStartW[192], 0);
 
     // An empty list gives empty copies.
-    std::memset(header + FORM_HEADER_NOT_AT_END, 0, 65);
+    std::memset(header + form::HDR_KINSOKU_END, 0, 65);
     loadKinsokuLists(tc, header);
     makeKinsokuListsW(tc);
     EXPECT_EQ(tc.notAtEndLength, 0);
@@ -93,7 +93,7 @@ TEST(FreeText, ArgumentChecks) {
         int32_t alignment, direction, lineMode, kinsoku, wordWrap, result;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0, 0}, {3, 3, 2, 1, 1, 0}, {4, 0, 0, 0, 0, -2}, {-1, 0, 0, 0, 0, -2},
+        {0, 0, 0, 0, 0, 0},  {3, 3, 2, 1, 1, 0},   {4, 0, 0, 0, 0, -2}, {-1, 0, 0, 0, 0, -2},
         {0, 4, 0, 0, 0, -2}, {0, -1, 0, 0, 0, -2}, {0, 0, 3, 0, 0, -2}, {0, 0, -1, 0, 0, -2},
         {0, 0, 0, 2, 0, -2}, {0, 0, 0, -1, 0, -2}, {0, 0, 0, 0, 2, -2}, {0, 0, 0, 0, -1, -2},
     };
@@ -105,8 +105,7 @@ TEST(FreeText, ArgumentChecks) {
         r.kinsoku = c.kinsoku;
         r.wordWrap = c.wordWrap;
         EXPECT_EQ(checkFreeTextArguments(r), c.result)
-            << c.alignment << ' ' << c.direction << ' ' << c.lineMode << ' ' << c.kinsoku << ' '
-            << c.wordWrap;
+            << c.alignment << ' ' << c.direction << ' ' << c.lineMode << ' ' << c.kinsoku << ' ' << c.wordWrap;
     }
 }
 

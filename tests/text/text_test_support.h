@@ -11,18 +11,17 @@
 
 inline std::string sjis(const std::u16string &s) {
     if (s.empty()) return {};
-    const int n = win::WideCharToMultiByte(932, 0, s.data(), static_cast<int>(s.size()), nullptr,
-                                           0, nullptr, nullptr);
+    const int n =
+        win::WideCharToMultiByte(932, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(n), '\0');
-    win::WideCharToMultiByte(932, 0, s.data(), static_cast<int>(s.size()), out.data(), n,
-                             nullptr, nullptr);
+    win::WideCharToMultiByte(932, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
     return out;
 }
 
 // Fixed advances in sixteenths of a twip: a half-width character is one
 // cell, a full-width one two; every character is two cells high.
 constexpr int CELL = 100;
-constexpr int CELL_LAYOUT = CELL * 1000;  // one cell in layout units
+constexpr int CELL_LAYOUT = CELL * 1000; // one cell in layout units
 
 inline bool fixedExtentA(win::HDC, const char *text, int32_t length, win::SIZE *size) {
     int w = 0;

@@ -81,8 +81,7 @@ TEST_F(ItemSteps, Text2PassesFollowTheEffects) {
         uint8_t shadowOn, shadowKind, frameOn, frameKind;
         bool mainPass;
     } cases[] = {
-        {0, 0, 0, 0, true},  {1, 1, 0, 0, true},  {1, 8, 0, 0, false},
-        {0, 0, 1, 21, true}, {0, 0, 1, 25, false},
+        {0, 0, 0, 0, true}, {1, 1, 0, 0, true}, {1, 8, 0, 0, false}, {0, 0, 1, 21, true}, {0, 0, 1, 25, false},
     };
     for (const Case &c : cases) {
         const int32_t h = page();

@@ -115,7 +115,7 @@ TEST(ItemText, ValueSlotsJoinTheirPieces) {
 TEST(ItemText, ByteWidthsAndTruncation) {
     const char16_t *katakanaKanji = u"\uFF71\uFF72\uFF73\u6F22";
     EXPECT_EQ(byteWidthW(katakanaKanji), 5);
-    EXPECT_EQ(byteWidthW(u"\u007F\u0001"), 3);  // U+007F counts as full width
+    EXPECT_EQ(byteWidthW(u"\u007F\u0001"), 3); // U+007F counts as full width
     struct Case {
         const char16_t *source;
         int32_t width;
@@ -151,7 +151,8 @@ TEST(ItemText, ArabicRunsAreTurnedForDisplay) {
     };
     for (const Case &k : cases) {
         std::u16string out(k.source.size() + 1, u'#');
-        EXPECT_EQ(reorderArabicRuns(k.source.c_str(), out.data(), static_cast<int32_t>(k.source.size())), k.result);
+        EXPECT_EQ(reorderArabicRuns(k.source.c_str(), out.data(), static_cast<int32_t>(k.source.size())),
+                  k.result);
         if (k.result == 1) {
             EXPECT_EQ(std::u16string(out.c_str()), k.expect);
         } else {

@@ -37,14 +37,14 @@ TEST_F(TextBoxPage, CharacterPitchAddsItsPointsBetweenCharacters) {
 TEST_F(TextBoxPage, UnderlineAndStrikeLinesFollowEveryLine) {
     struct Case {
         uint8_t underline, strike;
-        size_t extraRuns;  // ink row runs besides the text's own
+        size_t extraRuns; // ink row runs besides the text's own
     } cases[] = {{0, 0, 0}, {5, 0, 1}, {6, 0, 2}, {0, 5, 0}, {0, 6, 0}};
     for (const Case &c : cases) {
         const int32_t h = page(200);
         TextAttributes2 r = boxRecord(h, 1000, 1000, 9000, 4000);
         r.base.underlineStyle = c.underline;
         r.base.strikeStyle = c.strike;
-        r.base.underlineOffset = 80;  // 3 mm under the line
+        r.base.underlineOffset = 80; // 3 mm under the line
         ASSERT_EQ(drawBox(h, r, "HHHH"), 0);
         const PagePixels p = readPage(h);
         const Ink ink = p.inkBox();
@@ -74,7 +74,7 @@ TEST_F(TextBoxPage, UnmadeStrikePenDrawsNoLinesAndKeepsThePen) {
     JobContext *job = lookupJobContext(h);
     TextAttributes2 r = boxRecord(h, 1000, 1000, 9000, 4000);
     r.base.underlineStyle = 5;
-    r.base.strikeStyle = 9;  // no such style: no pen
+    r.base.strikeStyle = 9; // no such style: no pen
     const win::HGDIOBJ before = win::GetCurrentObject(job->outputDc, win::OBJ_PEN);
     // Pens are numbered in turn: the box's pen is the one after the probe.
     win::HPEN first = win::CreatePen(0, 1, 0);
@@ -95,7 +95,7 @@ TEST_F(TextBoxPage, LineModesPlaceTheLines) {
     struct Case {
         uint8_t lineMode;
         size_t lines;
-        int firstRunAt;  // -1 top, 0 middle, 1 bottom of the box
+        int firstRunAt; // -1 top, 0 middle, 1 bottom of the box
     } cases[] = {{0, 3, -1}, {1, 3, 1}, {2, 1, -1}, {3, 1, 0}};
     for (const Case &c : cases) {
         const int32_t h = page(200);
@@ -120,7 +120,7 @@ TEST_F(TextBoxPage, LineModesPlaceTheLines) {
 
 TEST_F(TextBoxPage, TwoColumnsTakeTheThirdLineToTheSecondColumn) {
     const int32_t h = page(200);
-    TextAttributes2 r = boxRecord(h, 1000, 1000, 9000, 2600);  // room for two 20-point lines
+    TextAttributes2 r = boxRecord(h, 1000, 1000, 9000, 2600); // room for two 20-point lines
     r.base.columns = 2;
     r.base.columnGap = 10;
     ASSERT_EQ(drawBox(h, r, "A\r\nB\r\nC"), 0);
@@ -179,7 +179,7 @@ class BarcodeFace : public TextBoxPage {};
 TEST_F(BarcodeFace, TextIsOneRunAtTheCornerOnEveryOutput) {
     const int32_t h = page(200);
     lookupJobContext(h)->barcodeFaceFlag = 1;
-    TextAttributes2 r = boxRecord(h, 1000, 1000, 2000, 4000);  // narrow: other text would wrap
+    TextAttributes2 r = boxRecord(h, 1000, 1000, 2000, 4000); // narrow: other text would wrap
     r.base.alignment = 2;
     ASSERT_EQ(drawBox(h, r, "HHHHHHHH"), 0);
     const PagePixels p = readPage(h);
@@ -220,8 +220,8 @@ TEST_F(TextBoxEdges, OddTextsDrawWithoutFaults) {
         for (int i = 0; i < 1200; ++i) s += "ab\r\n";
         return s;
     }();
-    const std::string texts[] = {"", "\r", "\r\n\r\n", "\n", longLine, manyLines, std::string("\x8A", 1),
-                                 cp932Of(u"\u6F22") + "\x8A"};
+    const std::string texts[] = {
+        "", "\r", "\r\n\r\n", "\n", longLine, manyLines, std::string("\x8A", 1), cp932Of(u"\u6F22") + "\x8A"};
     for (int32_t lineMode : {0, 1, 2, 3, 4}) {
         for (int32_t direction : {0, 1, 2, 3}) {
             const int32_t h = page(100);
@@ -232,7 +232,8 @@ TEST_F(TextBoxEdges, OddTextsDrawWithoutFaults) {
             r.base.columns = 3;
             r.base.indent = -5;
             r.base.alignment = 3;
-            for (const std::string &t : texts) EXPECT_EQ(drawBox(h, r, t), 0) << lineMode << direction << t.size();
+            for (const std::string &t : texts)
+                EXPECT_EQ(drawBox(h, r, t), 0) << lineMode << direction << t.size();
             std::u16string wide(700, u'\u6F22');
             wide += u"\U0002000B\u304B\u3099";
             EXPECT_EQ(drawBoxW(h, r, wide), 0);

@@ -1,0 +1,7 @@
+#include "core/printer_settings.h"
+
+#include "kbrapi101.h"
+
+int32_t applyDevModeText(int32_t handle, const char *text) {
+    return kbSetDevMode(handle, KB_DEVMODE_JOB_ONLY, "", text);
+}

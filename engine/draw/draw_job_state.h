@@ -1,0 +1,68 @@
+// The drawing part of the job record: the device layer's page bitmap and
+// raster box, the effect resolution, the free-drawing pen, brush, colours and
+// font, and the brushes made for the job.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "draw/dc_attributes.h"
+#include "platform/win_types.h"
+
+// Box of the item being rasterised, device dots of the page bitmap.
+struct RasterBox {
+    int32_t left, top, width, height;
+};
+constexpr RasterBox RASTER_BOX_EMPTY{100000, 100000, -200000, -200000};
+
+constexpr int32_t ANGLE_TABLE_SIZE = 361;
+constexpr size_t FONT_FACE_SIZE = 34;
+
+struct DrawJobState {
+    // The device layer (draw/device_layer.h): the page bitmap kept beside a
+    // printer or PDF page, the item being rasterised and the PDF images it names.
+    win::HDC pageBitmapDc = nullptr;
+    win::HBITMAP pageBitmap = nullptr;
+    win::HGDIOBJ pageBitmapOld = nullptr;
+    int32_t pageBitmapWidth = 0;
+    int32_t pageBitmapHeight = 0;
+    int32_t pageEnded = 0;
+    int32_t directMode = 0;
+    int32_t drawOnBoth = 0;
+    int32_t pdfCaptureActive = 0;
+    RasterBox rasterBox = RASTER_BOX_EMPTY;
+    int32_t imageNameCounter = 0;
+    int32_t dataImageCounter = 0;
+
+    // Effects: their resolution and zoom, and the angle tables.
+    int32_t effectResolution = 0;
+    int32_t effectZoomPercent = 0;
+    double cosTable[ANGLE_TABLE_SIZE] = {};
+    double sinTable[ANGLE_TABLE_SIZE] = {};
+
+    // Free drawing: pen, brush and colours (kbSetLong).
+    int32_t currentPenWidth = 0; // 0.01 mm
+    int32_t currentPenStyle = 0;
+    int32_t currentLineCap = 0;
+    int32_t currentLineJoin = 0;
+    int32_t brushCode = 0; // fill code of the free-drawing brush
+    int32_t fillShapes = 0;
+    int32_t bkMode = 0;    // 0 until set
+    int32_t textColor = 0; // COLORREF
+    int32_t backgroundColor = 0;
+
+    // Fill brushes: the pattern bitmaps and the item brush cache.
+    win::HBITMAP patternBitmaps[28] = {}; // fill codes 12-39
+    uint8_t brushCacheKeys[16] = {};      // ItemEffects bytes 0-2, 5-7, 16-23 of the cached call
+    int32_t brushCacheTextColour = -1;    // DC text colour the cached plain brush left
+
+    // Free-text font and the attributes kept over a page (draw/font_export,
+    // draw/dc_attributes). The GDI fonts live in the text context's slots.
+    char fontFace[FONT_FACE_SIZE] = {}; // at most 33 bytes, code page 932
+    int32_t fontSize = 0;               // 0.1 pt
+    int32_t fontItalic = 0;
+    int32_t fontBold = 0;
+    int32_t fontWidth = 0; // percent
+    int32_t fontAngle = 0; // degrees counter-clockwise
+    SavedDcAttributes savedDcAttributes;
+};

@@ -1,0 +1,163 @@
+// Faces embedded as TrueType subsets: registration, the subset codes shown
+// on the page, and the four objects of every subset at the document's end.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "draw/byte_packing.h"
+#include "pdf/pdf_document.h"
+#include "pdf/pdf_subset_objects.h"
+
+namespace pdf {
+namespace {
+
+template <class... Args> std::string format(const char *pattern, Args... args) {
+    char text[256];
+    const int n = std::snprintf(text, sizeof text, pattern, args...);
+    return std::string(text, static_cast<size_t>(n < 0 ? 0 : std::min<int>(n, sizeof text - 1)));
+}
+
+// A deflated stream; stored as it is when it does not shrink.
+struct PackedStream {
+    std::string bytes;
+    bool deflated = false;
+};
+
+PackedStream pack(const std::string &data) {
+    PackedStream out;
+    const auto length = static_cast<int32_t>(data.size());
+    out.bytes.resize(static_cast<size_t>(deflateBufferCapacity(length)));
+    const int32_t packed = deflateBuffer(length, reinterpret_cast<const uint8_t *>(data.data()),
+                                         reinterpret_cast<uint8_t *>(out.bytes.data()));
+    if (packed > 0) {
+        out.bytes.resize(static_cast<size_t>(packed));
+        out.deflated = true;
+    } else {
+        out.bytes = data;
+    }
+    return out;
+}
+
+} // namespace
+
+bool PdfDocument::isRegisteredFace(std::string_view face) const { return lastEmbeddedFace(face) >= 0; }
+
+int32_t PdfDocument::lastEmbeddedFace(std::string_view name) const {
+    for (size_t i = faces_.size(); i-- > 0;)
+        if (faces_[i].faceName == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool PdfDocument::isRefusedFace(std::string_view name) const {
+    for (const std::string &face : refusedFaces_)
+        if (face == name) return true;
+    return false;
+}
+
+void PdfDocument::makeFaceCurrent(int32_t index) {
+    const EmbeddedFace &face = faces_[static_cast<size_t>(index)];
+    metrics_ = face.metrics;
+    faceEmbedded_ = true;
+    currentFaceIndex_ = index;
+    currentKind_ = kUtf16Text;
+}
+
+// A face is embedded only when it has outlines and every table its subsets
+// are built from; registered before the document starts it is kept by name
+// until the start.
+int32_t PdfDocument::registerEmbeddedFace(win::HDC__ *dc, const char *face) {
+    if (face && std::strcmp(face, "*") == 0) {
+        embedEveryFace_ = true;
+        return 0;
+    }
+    const std::string name = foldFaceName(face ? face : "");
+    FaceMeasure measure;
+    if (name.empty() || measureFace(dc, name.c_str(), measure) != 0) return -1;
+    metrics_ = measure.metrics;
+    std::shared_ptr<const FaceSource> source = readFaceSource(dc, name.c_str());
+    if (!source) return -1;
+    if (!started_) {
+        pendingFaceDc_ = dc;
+        pendingFaces_.push_back(name);
+        return 0;
+    }
+    if (isRegisteredFace(name)) return 0;
+    // Names that stand for one installed face share its tables.
+    for (const EmbeddedFace &other : faces_)
+        if (other.source && sameFaceSource(*other.source, *source)) source = other.source;
+    EmbeddedFace entry(name, std::move(source));
+    entry.postScriptName = measure.tables.postScriptName;
+    entry.metrics = measure.metrics;
+    entry.values = measure.tables;
+    const int32_t first = objectCount() + 1;
+    for (int i = 0; i < 4; ++i)
+        if (newObject() < 0) return -1;
+    entry.subsets.front().objectNumber = first;
+    faces_.push_back(std::move(entry));
+    return 0;
+}
+
+void PdfDocument::registerPendingFaces() {
+    for (const std::string &face : pendingFaces_) registerEmbeddedFace(pendingFaceDc_, face.c_str());
+}
+
+// One character of the current embedded face; a new subset gets its four
+// objects at once, and a character in another subset selects that subset.
+int32_t PdfDocument::showEmbeddedChar(int32_t x, int32_t y, char16_t unit, char16_t partner, int32_t charType,
+                                      char16_t ch, int16_t handedBack, int16_t *result) {
+    if (currentFaceIndex_ < 0 || currentFaceIndex_ >= faceCount()) return -1;
+    EmbeddedFace &face = faces_[static_cast<size_t>(currentFaceIndex_)];
+    int32_t fontObject = 0;
+    bool newSubset = false;
+    const int32_t code = face.mapChar(unit, partner, objectCount(), &fontObject, &newSubset);
+    if (newSubset)
+        for (int i = 0; i < 4; ++i) newObject();
+    if (code == 0) {
+        if (result) *result = handedBack;
+        return -1;
+    }
+    if (fontObject != currentFont_) writeFontSelection(fontObject, emittedSize());
+    char operand[8];
+    if (code == 0x20) std::snprintf(operand, sizeof operand, "<%02x>", code);
+    else if (code == 0x27 || code == 0x28 || code == 0x29 || code == 0x5C)
+        std::snprintf(operand, sizeof operand, "(\\%c)", static_cast<char>(code));
+    else std::snprintf(operand, sizeof operand, "(%c)", static_cast<char>(code));
+    return showText(x, y, operand, charType, ch);
+}
+
+void PdfDocument::writeSubsetObjects(const EmbeddedFace &face, const TrueTypeSubset &subset) {
+    const int32_t o = subset.objectNumber;
+    PdfObject *dictionary = objectAt(o), *descriptor = objectAt(o + 1), *map = objectAt(o + 2),
+              *file = objectAt(o + 3);
+    if (!dictionary || !descriptor || !map || !file || !face.source) return;
+    const SubsetFont font = buildSubsetFont(*face.source, subset.chars);
+    dictionary->append(subsetFontDictionary(face, subset, font));
+    dictionary->close();
+    descriptor->append(subsetFontDescriptor(face, subset));
+    descriptor->close();
+
+    PackedStream cmap = pack(subsetToUnicodeMap(face, subset));
+    encryptBytes(o + 2, cmap.bytes);
+    map->append(format("<<\r\n%s/Length  %d\r\n>>\r\nstream\r\n",
+                       cmap.deflated ? "/Filter /FlateDecode\r\n" : "",
+                       static_cast<int32_t>(cmap.bytes.size())));
+    map->append(cmap.bytes);
+    map->append("\r\nendstream\r\n");
+    map->close();
+
+    PackedStream data = pack(font.file);
+    encryptBytes(o + 3, data.bytes);
+    file->append(format("<<\r\n%s/Length %d\r\n/Length1 %d\r\n>>\r\nstream\r\n",
+                        data.deflated ? "/Filter /FlateDecode\r\n" : "",
+                        static_cast<int32_t>(data.bytes.size()), static_cast<int32_t>(font.file.size())));
+    file->append(data.bytes);
+    file->append("\r\nendstream\r\n");
+    file->close();
+}
+
+void PdfDocument::writeEmbeddedFonts() {
+    for (const EmbeddedFace &face : faces_)
+        for (const TrueTypeSubset &subset : face.subsets) writeSubsetObjects(face, subset);
+}
+
+} // namespace pdf

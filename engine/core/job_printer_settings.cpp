@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int32_t FOLDER_FORMS = 0;  // makePathInFolder: the form folder
+constexpr int32_t FOLDER_FORMS = 0; // makePathInFolder: the form folder
 
 // Settings as the caller gave them: a parsed text, or a file's bytes.
 struct GivenSettings {
@@ -63,7 +63,8 @@ int32_t choosePrinter(JobContext &job, const char *printerName) {
 
 // The settings file of that name, first in the form folder: 1 read, 0 when
 // none opens, or the reader's failure.
-int32_t readGivenFile(int32_t handle, const JobContext &job, const char *settings, std::vector<uint8_t> *bytes) {
+int32_t readGivenFile(int32_t handle, const JobContext &job, const char *settings,
+                      std::vector<uint8_t> *bytes) {
     if (job.formFolder[0]) {
         char path[FOLDER_PATH_SIZE] = {};
         if (makePathInFolder(handle, FOLDER_FORMS, settings, path) == 0) {

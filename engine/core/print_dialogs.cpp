@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int32_t FIELD_MAXIMUM = 10;  // nine characters and the terminator
+constexpr int32_t FIELD_MAXIMUM = 10; // nine characters and the terminator
 constexpr int DIALOG_FIELDS = 7;
 constexpr int SETUP_FIELDS = 5;
 constexpr win::DWORD PRINT_FLAGS = win::PD_RETURNDC | win::PD_NOSELECTION | win::PD_HIDEPRINTTOFILE;
@@ -60,13 +60,15 @@ std::string chosenDevice(const win::PRINTDLGA &pd, const win::DEVMODEA *dm) {
             if (size >= sizeof names) {
                 std::memcpy(&names, p, sizeof names);
                 if (names.wDeviceOffset < size)
-                    name.assign(p + names.wDeviceOffset, strnlen(p + names.wDeviceOffset, size - names.wDeviceOffset));
+                    name.assign(p + names.wDeviceOffset,
+                                strnlen(p + names.wDeviceOffset, size - names.wDeviceOffset));
             }
             win::GlobalUnlock(pd.hDevNames);
         }
     }
-    if (name.empty()) name.assign(reinterpret_cast<const char *>(dm->dmDeviceName),
-                                  strnlen(reinterpret_cast<const char *>(dm->dmDeviceName), win::CCHDEVICENAME));
+    if (name.empty())
+        name.assign(reinterpret_cast<const char *>(dm->dmDeviceName),
+                    strnlen(reinterpret_cast<const char *>(dm->dmDeviceName), win::CCHDEVICENAME));
     return name;
 }
 
@@ -142,14 +144,14 @@ win::HGLOBAL presetDevMode(const JobContext &job, int32_t copies, bool *failed) 
         dm->dmFields |= win::DM_PAPERSIZE;
         if (paper == win::DMPAPER_USER) {
             const bool labels = sectionInfoValue(layout, form::SI_LABEL_SHEET) != 0;
-            dm->dmPaperWidth = tenthMmOfTwips(
-                labels ? sheetTwips(layout, form::SI_LABEL_COLUMNS, form::SI_LABEL_WIDTH, form::SI_LABEL_GAP_X,
-                                    form::SI_MARGIN_LEFT)
-                       : sectionInfoValue(layout, form::SI_PAPER_WIDTH));
-            dm->dmPaperLength = tenthMmOfTwips(
-                labels ? sheetTwips(layout, form::SI_LABEL_ROWS, form::SI_LABEL_HEIGHT, form::SI_LABEL_GAP_Y,
-                                    form::SI_MARGIN_TOP)
-                       : sectionInfoValue(layout, form::SI_PAPER_HEIGHT));
+            dm->dmPaperWidth =
+                tenthMmOfTwips(labels ? sheetTwips(layout, form::SI_LABEL_COLUMNS, form::SI_LABEL_WIDTH,
+                                                   form::SI_LABEL_GAP_X, form::SI_MARGIN_LEFT)
+                                      : sectionInfoValue(layout, form::SI_PAPER_WIDTH));
+            dm->dmPaperLength =
+                tenthMmOfTwips(labels ? sheetTwips(layout, form::SI_LABEL_ROWS, form::SI_LABEL_HEIGHT,
+                                                   form::SI_LABEL_GAP_Y, form::SI_MARGIN_TOP)
+                                      : sectionInfoValue(layout, form::SI_PAPER_HEIGHT));
             dm->dmFields |= win::DM_PAPERWIDTH | win::DM_PAPERLENGTH;
         } else {
             // The paper code alone says the size.
@@ -185,10 +187,10 @@ DialogResult takeResult(win::PRINTDLGA &pd) {
         r.from = pd.nFromPage;
         r.to = pd.nToPage;
     }
-    const std::string device = dm ? std::string(reinterpret_cast<const char *>(dm->dmDeviceName),
-                                                strnlen(reinterpret_cast<const char *>(dm->dmDeviceName),
-                                                        win::CCHDEVICENAME))
-                                  : std::string();
+    const std::string device =
+        dm ? std::string(reinterpret_cast<const char *>(dm->dmDeviceName),
+                         strnlen(reinterpret_cast<const char *>(dm->dmDeviceName), win::CCHDEVICENAME))
+           : std::string();
     r.copies = dialogCopyCount(pd.nCopies, r.printer.empty() ? device.c_str() : r.printer.c_str());
     r.collate = dm ? dm->dmCollate : 0;
     r.dc = pd.hDC;
@@ -199,7 +201,8 @@ DialogResult takeResult(win::PRINTDLGA &pd) {
 // "name,from,to,copies" in a room of KB_PRINT_DIALOG_TEXT_SIZE bytes; its length.
 int32_t writeShortResult(const DialogResult &r, char *text) {
     const int n = std::snprintf(text, KB_PRINT_DIALOG_TEXT_SIZE, "%s,%hd,%hd,%hd", r.printer.c_str(),
-                                static_cast<short>(r.from), static_cast<short>(r.to), static_cast<short>(r.copies));
+                                static_cast<short>(r.from), static_cast<short>(r.to),
+                                static_cast<short>(r.copies));
     return n < 0 ? 0 : n < KB_PRINT_DIALOG_TEXT_SIZE ? n : KB_PRINT_DIALOG_TEXT_SIZE - 1;
 }
 
@@ -268,7 +271,8 @@ int32_t printDialogEx(int32_t handle, const char *inputText, int32_t size, char 
     std::string text = line;
     if (job->stringMode == STRING_MODE_UTF8) {
         std::vector<char> utf8(text.size() * 3 + 1, 0);
-        ansiToUtf8(text.data(), static_cast<int32_t>(text.size()), utf8.data(), static_cast<int32_t>(utf8.size()));
+        ansiToUtf8(text.data(), static_cast<int32_t>(text.size()), utf8.data(),
+                   static_cast<int32_t>(utf8.size()));
         text = utf8.data();
     }
     int32_t result = 0;
@@ -342,7 +346,8 @@ int32_t dialogCopyCount(int32_t copies, const char *deviceName) {
     win::OSVERSIONINFOA version{};
     version.dwOSVersionInfoSize = sizeof version;
     if (win::GetVersionExA(&version) && version.dwMajorVersion >= 6)
-        return win::DeviceCapabilitiesA(deviceName, nullptr, win::DC_COLLATE, nullptr, nullptr) == 1 ? copies : 1;
+        return win::DeviceCapabilitiesA(deviceName, nullptr, win::DC_COLLATE, nullptr, nullptr) == 1 ? copies
+                                                                                                     : 1;
     return copies;
 }
 

@@ -41,8 +41,8 @@ bool enumeratePrinters(win::DWORD level, std::vector<uint8_t> *buffer, win::DWOR
     *count = 0;
     for (int attempt = 0; attempt < 4; ++attempt) {
         win::DWORD needed = 0;
-        if (win::EnumPrintersA(flags, nullptr, level, buffer->data(), static_cast<win::DWORD>(buffer->size()), &needed,
-                               count))
+        if (win::EnumPrintersA(flags, nullptr, level, buffer->data(), static_cast<win::DWORD>(buffer->size()),
+                               &needed, count))
             return true;
         // The list may grow between the two calls: ask again.
         if (win::GetLastError() != win::ERROR_INSUFFICIENT_BUFFER || needed <= buffer->size()) return false;
@@ -128,7 +128,8 @@ int32_t processorNames(const char *server, int32_t size, char *buffer) {
     if (serverName) {
         for (const char *environment : ENVIRONMENTS) {
             auto list = [&](win::LPBYTE b, win::DWORD n, win::LPDWORD needed, win::LPDWORD count) {
-                return win::EnumPrintProcessorsA(serverName, const_cast<char *>(environment), 1, b, n, needed, count);
+                return win::EnumPrintProcessorsA(serverName, const_cast<char *>(environment), 1, b, n, needed,
+                                                 count);
             };
             if (enumerateNames(list, &names)) break;
         }
@@ -147,11 +148,13 @@ int32_t datatypeNames(const char *serverAndProcessor, int32_t size, char *buffer
     const int32_t length = static_cast<int32_t>(strnlen(text, INT32_MAX - 1));
     char server[FIELD_SIZE], processor[FIELD_SIZE];
     if (getQuotedField(0, 0, length, text, server, sizeof server) >= static_cast<int32_t>(sizeof server) ||
-        getQuotedField(1, 0, length, text, processor, sizeof processor) >= static_cast<int32_t>(sizeof processor))
+        getQuotedField(1, 0, length, text, processor, sizeof processor) >=
+            static_cast<int32_t>(sizeof processor))
         return ERR_PRINTER_QUERY;
     std::vector<std::string> names;
     auto list = [&](win::LPBYTE b, win::DWORD n, win::LPDWORD needed, win::LPDWORD count) {
-        return win::EnumPrintProcessorDatatypesA(server[0] ? server : nullptr, processor, 1, b, n, needed, count);
+        return win::EnumPrintProcessorDatatypesA(server[0] ? server : nullptr, processor, 1, b, n, needed,
+                                                 count);
     };
     if (!enumerateNames(list, &names)) return ERR_PRINTER_QUERY;
     return handOverText(joined(names), size, buffer);
@@ -253,7 +256,8 @@ extern "C" KB_API int32_t kbGetPrinterLong(const char *name, int32_t type) {
         OpenedPrinter p(name, win::PRINTER_ACCESS_USE);
         std::vector<uint8_t> record;
         if (const int32_t rc = readAttributes(p, &record)) return rc;
-        return attributeProperty(reinterpret_cast<const win::PRINTER_INFO_5A *>(record.data())->Attributes, type);
+        return attributeProperty(reinterpret_cast<const win::PRINTER_INFO_5A *>(record.data())->Attributes,
+                                 type);
     });
 }
 

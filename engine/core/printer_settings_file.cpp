@@ -36,11 +36,12 @@ int32_t printerDevModeText(const char *name, int32_t size, char *buffer) {
 // The file's bytes as the dialog's starting point, when they are a whole
 // DEVMODE of the block's size.
 bool readStartingSettings(const char *fileName, std::vector<uint8_t> &block, size_t size) {
-    win::HANDLE f = win::CreateFileA(fileName, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr, win::OPEN_EXISTING,
-                                     win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    win::HANDLE f = win::CreateFileA(fileName, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                                     win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == win::INVALID_HANDLE_VALUE) return false;
     win::DWORD got = 0;
-    const bool read = win::ReadFile(f, block.data(), static_cast<win::DWORD>(size), &got, nullptr) && got == size;
+    const bool read = win::ReadFile(f, block.data(), static_cast<win::DWORD>(size), &got, nullptr) &&
+                      got == size;
     win::CloseHandle(f);
     if (!read) return false;
     // Whatever the file says of its own sizes must hold inside the block.
@@ -54,7 +55,8 @@ int32_t writeSettingsFile(const char *fileName, const uint8_t *bytes, size_t siz
                                      win::FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == win::INVALID_HANDLE_VALUE) return ERR_SETTINGS_FILE_NOT_CREATED;
     win::DWORD written = 0;
-    const bool whole = win::WriteFile(f, bytes, static_cast<win::DWORD>(size), &written, nullptr) && written == size;
+    const bool whole = win::WriteFile(f, bytes, static_cast<win::DWORD>(size), &written, nullptr) &&
+                       written == size;
     win::CloseHandle(f);
     return whole ? 1 : ERR_FILE_WRITE;
 }

@@ -8,21 +8,21 @@
 #include "core/spooler_jobs.h"
 
 const win::DWORD DEVMODE_TEXT_BITS[DEVMODE_TEXT_FIELDS] = {
-    win::DM_ORIENTATION,   win::DM_PAPERSIZE,    win::DM_PAPERLENGTH, win::DM_PAPERWIDTH, win::DM_SCALE,
-    win::DM_COPIES,        win::DM_DEFAULTSOURCE, win::DM_PRINTQUALITY, win::DM_COLOR,     win::DM_DUPLEX,
-    win::DM_YRESOLUTION,   win::DM_TTOPTION,     win::DM_COLLATE,
+    win::DM_ORIENTATION, win::DM_PAPERSIZE,     win::DM_PAPERLENGTH,  win::DM_PAPERWIDTH, win::DM_SCALE,
+    win::DM_COPIES,      win::DM_DEFAULTSOURCE, win::DM_PRINTQUALITY, win::DM_COLOR,      win::DM_DUPLEX,
+    win::DM_YRESOLUTION, win::DM_TTOPTION,      win::DM_COLLATE,
 };
 
 namespace {
 
 // Byte offsets of the members, in text order.
 constexpr size_t MEMBER_OFFSETS[DEVMODE_TEXT_FIELDS] = {
-    offsetof(win::DEVMODEA, dmOrientation), offsetof(win::DEVMODEA, dmPaperSize),
-    offsetof(win::DEVMODEA, dmPaperLength), offsetof(win::DEVMODEA, dmPaperWidth),
-    offsetof(win::DEVMODEA, dmScale),       offsetof(win::DEVMODEA, dmCopies),
+    offsetof(win::DEVMODEA, dmOrientation),   offsetof(win::DEVMODEA, dmPaperSize),
+    offsetof(win::DEVMODEA, dmPaperLength),   offsetof(win::DEVMODEA, dmPaperWidth),
+    offsetof(win::DEVMODEA, dmScale),         offsetof(win::DEVMODEA, dmCopies),
     offsetof(win::DEVMODEA, dmDefaultSource), offsetof(win::DEVMODEA, dmPrintQuality),
-    offsetof(win::DEVMODEA, dmColor),       offsetof(win::DEVMODEA, dmDuplex),
-    offsetof(win::DEVMODEA, dmYResolution), offsetof(win::DEVMODEA, dmTTOption),
+    offsetof(win::DEVMODEA, dmColor),         offsetof(win::DEVMODEA, dmDuplex),
+    offsetof(win::DEVMODEA, dmYResolution),   offsetof(win::DEVMODEA, dmTTOption),
     offsetof(win::DEVMODEA, dmCollate),
 };
 
@@ -36,9 +36,7 @@ int fieldIndex(win::DWORD bit) {
 }
 
 // The member is inside the DEVMODE's public part.
-bool carries(const win::DEVMODEA *dm, int i) {
-    return dm->dmSize >= MEMBER_OFFSETS[i] + sizeof(int16_t);
-}
+bool carries(const win::DEVMODEA *dm, int i) { return dm->dmSize >= MEMBER_OFFSETS[i] + sizeof(int16_t); }
 
 int16_t member(const win::DEVMODEA *dm, int i) {
     int16_t v;
@@ -145,7 +143,8 @@ int32_t readSettingsFile(const char *path, std::vector<uint8_t> *bytes) {
     win::DWORD high = 0;
     const win::DWORD size = win::GetFileSize(f, &high);
     int32_t result = 1;
-    if (size == win::INVALID_FILE_SIZE || high != 0 || size < SETTINGS_FILE_MIN_SIZE || size > SETTINGS_FILE_MAX_SIZE) {
+    if (size == win::INVALID_FILE_SIZE || high != 0 || size < SETTINGS_FILE_MIN_SIZE ||
+        size > SETTINGS_FILE_MAX_SIZE) {
         result = ERR_SETTINGS_FILE_DAMAGED;
     } else {
         try {

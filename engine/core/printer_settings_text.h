@@ -45,8 +45,8 @@ DevModeSettings devModeSettingsOf(const win::DEVMODEA *devMode);
 // paper code given alone drops the old width and length). A settings file
 // replaces the whole DEVMODE when it fits the printer (same size, spec
 // version, driver version and private size); otherwise nothing changes.
-void applyDevModeSettings(win::PRINTER_INFO_2A *info, const DevModeSettings *settings,
-                          const uint8_t *file, size_t fileSize);
+void applyDevModeSettings(win::PRINTER_INFO_2A *info, const DevModeSettings *settings, const uint8_t *file,
+                          size_t fileSize);
 
 // A printer-settings file is at least its header (device name up to
 // dmFields) and at most what dmSize and dmDriverExtra can say.

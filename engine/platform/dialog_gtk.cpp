@@ -36,7 +36,7 @@ constexpr int GTK_PRINT_CAPABILITY_COPIES = 1 << 1;
 constexpr int GTK_PRINT_CAPABILITY_COLLATE = 1 << 2;
 
 struct PageRange {
-    int start;  // 0-based, inclusive
+    int start; // 0-based, inclusive
     int end;
 };
 
@@ -97,7 +97,8 @@ bool bindAll(void *l, Gtk &g) {
            bind(l, "gtk_print_unix_dialog_get_selected_printer", &g.print_unix_dialog_get_selected_printer) &&
            bind(l, "gtk_print_unix_dialog_get_page_setup", &g.print_unix_dialog_get_page_setup) &&
            bind(l, "gtk_print_unix_dialog_set_page_setup", &g.print_unix_dialog_set_page_setup) &&
-           bind(l, "gtk_print_unix_dialog_set_manual_capabilities", &g.print_unix_dialog_set_manual_capabilities) &&
+           bind(l, "gtk_print_unix_dialog_set_manual_capabilities",
+                &g.print_unix_dialog_set_manual_capabilities) &&
            bind(l, "gtk_print_unix_dialog_set_embed_page_setup", &g.print_unix_dialog_set_embed_page_setup) &&
            bind(l, "gtk_dialog_run", &g.dialog_run) && bind(l, "gtk_widget_destroy", &g.widget_destroy) &&
            bind(l, "gtk_events_pending", &g.events_pending) &&
@@ -166,7 +167,8 @@ int tenthsMm(double mm) { return static_cast<int>(std::lround(mm * 10)); }
 Object initialSettings(const Gtk &g, const PrintChoice &c) {
     Object s = g.print_settings_new();
     // The virtual printer is GTK's own file printer: left to the dialog.
-    if (!c.printer.empty() && !spool::isVirtualPrinter(c.printer)) g.print_settings_set_printer(s, c.printer.c_str());
+    if (!c.printer.empty() && !spool::isVirtualPrinter(c.printer))
+        g.print_settings_set_printer(s, c.printer.c_str());
     g.print_settings_set_n_copies(s, c.copies > 0 ? c.copies : 1);
     g.print_settings_set_collate(s, c.collate ? 1 : 0);
     if (c.pageRange && c.fromPage > 0 && c.toPage >= c.fromPage) {
@@ -278,7 +280,8 @@ DialogOutcome runGtkPrintDialog(const PrintDialogRequest &request, PrintChoice *
         Ref setup(g, initialPageSetup(g, request.initial));
         g.print_unix_dialog_set_page_setup(dialog, setup.object);
     }
-    g.print_unix_dialog_set_manual_capabilities(dialog, GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE);
+    g.print_unix_dialog_set_manual_capabilities(dialog,
+                                                GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE);
     g.print_unix_dialog_set_embed_page_setup(dialog, 1);
     const int response = g.dialog_run(dialog);
     if (response == GTK_RESPONSE_OK) readChoice(g, dialog, request, choice);

@@ -12,23 +12,23 @@ namespace win::dialogs {
 
 // What a print dialog starts from and what the user chose in it.
 struct PrintChoice {
-    std::string printer;     // the spooler's name of the printer
-    bool pageRange = false;  // a range of pages rather than all of them
-    int fromPage = 0;        // 1-based, with pageRange
+    std::string printer;    // the spooler's name of the printer
+    bool pageRange = false; // a range of pages rather than all of them
+    int fromPage = 0;       // 1-based, with pageRange
     int toPage = 0;
     int copies = 1;
     bool collate = false;
     // The page setup; 0 where not said.
-    int paperWidth = 0;      // 0.1 mm, portrait
+    int paperWidth = 0; // 0.1 mm, portrait
     int paperLength = 0;
-    int orientation = 0;     // DMORIENT_*
-    int duplex = 0;          // DMDUP_*
+    int orientation = 0; // DMORIENT_*
+    int duplex = 0;      // DMDUP_*
 };
 
 struct PrintDialogRequest {
     const char *title = "Print";
     PrintChoice initial;
-    bool keepPrinter = false;  // the choice is of settings, not of a printer
+    bool keepPrinter = false; // the choice is of settings, not of a printer
 };
 
 enum class DialogOutcome { Ok, Cancelled, Failed };

@@ -36,7 +36,8 @@ PrintChoice choiceFromDevMode(const std::string &printer, const DEVMODEA *dm) {
     if (KB_HAS(dm, DM_COLLATE, dmCollate)) c.collate = dm->dmCollate == DMCOLLATE_TRUE;
     if (KB_HAS(dm, DM_ORIENTATION, dmOrientation)) c.orientation = dm->dmOrientation;
     if (KB_HAS(dm, DM_DUPLEX, dmDuplex)) c.duplex = dm->dmDuplex;
-    if (KB_HAS(dm, DM_PAPERSIZE, dmPaperSize)) gdi::paperSizeTenthsMm(dm->dmPaperSize, &c.paperWidth, &c.paperLength);
+    if (KB_HAS(dm, DM_PAPERSIZE, dmPaperSize))
+        gdi::paperSizeTenthsMm(dm->dmPaperSize, &c.paperWidth, &c.paperLength);
     if (KB_HAS(dm, DM_PAPERWIDTH, dmPaperWidth) && KB_HAS(dm, DM_PAPERLENGTH, dmPaperLength) &&
         dm->dmPaperWidth > 0 && dm->dmPaperLength > 0) {
         c.paperWidth = dm->dmPaperWidth;
@@ -115,7 +116,8 @@ std::string deviceOfDevNames(HGLOBAL h) {
     if (!p) return name;
     DEVNAMES names;
     std::memcpy(&names, p, sizeof names);
-    if (names.wDeviceOffset < size) name.assign(p + names.wDeviceOffset, strnlen(p + names.wDeviceOffset, size - names.wDeviceOffset));
+    if (names.wDeviceOffset < size)
+        name.assign(p + names.wDeviceOffset, strnlen(p + names.wDeviceOffset, size - names.wDeviceOffset));
     GlobalUnlock(h);
     return name;
 }
@@ -237,7 +239,8 @@ BOOL PrintDlgA(PRINTDLGA *pd) {
     HGLOBAL devMode = globalCopy(mode.data(), mode.size());
     HGLOBAL devNames = devNamesBlock(q.name);
     HDC dc = nullptr;
-    if (devMode && devNames && (pd->Flags & PD_RETURNDC)) dc = CreateDCA("WINSPOOL", q.name.c_str(), nullptr, dm);
+    if (devMode && devNames && (pd->Flags & PD_RETURNDC))
+        dc = CreateDCA("WINSPOOL", q.name.c_str(), nullptr, dm);
     if (!devMode || !devNames || ((pd->Flags & PD_RETURNDC) && !dc)) {
         if (devMode) GlobalFree(devMode);
         if (devNames) GlobalFree(devNames);

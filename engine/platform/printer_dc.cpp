@@ -58,8 +58,9 @@ bool paperSizeTenthsMm(int paper, int *width, int *height) {
         int code, w, h;
     };
     static constexpr Paper PAPERS[] = {
-        {DMPAPER_LETTER, 2159, 2794}, {DMPAPER_LEGAL, 2159, 3556}, {DMPAPER_A3, 2970, 4200},
-        {DMPAPER_A4, 2100, 2970},     {DMPAPER_A5, 1480, 2100},    {DMPAPER_B4, 2570, 3640},
+        {DMPAPER_LETTER, 2159, 2794}, {DMPAPER_LEGAL, 2159, 3556},
+        {DMPAPER_A3, 2970, 4200},     {DMPAPER_A4, 2100, 2970},
+        {DMPAPER_A5, 1480, 2100},     {DMPAPER_B4, 2570, 3640},
         {DMPAPER_B5, 1820, 2570},     {DMPAPER_JAPANESE_POSTCARD, 1000, 1480},
     };
     for (const Paper &p : PAPERS)
@@ -74,7 +75,8 @@ bool paperSizeTenthsMm(int paper, int *width, int *height) {
 int paperCodeOfSize(int width, int height) {
     for (int code = 1; code < DMPAPER_USER; ++code) {
         int w = 0, h = 0;
-        if (paperSizeTenthsMm(code, &w, &h) && std::abs(w - width) <= 1 && std::abs(h - height) <= 1) return code;
+        if (paperSizeTenthsMm(code, &w, &h) && std::abs(w - width) <= 1 && std::abs(h - height) <= 1)
+            return code;
     }
     return DMPAPER_USER;
 }

@@ -137,7 +137,7 @@ std::string devModeForQueue(const Queue &q) {
     dm.dmScale = 100;
     dm.dmCopies = static_cast<SHORT>(q.copies > 0 && q.copies < 0x7FFF ? q.copies : 1);
     dm.dmCollate = q.documentHandling == "separate-documents-uncollated-copies" ? DMCOLLATE_FALSE
-                                                                                  : DMCOLLATE_TRUE;
+                                                                                : DMCOLLATE_TRUE;
     if (q.xdpi > 0) {
         dm.dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
         dm.dmPrintQuality = static_cast<SHORT>(q.xdpi);

@@ -13,7 +13,7 @@ namespace win::spool {
 struct PrinterHandle {
     std::string name; // as the spooler spells it
     bool isVirtual = false;
-    DWORD access = 0;        // PRINTER_ACCESS_* asked for when opened
+    DWORD access = 0; // PRINTER_ACCESS_* asked for when opened
     // Raw document between StartDocPrinterA and EndDocPrinter.
     bool rawOpen = false;
     int rawJobId = 0;      // CUPS job, 0 when written to a file

@@ -427,7 +427,8 @@ bool modifyQueue(std::string_view printer, const Options &attributes, DWORD *err
     ipp_t *req = newRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER, printer);
     cups_option_t *opts = nullptr;
     int count = 0;
-    for (const auto &[name, value] : attributes) count = cupsAddOption(name.c_str(), value.c_str(), count, &opts);
+    for (const auto &[name, value] : attributes)
+        count = cupsAddOption(name.c_str(), value.c_str(), count, &opts);
     cupsEncodeOptions2(req, count, opts, IPP_TAG_PRINTER);
     cupsFreeOptions(count, opts);
     ipp_t *resp = exchange(c.http, req, "/admin/", ERROR_INVALID_PRINTER_NAME, error);

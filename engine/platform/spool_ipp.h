@@ -37,7 +37,7 @@ struct Queue {
     std::string sides;       // sides-default
     std::string mediaSource; // media-source-default, else that of media-col-default
     bool mediaSourceSet = false;
-    int state = 3;           // printer-state: 3 idle, 4 processing, 5 stopped
+    int state = 3; // printer-state: 3 idle, 4 processing, 5 stopped
     bool accepting = true;
     int queuedJobs = 0;
     bool shared = false;          // printer-is-shared

@@ -22,16 +22,16 @@ namespace win::spool {
 namespace {
 
 constexpr const char *SPOOL_MODE = "spooler-mode";
-constexpr const char *SPOOL_DIRECT = "direct";        // straight to the printer
-constexpr const char *SPOOL_QUEUED = "queued";        // after the last page is spooled
-constexpr const char *SPOOL_IMMEDIATE = "immediate";  // while the document is spooled
+constexpr const char *SPOOL_DIRECT = "direct";       // straight to the printer
+constexpr const char *SPOOL_QUEUED = "queued";       // after the last page is spooled
+constexpr const char *SPOOL_IMMEDIATE = "immediate"; // while the document is spooled
 constexpr const char *SPOOL_DATATYPE = "spooler-datatype";
 
 // The yes-or-no settings and the attribute bit each stands for.
 struct Switch {
     const char *name;
     DWORD bit;
-    bool byDefault;  // what the scheduler does when nothing was set
+    bool byDefault; // what the scheduler does when nothing was set
 };
 constexpr Switch SWITCHES[] = {
     {"spooler-hold-mismatched", PRINTER_ATTRIBUTE_ENABLE_DEVQ, false},
@@ -43,7 +43,7 @@ constexpr Switch SWITCHES[] = {
 
 // Job defaults a DEVMODE may set, by their job option names.
 constexpr const char *DEFAULT_OPTIONS[] = {
-    "media", "media-source", "orientation-requested", "copies", "print-color-mode",
+    "media", "media-source",       "orientation-requested",      "copies", "print-color-mode",
     "sides", "printer-resolution", "multiple-document-handling",
 };
 
@@ -67,7 +67,7 @@ DWORD spoolingBits(const Queue &q) {
     const std::string *mode = kept(q, SPOOL_MODE);
     if (mode && *mode == SPOOL_DIRECT) return PRINTER_ATTRIBUTE_DIRECT;
     if (mode && *mode == SPOOL_IMMEDIATE) return 0;
-    return PRINTER_ATTRIBUTE_QUEUED;  // the scheduler's way
+    return PRINTER_ATTRIBUTE_QUEUED; // the scheduler's way
 }
 
 const char *spoolingMode(DWORD attributes) {
@@ -206,19 +206,22 @@ BOOL EnumPrintProcessorsA(LPSTR server, LPSTR environment, DWORD level, LPBYTE b
     return layOutNames({PRINT_PROCESSOR}, buffer, size, needed, returned);
 }
 
-BOOL EnumPrintProcessorDatatypesA(LPSTR server, LPSTR processor, DWORD level, LPBYTE buffer,
-                                  DWORD size, LPDWORD needed, LPDWORD returned) {
+BOOL EnumPrintProcessorDatatypesA(LPSTR server, LPSTR processor, DWORD level, LPBYTE buffer, DWORD size,
+                                  LPDWORD needed, LPDWORD returned) {
     if (returned) *returned = 0;
     if (level != 1) return failWith(ERROR_INVALID_LEVEL);
     if (!thisMachine(server)) return failWith(RPC_S_SERVER_UNAVAILABLE);
-    if (!processor || strcasecmp(processor, PRINT_PROCESSOR) != 0) return failWith(ERROR_UNKNOWN_PRINTPROCESSOR);
-    return layOutNames({std::begin(PRINT_DATATYPES), std::end(PRINT_DATATYPES)}, buffer, size, needed, returned);
+    if (!processor || strcasecmp(processor, PRINT_PROCESSOR) != 0)
+        return failWith(ERROR_UNKNOWN_PRINTPROCESSOR);
+    return layOutNames({std::begin(PRINT_DATATYPES), std::end(PRINT_DATATYPES)}, buffer, size, needed,
+                       returned);
 }
 
 int DeviceCapabilitiesA(LPCSTR device, LPCSTR, WORD capability, LPSTR, const DEVMODEA *) {
     Queue q;
     DWORD error = 0;
-    if (!device || !lookUpPrinter(std::string_view(device, strnlen(device, MAX_PRINTER_NAME + 1)), &q, &error)) {
+    if (!device ||
+        !lookUpPrinter(std::string_view(device, strnlen(device, MAX_PRINTER_NAME + 1)), &q, &error)) {
         SetLastError(error ? error : ERROR_INVALID_PRINTER_NAME);
         return -1;
     }

@@ -16,9 +16,9 @@ constexpr int IDCANCEL = 2;
 struct PRINTDLGA {
     DWORD lStructSize;
     HWND hwndOwner;
-    HGLOBAL hDevMode;    // DEVMODEA in movable global memory, in and out
-    HGLOBAL hDevNames;   // DEVNAMES, in and out
-    HDC hDC;             // out, with PD_RETURNDC
+    HGLOBAL hDevMode;  // DEVMODEA in movable global memory, in and out
+    HGLOBAL hDevNames; // DEVNAMES, in and out
+    HDC hDC;           // out, with PD_RETURNDC
     DWORD Flags;
     WORD nFromPage;
     WORD nToPage;

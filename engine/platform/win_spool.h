@@ -285,13 +285,12 @@ BOOL SetPrinterA(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
 // Level 1. A server name other than this machine's cannot be reached.
 BOOL EnumPrintProcessorsA(LPSTR server, LPSTR environment, DWORD level, LPBYTE buffer, DWORD size,
                           LPDWORD needed, LPDWORD returned);
-BOOL EnumPrintProcessorDatatypesA(LPSTR server, LPSTR processor, DWORD level, LPBYTE buffer,
-                                  DWORD size, LPDWORD needed, LPDWORD returned);
+BOOL EnumPrintProcessorDatatypesA(LPSTR server, LPSTR processor, DWORD level, LPBYTE buffer, DWORD size,
+                                  LPDWORD needed, LPDWORD returned);
 
 constexpr WORD DC_COLLATE = 22;
 // DC_COLLATE: 1 when the printer collates copies, else 0; -1 for other
 // capabilities and unknown printers.
-int DeviceCapabilitiesA(LPCSTR device, LPCSTR port, WORD capability, LPSTR output,
-                        const DEVMODEA *devMode);
+int DeviceCapabilitiesA(LPCSTR device, LPCSTR port, WORD capability, LPSTR output, const DEVMODEA *devMode);
 
 } // namespace win

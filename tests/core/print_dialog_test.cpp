@@ -22,7 +22,8 @@ using kbtest::XDisplay;
 extern "C" __attribute__((visibility("default"))) const char *__lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libgtk-3.so\nleak:libgdk-3.so\nleak:libglib-2.0.so\n"
            "leak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\n"
-           "leak:libpangocairo-1.0.so\nleak:libgdk_pixbuf-2.0.so\nleak:libatk-1.0.so\nleak:libprintbackend-cups.so\n"
+           "leak:libpangocairo-1.0.so\nleak:libgdk_pixbuf-2.0.so\nleak:libatk-1.0.so\nleak:libprintbackend-"
+           "cups.so\n"
            "leak:libprintbackend-file.so\nleak:libepoxy.so\nleak:libX11.so\n";
 }
 
@@ -100,13 +101,13 @@ TEST_F(PrintDialogTest, InputFieldsAsTheDialogReadsThem) {
         const char *input, *result;
     } cases[] = {
         {"", "kbq,0,0,1"},
-        {"1,4,0,9,1,0,0", "kbq,1,4,1"},        // all seven: the range within minimum and maximum
-        {"0,0,2,3", "kbq,2,3,1"},              // four: no limits applied
-        {"1,4,0,0,2", "kbq,0,0,2"},            // no range without both pages
-        {"1,4,3,9,2,1,0", "kbq,0,0,2"},        // switch 6: no page numbers
-        {"1,9,2,,5,0,0", "kbq,0,0,1"},         // reading stops at the empty field
-        {"1234567890,5", "kbq,0,0,1"},         // nine characters, the tenth skipped, then nothing
-        {"1,4,2,3,x", "kbq,2,3,1"},            // no digits: 0 copies, one printed
+        {"1,4,0,9,1,0,0", "kbq,1,4,1"}, // all seven: the range within minimum and maximum
+        {"0,0,2,3", "kbq,2,3,1"},       // four: no limits applied
+        {"1,4,0,0,2", "kbq,0,0,2"},     // no range without both pages
+        {"1,4,3,9,2,1,0", "kbq,0,0,2"}, // switch 6: no page numbers
+        {"1,9,2,,5,0,0", "kbq,0,0,1"},  // reading stops at the empty field
+        {"1234567890,5", "kbq,0,0,1"},  // nine characters, the tenth skipped, then nothing
+        {"1,4,2,3,x", "kbq,2,3,1"},     // no digits: 0 copies, one printed
     };
     for (const auto &c : cases) EXPECT_EQ(dialog(c.input), c.result) << c.input;
 }
@@ -139,7 +140,7 @@ TEST_F(PrintDialogTest, FormSectionPresetsPaperOrientationAndCopies) {
     fb::Form form;
     fb::Section s;
     s.name = "a4";
-    s.paperCode = 5;  // A4
+    s.paperCode = 5; // A4
     s.orientation = 2;
     form.sections.push_back(s);
     const std::string formFile = path("a4.frm");
@@ -151,7 +152,8 @@ TEST_F(PrintDialogTest, FormSectionPresetsPaperOrientationAndCopies) {
     EXPECT_EQ(kbPrintDialog(h, text), 9);
     EXPECT_STREQ(text, "kbq,0,0,2");
     JobContext *job = lookupJobContext(h);
-    EXPECT_EQ(win::GetDeviceCaps(job->outputDc, win::PHYSICALWIDTH), 3508) << "A4 landscape at the queue's 300 dpi";
+    EXPECT_EQ(win::GetDeviceCaps(job->outputDc, win::PHYSICALWIDTH), 3508)
+        << "A4 landscape at the queue's 300 dpi";
     EXPECT_EQ(win::GetDeviceCaps(job->outputDc, win::PHYSICALHEIGHT), 2480);
     EXPECT_EQ(kbClose(h), 0);
 }

@@ -35,10 +35,10 @@ protected:
         if (!PrintServer::installed()) GTEST_SKIP() << "cupsd is not installed";
         ASSERT_TRUE(server.start()) << "private cupsd did not start";
         ASSERT_TRUE(server.addQueue("kbq", "na_letter_8.5x11in", "300dpi"));
-        ASSERT_TRUE(server.addQueue("kbq2", "iso_a4_210x297mm", "600dpi",
-                                    {"sides-default=two-sided-long-edge", "copies-default=2",
-                                     "orientation-requested-default=4",
-                                     "multiple-document-handling-default=separate-documents-uncollated-copies"}));
+        ASSERT_TRUE(server.addQueue(
+            "kbq2", "iso_a4_210x297mm", "600dpi",
+            {"sides-default=two-sided-long-edge", "copies-default=2", "orientation-requested-default=4",
+             "multiple-document-handling-default=separate-documents-uncollated-copies"}));
         ASSERT_TRUE(server.setDefault("kbq"));
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
@@ -298,9 +298,9 @@ TEST_F(PrinterSettingsTest, SettingsTextBetweenPagesChangesTheNextPage) {
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
     ASSERT_EQ(kbClose(h), 0);
-    EXPECT_EQ(arrivedPageSizes("kbq"),
-              (std::vector<std::string>{"612 x 792", "842 x 595", "420 x 595"}));
-    EXPECT_EQ(jobAttribute("kbq", id, "media"), "na_letter_8.5x11in") << "the job was made with the first paper";
+    EXPECT_EQ(arrivedPageSizes("kbq"), (std::vector<std::string>{"612 x 792", "842 x 595", "420 x 595"}));
+    EXPECT_EQ(jobAttribute("kbq", id, "media"), "na_letter_8.5x11in")
+        << "the job was made with the first paper";
 }
 
 TEST_F(PrinterSettingsTest, ModeOtherThanOneAlsoSetsThePrintersDefaults) {
@@ -309,8 +309,9 @@ TEST_F(PrinterSettingsTest, ModeOtherThanOneAlsoSetsThePrintersDefaults) {
     ASSERT_EQ(kbSetDevMode(h, KB_DEVMODE_ALSO_DEFAULTS, "kbq2", "1,8,,,,3,,,,1,,,1"), 0);
     EXPECT_EQ(kbClose(h), 0);
     EXPECT_EQ(settingsText("kbq2"), "1,8,,,,3,,600,1,1,600,,1");
-    for (const char *option : {"media=iso_a3_297x420mm", "copies=3", "orientation-requested=3", "sides=one-sided",
-                               "multiple-document-handling=separate-documents-collated-copies"})
+    for (const char *option :
+         {"media=iso_a3_297x420mm", "copies=3", "orientation-requested=3", "sides=one-sided",
+          "multiple-document-handling=separate-documents-collated-copies"})
         EXPECT_TRUE(hasOption("kbq2", option)) << option << options("kbq2");
     EXPECT_EQ(settingsText("kbq"), "1,1,,,,1,,300,1,,300,,1") << "only the printer named";
 }
@@ -319,7 +320,7 @@ TEST_F(PrinterSettingsTest, CapturedJobPrintsOnTheFormsPaper) {
     fb::Form form;
     fb::Section s;
     s.name = "a3";
-    s.paperCode = 3;  // A3
+    s.paperCode = 3; // A3
     s.orientation = 2;
     s.paperWidth = s.areaWidth = 23811;
     s.paperHeight = s.areaHeight = 16838;
@@ -359,9 +360,12 @@ TEST_F(PrinterSettingsTest, BadPrinterQueriesGetTheirCodes) {
         const char *name;
         int32_t type, result;
     } strings[] = {
-        {"no-such-queue", KB_PRINTER_STRING_PROCESSOR, -128}, {longName.c_str(), KB_PRINTER_STRING_DATATYPE, -128},
-        {"kbq", 0, -2},                                         {"kbq", 7, -2},
-        {"\\\\elsewhere", KB_PRINTER_STRING_PROCESSORS, -128},  {",nosuch", KB_PRINTER_STRING_DATATYPES, -128},
+        {"no-such-queue", KB_PRINTER_STRING_PROCESSOR, -128},
+        {longName.c_str(), KB_PRINTER_STRING_DATATYPE, -128},
+        {"kbq", 0, -2},
+        {"kbq", 7, -2},
+        {"\\\\elsewhere", KB_PRINTER_STRING_PROCESSORS, -128},
+        {",nosuch", KB_PRINTER_STRING_DATATYPES, -128},
         {"elsewhere,winprint", KB_PRINTER_STRING_DATATYPES, -128},
     };
     for (const auto &c : strings)
@@ -373,8 +377,10 @@ TEST_F(PrinterSettingsTest, BadPrinterQueriesGetTheirCodes) {
         const char *text;
         int32_t result;
     } sets[] = {
-        {"kbq", KB_PRINTER_STRING_SERVER, "x", -2},          {"kbq", KB_PRINTER_STRING_DATATYPE, nullptr, -2},
-        {"kbq", KB_PRINTER_STRING_PROCESSOR, "lpr", -129},   {"kbq", KB_PRINTER_STRING_DATATYPE, longText.c_str(), -129},
+        {"kbq", KB_PRINTER_STRING_SERVER, "x", -2},
+        {"kbq", KB_PRINTER_STRING_DATATYPE, nullptr, -2},
+        {"kbq", KB_PRINTER_STRING_PROCESSOR, "lpr", -129},
+        {"kbq", KB_PRINTER_STRING_DATATYPE, longText.c_str(), -129},
         {"no-such-queue", KB_PRINTER_STRING_DATATYPE, "RAW", -128},
         {longName.c_str(), KB_PRINTER_STRING_DATATYPE, "RAW", -128},
     };
@@ -383,9 +389,15 @@ TEST_F(PrinterSettingsTest, BadPrinterQueriesGetTheirCodes) {
         const char *name;
         int32_t type, value, get, set;
     } longs[] = {
-        {nullptr, 1, 1, -2, -2},        {"", 2, 1, -2, -2},         {"kbq", 0, 1, -2, -2},
-        {"kbq", 6, 1, -2, -2},          {"kbq", 1, 0, 3, -2},       {"kbq", 1, 4, 3, -2},
-        {"kbq", 2, 2, 0, -2},           {"kbq", 5, -1, 1, -2},      {"no-such-queue", 2, 1, -128, -128},
+        {nullptr, 1, 1, -2, -2},
+        {"", 2, 1, -2, -2},
+        {"kbq", 0, 1, -2, -2},
+        {"kbq", 6, 1, -2, -2},
+        {"kbq", 1, 0, 3, -2},
+        {"kbq", 1, 4, 3, -2},
+        {"kbq", 2, 2, 0, -2},
+        {"kbq", 5, -1, 1, -2},
+        {"no-such-queue", 2, 1, -128, -128},
         {longName.c_str(), 2, 1, -128, -128},
     };
     for (const auto &c : longs) {
@@ -410,7 +422,7 @@ TEST_F(PrinterSettingsTest, BadSettingsGetTheirCodes) {
         return path(name);
     };
     std::string claimsMore = bytes;
-    claimsMore[offsetof(win::DEVMODEA, dmDriverExtra) + 1] = 0x10;  // 4096 + 1024 private bytes
+    claimsMore[offsetof(win::DEVMODEA, dmDriverExtra) + 1] = 0x10; // 4096 + 1024 private bytes
     const std::string longName(300, 'q');
     const struct {
         const char *printer;
@@ -453,7 +465,7 @@ TEST(PrinterSettingsText, FieldsReadAndWrittenAsSigned16BitNumbers) {
         int16_t orientation, paper, quality, yResolution;
     } cases[] = {
         {"2,9", win::DM_ORIENTATION | win::DM_PAPERSIZE, 2, 9, 0, 0},
-        {",,,,,,,-3,,,-3", win::DM_PRINTQUALITY | win::DM_YRESOLUTION, 0, 0, -3, -3},  // DMRES codes
+        {",,,,,,,-3,,,-3", win::DM_PRINTQUALITY | win::DM_YRESOLUTION, 0, 0, -3, -3}, // DMRES codes
         {"x,9abc", win::DM_ORIENTATION | win::DM_PAPERSIZE, 0, 9, 0, 0},
         {"70000,\"1,2\"", win::DM_ORIENTATION | win::DM_PAPERSIZE, 4464, 1, 0, 0},
         {"", 0, 0, 0, 0, 0},

@@ -22,7 +22,8 @@ void setUp() {
     // No print server: only the virtual printer, answered at once.
     setenv("CUPS_SERVER", "/nonexistent/kb-fuzz.sock", 1);
     filePath = "/tmp/kb_settings_fuzz_" + std::to_string(getpid()) + ".dev";
-    const win::LONG size = win::DocumentPropertiesA(nullptr, nullptr, win::VIRTUAL_PRINTER_NAME, nullptr, nullptr, 0);
+    const win::LONG size =
+        win::DocumentPropertiesA(nullptr, nullptr, win::VIRTUAL_PRINTER_NAME, nullptr, nullptr, 0);
     if (size <= 0) __builtin_trap();
     printerDevMode.assign(static_cast<size_t>(size), 0);
     if (win::DocumentPropertiesA(nullptr, nullptr, win::VIRTUAL_PRINTER_NAME,

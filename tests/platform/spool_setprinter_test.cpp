@@ -97,8 +97,8 @@ TEST_F(SetPrinterTest, DevModeBecomesTheQueuesDefaults) {
     dm->dmDuplex = DMDUP_HORIZONTAL;
     dm->dmFields |= DM_PAPERSIZE | DM_ORIENTATION | DM_COPIES | DM_DUPLEX;
     ASSERT_TRUE(SetPrinterA(p, 2, record.data(), 0)) << GetLastError();
-    for (const char *option : {"media=iso_a3_297x420mm", "orientation-requested=4", "copies=2",
-                               "sides=two-sided-short-edge"})
+    for (const char *option :
+         {"media=iso_a3_297x420mm", "orientation-requested=4", "copies=2", "sides=two-sided-short-edge"})
         EXPECT_TRUE(hasOption("kbq2", option)) << option << lpoptions("kbq2");
     // The queue's new defaults are what its DC starts from.
     HDC dc = CreateDCA("WINSPOOL", "kbq2", nullptr, nullptr);
@@ -133,7 +133,8 @@ TEST_F(SetPrinterTest, ChangesNeedTheRightsAndTheSchedulersPermission) {
     const struct {
         const char *processor, *datatype;
         DWORD error;
-    } refused[] = {{"lpr", nullptr, ERROR_UNKNOWN_PRINTPROCESSOR}, {nullptr, "NT EMF 1.008", ERROR_INVALID_DATATYPE}};
+    } refused[] = {{"lpr", nullptr, ERROR_UNKNOWN_PRINTPROCESSOR},
+                   {nullptr, "NT EMF 1.008", ERROR_INVALID_DATATYPE}};
     for (const auto &r : refused) {
         info->pPrintProcessor = const_cast<char *>(r.processor);
         info->pDatatype = const_cast<char *>(r.datatype);
@@ -176,7 +177,8 @@ TEST_F(SetPrinterTest, ProcessorsDatatypesAndCollation) {
     EXPECT_STREQ(reinterpret_cast<PRINTPROCESSOR_INFO_1A *>(buf.data())->pName, "winprint");
     EXPECT_FALSE(EnumPrintProcessorsA(const_cast<char *>("\\\\far"), nullptr, 1, nullptr, 0, &needed, &count));
     EXPECT_EQ(GetLastError(), RPC_S_SERVER_UNAVAILABLE);
-    EXPECT_FALSE(EnumPrintProcessorsA(nullptr, const_cast<char *>("Windows 4.0"), 1, nullptr, 0, &needed, &count));
+    EXPECT_FALSE(
+        EnumPrintProcessorsA(nullptr, const_cast<char *>("Windows 4.0"), 1, nullptr, 0, &needed, &count));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_ENVIRONMENT);
 
     EnumPrintProcessorDatatypesA(nullptr, const_cast<char *>("WinPrint"), 1, nullptr, 0, &needed, &count);
@@ -187,7 +189,8 @@ TEST_F(SetPrinterTest, ProcessorsDatatypesAndCollation) {
     const auto *types = reinterpret_cast<DATATYPES_INFO_1A *>(buf.data());
     EXPECT_STREQ(types[0].pName, "RAW");
     EXPECT_STREQ(types[1].pName, "TEXT");
-    EXPECT_FALSE(EnumPrintProcessorDatatypesA(nullptr, const_cast<char *>("lpr"), 1, nullptr, 0, &needed, &count));
+    EXPECT_FALSE(
+        EnumPrintProcessorDatatypesA(nullptr, const_cast<char *>("lpr"), 1, nullptr, 0, &needed, &count));
     EXPECT_EQ(GetLastError(), ERROR_UNKNOWN_PRINTPROCESSOR);
 
     EXPECT_EQ(DeviceCapabilitiesA("kbq", nullptr, DC_COLLATE, nullptr, nullptr), 1)

@@ -181,7 +181,8 @@ bool PrintServer::start() {
                               dir_ +
                               "/logs/page_log\n"
                               "Sandboxing Relaxed\n";
-    if (!writeFile(dir_ + "/conf/cupsd.conf", configuration(false)) || !writeFile(dir_ + "/conf/cups-files.conf", files))
+    if (!writeFile(dir_ + "/conf/cupsd.conf", configuration(false)) ||
+        !writeFile(dir_ + "/conf/cups-files.conf", files))
         return false;
 
     const std::string confPath = dir_ + "/conf/cupsd.conf";
@@ -222,7 +223,8 @@ std::string PrintServer::configuration(bool refuseChanges) const {
     const std::string refusal = refuseChanges ? "  <Limit CUPS-Add-Modify-Printer>\n    AuthType Default\n"
                                                 "    Require user kb-nobody-may\n  </Limit>\n"
                                               : "";
-    return "Listen " + socket_ + "\n"
+    return "Listen " + socket_ +
+           "\n"
            "LogLevel warn\n"
            "WebInterface No\n"
            "Browsing No\n"
@@ -232,7 +234,8 @@ std::string PrintServer::configuration(bool refuseChanges) const {
            "MaxJobTime 60\n"
            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
            "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
-           "<Policy default>\n" + refusal + "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+           "<Policy default>\n" +
+           refusal + "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
 }
 
 bool PrintServer::refuseQueueChanges(bool refuse) {

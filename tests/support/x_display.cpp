@@ -29,7 +29,8 @@ std::string quoted(const std::string &s) {
     return out + "'";
 }
 
-pid_t spawnLogged(std::vector<std::string> argv, const std::string &log, int extraFd, const std::string &display) {
+pid_t spawnLogged(std::vector<std::string> argv, const std::string &log, int extraFd,
+                  const std::string &display) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -115,8 +116,9 @@ bool XDisplay::start(std::string *why) {
     display_ = ":" + number.substr(0, number.find('\n'));
     windowManager_ = spawnLogged({"openbox"}, dir_ + "/openbox.log", -1, display_);
     if (windowManager_ <= 0 ||
-        !waitUntil([&] { return x("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-                   30s)) {
+        !waitUntil(
+            [&] { return x("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+            30s)) {
         *why = "the window manager did not come up";
         return false;
     }

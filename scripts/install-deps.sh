@@ -14,7 +14,8 @@ apt-get install -y --no-install-recommends \
   fonts-ipafont-mincho fonts-ipafont-gothic fonts-liberation fonts-dejavu-core \
   qpdf poppler-utils poppler-data ghostscript pngcheck libtiff-tools python3 \
   nettle-dev opentype-sanitizer python3-fonttools fonts-urw-base35
-# The launcher (GTK 3, LibreOffice Calc) and its tests on a private X desktop.
+# The launcher (GTK 3, LibreOffice Calc) and its tests on a private X desktop;
+# the print dialog tests drive the GTK print dialog on one too.
 apt-get install -y --no-install-recommends \
   libgtk-3-dev libx11-dev libreoffice-calc xvfb openbox xdotool x11-utils
 # Barcode readers and the reference encoder of the barcode tests.

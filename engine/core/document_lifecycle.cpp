@@ -1,5 +1,6 @@
 #include "core/document_lifecycle.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/bounded_text.h"
@@ -79,8 +80,24 @@ int32_t createPrinterForDocument(int32_t handle, JobContext &job) {
     return 0;
 }
 
+// The form's orientation and paper (long queries 1 and 2) as printer
+// settings, applied as if before the document.
+void applyFormPaper(int32_t handle, JobContext &job) {
+    const int32_t orientation = kbGetLong(handle, 1);
+    const int32_t paper = kbGetLong(handle, 2);
+    if (paper == 0) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d,%d", orientation, paper);
+    job.documentStarted = 0;
+    kbSetDevMode(handle, KB_DEVMODE_JOB_ONLY, "", text);
+    job.devModeApplied = 0;
+    job.documentStarted = 1;
+}
+
 int32_t startPrinterDocument(int32_t handle, JobContext &job, const char *documentName,
                              const char *outputName) {
+    // A captured job prints on the form's paper unless settings were given.
+    if (job.captureOutput && !job.devModeApplied) applyFormPaper(handle, job);
     if (!job.outputDc) {
         const int32_t rc = createPrinterForDocument(handle, job);
         if (rc != 0) return rc;

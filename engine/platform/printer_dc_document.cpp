@@ -201,6 +201,7 @@ int StartPage(HDC dc) {
     PrinterJob *job = printerOf(dc);
     if (!job) return fail(ERROR_INVALID_HANDLE);
     if (job->doc != DocState::Started) return fail(ERROR_INVALID_PARAMETER);
+    takePendingSettings(dc);
     const PrinterDescription &d = job->desc;
     // ResetDCA may have changed the paper since the last page.
     cairo_pdf_surface_set_size(job->surface, points(d.paperWidth, d.dpiX), points(d.paperHeight, d.dpiY));

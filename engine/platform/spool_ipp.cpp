@@ -52,6 +52,16 @@ constexpr const char *QUEUE_ATTRIBUTES[] = {
     "printer-state",
     "printer-is-accepting-jobs",
     "queued-job-count",
+    "printer-is-shared",
+    "multiple-document-handling-default",
+    "multiple-document-handling-supported",
+    "media-source-default",
+    "spooler-mode-default",
+    "spooler-hold-mismatched-default",
+    "spooler-complete-first-default",
+    "spooler-keep-printed-default",
+    "spooler-raw-only-default",
+    "spooler-datatype-default",
 };
 
 // Never ask anybody for a password: the caller has no one to ask.
@@ -170,6 +180,16 @@ std::string text(ipp_attribute_t *a) {
     return s ? s : "";
 }
 
+// A text, keyword, boolean or number as text ("true", "false", "12").
+std::string valueText(ipp_attribute_t *a) {
+    switch (ippGetValueTag(a)) {
+    case IPP_TAG_BOOLEAN: return ippGetBoolean(a, 0) ? "true" : "false";
+    case IPP_TAG_INTEGER:
+    case IPP_TAG_ENUM: return std::to_string(ippGetInteger(a, 0));
+    default: return text(a);
+    }
+}
+
 int integer(ipp_attribute_t *a, int fallback) {
     if (!a) return fallback;
     const ipp_tag_t tag = ippGetValueTag(a);
@@ -192,14 +212,26 @@ void applyQueueAttribute(ipp_attribute_t *a, Queue *q) {
     else if (!std::strcmp(name, "printer-state")) q->state = integer(a, 3);
     else if (!std::strcmp(name, "queued-job-count")) q->queuedJobs = integer(a, 0);
     else if (!std::strcmp(name, "printer-is-accepting-jobs")) q->accepting = ippGetBoolean(a, 0) != 0;
-    else if (!std::strcmp(name, "printer-resolution-default") && ippGetValueTag(a) == IPP_TAG_RESOLUTION) {
+    else if (!std::strcmp(name, "printer-is-shared")) q->shared = ippGetBoolean(a, 0) != 0;
+    else if (!std::strcmp(name, "multiple-document-handling-default")) q->documentHandling = text(a);
+    else if (!std::strcmp(name, "media-source-default")) q->mediaSource = text(a), q->mediaSourceSet = true;
+    else if (!std::strcmp(name, "multiple-document-handling-supported")) {
+        for (int i = 0; i < ippGetCount(a); ++i)
+            if (const char *v = ippGetString(a, i, nullptr))
+                if (!std::strcmp(v, "separate-documents-collated-copies")) q->collates = true;
+    } else if (!std::strncmp(name, "spooler-", 8)) {
+        const size_t n = std::strlen(name);
+        if (n > 8 && !std::strcmp(name + n - 8, "-default"))
+            q->spoolerDefaults.emplace_back(std::string(name, n - 8), valueText(a));
+    } else if (!std::strcmp(name, "printer-resolution-default") && ippGetValueTag(a) == IPP_TAG_RESOLUTION) {
         int y = 0;
         ipp_res_t units = IPP_RES_PER_INCH;
         const int x = ippGetResolution(a, 0, &y, &units);
         q->xdpi = units == IPP_RES_PER_CM ? x * 254 / 100 : x;
         q->ydpi = units == IPP_RES_PER_CM ? y * 254 / 100 : y;
     } else if (!std::strcmp(name, "media-col-default") && ippGetValueTag(a) == IPP_TAG_BEGIN_COLLECTION) {
-        if (ipp_t *col = ippGetCollection(a, 0))
+        // A source set as the queue's own default outranks the collection's.
+        if (ipp_t *col = ippGetCollection(a, 0); col && !q->mediaSourceSet)
             q->mediaSource = text(ippFindAttribute(col, "media-source", IPP_TAG_ZERO));
     }
 }
@@ -383,6 +415,26 @@ int createJob(std::string_view printer, const std::string &title, const Options 
     ippDelete(resp);
     if (id <= 0) *error = RPC_S_SERVER_UNAVAILABLE;
     return id;
+}
+
+bool modifyQueue(std::string_view printer, const Options &attributes, DWORD *error) {
+    if (!plausibleQueueName(printer)) {
+        *error = ERROR_INVALID_PRINTER_NAME;
+        return false;
+    }
+    Connection c;
+    if (!connectServer(c, error)) return false;
+    ipp_t *req = newRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER, printer);
+    cups_option_t *opts = nullptr;
+    int count = 0;
+    for (const auto &[name, value] : attributes)
+        count = cupsAddOption(name.c_str(), value.c_str(), count, &opts);
+    cupsEncodeOptions2(req, count, opts, IPP_TAG_PRINTER);
+    cupsFreeOptions(count, opts);
+    ipp_t *resp = exchange(c.http, req, "/admin/", ERROR_INVALID_PRINTER_NAME, error);
+    if (!resp) return false;
+    ippDelete(resp);
+    return true;
 }
 
 bool sendDocument(std::string_view printer, int jobId, int fd, const char *format, DWORD *error) {

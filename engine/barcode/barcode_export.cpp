@@ -23,7 +23,8 @@ bool holdsInCodePage(const char *utf8) {
     if (!utf8 || !utf8[0]) return true;
     const size_t length = strnlen(utf8, 0x7FFFFFF0u);
     const auto bytes = static_cast<int>(length);
-    const int units = win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, utf8, bytes, nullptr, 0);
+    const int units =
+        win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, utf8, bytes, nullptr, 0);
     if (units <= 0) return false;
     std::vector<char16_t> wide(static_cast<size_t>(units));
     win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, utf8, bytes, wide.data(), units);

@@ -18,9 +18,10 @@ void blitPicture(int32_t handle, win::HDC dc, int32_t x, int32_t y, int32_t widt
     if (!work) return;
     fillDcWhite(work, width, height);
     win::SetStretchBltMode(work, win::BLACKONWHITE);
-    win::StretchDIBits(work, 0, 0, width, height, 0, 0, picture.header.biWidth, std::abs(picture.header.biHeight),
-                       picture.bits.data(), reinterpret_cast<const win::BITMAPINFO *>(&picture.header),
-                       win::DIB_RGB_COLORS, win::SRCCOPY);
+    win::StretchDIBits(work, 0, 0, width, height, 0, 0, picture.header.biWidth,
+                       std::abs(picture.header.biHeight), picture.bits.data(),
+                       reinterpret_cast<const win::BITMAPINFO *>(&picture.header), win::DIB_RGB_COLORS,
+                       win::SRCCOPY);
     devSetStretchBltMode(handle, dc, win::BLACKONWHITE);
     const win::POINT corners[3] = {{x, y}, {x + width, y}, {x, y + height}};
     devPlgBlt(handle, dc, corners, work, 0, 0, width, height, nullptr, 0, 0);

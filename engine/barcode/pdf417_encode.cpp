@@ -167,7 +167,8 @@ bool compactText(const uint8_t *text, int32_t length, std::vector<int32_t> &code
         values.push_back(textValue(written, text[i]));
     }
     if (values.size() % 2) values.push_back(SHIFT_PUNCT);
-    if (static_cast<int32_t>(values.size() / 2) + static_cast<int32_t>(codewords.size()) > MAX_DATA_CODEWORDS + 1)
+    if (static_cast<int32_t>(values.size() / 2) + static_cast<int32_t>(codewords.size()) >
+        MAX_DATA_CODEWORDS + 1)
         return false;
     for (size_t i = 0; i < values.size(); i += 2) codewords.push_back(30 * values[i] + values[i + 1]);
     return true;
@@ -180,9 +181,7 @@ bool compactPdf417Text(const uint8_t *text, int32_t length, std::vector<int32_t>
     case Compaction::Numeric:
         codewords.push_back(LATCH_NUMERIC);
         return compactNumeric(text, length, codewords);
-    case Compaction::Text:
-        codewords.push_back(LATCH_TEXT);
-        return compactText(text, length, codewords);
+    case Compaction::Text: codewords.push_back(LATCH_TEXT); return compactText(text, length, codewords);
     default:
         codewords.push_back(length % 6 == 0 ? LATCH_BYTE_SIX : LATCH_BYTE);
         return compactBytes(text, length, codewords);
@@ -195,8 +194,8 @@ void appendPattern(std::vector<uint8_t> &row, uint32_t pattern, int32_t modules)
     for (int32_t i = modules - 1; i >= 0; --i) row.push_back((pattern >> i) & 1);
 }
 
-constexpr uint32_t START_PATTERN = 0x1FEA8;  // 11111111010101000
-constexpr uint32_t STOP_PATTERN = 0x3FA29;   // 111111101000101001
+constexpr uint32_t START_PATTERN = 0x1FEA8; // 11111111010101000
+constexpr uint32_t STOP_PATTERN = 0x3FA29;  // 111111101000101001
 
 void layoutPdf417Rows(Pdf417Symbol &s) {
     const int32_t R = s.rows, C = s.columns, L = s.level;
@@ -224,7 +223,9 @@ void layoutMicroPdf417Rows(Pdf417Symbol &s) {
     s.width = 17 * C + 21 + (C >= 3 ? 10 : 0);
     s.modules.clear();
     s.modules.reserve(static_cast<size_t>(s.width) * v.rows);
-    const auto address = [](int32_t first, int32_t r) { return (first - 1 + r) % MICRO_PDF417_ADDRESS_PATTERNS; };
+    const auto address = [](int32_t first, int32_t r) {
+        return (first - 1 + r) % MICRO_PDF417_ADDRESS_PATTERNS;
+    };
     for (int32_t r = 0; r < v.rows; ++r) {
         const uint32_t *patterns = PDF417_PATTERNS[(v.firstCluster + r) % 3];
         appendPattern(s.modules, MICRO_PDF417_SIDE_PATTERNS[address(v.leftPattern, r)], 10);
@@ -260,7 +261,8 @@ std::vector<int32_t> pdf417ErrorCodewords(const std::vector<int32_t> &data, int3
     for (int32_t i = 1; i <= k; ++i) {
         root = root * 3 % GF929;
         poly.push_back(0);
-        for (size_t j = poly.size() - 1; j >= 1; --j) poly[j] = (poly[j] - root * poly[j - 1] % GF929 + GF929) % GF929;
+        for (size_t j = poly.size() - 1; j >= 1; --j)
+            poly[j] = (poly[j] - root * poly[j - 1] % GF929 + GF929) % GF929;
     }
     std::vector<int32_t> coefficient(poly.rbegin(), poly.rend() - 1);
     std::vector<int32_t> registers(static_cast<size_t>(k) + 1, 0);
@@ -339,7 +341,8 @@ void rotateModuleMatrix(int32_t direction, int32_t width, int32_t height, std::v
         for (int32_t x = 0; x < width; ++x) {
             const uint8_t cell = matrix[static_cast<size_t>(y) * width + x];
             if (direction == 1) turned[static_cast<size_t>(width - 1 - x) * height + y] = cell;
-            else if (direction == 2) turned[static_cast<size_t>(height - 1 - y) * width + (width - 1 - x)] = cell;
+            else if (direction == 2)
+                turned[static_cast<size_t>(height - 1 - y) * width + (width - 1 - x)] = cell;
             else turned[static_cast<size_t>(x) * height + (height - 1 - y)] = cell;
         }
     matrix.swap(turned);

@@ -17,9 +17,9 @@ constexpr int32_t PDF417_BAD_SIZE = 2;
 
 struct Pdf417Symbol {
     int32_t rows = 0, columns = 0;
-    int32_t width = 0;   // modules per row
-    int32_t level = 0;   // PDF417: the error correction level used
-    int32_t version = 0; // MicroPDF417: 1-34
+    int32_t width = 0;              // modules per row
+    int32_t level = 0;              // PDF417: the error correction level used
+    int32_t version = 0;            // MicroPDF417: 1-34
     std::vector<int32_t> codewords; // PDF417: entry 0 is the symbol length descriptor
     std::vector<uint8_t> modules;   // rows x width, top row first, 1 dark
 };

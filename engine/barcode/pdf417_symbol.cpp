@@ -27,7 +27,8 @@ bool makePicture(const std::vector<uint8_t> &matrix, int32_t width, int32_t heig
     for (int32_t y = 0; y < height; ++y) {
         uint8_t *row = picture.bits.data() + y * stride;
         for (int32_t x = 0; x < width; ++x)
-            if (matrix[static_cast<size_t>(y) * width + x]) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+            if (matrix[static_cast<size_t>(y) * width + x])
+                row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
     }
     picture.header = dibInfoHeader(width, -height, 1, static_cast<uint32_t>(stride * height));
     picture.header.biClrUsed = picture.header.biClrImportant = 2;
@@ -44,8 +45,8 @@ int32_t drawStacked(int32_t handle, BarcodeParams &p, const char *data, bool mic
     const auto *text = reinterpret_cast<const uint8_t *>(data);
     Pdf417Symbol s;
     const int32_t rc = micro ? encodeMicroPdf417(text, static_cast<int32_t>(length), p.microPdf417Version, s)
-                             : encodePdf417(text, static_cast<int32_t>(length), p.pdf417ErrorLevel, p.pdf417Columns,
-                                            p.pdf417Rows, s);
+                             : encodePdf417(text, static_cast<int32_t>(length), p.pdf417ErrorLevel,
+                                            p.pdf417Columns, p.pdf417Rows, s);
     if (rc == PDF417_TOO_BIG) return ERR_BARCODE_LENGTH;
     if (rc != PDF417_OK) return ERR_BAD_ARGUMENT;
     const int64_t ratio = p.moduleRatio > 0 ? p.moduleRatio : DEFAULT_MODULE_RATIO;
@@ -69,8 +70,8 @@ int32_t drawStacked(int32_t handle, BarcodeParams &p, const char *data, bool mic
     if (!fits32(p.x + drawnWidth) || !fits32(p.y + drawnHeight)) return ERR_BAD_ARGUMENT;
     MatrixPicture picture;
     if (makePicture(s.modules, imageWidth, imageHeight, picture))
-        drawMatrixPicture(handle, p.dc, p.x, p.y, static_cast<int32_t>(drawnWidth), static_cast<int32_t>(drawnHeight),
-                          picture);
+        drawMatrixPicture(handle, p.dc, p.x, p.y, static_cast<int32_t>(drawnWidth),
+                          static_cast<int32_t>(drawnHeight), picture);
     return 0;
 }
 

@@ -23,8 +23,8 @@ constexpr uint8_t EC_PER_BLOCK[4][QR_MAX_VERSION] = {
 };
 
 constexpr uint8_t BLOCKS[4][QR_MAX_VERSION] = {
-    {1,  1,  1,  1,  1,  2,  2,  2,  2,  4,  4,  4,  4,  4,  6,  6,  6,  6,  7,  8,
-     8,  9,  9,  10, 12, 12, 12, 13, 14, 15, 16, 17, 18, 19, 19, 20, 21, 22, 24, 25},
+    {1, 1, 1, 1,  1,  2,  2,  2,  2,  4,  4,  4,  4,  4,  6,  6,  6,  6,  7,  8,
+     8, 9, 9, 10, 12, 12, 12, 13, 14, 15, 16, 17, 18, 19, 19, 20, 21, 22, 24, 25},
     {1,  1,  1,  2,  2,  4,  4,  4,  5,  5,  5,  8,  9,  9,  10, 10, 11, 13, 14, 16,
      17, 17, 18, 20, 21, 23, 25, 26, 28, 29, 31, 33, 35, 37, 38, 40, 43, 45, 47, 49},
     {1,  1,  2,  2,  4,  4,  6,  6,  8,  8,  8,  10, 12, 16, 12, 17, 16, 18, 21, 20,
@@ -115,20 +115,20 @@ uint8_t classAt(const uint8_t *text, int32_t length, int32_t i, int32_t &bytes) 
     bytes = 1;
     if (i + 1 < length && isQrKanjiPair(text[i], text[i + 1])) {
         bytes = 2;
-        return QR_MODE_KANJI;
+        return QR_RUN_KANJI;
     }
-    if (text[i] >= '0' && text[i] <= '9') return QR_MODE_NUMERIC;
-    if (alphanumericValue(text[i]) >= 0) return QR_MODE_ALPHANUMERIC;
-    return QR_MODE_BYTE;
+    if (text[i] >= '0' && text[i] <= '9') return QR_RUN_NUMERIC;
+    if (alphanumericValue(text[i]) >= 0) return QR_RUN_ALPHANUMERIC;
+    return QR_RUN_BYTE;
 }
 
 // ---- run costs ----
 
 int32_t dataBits(uint8_t mode, int32_t n) {
     switch (mode) {
-    case QR_MODE_NUMERIC: return 10 * (n / 3) + (n % 3 == 1 ? 4 : n % 3 == 2 ? 7 : 0);
-    case QR_MODE_ALPHANUMERIC: return 11 * (n / 2) + (n % 2 ? 6 : 0);
-    case QR_MODE_BYTE: return 8 * n;
+    case QR_RUN_NUMERIC: return 10 * (n / 3) + (n % 3 == 1 ? 4 : n % 3 == 2 ? 7 : 0);
+    case QR_RUN_ALPHANUMERIC: return 11 * (n / 2) + (n % 2 ? 6 : 0);
+    case QR_RUN_BYTE: return 8 * n;
     default: return 13 * (n / 2);
     }
 }
@@ -141,9 +141,11 @@ struct Rules {
     int32_t countBits(uint8_t mode) const {
         return micro ? MICRO_COUNT_BITS[mode][level - 1] : QR_COUNT_BITS[mode][level];
     }
-    int32_t cost(uint8_t mode, int32_t length) const { return modeBits() + countBits(mode) + dataBits(mode, length); }
+    int32_t cost(uint8_t mode, int32_t length) const {
+        return modeBits() + countBits(mode) + dataBits(mode, length);
+    }
     int32_t cost(const QrRun &r) const { return cost(r.mode, r.length); }
-    int32_t byteHeader() const { return modeBits() + countBits(QR_MODE_BYTE); }
+    int32_t byteHeader() const { return modeBits() + countBits(QR_RUN_BYTE); }
 };
 
 bool isPair(uint8_t a, uint8_t b, uint8_t x, uint8_t y) { return (a == x && b == y) || (a == y && b == x); }
@@ -154,44 +156,44 @@ void mergeNumericAlphanumeric(std::vector<QrRun> &runs, const Rules &rules) {
     size_t k = 0;
     while (k + 1 < runs.size()) {
         QrRun &a = runs[k], &b = runs[k + 1];
-        if (!isPair(a.mode, b.mode, QR_MODE_NUMERIC, QR_MODE_ALPHANUMERIC)) {
+        if (!isPair(a.mode, b.mode, QR_RUN_NUMERIC, QR_RUN_ALPHANUMERIC)) {
             ++k;
             continue;
         }
-        const int32_t joined = rules.cost(QR_MODE_ALPHANUMERIC, a.length + b.length);
+        const int32_t joined = rules.cost(QR_RUN_ALPHANUMERIC, a.length + b.length);
         const int32_t separate = rules.cost(a) + rules.cost(b);
         if (joined >= separate) {
             ++k;
             continue;
         }
-        bool hasA = k > 0 && runs[k - 1].mode == QR_MODE_BYTE;
+        bool hasA = k > 0 && runs[k - 1].mode == QR_RUN_BYTE;
         int32_t costA = 0;
         if (hasA) {
-            costA = rules.cost(QR_MODE_BYTE, runs[k - 1].length + a.length) + rules.cost(b);
+            costA = rules.cost(QR_RUN_BYTE, runs[k - 1].length + a.length) + rules.cost(b);
             if (costA > rules.cost(runs[k - 1]) + joined) hasA = false;
         }
-        bool hasB = k + 2 < runs.size() && runs[k + 2].mode == QR_MODE_BYTE;
+        bool hasB = k + 2 < runs.size() && runs[k + 2].mode == QR_RUN_BYTE;
         int32_t costB = 0;
         if (hasB) {
-            costB = rules.cost(a) + rules.cost(QR_MODE_BYTE, b.length + runs[k + 2].length);
+            costB = rules.cost(a) + rules.cost(QR_RUN_BYTE, b.length + runs[k + 2].length);
             if (costB > rules.cost(runs[k + 2]) + joined) hasB = false;
         }
         if (hasA && (!hasB || costA < costB)) {
             runs[k - 1].length += a.length;
             runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k));
         } else if (hasB) {
-            b.mode = QR_MODE_BYTE;
+            b.mode = QR_RUN_BYTE;
             b.length += runs[k + 2].length;
             runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k + 2));
         } else {
-            if (k + 2 < runs.size() && runs[k + 2].mode == QR_MODE_ALPHANUMERIC) {
+            if (k + 2 < runs.size() && runs[k + 2].mode == QR_RUN_ALPHANUMERIC) {
                 b.length += runs[k + 2].length;
                 runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k + 2));
             }
-            runs[k].mode = QR_MODE_ALPHANUMERIC;
+            runs[k].mode = QR_RUN_ALPHANUMERIC;
             runs[k].length += runs[k + 1].length;
             runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k + 1));
-            if (k > 0 && runs[k - 1].mode == QR_MODE_ALPHANUMERIC) {
+            if (k > 0 && runs[k - 1].mode == QR_RUN_ALPHANUMERIC) {
                 runs[k - 1].length += runs[k].length;
                 runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k));
             }
@@ -204,23 +206,23 @@ void mergeIntoBytes(std::vector<QrRun> &runs, const Rules &rules) {
     size_t l = 0;
     while (l + 1 < runs.size()) {
         const int32_t separate = rules.cost(runs[l]) + rules.cost(runs[l + 1]);
-        int32_t merged = rules.cost(QR_MODE_BYTE, runs[l].length + runs[l + 1].length);
-        if (l > 0 && runs[l - 1].mode == QR_MODE_BYTE) merged -= rules.byteHeader();
-        if (l + 2 < runs.size() && runs[l + 2].mode == QR_MODE_BYTE) merged -= rules.byteHeader();
+        int32_t merged = rules.cost(QR_RUN_BYTE, runs[l].length + runs[l + 1].length);
+        if (l > 0 && runs[l - 1].mode == QR_RUN_BYTE) merged -= rules.byteHeader();
+        if (l + 2 < runs.size() && runs[l + 2].mode == QR_RUN_BYTE) merged -= rules.byteHeader();
         if (separate <= merged) {
             ++l;
             continue;
         }
-        if (l > 0 && runs[l - 1].mode == QR_MODE_BYTE) {
+        if (l > 0 && runs[l - 1].mode == QR_RUN_BYTE) {
             runs[l - 1].length += runs[l].length;
             runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(l));
             --l;
         }
-        if (l + 2 < runs.size() && runs[l + 2].mode == QR_MODE_BYTE) {
+        if (l + 2 < runs.size() && runs[l + 2].mode == QR_RUN_BYTE) {
             runs[l + 1].length += runs[l + 2].length;
             runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(l + 2));
         }
-        runs[l].mode = QR_MODE_BYTE;
+        runs[l].mode = QR_RUN_BYTE;
         runs[l].length += runs[l + 1].length;
         runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(l + 1));
         if (l > 0) --l;
@@ -261,7 +263,7 @@ bool emitRuns(const uint8_t *text, const std::vector<QrRun> &runs, const Rules &
     for (const QrRun &run : runs) {
         const uint8_t *p = text + at;
         const int32_t n = run.length;
-        const int32_t count = run.mode == QR_MODE_KANJI ? n / 2 : n;
+        const int32_t count = run.mode == QR_RUN_KANJI ? n / 2 : n;
         const int32_t countBits = rules.countBits(run.mode);
         if (count >= (1 << countBits)) return false;
         if (rules.micro) {
@@ -271,22 +273,24 @@ bool emitRuns(const uint8_t *text, const std::vector<QrRun> &runs, const Rules &
         }
         bits.append(static_cast<uint32_t>(count), countBits);
         switch (run.mode) {
-        case QR_MODE_NUMERIC: {
+        case QR_RUN_NUMERIC: {
             int32_t i = 0;
             for (; i + 3 <= n; i += 3)
-                bits.append(static_cast<uint32_t>((p[i] - '0') * 100 + (p[i + 1] - '0') * 10 + (p[i + 2] - '0')), 10);
+                bits.append(
+                    static_cast<uint32_t>((p[i] - '0') * 100 + (p[i + 1] - '0') * 10 + (p[i + 2] - '0')), 10);
             if (n - i == 2) bits.append(static_cast<uint32_t>((p[i] - '0') * 10 + (p[i + 1] - '0')), 7);
             if (n - i == 1) bits.append(static_cast<uint32_t>(p[i] - '0'), 4);
             break;
         }
-        case QR_MODE_ALPHANUMERIC: {
+        case QR_RUN_ALPHANUMERIC: {
             int32_t i = 0;
             for (; i + 2 <= n; i += 2)
-                bits.append(static_cast<uint32_t>(alphanumericValue(p[i]) * 45 + alphanumericValue(p[i + 1])), 11);
+                bits.append(static_cast<uint32_t>(alphanumericValue(p[i]) * 45 + alphanumericValue(p[i + 1])),
+                            11);
             if (i < n) bits.append(static_cast<uint32_t>(alphanumericValue(p[i])), 6);
             break;
         }
-        case QR_MODE_BYTE:
+        case QR_RUN_BYTE:
             for (int32_t i = 0; i < n; ++i) bits.append(p[i], 8);
             break;
         default:
@@ -305,7 +309,8 @@ constexpr int32_t MICRO_QR_STREAM_BYTES = 16;
 
 // Segments and emits the text under one set of rules; the stream length in
 // bits, or -1.
-int32_t buildStream(const uint8_t *text, int32_t length, const Rules &rules, uint8_t *stream, int32_t streamBytes) {
+int32_t buildStream(const uint8_t *text, int32_t length, const Rules &rules, uint8_t *stream,
+                    int32_t streamBytes) {
     std::vector<QrRun> runs;
     if (!segmentQrText(text, length, rules.micro, rules.level, runs)) return -1;
     std::memset(stream, 0, static_cast<size_t>(streamBytes));
@@ -323,7 +328,8 @@ void fillPadCodewords(uint8_t *data, int32_t used, int32_t count) {
 void interleaveBlocks(const uint8_t *data, const QrBlockGroup (&groups)[2], std::vector<uint8_t> &out) {
     const int32_t blocks = groups[0].blocks + groups[1].blocks;
     const int32_t ec = groups[0].codewords - groups[0].dataCodewords;
-    const int32_t dataTotal = groups[0].blocks * groups[0].dataCodewords + groups[1].blocks * groups[1].dataCodewords;
+    const int32_t dataTotal = groups[0].blocks * groups[0].dataCodewords +
+                              groups[1].blocks * groups[1].dataCodewords;
     const int32_t shortData = groups[0].dataCodewords;
     out.assign(static_cast<size_t>(dataTotal + blocks * ec), 0);
     std::array<uint8_t, GF256_MAX_GENERATOR_DEGREE> ecBytes{};
@@ -374,13 +380,11 @@ bool segmentQrText(const uint8_t *text, int32_t length, bool micro, int32_t clas
     for (int32_t i = 0; i < length;) {
         int32_t bytes = 1;
         const uint8_t mode = classAt(text, length, i, bytes);
-        if (micro && ((classOrVersion <= 2 && (mode == QR_MODE_KANJI || mode == QR_MODE_BYTE)) ||
-                      (classOrVersion == 1 && mode == QR_MODE_ALPHANUMERIC)))
+        if (micro && ((classOrVersion <= 2 && (mode == QR_RUN_KANJI || mode == QR_RUN_BYTE)) ||
+                      (classOrVersion == 1 && mode == QR_RUN_ALPHANUMERIC)))
             return false;
-        if (!runs.empty() && runs.back().mode == mode)
-            runs.back().length += bytes;
-        else
-            runs.push_back({mode, bytes});
+        if (!runs.empty() && runs.back().mode == mode) runs.back().length += bytes;
+        else runs.push_back({mode, bytes});
         i += bytes;
     }
     const Rules rules{micro, classOrVersion};

@@ -12,7 +12,7 @@ constexpr int32_t QR_MAX_VERSION = 40;
 constexpr int32_t MICRO_QR_MAX_VERSION = 4;
 constexpr int32_t QR_AUTO_MASK = 8;
 
-constexpr uint8_t QR_MODE_NUMERIC = 0, QR_MODE_ALPHANUMERIC = 1, QR_MODE_BYTE = 2, QR_MODE_KANJI = 3;
+constexpr uint8_t QR_RUN_NUMERIC = 0, QR_RUN_ALPHANUMERIC = 1, QR_RUN_BYTE = 2, QR_RUN_KANJI = 3;
 
 // Modules per side.
 inline int32_t qrModules(int32_t version) { return 17 + 4 * version; }
@@ -27,8 +27,8 @@ struct QrBlockGroup {
 
 struct QrVersionInfo {
     int32_t totalCodewords;
-    int32_t dataCodewords[4];  // by level L, M, Q, H
-    int32_t alignmentCount;    // alignment centre coordinates other than 6
+    int32_t dataCodewords[4]; // by level L, M, Q, H
+    int32_t alignmentCount;   // alignment centre coordinates other than 6
     int32_t alignment[6];
     QrBlockGroup groups[4][2]; // by level; the second group holds one data codeword more (or no blocks)
 };

@@ -22,7 +22,8 @@ void drawFinder(QrMatrix &m, int32_t x, int32_t y) {
 
 void drawAlignment(QrMatrix &m, int32_t cx, int32_t cy) {
     for (int32_t dy = -2; dy <= 2; ++dy)
-        for (int32_t dx = -2; dx <= 2; ++dx) setFunction(m, cx + dx, cy + dy, std::max(std::abs(dx), std::abs(dy)) != 1);
+        for (int32_t dx = -2; dx <= 2; ++dx)
+            setFunction(m, cx + dx, cy + dy, std::max(std::abs(dx), std::abs(dy)) != 1);
 }
 
 void clearMatrix(QrMatrix &m, int32_t n) {
@@ -185,8 +186,8 @@ void applyQrMask(int32_t mask, QrMatrix &m) {
 
 void writeQrFormatInfo(int32_t mask, int32_t level, QrMatrix &m) {
     const int32_t n = m.n;
-    const uint32_t word = bchCode(QR_LEVEL_BITS[level] << 3 | static_cast<uint32_t>(mask), 10, FORMAT_GENERATOR) ^
-                          QR_FORMAT_XOR;
+    const uint32_t word =
+        bchCode(QR_LEVEL_BITS[level] << 3 | static_cast<uint32_t>(mask), 10, FORMAT_GENERATOR) ^ QR_FORMAT_XOR;
     const auto bit = [word](int32_t i) { return ((word >> i) & 1) != 0; };
     for (int32_t i = 0; i <= 5; ++i) setFunction(m, 8, i, bit(i));
     setFunction(m, 8, 7, bit(6));
@@ -264,7 +265,8 @@ void applyMicroQrMask(int32_t mask, QrMatrix &m) {
 void writeMicroQrFormatInfo(int32_t version, int32_t mask, int32_t level, QrMatrix &m) {
     static constexpr uint32_t FIRST_SYMBOL_NUMBER[5] = {0, 0, 1, 3, 5};
     const uint32_t symbol = version == 1 ? 0 : FIRST_SYMBOL_NUMBER[version] + static_cast<uint32_t>(level);
-    const uint32_t word = bchCode(symbol << 2 | static_cast<uint32_t>(mask), 10, FORMAT_GENERATOR) ^ MICRO_QR_FORMAT_XOR;
+    const uint32_t word = bchCode(symbol << 2 | static_cast<uint32_t>(mask), 10, FORMAT_GENERATOR) ^
+                          MICRO_QR_FORMAT_XOR;
     for (int32_t i = 0; i <= 7; ++i) setFunction(m, 8, 1 + i, (word >> i) & 1);
     for (int32_t i = 8; i <= 14; ++i) setFunction(m, 15 - i, 8, (word >> i) & 1);
 }

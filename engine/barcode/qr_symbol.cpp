@@ -52,10 +52,8 @@ void drawModuleRectangles(int32_t handle, win::HDC dc, const QrPlacement &q, con
             const auto top = static_cast<int>(edge(q.y, j) - q.grow);
             const auto right = static_cast<int>(edge(q.x, i + 1) + q.grow);
             const auto bottom = static_cast<int>(edge(q.y, j + 1) + q.grow);
-            if (q.output == QrOutput::Hundredths)
-                devRectangle100(handle, dc, left, top, right, bottom);
-            else
-                devRectangle(handle, dc, left, top, right, bottom);
+            if (q.output == QrOutput::Hundredths) devRectangle100(handle, dc, left, top, right, bottom);
+            else devRectangle(handle, dc, left, top, right, bottom);
         }
 }
 
@@ -96,18 +94,15 @@ int32_t drawSymbol(int32_t handle, BarcodeParams &p, const char *data, bool micr
     if (p.deviceKind == 0) return n;
 
     QrMatrix m;
-    if (micro)
-        buildMicroQrMatrix(symbol, p.qrErrorLevel, p.qrMask, m);
-    else
-        buildQrMatrix(symbol, p.qrErrorLevel, p.qrMask, m);
+    if (micro) buildMicroQrMatrix(symbol, p.qrErrorLevel, p.qrMask, m);
+    else buildQrMatrix(symbol, p.qrErrorLevel, p.qrMask, m);
     rotateQrMatrix(p.direction, m);
     if (q.output != QrOutput::Picture) {
         drawModuleRectangles(handle, p.dc, q, m);
         return n;
     }
     MatrixPicture picture;
-    if (makeQrPicture(m, picture))
-        drawMatrixPicture(handle, p.dc, p.x, p.y, p.height, p.height, picture);
+    if (makeQrPicture(m, picture)) drawMatrixPicture(handle, p.dc, p.x, p.y, p.height, p.height, picture);
     return n;
 }
 

@@ -12,7 +12,8 @@ struct Gf256Tables {
     std::array<int32_t, 256> log{};
     // generators[e][j]: log of the coefficient of x^(e-j) of the degree-e
     // generator (j = 0 is the leading 1).
-    std::array<std::array<uint8_t, GF256_MAX_GENERATOR_DEGREE + 1>, GF256_MAX_GENERATOR_DEGREE + 1> generators{};
+    std::array<std::array<uint8_t, GF256_MAX_GENERATOR_DEGREE + 1>, GF256_MAX_GENERATOR_DEGREE + 1>
+        generators{};
 };
 
 Gf256Tables makeTables() {

@@ -120,14 +120,15 @@ std::string lettersFilling(int version, int level) {
 
 void expectSameAsZint(const QrCase &c) {
     QrCodewords symbol;
-    ASSERT_TRUE(encodeQrCodewords(bytes(c.data), static_cast<int32_t>(c.data.size()), c.level, c.version, symbol))
+    ASSERT_TRUE(
+        encodeQrCodewords(bytes(c.data), static_cast<int32_t>(c.data.size()), c.level, c.version, symbol))
         << c.zintData;
     ASSERT_EQ(symbol.version, c.version);
     QrMatrix m;
     EXPECT_EQ(buildQrMatrix(symbol, c.level, c.mask, m), c.mask);
-    const std::string args = "-b 58 --vers=" + std::to_string(c.version) + " --secure=" +
-                             std::to_string(c.level + 1) + " --mask=" + std::to_string(c.mask) + " --esc -d " +
-                             bctest::shellQuote(c.zintData);
+    const std::string args = "-b 58 --vers=" + std::to_string(c.version) +
+                             " --secure=" + std::to_string(c.level + 1) + " --mask=" + std::to_string(c.mask) +
+                             " --esc -d " + bctest::shellQuote(c.zintData);
     EXPECT_EQ(matrixRows(m), zintMatrix(args, m.n))
         << "version " << c.version << " level " << c.level << " mask " << c.mask << ": " << c.zintData;
 }
@@ -140,7 +141,8 @@ TEST(QrMatrixAgainstZint, SingleModeData) {
         {"THE QUICK BROWN FOX", "THE QUICK BROWN FOX", 2, QR_LEVEL_H, 4},
         {"hello, world", "hello, world", 3, QR_LEVEL_M, 5},
         {"\x8a\xbf\x8e\x9a", "漢字", 1, QR_LEVEL_H, 6},
-        {"\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x65\x83\x4c\x83\x58\x83\x67", "日本語のテキスト", 2, QR_LEVEL_L, 7},
+        {"\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x65\x83\x4c\x83\x58\x83\x67", "日本語のテキスト", 2, QR_LEVEL_L,
+         7},
         {std::string(250, '7'), std::string(250, '7'), 7, QR_LEVEL_M, 1},
         {std::string(600, 'K'), std::string(600, 'K'), 15, QR_LEVEL_L, 2},
         {std::string(630, '3'), std::string(630, '3'), 27, QR_LEVEL_H, 3},
@@ -158,28 +160,29 @@ TEST(QrMatrixAgainstZint, EveryVersionAndLevelAtCapacity) {
             // One byte more does not fit that version.
             QrCodewords symbol;
             const std::string more = data + "x";
-            EXPECT_FALSE(encodeQrCodewords(bytes(more), static_cast<int32_t>(more.size()), level, version, symbol));
+            EXPECT_FALSE(
+                encodeQrCodewords(bytes(more), static_cast<int32_t>(more.size()), level, version, symbol));
         }
 }
 
 TEST(MicroQrMatrixAgainstZint, EveryVersionAndMask) {
     const QrCase cases[] = {
-        {"12345", "12345", 1, QR_LEVEL_L, 0},    {"123", "123", 1, QR_LEVEL_L, 3},
-        {"AB12CD", "AB12CD", 2, QR_LEVEL_L, 1},  {"1234567", "1234567", 2, QR_LEVEL_M, 2},
-        {"abcdefg", "abcdefg", 3, QR_LEVEL_L, 0}, {"012345678901", "012345678901", 3, QR_LEVEL_M, 3},
+        {"12345", "12345", 1, QR_LEVEL_L, 0},           {"123", "123", 1, QR_LEVEL_L, 3},
+        {"AB12CD", "AB12CD", 2, QR_LEVEL_L, 1},         {"1234567", "1234567", 2, QR_LEVEL_M, 2},
+        {"abcdefg", "abcdefg", 3, QR_LEVEL_L, 0},       {"012345678901", "012345678901", 3, QR_LEVEL_M, 3},
         {"\x8a\xbf\x8e\x9a", "漢字", 3, QR_LEVEL_L, 2}, {"hello world!", "hello world!", 4, QR_LEVEL_L, 1},
-        {"MICRO QR", "MICRO QR", 4, QR_LEVEL_M, 2}, {"1234567890123", "1234567890123", 4, QR_LEVEL_Q, 3},
+        {"MICRO QR", "MICRO QR", 4, QR_LEVEL_M, 2},     {"1234567890123", "1234567890123", 4, QR_LEVEL_Q, 3},
     };
     for (const QrCase &c : cases) {
         QrCodewords symbol;
-        ASSERT_TRUE(encodeMicroQrCodewords(bytes(c.data), static_cast<int32_t>(c.data.size()), c.level, c.version,
-                                           symbol))
+        ASSERT_TRUE(encodeMicroQrCodewords(bytes(c.data), static_cast<int32_t>(c.data.size()), c.level,
+                                           c.version, symbol))
             << c.zintData;
         QrMatrix m;
         buildMicroQrMatrix(symbol, c.level, c.mask, m);
-        const std::string args = "-b 97 --vers=" + std::to_string(c.version) + " --secure=" +
-                                 std::to_string(c.level + 1) + " --mask=" + std::to_string(c.mask) + " -d " +
-                                 bctest::shellQuote(c.zintData);
+        const std::string args = "-b 97 --vers=" + std::to_string(c.version) +
+                                 " --secure=" + std::to_string(c.level + 1) +
+                                 " --mask=" + std::to_string(c.mask) + " -d " + bctest::shellQuote(c.zintData);
         EXPECT_EQ(matrixRows(m), zintMatrix(args, m.n)) << "M" << c.version << " " << c.zintData;
     }
 }
@@ -217,9 +220,10 @@ TEST(MicroPdf417AgainstZint, ByteAndNumericData) {
     const struct {
         std::string data;
         int columns;
-    } cases[] = {{highBytes(1), 1}, {highBytes(6), 1}, {highBytes(12), 2}, {highBytes(30), 3},
-                 {highBytes(60), 4}, {highBytes(140), 4}, {std::string(20, '5'), 1}, {std::string(100, '9'), 2},
-                 {std::string(190, '1'), 3}, {std::string(300, '4'), 4}};
+    } cases[] = {{highBytes(1), 1},         {highBytes(6), 1},          {highBytes(12), 2},
+                 {highBytes(30), 3},        {highBytes(60), 4},         {highBytes(140), 4},
+                 {std::string(20, '5'), 1}, {std::string(100, '9'), 2}, {std::string(190, '1'), 3},
+                 {std::string(300, '4'), 4}};
     for (const auto &c : cases) {
         const std::string args = "-b 84 --binary --esc --cols=" + std::to_string(c.columns) + " -d " +
                                  bctest::shellQuote(escaped(c.data));
@@ -248,7 +252,8 @@ TEST(ReedSolomon, QrBlocksHaveVanishingSyndromes) {
         for (int level = QR_LEVEL_L; level <= QR_LEVEL_H; ++level) {
             const std::string data = lettersFilling(version, level).substr(0, 40);
             QrCodewords symbol;
-            ASSERT_TRUE(encodeQrCodewords(bytes(data), static_cast<int32_t>(data.size()), level, version, symbol));
+            ASSERT_TRUE(
+                encodeQrCodewords(bytes(data), static_cast<int32_t>(data.size()), level, version, symbol));
             const QrBlockGroup(&groups)[2] = qrVersionInfo(version).groups[level];
             const int blocks = groups[0].blocks + groups[1].blocks;
             const int ec = groups[0].codewords - groups[0].dataCodewords;
@@ -257,12 +262,14 @@ TEST(ReedSolomon, QrBlocksHaveVanishingSyndromes) {
             for (int b = 0; b < blocks; ++b) {
                 std::vector<int> block;
                 const int dataCount = b < groups[0].blocks ? groups[0].dataCodewords : groups[1].dataCodewords;
-                for (int i = 0; i < groups[0].dataCodewords; ++i) block.push_back(symbol.codewords[i * blocks + b]);
+                for (int i = 0; i < groups[0].dataCodewords; ++i)
+                    block.push_back(symbol.codewords[i * blocks + b]);
                 if (dataCount > groups[0].dataCodewords)
                     block.push_back(symbol.codewords[groups[0].dataCodewords * blocks + b - groups[0].blocks]);
                 for (int j = 0; j < ec; ++j) block.push_back(symbol.codewords[dataTotal + j * blocks + b]);
                 for (int i = 0; i < ec; ++i)
-                    EXPECT_EQ(gf.at(block, i), 0) << "version " << version << " level " << level << " block " << b;
+                    EXPECT_EQ(gf.at(block, i), 0)
+                        << "version " << version << " level " << level << " block " << b;
             }
         }
 }
@@ -272,8 +279,8 @@ TEST(ReedSolomon, MicroQrSymbolsHaveVanishingSyndromes) {
     const struct {
         const char *data;
         int version, level;
-    } cases[] = {{"123", 1, 0}, {"AB", 2, 0}, {"1234", 2, 1}, {"abc", 3, 0}, {"abc", 3, 1},
-                 {"abcdef", 4, 0}, {"abcd", 4, 1}, {"12345", 4, 2}};
+    } cases[] = {{"123", 1, 0}, {"AB", 2, 0},     {"1234", 2, 1}, {"abc", 3, 0},
+                 {"abc", 3, 1}, {"abcdef", 4, 0}, {"abcd", 4, 1}, {"12345", 4, 2}};
     for (const auto &c : cases) {
         QrCodewords symbol;
         const std::string data = c.data;
@@ -341,7 +348,8 @@ int penalty(const Rows &m) {
                 const bool pattern = cell(p) && !cell(p + 1) && cell(p + 2) && cell(p + 3) && cell(p + 4) &&
                                      !cell(p + 5) && cell(p + 6);
                 if (!pattern || !light(p - 1) || !light(p + 7)) continue;
-                if ((light(p - 4) && light(p - 3) && light(p - 2)) || (light(p + 8) && light(p + 9) && light(p + 10)))
+                if ((light(p - 4) && light(p - 3) && light(p - 2)) ||
+                    (light(p + 8) && light(p + 9) && light(p + 10)))
                     score += 40;
             }
         }
@@ -357,8 +365,8 @@ int penalty(const Rows &m) {
 }
 
 TEST(QrMask, AutomaticMaskHasTheLeastPenalty) {
-    const std::string texts[] = {"1234567890", "HELLO WORLD", "https://example.com/kb?q=1", std::string(200, 'z'),
-                                 lettersFilling(12, QR_LEVEL_Q)};
+    const std::string texts[] = {"1234567890", "HELLO WORLD", "https://example.com/kb?q=1",
+                                 std::string(200, 'z'), lettersFilling(12, QR_LEVEL_Q)};
     for (const std::string &t : texts) {
         QrCodewords symbol;
         ASSERT_TRUE(encodeQrCodewords(bytes(t), static_cast<int32_t>(t.size()), QR_LEVEL_M, 0, symbol));
@@ -456,7 +464,8 @@ TEST(Pdf417Encode, CompactionAndSizes) {
     EXPECT_EQ(s.codewords[0], 16);
     EXPECT_EQ(s.codewords[1], 902);
     ASSERT_EQ(encodeMicroPdf417(bytes("Ab"), 2, 0, s), PDF417_OK);
-    EXPECT_EQ(std::vector<int32_t>(s.codewords.begin(), s.codewords.begin() + 3), (std::vector<int32_t>{900, 27, 59}));
+    EXPECT_EQ(std::vector<int32_t>(s.codewords.begin(), s.codewords.begin() + 3),
+              (std::vector<int32_t>{900, 27, 59}));
     const std::string twelve = highBytes(12), thirteen = highBytes(13);
     ASSERT_EQ(encodePdf417(bytes(twelve), 12, 0, 0, 0, s), PDF417_OK);
     EXPECT_EQ(s.codewords[1], 924);

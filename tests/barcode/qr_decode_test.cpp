@@ -70,15 +70,12 @@ const Data QR_DATA[] = {
     {"numeric", "0123456789012345678901234567890"},
     {"alphanumeric", "KBRAPI 101 $%*+-./:"},
     {"byte", "report, forms & labels!"},
-    {"kanji", "\x8a\xbf\x8e\x9a\x82\xcc\x92\xa0\x95\x5b\x88\xf3\x8d\xfc"},                       // 漢字の帳票印刷
+    {"kanji", "\x8a\xbf\x8e\x9a\x82\xcc\x92\xa0\x95\x5b\x88\xf3\x8d\xfc"},            // 漢字の帳票印刷
     {"mixed", "INV-2024 \x90\xbf\x8b\x81\x8f\x91 no.42 \xc3\xbd\xc4 12345678901234"}, // 請求書, ﾃｽﾄ
 };
 const Data MICRO_QR_DATA[] = {
-    {"numeric", "31415926"},
-    {"alphanumeric", "KB-101"},
-    {"byte", "abc"},
-    {"kanji", "\x8a\xbf\x8e\x9a"},
-    {"mixed", "A1\x8e\x9a"},
+    {"numeric", "31415926"},       {"alphanumeric", "KB-101"}, {"byte", "abc"},
+    {"kanji", "\x8a\xbf\x8e\x9a"}, {"mixed", "A1\x8e\x9a"},
 };
 const Data PDF417_DATA[] = {
     {"numeric", "12345678901234567890123456789012345678901234567890"},
@@ -166,8 +163,9 @@ TEST_F(MatrixDecode, MicroQrOfEveryKindAtEveryLevel) {
 TEST_F(MatrixDecode, EveryMaskDecodes) {
     for (int mask = 0; mask < 8; ++mask) {
         const std::string name = "qr-mask" + std::to_string(mask);
-        expectFour(drawFourWays(name, KB_BARCODE_QR_TURNED, "2,3," + std::to_string(mask), QR_DATA[4].bytes, 3000),
-                   "QRCode", QR_DATA[4].bytes, "Q", name);
+        expectFour(
+            drawFourWays(name, KB_BARCODE_QR_TURNED, "2,3," + std::to_string(mask), QR_DATA[4].bytes, 3000),
+            "QRCode", QR_DATA[4].bytes, "Q", name);
     }
     for (int mask = 0; mask < 4; ++mask) {
         const std::string name = "mqr-mask" + std::to_string(mask);
@@ -220,11 +218,11 @@ TEST_F(MatrixDecode, Pdf417OfEveryKindAtEveryLevel) {
                 }
             ASSERT_LE(columns, 8) << d.kind << " level " << level;
             const std::string name = std::string("pdf417-") + d.kind + std::to_string(level);
-            const std::string param =
-                std::to_string(level) + "," + std::to_string(columns) + "," + std::to_string(rows) + ",40";
+            const std::string param = std::to_string(level) + "," + std::to_string(columns) + "," +
+                                      std::to_string(rows) + ",40";
             const int32_t height = rows * 60; // 0.6 mm rows
-            expectFour(drawFourWays(name, KB_BARCODE_PDF417, param, d.bytes, height, 12000, true), "PDF417", d.bytes,
-                       std::to_string(level), name);
+            expectFour(drawFourWays(name, KB_BARCODE_PDF417, param, d.bytes, height, 12000, true), "PDF417",
+                       d.bytes, std::to_string(level), name);
         }
 }
 
@@ -233,8 +231,9 @@ TEST_F(MatrixDecode, Pdf417OfEveryKindAtEveryLevel) {
 TEST_F(MatrixDecode, Utf8Data) {
     const int32_t h = openPng("utf8.png", 300, 9000, 9000);
     ASSERT_EQ(kbSetLong(h, 46, 2), KB_OK);
-    EXPECT_EQ(kbDrawBarcode(h, MARGIN, MARGIN, 3000, "1,0,8", 0, KB_BARCODE_QR, 0, 0, "漢字の帳票印刷", nullptr),
-              KB_OK);
+    EXPECT_EQ(
+        kbDrawBarcode(h, MARGIN, MARGIN, 3000, "1,0,8", 0, KB_BARCODE_QR, 0, 0, "漢字の帳票印刷", nullptr),
+        KB_OK);
     for (int32_t type : {KB_BARCODE_QR, KB_BARCODE_MICRO_QR, KB_BARCODE_PDF417, KB_BARCODE_MICRO_PDF417}) {
         EXPECT_EQ(kbDrawBarcode(h, 5000, 5000, 3000, nullptr, 0, type, 0, 0, "帳票 한국어", nullptr),
                   KB_ERR_BARCODE_CHAR)
@@ -257,10 +256,12 @@ TEST_F(MatrixDecode, PrinterJob) {
     ASSERT_GT(h, 0);
     jobs.push_back(h);
     ASSERT_EQ(kbStartDoc(h, "printed", out.c_str()), KB_OK);
-    EXPECT_EQ(kbDrawBarcode(h, MARGIN, MARGIN, 3000, "3,0,8", 0, KB_BARCODE_QR, 0, 0, "PRINTED QR", nullptr), KB_OK);
-    ASSERT_EQ(kbEndPage(h), KB_OK);
-    EXPECT_EQ(kbDrawBarcode(h, MARGIN, MARGIN, 1500, "2,0,0,40", 0, KB_BARCODE_PDF417, 0, 1, "PRINTED 417", nullptr),
+    EXPECT_EQ(kbDrawBarcode(h, MARGIN, MARGIN, 3000, "3,0,8", 0, KB_BARCODE_QR, 0, 0, "PRINTED QR", nullptr),
               KB_OK);
+    ASSERT_EQ(kbEndPage(h), KB_OK);
+    EXPECT_EQ(
+        kbDrawBarcode(h, MARGIN, MARGIN, 1500, "2,0,0,40", 0, KB_BARCODE_PDF417, 0, 1, "PRINTED 417", nullptr),
+        KB_OK);
     finish(h);
     const std::vector<std::string> pages = bctest::renderPdf(out, 288, path("printed"), 90);
     ASSERT_EQ(pages.size(), 2u);
@@ -270,6 +271,32 @@ TEST_F(MatrixDecode, PrinterJob) {
     EXPECT_EQ(qr[0].level, "H");
     ASSERT_EQ(stacked.size(), 1u);
     EXPECT_EQ(stacked[0].bytes, hex("PRINTED 417"));
+}
+
+// Long settings 52 and 53 grow (or shrink) every dark module drawn as a
+// rectangle by a twentieth of a module per 100 on every side.
+TEST_F(MatrixDecode, ModuleAdjustment) {
+    const auto inkWidth = [&](int32_t type, int32_t key, int32_t adjust, const std::string &png) {
+        const int32_t h = openPng(png, 300, 9000, 9000);
+        EXPECT_EQ(kbSetLong(h, key, adjust), KB_OK);
+        // 20 dots a module on the page's 288 dpi.
+        const int32_t modules = type == KB_BARCODE_QR ? 25 : 13;
+        EXPECT_EQ(kbDrawBarcode(h, 1000, 1000, modules * 20 * 2540 / 288 + 5, "0,2,8", 0, type, 0, 0, "GROW",
+                                nullptr),
+                  KB_OK);
+        finish(h);
+        const bctest::Box b = bctest::inkBox(bctest::readPng(path(png)));
+        return b.right - b.left;
+    };
+    for (int32_t type : {KB_BARCODE_QR, KB_BARCODE_MICRO_QR}) {
+        const int32_t key = type == KB_BARCODE_QR ? KB_LONG_QR_MODULE_ADJUST : KB_LONG_MICRO_QR_MODULE_ADJUST;
+        const int plain = inkWidth(type, key, 0, "plain.png");
+        EXPECT_EQ(inkWidth(type, key, 100, "grown.png"), plain + 2) << type;
+        EXPECT_EQ(inkWidth(type, key, -100, "shrunk.png"), plain - 2) << type;
+    }
+    const int32_t h = openPng("range.png", 300, 9000, 9000);
+    EXPECT_NE(kbSetLong(h, KB_LONG_QR_MODULE_ADJUST, 101), KB_OK);
+    finish(h);
 }
 
 TEST_F(MatrixDecode, MicroPdf417IsDrawnAsMeasured) {
@@ -294,8 +321,9 @@ TEST_F(MatrixDecode, MicroPdf417IsDrawnAsMeasured) {
     ASSERT_GE(right, 0);
     const int height = bottom - top + 1;
     EXPECT_NEAR(right - left + 1, height * 38 / 24, 2);
-    EXPECT_EQ(kbDrawBarcode(h, 1000, 4000, 2400, "1,100", 0, KB_BARCODE_MICRO_PDF417, 0, 0, "abcd\x80", nullptr),
-              KB_ERR_BARCODE_LENGTH);
+    EXPECT_EQ(
+        kbDrawBarcode(h, 1000, 4000, 2400, "1,100", 0, KB_BARCODE_MICRO_PDF417, 0, 0, "abcd\x80", nullptr),
+        KB_ERR_BARCODE_LENGTH);
     finish(h);
 }
 

@@ -115,7 +115,9 @@ protected:
                       KB_OK)
                 << name;
             if (direction == 3 || pagePerDirection) finish(h);
-            if (pagePerDirection && direction < 3) EXPECT_EQ(kbEndPage(p), KB_OK);
+            if (pagePerDirection && direction < 3) {
+                EXPECT_EQ(kbEndPage(p), KB_OK);
+            }
         }
         finish(p);
         const std::vector<std::string> pages = bctest::renderPdf(path(pdf), 288, path(name), page / 100);

@@ -184,6 +184,19 @@ enum { KB_BARCODE_NO_CHECK = 0, KB_BARCODE_ADD_CHECK = 1 };
 #define KB_ERR_BARCODE_CHAR (-65)
 #define KB_ERR_BARCODE_LENGTH (-66)
 #define KB_ERR_RECORDING (-111)
+/* Two-dimensional parameter values. QR Code levels (Micro QR: L, M, Q). */
+enum { KB_QR_LEVEL_L = 0, KB_QR_LEVEL_M = 1, KB_QR_LEVEL_Q = 2, KB_QR_LEVEL_H = 3 };
+/* Versions (QR Code 1-40, Micro QR 1-4 for M1-M4, MicroPDF417 1-34) and the
+   automatic choice; masks 0-7 (Micro QR 0-3) or the one with the best
+   score. */
+enum { KB_QR_VERSION_AUTO = 0, KB_QR_MASK_AUTO = 8, KB_MICRO_PDF417_VERSION_AUTO = 0 };
+/* PDF417: levels 0-8 (2 to 512 error correction codewords) or automatic;
+   columns 1-30 and rows 3-90, or both automatic. */
+enum { KB_PDF417_LEVEL_AUTO = 9, KB_PDF417_SIZE_AUTO = 0 };
+/* kbSetLong keys: the growth of each dark QR Code / Micro QR module drawn
+   as a rectangle, -100 to 100 (100 adds a twentieth of a module on every
+   side, negative values shrink it). */
+enum { KB_LONG_QR_MODULE_ADJUST = 52, KB_LONG_MICRO_QR_MODULE_ADJUST = 53 };
 /* Room kbDrawBarcode's text buffer must have: the readable text is handed
    back only when it fits in this many bytes, terminator included. */
 #define KB_BARCODE_TEXT_LIMIT 100
@@ -196,7 +209,9 @@ enum { KB_BARCODE_NO_CHECK = 0, KB_BARCODE_ADD_CHECK = 1 };
    x, y: hundredths of a millimetre from the form's origin (the job's label,
    page-origin and section offsets apply as for form items), 0 or more.
    height: bar length of the linear symbols in hundredths of a millimetre,
-   above 0 (the customer barcode and QR Code / Micro QR take any value).
+   above 0 (the customer barcode takes any value); for QR Code and Micro QR
+   the side of the square symbol, for PDF417 and MicroPDF417 the symbol's
+   height (its width when turned a quarter), also above 0.
    paramText: null or "" for the default widths (a module or narrow element
    of 0.44 mm), else comma-separated numbers:
      linear types: "b1,b2,b3,b4,s1,s2,s3,s4", hundredths of a millimetre
@@ -206,16 +221,23 @@ enum { KB_BARCODE_NO_CHECK = 0, KB_BARCODE_ADD_CHECK = 1 };
        negative b1 selects the defaults.
      QR Code: "level,version,mask" (0-3, 0-40, 0-8); Micro QR (0-2, 0-4,
      0-3 or 8); PDF417 "level,columns,rows,ratio" (0-9, 0-30, 0 or 3-90,
-     10-1000); MicroPDF417 "version,ratio" (0-34, 10-1000).
+     10-1000); MicroPDF417 "version,ratio" (0-34, 10-1000). See the
+     KB_QR_* and KB_PDF417_* values below. A version of 0 takes the smallest
+     that holds the data; a version asked that is too small is refused.
+     The PDF417 level is a minimum, raised as far as the size allows; with
+     columns and rows both 0 the size is chosen; ratio is the module width
+     in percent of a row's height (33 without a parameter text).
    gap: the space between Code 39 and NW-7 characters in hundredths of a
    millimetre, 0 or more; 0 (or a gap under one dot) selects 3 or 4 narrow
    widths.
    type: a KB_BARCODE_* symbology; checkFlag: KB_BARCODE_NO_CHECK or
    KB_BARCODE_ADD_CHECK (only these two for Code 39, NW-7 and Code 128);
    direction: KB_BARCODE_TURN_0 to KB_BARCODE_TURN_270 (ignored by
-   KB_BARCODE_QR). The symbol lies in the box of its width along the reading
+   KB_BARCODE_QR; the two-dimensional symbols turn counter-clockwise). The symbol lies in the box of its width along the reading
    direction and its height across it, from (x, y).
-   data: the text to encode (code page 932, or UTF-8 in string mode 2). For
+   data: the text to encode (code page 932, or UTF-8 in string mode 2, where
+   data with a character code page 932 lacks is refused). QR Code and Micro
+   QR encode Shift_JIS kanji in kanji mode and every other byte as it is. For
    Code 128 it is the list of symbol values 0 to 105, start code (103, 104
    or 105) first, separated by commas, at most 200 values; the check value
    (with KB_BARCODE_ADD_CHECK) and the stop code are added.
@@ -234,12 +256,16 @@ enum { KB_BARCODE_NO_CHECK = 0, KB_BARCODE_ADD_CHECK = 1 };
 
    Results: KB_OK (also for empty data, which draws nothing);
    KB_ERR_BAD_HANDLE; KB_ERR_BAD_ARGUMENT for an argument outside the above,
-   a null data or text, a two-dimensional parameter out of range, a symbol
-   whose position or size does not fit the device's 32-bit coordinates, or a
-   type this build does not draw (6, 8 and 10-14); KB_ERR_BARCODE_CHAR for a
-   character (or Code 128 value) the symbology does not take, and a UPC-E
-   number system other than 0 or 1; KB_ERR_BARCODE_LENGTH for data of a
-   wrong length or too many values, and for a readable text that does not
+   a null data or text, a two-dimensional parameter out of range, a PDF417
+   size with only one of columns and rows 0, a MicroPDF417 text no version
+   holds, a symbol whose position or size does not fit the device's 32-bit
+   coordinates, or a type this build does not draw (6 and 8);
+   KB_ERR_BARCODE_CHAR for a character (or Code 128 value) the symbology
+   does not take, a character code page 932 lacks (string mode 2), and a
+   UPC-E number system other than 0 or 1; KB_ERR_BARCODE_LENGTH for data of
+   a wrong length or too many values, two-dimensional data that does not fit
+   (the version asked, the largest symbol, 999 bytes for PDF417, 366 for
+   MicroPDF417), and for a readable text that does not
    fit in KB_BARCODE_TEXT_LIMIT bytes (then nothing is drawn and text is
    untouched); KB_ERR_PEN, KB_ERR_BRUSH; the page start's codes
    (KB_ERR_NO_DOCUMENT before kbStartDoc, KB_ERR_START_PAGE ...);

@@ -20,5 +20,7 @@ apt-get install -y --no-install-recommends \
   libgtk-3-dev libx11-dev libreoffice-calc xvfb openbox xdotool x11-utils
 # Barcode readers and the reference encoder of the barcode tests.
 apt-get install -y --no-install-recommends zxing-cpp-tools zbar-tools zint
+# The encoders the QR Code benchmark compares with.
+apt-get install -y --no-install-recommends libqrencode-dev libzint-dev
 # Metafile readers of the player tests (LibreOffice Draw, emf2svg, rsvg).
 apt-get install -y --no-install-recommends libreoffice-draw emf2svg librsvg2-bin

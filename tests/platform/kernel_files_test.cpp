@@ -157,9 +157,10 @@ TEST_F(KernelFiles, ReadWriteSeekAndStaleHandles) {
 
 TEST_F(KernelFiles, NativePathKeepsDoubleByteTrailBytes) {
     char out[64];
-    // 0x95 0x5C is one character whose trail byte is a backslash.
+    // 0x95 0x5C is one character whose trail byte is a backslash: it stays
+    // one character (表, UTF-8 on the file system).
     toNativePath("a\\\x95\x5C\\b", out, sizeof out);
-    EXPECT_STREQ(out, "a/\x95\x5C/b");
+    EXPECT_STREQ(out, "a/\xE8\xA1\xA8/b");
     toNativePath("C\\dir\\file", out, 6);
     EXPECT_STREQ(out, "C/dir");
 }

@@ -313,7 +313,13 @@ int32_t startDocument(int32_t handle, const char *documentName, const char *outp
     job->documentAborted = 0;
     job->documentStarted = 1;
     bool spooled = false;
-    const int32_t rc = startDocumentSteps(handle, docName.get(), out, &spooled);
+    int32_t rc;
+    try {
+        rc = startDocumentSteps(handle, docName.get(), out, &spooled);
+    } catch (...) {
+        undoDocumentStart(handle, wasAborted, spooled);
+        throw;
+    }
     if (rc != 0) undoDocumentStart(handle, wasAborted, spooled);
     return rc;
 }

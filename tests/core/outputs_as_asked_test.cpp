@@ -262,7 +262,9 @@ TEST_F(OutputsAsAsked, ImagesAfterATransparentPictureStillReachThePrinter) {
         const int32_t h =
             kbCreate(kind, 0, capture ? 0 : asApi(printerDc), 0, 0, 0, capture ? out.c_str() : nullptr);
         ASSERT_GT(h, 0);
-        if (capture) ASSERT_EQ(kbSetString(h, 51, dir.c_str()), 0);
+        if (capture) {
+            ASSERT_EQ(kbSetString(h, 51, dir.c_str()), 0);
+        }
         ASSERT_EQ(kbStartDoc(h, "doc", capture ? nullptr : out.c_str()), 0);
         const KBHDC dc = outputDcOf(h);
         // 600-dpi dots: the masked picture at (100, 100), then a BMP and a
@@ -391,7 +393,9 @@ TEST_F(OutputsAsAsked, ACapturedJobKeepsOnlyTheCaptureOfItsCurrentDocument) {
         ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
         const std::vector<std::string> now = filesStartingWith(dir, "KBP");
         ASSERT_EQ(now.size(), 1u) << "document " << document;
-        if (!before.empty()) EXPECT_NE(now[0], before[0]) << "a capture file of its own";
+        if (!before.empty()) {
+            EXPECT_NE(now[0], before[0]) << "a capture file of its own";
+        }
         before = now;
         ASSERT_EQ(kbEndPage(h), 0);
         ASSERT_EQ(kbEndDoc(h), 0);
@@ -518,8 +522,9 @@ TEST_F(OutputsAsAsked, TheFontMapTakesEffectOnTheNextText) {
         ASSERT_GT(h, 0);
         ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
         ASSERT_EQ(kbSetFont(h, MINCHO_932.c_str(), 200, 0, 0, 100, 0), 0);
-        if (mapped)
+        if (mapped) {
             ASSERT_EQ(kbSetString(h, KB_STRING_PDF_FONT_MAP, (MINCHO_932 + "," + GOTHIC_932).c_str()), 0);
+        }
         if (run < 2) {
             EXPECT_EQ(kbDrawTextW(h, 1000, 1000, 9000, 3000, 0, 0, 0, 0, 0, 0, 0, wide), 0);
         } else {
@@ -594,7 +599,9 @@ TEST_F(OutputsAsAsked, ExtremeArgumentsGiveResultsWithoutOverflow) {
         const bool printer = kind == KB_KIND_PRINTER;
         const int32_t h = kbCreate(kind, 0, printer ? asApi(printerDc) : 0, 0, 10000, 5000, nullptr);
         ASSERT_GT(h, 0);
-        if (!printer) ASSERT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 0, 0), 0);
+        if (!printer) {
+            ASSERT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 0, 0), 0);
+        }
         ASSERT_EQ(kbStartDoc(h, "doc", printer ? path("extreme.pdf").c_str() : nullptr), 0);
         const int32_t edges[] = {INT_MIN, -1, INT_MAX};
         for (int32_t a : edges)
@@ -735,10 +742,9 @@ TEST_F(ServerOutputs, TheDefaultPrinterIsTheOneLpstatShows) {
         const std::string home = "HOME='" + path(c.lpoptions ? "home" : "nohome") + "' ";
         const bool virtualPrinter = std::string(c.expected) == win::VIRTUAL_PRINTER_NAME;
         const std::string lpstat = server.run(home + "lpstat -d");
-        if (virtualPrinter) EXPECT_EQ(lpstat.find("system default destination: "), std::string::npos) << lpstat;
-        else
-            EXPECT_NE(lpstat.find(std::string("destination: ") + c.expected + "\n"), std::string::npos)
-                << lpstat;
+        const bool shown = lpstat.find(std::string("destination: ") + c.expected + "\n") != std::string::npos;
+        const bool none = lpstat.find("system default destination: ") == std::string::npos;
+        EXPECT_TRUE(virtualPrinter ? none : shown) << lpstat;
         EXPECT_EQ(server.run(home + "ASAN_OPTIONS=detect_leaks=0 '" KB_DEFAULT_PRINTER_PROBE "'"),
                   std::string(c.expected) + "\n");
         if (c.lpoptions) continue;

@@ -533,16 +533,8 @@ int32_t beginFormImagePage(int32_t handle) {
     deletePageBitmap(handle);
     const int32_t paperWidth = sectionInfoValue(job->formLayouts[0], SI_PAPER_WIDTH);
     const int32_t paperHeight = sectionInfoValue(job->formLayouts[0], SI_PAPER_HEIGHT);
-    const int32_t dpiX = win::GetDeviceCaps(job->outputDc, win::LOGPIXELSX);
-    const int32_t dpiY = win::GetDeviceCaps(job->outputDc, win::LOGPIXELSY);
-    int32_t width = mulDiv(mulDiv(paperWidth, dpiX, 1440), job->zoom, 100);
-    int32_t height = mulDiv(mulDiv(paperHeight, dpiY, 1440), job->zoom, 100);
-    if (isBmp(*job)) {
-        if (job->createPageWidth > 0)
-            width = mulDiv(mm100ToDevice(job->createPageWidth, job->outputDpi), job->zoom, 100);
-        if (job->createPageHeight > 0)
-            height = mulDiv(mm100ToDevice(job->createPageHeight, job->outputDpi), job->zoom, 100);
-    }
+    int32_t width = 0, height = 0;
+    imagePageSize(handle, paperWidth, paperHeight, &width, &height);
     job->outputBitmapWidth = width;
     job->outputBitmapHeight = height;
     const int32_t r = createPageBitmap(handle, width, height);

@@ -61,9 +61,10 @@ KB_API int32_t kbGetOpenError(void);
 /* ---- documents and pages ------------------------------------------------- */
 /* kbStartDoc starts a document and opens its first page: 0, -3, -30, -31
    (a document is already started), -2 (a page-image output name of 260
-   bytes or more; a page no page can be made of: without a form, no size or
-   one under a dot from kbCreate, or a bitmap too big to have; a PDF page
-   under 3 or over 14400 points), -13 (no printer), -37, -14 (the spooler
+   bytes or more; a page size that makes no page: for page images without a
+   form no size from kbCreate, or one under a dot or too big for a bitmap;
+   for PDF pages without a form a side under 3 or over 14400 points),
+   -13 (no printer), -37, -14 (the spooler
    refused the document), -23 (the first page did not start), -4 (memory).
    A start that fails leaves no document: kbEndPage, kbEndDoc and kbAbortDoc
    then give -32 and drawing calls the page start's -32, until a start

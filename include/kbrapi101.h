@@ -40,6 +40,17 @@ enum {
 };
 
 /* ---- jobs ---------------------------------------------------------------- */
+/* File names (output, form and image files) are given in code page 932, or
+   in UTF-8 where the job's string mode 2 applies; on the file system they
+   are UTF-8 (a Japanese name is created as those characters in UTF-8).
+
+   kbCreate: pageWidth and pageHeight in 0.01 mm; 0 or less gives none. A
+   page-image job (BMP, JPEG, PNG, TIFF) without a form takes its page from
+   that size (a BMP job also in place of its form's paper); a PDF job without
+   a form takes it as its page (a side not given is the side of A4; without
+   any, A4 portrait), a form's page geometry replacing it. outputName is in
+   code page 932 whatever the string mode. Results: the handle, or -1 with
+   the reason kept for kbGetOpenError (-105 when memory runs out). */
 KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC windowDc);
 KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc, int32_t pageWidth,
                         int32_t pageHeight, const char *outputName);
@@ -48,6 +59,19 @@ KB_API int32_t kbClose(int32_t handle);
 KB_API int32_t kbGetOpenError(void);
 
 /* ---- documents and pages ------------------------------------------------- */
+/* kbStartDoc starts a document and opens its first page: 0, -3, -30, -31
+   (a document is already started), -2 (a page-image output name of 260
+   bytes or more; a page size that makes no page: for page images without a
+   form no size from kbCreate, or one under a dot or too big for a bitmap;
+   for PDF pages without a form a side under 3 or over 14400 points),
+   -13 (no printer), -37, -14 (the spooler
+   refused the document), -23 (the first page did not start), -4 (memory).
+   A start that fails leaves no document: kbEndPage, kbEndDoc and kbAbortDoc
+   then give -32 and drawing calls the page start's -32, until a start
+   succeeds. A captured printer job's earlier capture file is deleted when
+   its next document starts. Page images and files that cannot be written
+   whole are reported (kbEndPage -2 for BMP, -15 for JPEG and PNG; kbEndDoc
+   -15 for TIFF; kbClose -44 for PDF) and what was written of them removed. */
 KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, const char *outputName);
 KB_API int32_t kbEndPage(int32_t handle);
 KB_API int32_t kbEndDoc(int32_t handle);
@@ -124,7 +148,19 @@ KB_API int32_t kbSetStringW(int32_t handle, int32_t key, const uint16_t *text); 
 /* Packs a picture file and appends it to outputPath as C source text. */
 KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const char *outputPath);
 
+/* kbSetString KB_STRING_PDF_FONT_MAP: 1 to 100000 bytes of comma-separated
+   pairs of a face and the face shown in its place ("*" stands for any face;
+   each at most 31 bytes), for example "<face>,<substitute>". On PDF pages
+   the characters of two UTF-16 units (those beyond U+FFFF) of text drawn in
+   a mapped face are shown in its substitute, from the next text drawn on;
+   other kinds keep the map and draw as before. Another length: -2. */
+enum { KB_STRING_PDF_FONT_MAP = 55 };
+
 /* ---- spooler jobs and raw printing (texts in code page 932) --------------- */
+/* The texts reach the print server in UTF-8 and come back from it in code
+   page 932. The default printer is the one `lpstat -d` shows (LPDEST, then
+   PRINTER, then the user's lpoptions default, then the server's), else the
+   built-in "Microsoft XPS Document Writer". */
 KB_API int32_t kbSetJobStatus(const char *printer, int32_t jobId, int32_t command);
 KB_API int32_t kbGetJobStatus(const char *printer, int32_t jobId);
 KB_API int32_t kbGetJobInfo(const char *printer, int32_t jobId, int32_t size, char *buffer);
@@ -400,7 +436,17 @@ KB_API int32_t kbDrawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, i
 /* ---- finished output and images ------------------------------------------ */
 /* Copies the finished document (size from kbGetLong key 22) into buffer. */
 KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer);
-/* Draws an image file (BMP, JPEG, PNG, TIFF, EMF) into a box in device dots. */
+/* Draws an image file (BMP, JPEG, PNG, TIFF, EMF) into a box in device dots.
+   path is in code page 932 in either string mode. dc must be a device
+   context of the job's (its output DC, as kbGetLong key 7 gives it, its
+   page bitmap's or the window DC it was opened with); on PDF jobs, which
+   draw into the document, dc is not used. The page is opened when none is.
+   Results: 0; the page start's code (-32 without a document); -2 for no or
+   a foreign dc, no path or one over 256 bytes, a file that cannot be
+   opened, a PNG or TIFF not decoded for a PDF page; -1 a metafile on a PDF
+   page; -3 not decoded (also a handle that names no job); -4, -5, -11 a
+   short or unreadable BMP; -7 not drawn (also a picture the PDF writer
+   refused); -8 memory. */
 KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dc, int32_t zoom, int32_t dpi, const char *path,
                        int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop, int32_t fit);
 /* Writes a fixed 400 x 320 test picture as a PNG file: 1 written, 0 failed. */

@@ -24,3 +24,5 @@ apt-get install -y --no-install-recommends zxing-cpp-tools zbar-tools zint
 apt-get install -y --no-install-recommends libqrencode-dev libzint-dev
 # Metafile readers of the player tests (LibreOffice Draw, emf2svg, rsvg).
 apt-get install -y --no-install-recommends libreoffice-draw emf2svg librsvg2-bin
+# file(1) names the pictures the example program writes.
+apt-get install -y --no-install-recommends file

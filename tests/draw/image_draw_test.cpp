@@ -377,6 +377,7 @@ TEST_F(ImageDrawJob, MetafilesCannotGoToAPdfDocument) {
     const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, 0, 10000, 5000, path("out.pdf").c_str());
     ASSERT_GT(h, 0);
     handles.push_back(h);
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     writeBytes(path("picture.emf"), std::vector<uint8_t>(100, 0));
     EXPECT_EQ(drawDib(h, 0, 0, 100, 96, path("picture.emf").c_str(), 0, 0, 0, 10, 10, win::SRCCOPY, 1), -1);
     const std::vector<uint8_t> junk(64, 0x55);

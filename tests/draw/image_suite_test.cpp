@@ -323,7 +323,9 @@ void checkPdfPages(win::HDC printer, const LoadedSuite &s, const std::string &ou
     for (const Image &image : s.images) {
         if (image.has(suite::TRANSPARENT) != transparent) continue;
         const int n = static_cast<int>(placed.size());
-        if (n > 0 && n % (columns * rows) == 0) ASSERT_EQ(kbEndPage(h), 0);
+        if (n > 0 && n % (columns * rows) == 0) {
+            ASSERT_EQ(kbEndPage(h), 0);
+        }
         ASSERT_EQ(beginPageIfNeeded(h), 0);
         const int cell = n % (columns * rows);
         int32_t once = 0, enlarged = 0;
@@ -379,7 +381,7 @@ TEST_P(ImageSuite, DISABLED_TransparentPixelsOnPdfPagesAsOnThePageImage) {
     checkPdfPages(printerDc, *suite_, path("transparent.pdf"), true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ImageSuite, ::testing::Values("png"),
+INSTANTIATE_TEST_SUITE_P(Kinds, ImageSuite, ::testing::Values("png", "tiff"),
                          [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
 
 } // namespace

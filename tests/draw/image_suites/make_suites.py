@@ -9,11 +9,13 @@ Usage: make_suites.py FOLDER [KIND ...]   (kinds: png tiff jpeg bmp; all by defa
 import os
 import sys
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import png_suite  # noqa: E402
+import tiff_suite  # noqa: E402
 
-SUITES = {"png": png_suite}
+SUITES = {"png": png_suite, "tiff": tiff_suite}
 
 
 def main():

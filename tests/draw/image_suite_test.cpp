@@ -306,6 +306,13 @@ Picture asPdfGreys(const Picture &p) {
     return out;
 }
 
+// On PDF pages any failure of the PNG and TIFF decoders gives -2; JPEG and
+// BMP failures keep their codes.
+int32_t pdfResult(const Image &image) {
+    if (image.result == 0) return 0;
+    return image.kind == "png" || image.kind == "tiff" ? -2 : image.result;
+}
+
 // The images on PDF pages, in cells (at 144 dpi a device unit is a pixel),
 // rendered by poppler and compared cell by cell with the page image's
 // pixels; `transparent` picks the images whose pixels mix with a
@@ -331,7 +338,7 @@ void checkPdfPages(win::HDC printer, const LoadedSuite &s, const std::string &ou
         int32_t once = 0, enlarged = 0;
         drawInCell(h, 0, PDF_DPI, s.folder + "/" + image.file, cells, cell % columns * cells.width(),
                    cell / columns * cells.height(), &once, &enlarged);
-        EXPECT_EQ(once, image.result == 0 ? 0 : -2) << image.file;
+        EXPECT_EQ(once, pdfResult(image)) << image.file;
         EXPECT_EQ(enlarged, once) << image.file;
         placed.push_back(&image);
     }
@@ -381,7 +388,7 @@ TEST_P(ImageSuite, DISABLED_TransparentPixelsOnPdfPagesAsOnThePageImage) {
     checkPdfPages(printerDc, *suite_, path("transparent.pdf"), true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ImageSuite, ::testing::Values("png", "tiff"),
+INSTANTIATE_TEST_SUITE_P(Kinds, ImageSuite, ::testing::Values("png", "tiff", "jpeg"),
                          [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
 
 } // namespace

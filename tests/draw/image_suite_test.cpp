@@ -320,6 +320,9 @@ int32_t pdfResult(const Image &image) {
 void checkPdfPages(win::HDC printer, const LoadedSuite &s, const std::string &out, bool transparent) {
     constexpr int32_t PDF_DPI = 144;
     constexpr int PAGE_W = 1190, PAGE_H = 1684; // A4
+    bool any = false;
+    for (const Image &image : s.images) any = any || image.has(suite::TRANSPARENT) == transparent;
+    if (!any) return;
     const Cells cells(s, 4);
     const int columns = PAGE_W / cells.width(), rows = PAGE_H / cells.height();
     const int32_t h = kbCreate(KB_KIND_PDF, reinterpret_cast<KBHWND>(win::GetDesktopWindow()),
@@ -388,7 +391,7 @@ TEST_P(ImageSuite, DISABLED_TransparentPixelsOnPdfPagesAsOnThePageImage) {
     checkPdfPages(printerDc, *suite_, path("transparent.pdf"), true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ImageSuite, ::testing::Values("png", "tiff", "jpeg"),
+INSTANTIATE_TEST_SUITE_P(Kinds, ImageSuite, ::testing::Values("png", "tiff", "jpeg", "bmp"),
                          [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
 
 } // namespace

@@ -13,10 +13,11 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import png_suite  # noqa: E402
+import bmp_suite  # noqa: E402
 import jpeg_suite  # noqa: E402
 import tiff_suite  # noqa: E402
 
-SUITES = {"png": png_suite, "tiff": tiff_suite, "jpeg": jpeg_suite}
+SUITES = {"png": png_suite, "tiff": tiff_suite, "jpeg": jpeg_suite, "bmp": bmp_suite}
 
 
 def main():

@@ -21,3 +21,6 @@ apt-get install -y --no-install-recommends \
 apt-get install -y --no-install-recommends zxing-cpp-tools zbar-tools zint
 # Metafile readers of the player tests (LibreOffice Draw, emf2svg, rsvg).
 apt-get install -y --no-install-recommends libreoffice-draw emf2svg librsvg2-bin
+# Image suites of the image tests: Pillow, ImageMagick, libjpeg-turbo's
+# cjpeg/djpeg/jpegtran (libtiff's tools and poppler are above).
+apt-get install -y --no-install-recommends python3-pil python3-numpy imagemagick libjpeg-turbo-progs

@@ -400,13 +400,14 @@ TEST(TiffDecoder, SubsampledYCbCrIsNeverReadPastItsScanlines) {
     std::vector<uint8_t> bytes = imgtest::readFile(path);
     imgtest::run("rm -rf " + dir);
     ASSERT_FALSE(bytes.empty());
-    // Whatever it gives (the raw YCbCr bytes, or nothing), AddressSanitizer
-    // sees no read beyond the strip.
+    // The codec hands the rows over as RGB (AddressSanitizer sees no read
+    // beyond the strip): mid grey everywhere.
     Decoded d;
     decode(bytes, &d);
-    if (d.dib) {
-        EXPECT_EQ(d.header->biWidth, 16);
-    }
+    ASSERT_NE(d.dib, nullptr);
+    EXPECT_EQ(d.header->biWidth, 16);
+    EXPECT_EQ(d.header->biBitCount, 24);
+    for (int i : {0, 1, 2, 45, 47}) EXPECT_NEAR(d.at(7, i), 0x80, 2) << i;
 }
 
 TEST(TiffDecoder, LayoutsWithoutADibFormAreRefused) {

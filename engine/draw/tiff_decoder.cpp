@@ -9,6 +9,7 @@
 // RGBA reader, which does the subsampling and the colour conversion. Other
 // photometric interpretations (CMYK, CIELab, LogLuv ...), samples that are
 // not unsigned integers and rows that do not fit a DIB row are refused.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,6 +28,9 @@ int tiffColormapBits(int count, const uint16_t *red, const uint16_t *green, cons
 }
 
 namespace {
+
+// Tiles up to this size are decoded whatever the picture's size.
+constexpr uint64_t MAX_TILE_BYTES = 16u << 20;
 
 enum class RowKind { Copy, Widen2, Narrow16, GreyAlpha, Rgb, Rgba };
 
@@ -129,17 +133,23 @@ bool readLayout(TIFF *tif, TiffLayout *l) {
     }
     if (!chooseRowKind(l, channels)) return false;
     if (l->separate && bps != 8 && bps != 16) return false;
+    l->rowBytes = (static_cast<uint64_t>(w) * spp * bps + 7) / 8;
     uint32_t band = 0;
     if (l->tiled) {
         if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &l->tileWidth) ||
             !TIFFGetField(tif, TIFFTAG_TILELENGTH, &band) || l->tileWidth == 0 || l->tileWidth % 16 != 0 ||
             band == 0)
             return false;
+        // Tiles are decoded whole: one far larger than the picture is refused
+        // rather than allocated.
+        const uint64_t picture = l->rowBytes * len;
+        if (static_cast<uint64_t>(TIFFTileSize64(tif)) > std::max<uint64_t>(MAX_TILE_BYTES, 4 * picture))
+            return false;
+        if (band > len) band = len;
     } else if (!TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &band) || band == 0 || band > len) {
         band = len; // no RowsPerStrip: the whole image is one strip
     }
     l->bandRows = band;
-    l->rowBytes = (static_cast<uint64_t>(w) * spp * bps + 7) / 8;
     return sizesAgree(tif, *l);
 }
 

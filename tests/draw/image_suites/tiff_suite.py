@@ -107,8 +107,11 @@ def ycbcr_tiff(path, rgb, sub_x, sub_y):
     y = 0.299 * c[..., 0] + 0.587 * c[..., 1] + 0.114 * c[..., 2]
     cb = 128 - 0.168736 * c[..., 0] - 0.331264 * c[..., 1] + 0.5 * c[..., 2]
     cr = 128 + 0.5 * c[..., 0] - 0.418688 * c[..., 1] - 0.081312 * c[..., 2]
-    clip = lambda v: np.clip(np.floor(v + 0.5), 0, 255).astype(np.uint8)  # noqa: E731
-    y, cb, cr = clip(y), cb, cr
+
+    def clip(v):
+        return np.clip(np.floor(v + 0.5), 0, 255).astype(np.uint8)
+
+    y = clip(y)
     data = bytearray()
     for by in range(0, h, sub_y):
         for bx in range(0, w, sub_x):

@@ -1,5 +1,6 @@
 #include "draw/image_draw.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,16 +78,21 @@ int32_t drawBmp(JobContext &job, int32_t handle, HDC dc, BmpImage &image, const 
     BITMAPINFOHEADER &header = image.info.header;
     uint8_t *expanded = nullptr;
     const uint8_t *rows = pixels;
-    if (expandRle && bmpIsRle8(header)) {
-        if (bmpExpandRle8(&header, image.info.colors, pixels, image.pixelBytes, &expanded) != 0) {
+    const bool widen = isPdf(job) && bmpNeedsWidening(header);
+    if ((expandRle && bmpIsRle8(header)) || widen) {
+        const int rc = widen ? bmpWidenToRgb24(&header, image.info.colors, pixels, image.pixelBytes, &expanded)
+                             : bmpExpandRle8(&header, image.info.colors, pixels, image.pixelBytes, &expanded);
+        if (rc != 0) {
             GlobalUnlock(image.pixels);
             bmpFree(&image);
             return -1;
         }
         rows = expanded;
     }
+    // Rows stored top row first (a negative height) take the same place.
+    const int32_t shownRows = static_cast<int32_t>(std::min<int64_t>(std::llabs(header.biHeight), INT32_MAX));
     const PlacedImage p =
-        placeImageRect(header.biWidth, header.biHeight, b.x, b.y, b.w, b.h, b.zoom, b.dpi, b.imageDpi, b.fit);
+        placeImageRect(header.biWidth, shownRows, b.x, b.y, b.w, b.h, b.zoom, b.dpi, b.imageDpi, b.fit);
     int32_t drawn;
     if (isPdf(job)) {
         const int32_t size = expanded ? rowBytes(header) : static_cast<int32_t>(image.pixelBytes);

@@ -200,6 +200,7 @@ extern "C" KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, c
     job->pageCount = 0;
     job->documentAborted = 0;
     job->documentStarted = 1;
+    if (isCollection(*job)) beginCollectionDocument(handle);
 
     if (isRecording(*job)) {
         const int32_t rc = recordStartDoc(handle, docName.get());
@@ -262,11 +263,12 @@ extern "C" KB_API int32_t kbEndPage(int32_t handle) {
 
     // A page image that could not be written is reported, not lost silently.
     int32_t image = 0;
+    int32_t collection = 0;
     if (isPageImage(*job)) {
         image = writePageImage(handle);
         deletePageBitmap(handle);
     } else if (job->savedOutputDc) {
-        if (recordsCollectionPages(*job)) endCollectionPage(handle);
+        if (recordsCollectionPages(*job)) collection = endCollectionPage(handle);
         else if (job->outputBitmapOld) fillPageWhite(handle);
     }
 
@@ -282,17 +284,22 @@ extern "C" KB_API int32_t kbEndPage(int32_t handle) {
         }
     }
     if (recorded != 0) return recorded;
-    return printer != 0 ? printer : image;
+    if (printer != 0) return printer;
+    return image != 0 ? image : collection;
 }
 
 extern "C" KB_API int32_t kbEndDoc(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     if (!job->documentStarted) return ERR_NO_DOCUMENT;
+    // A collection's page that could not be added, or a collection file
+    // that could not be written, is reported.
+    int32_t collection = 0;
     if (job->pageOpen) {
         if (!recordsCollectionPages(*job)) return ERR_PAGE_OPEN;
         kbEndPage(handle);
     }
+    if (recordsCollectionPages(*job) && job->collectionPageLost) collection = ERR_COLLECTION_PAGE;
 
     int32_t result = 0;
     if (isRecording(*job)) result = recordEndDoc(handle);
@@ -306,7 +313,7 @@ extern "C" KB_API int32_t kbEndDoc(int32_t handle) {
         }
     }
     if (recordsCollectionPages(*job) && job->savedOutputDc) {
-        writeCollectionFile(handle);
+        if (writeCollectionFile(handle) != 1) collection = ERR_END_DOC;
         job->savedOutputDc = nullptr;
         job->metafileMode = 0;
     }
@@ -328,7 +335,7 @@ extern "C" KB_API int32_t kbEndDoc(int32_t handle) {
         freeGlyphRecords(handle);
     }
     job->documentAborted = 0;
-    return result;
+    return result != 0 ? result : collection;
 }
 
 extern "C" KB_API int32_t kbAbortDoc(int32_t handle) {

@@ -10,6 +10,7 @@
 #include "core/document_lifecycle.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
+#include "core/metafile_collection.h"
 #include "core/output_file.h"
 #include "core/page_images.h"
 #include "core/page_setup.h"
@@ -71,6 +72,7 @@ int32_t obtainDefaultPrinter(OpenDevices &d, bool registryToo) {
 int32_t settleCreateDevices(int32_t apiKind, OpenDevices &d) {
     switch (apiKind) {
     case DEVICE_WINDOW:
+    case DEVICE_COLLECTION:
         if (!d.window && !d.windowDc) return OPEN_ERR_NO_WINDOW;
         if (d.windowDc && !d.window) d.window = win::GetDesktopWindow();
         if (!d.windowDc) {
@@ -126,6 +128,7 @@ void setUnitsPerDot(JobContext &job) {
 int32_t setCreateResolutions(int32_t apiKind, JobContext &job, const OpenDevices &d) {
     switch (apiKind) {
     case DEVICE_WINDOW:
+    case DEVICE_COLLECTION:
         job.outputDc = d.windowDc;
         job.referenceDc = d.printerDc;
         job.outputDpi = deviceResolution(job.outputDc);
@@ -175,6 +178,7 @@ int32_t setCreateResolutions(int32_t apiKind, JobContext &job, const OpenDevices
 
 // Everything the record holds, given back; then the record and its slot.
 void releaseJob(int32_t handle, JobContext *job) {
+    if (isCollection(*job)) freeCollectionPages(handle);
     deletePageBitmap(handle);
     deleteDevicePageBitmap(handle); // a page left open when the job closes
     if (job->memoryDc) {
@@ -311,6 +315,7 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
     switch (kind) {
     case DEVICE_WINDOW:
     case DEVICE_PRINTER:
+    case DEVICE_COLLECTION:
     case DEVICE_BMP:
     case DEVICE_PDF:
     case DEVICE_JPEG:
@@ -321,11 +326,11 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
         captureOutput = 1;
         break;
     default:
-        // Metafile collections (4) and recordings (5, 7) are refused with
-        // the unknown kinds.
+        // Recordings (5, 7) are refused with the unknown kinds.
         return openFailed(OPEN_ERR_KIND);
     }
     const bool hasName = outputName && outputName[0];
+    if (isCollectionKind(kind) && !hasName) return openFailed(ERR_BAD_ARGUMENT);
     if (hasName && storesOutputName(kind) && strnlen(outputName, PATH_FIELD_SIZE) >= PATH_FIELD_SIZE)
         return openFailed(ERR_BAD_ARGUMENT);
 
@@ -353,6 +358,9 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
     if (!prepareOutput(handle)) return fail(OPEN_ERR_DEVICE);
 
     if (hasName && storesOutputName(kind)) copyBoundedText(job->outputName, sizeof job->outputName, outputName);
+    if (isCollectionKind(kind)) {
+        if (int32_t rc = startCollection(handle, pageWidth, pageHeight, outputName)) return fail(rc);
+    }
 
     fillAngleTables(*job);
     job->osPlatformId = platformId();

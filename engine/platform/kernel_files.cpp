@@ -173,6 +173,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPVOID, DWORD disposition, 
         existed = ::stat(path.c_str(), &st) == 0;
     }
     mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    if (flags & FILE_FLAG_OPEN_REPARSE_POINT) oflags |= O_NOFOLLOW;
     int fd = openRetry(path.c_str(), oflags, mode);
     if (fd < 0) {
         setOpenError(errno, path);

@@ -537,7 +537,7 @@ KB_API int32_t kbGetStringEx(int32_t handle, int32_t kind, int32_t size, char *b
    A later kbStartDoc on the same job records a new collection. The file
    carries the page size, string settings 11 to 15 and the reference
    printer's settings as a printer-settings text (orientation, paper, print
-   quality and vertical resolution), which kbPrintCMF applies.
+   quality and vertical resolution) for the printer that plays it.
 
    kbPrintCMF: prints collection files on one printer document. printer: the
    printer's name (empty or null: the default printer). documentName: the

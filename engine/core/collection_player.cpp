@@ -92,20 +92,6 @@ int32_t applyFileSettings(int32_t job, bool starting, const char *printer, const
     return applyDevModeText(job, settings);
 }
 
-// The page's place on the printer, in dots at its resolution; false when
-// it lies beyond the device's coordinates.
-bool placement(int32_t dpi, const CollectionHeader &h, int32_t zoom, int32_t x, int32_t y, win::RECT *out) {
-    const int64_t left = int64_t{x} * dpi / 254 / 10;
-    const int64_t top = int64_t{y} * dpi / 254 / 10;
-    const int64_t right = left + int64_t{h.pageWidth} * dpi / 254 * zoom / 1000;
-    const int64_t bottom = top + int64_t{h.pageHeight} * dpi / 254 * zoom / 1000;
-    for (int64_t v : {left, top, right, bottom})
-        if (v < INT32_MIN || v > INT32_MAX) return false;
-    *out = win::RECT{static_cast<win::LONG>(left), static_cast<win::LONG>(top), static_cast<win::LONG>(right),
-                     static_cast<win::LONG>(bottom)};
-    return true;
-}
-
 int32_t playPage(int32_t job, const CollectionFile &f, const CollectionPageEntry &e, const win::RECT &place) {
     std::vector<uint8_t> bytes;
     try {
@@ -130,6 +116,20 @@ struct JobCloser {
 };
 
 } // namespace
+
+bool collectionPlacement(int32_t dpi, int32_t pageWidth, int32_t pageHeight, int32_t zoom, int32_t x, int32_t y,
+                         win::RECT *out) {
+    // 64 bits: a page size, a zoom and a resolution from anywhere do not wrap.
+    const int64_t left = int64_t{x} * dpi / 254 / 10;
+    const int64_t top = int64_t{y} * dpi / 254 / 10;
+    const int64_t right = left + int64_t{pageWidth} * dpi / 254 * zoom / 1000;
+    const int64_t bottom = top + int64_t{pageHeight} * dpi / 254 * zoom / 1000;
+    for (int64_t v : {left, top, right, bottom})
+        if (v < INT32_MIN || v > INT32_MAX) return false;
+    *out = win::RECT{static_cast<win::LONG>(left), static_cast<win::LONG>(top), static_cast<win::LONG>(right),
+                     static_cast<win::LONG>(bottom)};
+    return true;
+}
 
 int32_t nextListItem(int32_t *position, int32_t length, const char *text, char *item, size_t itemSize,
                      char separator) {
@@ -162,7 +162,8 @@ int32_t playCollectionFile(int32_t job, const char *printer, const char *documen
     }
     j = liveJob(job);
     win::RECT place{};
-    if (!j || !placement(j->outputDpi, f.header, zoom, x, y, &place)) return ERR_BAD_ARGUMENT;
+    if (!j || !collectionPlacement(j->outputDpi, f.header.pageWidth, f.header.pageHeight, zoom, x, y, &place))
+        return ERR_BAD_ARGUMENT;
     for (const CollectionPageEntry &e : f.pages)
         if (int32_t rc = playPage(job, f, e, place)) return rc;
     return 0;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/win_types.h"
+
 // Plays one collection file onto the printer job: the file that finds no
 // document started starts it (printer, settings of the file, document name),
 // later files reset the printer to their settings. Each page is scaled by
@@ -14,6 +16,11 @@
 // failure of the printer, its settings or the document start.
 int32_t playCollectionFile(int32_t job, const char *printer, const char *documentName, const char *fileName,
                            int32_t zoom, int32_t x, int32_t y);
+// Where a page of pageWidth x pageHeight (0.01 mm) lands on a device of
+// `dpi` dots an inch at zoom percent, shifted by x and y (0.01 mm); false
+// when that lies beyond the device's coordinates.
+bool collectionPlacement(int32_t dpi, int32_t pageWidth, int32_t pageHeight, int32_t zoom, int32_t x, int32_t y,
+                         win::RECT *out);
 // kbPrintCMF's work on a job it opened: the list played `copies` times;
 // failedIndex (may be null) gets the 1-based position of a failing file.
 // The result of the last file played, 0 when none was.

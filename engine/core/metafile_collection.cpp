@@ -138,7 +138,8 @@ void collectionSettingsText(win::HDC reference, char *out, size_t size) {
     const int paperW = win::GetDeviceCaps(reference, win::PHYSICALWIDTH);
     const int paperH = win::GetDeviceCaps(reference, win::PHYSICALHEIGHT);
     if (dpiX > 0 && dpiY > 0 && paperW > 0 && paperH > 0) {
-        const int64_t w = int64_t{paperW} * 254 / dpiX, h = int64_t{paperH} * 254 / dpiY;
+        const int64_t w = (int64_t{paperW} * 254 + dpiX / 2) / dpiX,
+                      h = (int64_t{paperH} * 254 + dpiY / 2) / dpiY;
         set(FIELD_ORIENTATION, w > h ? win::DMORIENT_LANDSCAPE : win::DMORIENT_PORTRAIT);
         const int64_t narrow = std::min(w, h), tall = std::max(w, h);
         int code = win::DMPAPER_USER;

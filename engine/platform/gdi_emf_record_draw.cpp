@@ -3,6 +3,7 @@
 // by what it covers and moves the current position where GDI would.
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "core/little_endian.h"
 #include "platform/emf_format.h"
@@ -183,6 +184,12 @@ std::vector<uint8_t> regionData(const std::vector<RECT> &rects, RECT *box) {
     return data;
 }
 
+// A shape's box as GDI takes it, whichever corners were given first; readers
+// need not order it themselves.
+RECT orderedBox(int left, int top, int right, int bottom) {
+    return RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+}
+
 } // namespace
 
 BOOL paintPath(DcRecord &dc, uint32_t type) {
@@ -216,7 +223,7 @@ BOOL lineTo(DcRecord &dc, int x, int y) {
 BOOL box(DcRecord &dc, uint32_t type, int left, int top, int right, int bottom, int cornerW, int cornerH) {
     const bool round = type == emf::ROUNDRECT;
     RecordBytes r(type, round ? emf::ROUNDRECT_CORNER + 8 : emf::PARAM + 16);
-    r.rect(emf::PARAM, RECT{left, top, right, bottom});
+    r.rect(emf::PARAM, orderedBox(left, top, right, bottom));
     if (round) {
         r.i32(emf::ROUNDRECT_CORNER, cornerW);
         r.i32(emf::ROUNDRECT_CORNER + 4, cornerH);
@@ -230,7 +237,7 @@ BOOL box(DcRecord &dc, uint32_t type, int left, int top, int right, int bottom, 
 BOOL arc(DcRecord &dc, uint32_t type, int left, int top, int right, int bottom, int xs, int ys, int xe,
          int ye) {
     RecordBytes r(type, emf::ARC_END + 8);
-    r.rect(emf::PARAM, RECT{left, top, right, bottom});
+    r.rect(emf::PARAM, orderedBox(left, top, right, bottom));
     r.i32(emf::ARC_START, xs);
     r.i32(emf::ARC_START + 4, ys);
     r.i32(emf::ARC_END, xe);
@@ -515,6 +522,28 @@ int stretchDib(DcRecord &dest, int x, int y, int w, int h, int sx, int sy, int s
         std::llabs(static_cast<long long>(w)) > MAX_SIDE || std::llabs(static_cast<long long>(h)) > MAX_SIDE) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
+    }
+    // A picture turned upside down on its way (a negative height) is kept
+    // upright with its rows in the other order, which every reader shows.
+    std::vector<uint8_t> flipped;
+    const BITMAPINFOHEADER &hd = info->bmiHeader;
+    if (h < 0 && sh > 0 && (hd.biCompression == BI_RGB || hd.biCompression == BI_BITFIELDS)) {
+        const size_t rows = static_cast<size_t>(std::llabs(static_cast<long long>(hd.biHeight)));
+        const size_t stride = rows ? bitsBytes / rows : 0;
+        try {
+            flipped.resize(bitsBytes);
+        } catch (const std::bad_alloc &) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return 0;
+        }
+        const auto *src = static_cast<const uint8_t *>(bits);
+        for (size_t row = 0; row < rows; ++row)
+            std::memcpy(flipped.data() + (rows - 1 - row) * stride, src + row * stride, stride);
+        bits = flipped.data();
+        // The same rows, counted from the other end of the picture.
+        sy = static_cast<int>(static_cast<long long>(rows) - sy - sh);
+        y += h;
+        h = -h;
     }
     RecordBytes r(emf::STRETCHDIBITS, sd::RECORD_SIZE);
     r.rect(emf::BOUNDS, recordBox(x, y, x + w - 1.0, y + h - 1.0, 0));

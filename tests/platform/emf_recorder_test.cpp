@@ -166,6 +166,12 @@ const std::vector<Case> &cases() {
                          [&] { Rectangle(dc, 260, 200, 420, 330); });
              withObjects(dc, pen(PS_SOLID, 1, BLACK), GetStockObject(NULL_BRUSH),
                          [&] { Ellipse(dc, 300, 220, 380, 300); });
+             // Corners given the other way round.
+             withObjects(dc, pen(PS_SOLID, 2, RED), CreateSolidBrush(BLUE), [&] {
+                 Rectangle(dc, 240, 370, 200, 340);
+                 Ellipse(dc, 460, 380, 420, 340);
+                 Pie(dc, 190, 380, 140, 345, 190, 362, 165, 345);
+             });
          }},
         {"hatched brushes, transparent and opaque",
          [](HDC dc, Sources &) {
@@ -281,6 +287,11 @@ const std::vector<Case> &cases() {
              StretchDIBits(dc, 20, 140, 128, 128, 0, 0, 32, 32, b.data() + 56, bi, DIB_RGB_COLORS, SRCCOPY);
              SetStretchBltMode(dc, HALFTONE);
              StretchDIBits(dc, 200, 140, 16, 16, 0, 0, 32, 32, b.data() + 56, bi, DIB_RGB_COLORS, SRCCOPY);
+             SetStretchBltMode(dc, COLORONCOLOR);
+             // Upside down, and part of the picture upside down.
+             StretchDIBits(dc, 250, 300, 90, -60, 0, 0, 30, 20, a.data() + 40, ai, DIB_RGB_COLORS, SRCCOPY);
+             StretchDIBits(dc, 360, 300, 90, -60, 5, 4, 15, 10, a.data() + 40, ai, DIB_RGB_COLORS, SRCCOPY);
+             StretchDIBits(dc, 250, 380, 64, -64, 8, 0, 16, 24, b.data() + 56, bi, DIB_RGB_COLORS, SRCCOPY);
          }},
         {"blits from memory DCs: colour and monochrome sources, stretched, and a pattern blit",
          [](HDC dc, Sources &s) {

@@ -1,6 +1,7 @@
 #include "core/metafile_collection.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>

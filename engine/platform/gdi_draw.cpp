@@ -119,7 +119,10 @@ BOOL arcShape(HDC h, ArcKind kind, int l, int t, int r, int b, int xs, int ys, i
     if (!dc) return FALSE;
     if (isMetafileDc(*dc)) {
         const uint32_t types[] = {emf::ARC, emf::ARCTO, emf::PIE, emf::CHORD};
-        return emfrec::arc(*dc, types[static_cast<int>(kind)], l, t, r, b, xs, ys, xe, ye);
+        if (auto done = emfrec::recorded(*dc, [&] {
+                return emfrec::arc(*dc, types[static_cast<int>(kind)], l, t, r, b, xs, ys, xe, ye);
+            }))
+            return *done;
     }
     const Box box = outlineBox(dc->state, l, t, r, b);
     Figure f;
@@ -172,7 +175,7 @@ int GetArcDirection(HDC dc) {
 BOOL LineTo(HDC dc, int x, int y) {
     DcRecord *rec = findDc(dc);
     if (!rec) return FALSE;
-    if (isMetafileDc(*rec)) return emfrec::lineTo(*rec, x, y);
+    if (auto r = emfrec::recorded(*rec, [&] { return emfrec::lineTo(*rec, x, y); })) return *r;
     Figure f;
     f.points = {dp(rec->state.position), DPoint{static_cast<double>(x), static_cast<double>(y)}};
     drawOpen(*rec, f);
@@ -183,14 +186,18 @@ BOOL LineTo(HDC dc, int x, int y) {
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     DcRecord *rec = findDc(dc);
     if (!rec) return FALSE;
-    if (isMetafileDc(*rec)) return emfrec::box(*rec, emf::RECTANGLE, left, top, right, bottom);
+    if (auto r =
+            emfrec::recorded(*rec, [&] { return emfrec::box(*rec, emf::RECTANGLE, left, top, right, bottom); }))
+        return *r;
     return drawClosed(*rec, {rectangleFigure(outlineBox(rec->state, left, top, right, bottom))});
 }
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
     DcRecord *rec = findDc(dc);
     if (!rec) return FALSE;
-    if (isMetafileDc(*rec)) return emfrec::box(*rec, emf::ELLIPSE, left, top, right, bottom);
+    if (auto r =
+            emfrec::recorded(*rec, [&] { return emfrec::box(*rec, emf::ELLIPSE, left, top, right, bottom); }))
+        return *r;
     const Box box = outlineBox(rec->state, left, top, right, bottom);
     if (rec->path.recording) return drawClosed(*rec, {ellipseFigure(box, false)});
     fillFigures(*rec, {ellipseFigure(box, true)});
@@ -201,7 +208,9 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height) {
     DcRecord *rec = findDc(dc);
     if (!rec) return FALSE;
-    if (isMetafileDc(*rec)) return emfrec::box(*rec, emf::ROUNDRECT, left, top, right, bottom, width, height);
+    if (auto r = emfrec::recorded(
+            *rec, [&] { return emfrec::box(*rec, emf::ROUNDRECT, left, top, right, bottom, width, height); }))
+        return *r;
     const Box b = outlineBox(rec->state, left, top, right, bottom);
     const double rx = std::min(std::fabs(static_cast<double>(width)) / 2, (b.r - b.l) / 2);
     const double ry = std::min(std::fabs(static_cast<double>(height)) / 2, (b.b - b.t) / 2);
@@ -233,7 +242,9 @@ BOOL Polygon(HDC dc, const POINT *points, int count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (isMetafileDc(*rec)) return emfrec::poly(*rec, emf::POLYGON, points, static_cast<size_t>(count));
+    if (auto r = emfrec::recorded(
+            *rec, [&] { return emfrec::poly(*rec, emf::POLYGON, points, static_cast<size_t>(count)); }))
+        return *r;
     Figure f;
     f.closed = true;
     for (int i = 0; i < count; ++i) f.points.push_back(dp(points[i]));
@@ -246,7 +257,9 @@ BOOL Polyline(HDC dc, const POINT *points, int count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (isMetafileDc(*rec)) return emfrec::poly(*rec, emf::POLYLINE, points, static_cast<size_t>(count));
+    if (auto r = emfrec::recorded(
+            *rec, [&] { return emfrec::poly(*rec, emf::POLYLINE, points, static_cast<size_t>(count)); }))
+        return *r;
     Figure f;
     for (int i = 0; i < count; ++i) f.points.push_back(dp(points[i]));
     return drawOpen(*rec, f);
@@ -258,7 +271,8 @@ BOOL PolyBezier(HDC dc, const POINT *points, DWORD count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (isMetafileDc(*rec)) return emfrec::poly(*rec, emf::POLYBEZIER, points, count);
+    if (auto r = emfrec::recorded(*rec, [&] { return emfrec::poly(*rec, emf::POLYBEZIER, points, count); }))
+        return *r;
     Figure f;
     f.points.push_back(dp(points[0]));
     for (DWORD i = 1; i + 2 < count; i += 3)
@@ -309,7 +323,9 @@ BOOL PolyPolygon(HDC dc, const POINT *points, const INT *counts, int polygons) {
     if (isMetafileDc(*rec)) {
         std::vector<DWORD> n;
         for (int i = 0; i < polygons; ++i) n.push_back(counts[i] < 0 ? 0 : static_cast<DWORD>(counts[i]));
-        return emfrec::polyPoly(*rec, emf::POLYPOLYGON, points, n);
+        if (auto r =
+                emfrec::recorded(*rec, [&] { return emfrec::polyPoly(*rec, emf::POLYPOLYGON, points, n); }))
+            return *r;
     }
     std::vector<Figure> figures;
     size_t at = 0;
@@ -333,9 +349,12 @@ BOOL PolyPolyline(HDC dc, const POINT *points, const DWORD *counts, DWORD polyli
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (isMetafileDc(*rec))
-        return emfrec::polyPoly(*rec, emf::POLYPOLYLINE, points,
-                                std::vector<DWORD>(counts, counts + polylines));
+    if (isMetafileDc(*rec)) {
+        const std::vector<DWORD> n(counts, counts + polylines);
+        if (auto r =
+                emfrec::recorded(*rec, [&] { return emfrec::polyPoly(*rec, emf::POLYPOLYLINE, points, n); }))
+            return *r;
+    }
     size_t at = 0;
     for (DWORD i = 0; i < polylines; ++i) {
         if (counts[i] < 2) {
@@ -355,7 +374,8 @@ BOOL PolylineTo(HDC dc, const POINT *points, DWORD count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (isMetafileDc(*rec)) return emfrec::poly(*rec, emf::POLYLINETO, points, count);
+    if (auto r = emfrec::recorded(*rec, [&] { return emfrec::poly(*rec, emf::POLYLINETO, points, count); }))
+        return *r;
     Figure f;
     f.points.push_back(dp(rec->state.position));
     for (DWORD i = 0; i < count; ++i) f.points.push_back(dp(points[i]));
@@ -370,7 +390,9 @@ BOOL PolyDraw(HDC dc, const POINT *points, const BYTE *types, int count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (isMetafileDc(*rec)) return emfrec::polyDraw(*rec, points, types, static_cast<size_t>(count));
+    if (auto r = emfrec::recorded(
+            *rec, [&] { return emfrec::polyDraw(*rec, points, types, static_cast<size_t>(count)); }))
+        return *r;
     // Checked first: a bad type draws nothing.
     for (int i = 0; i < count; ++i) {
         const BYTE kind = types[i] & ~PT_CLOSEFIGURE;
@@ -421,7 +443,10 @@ BOOL PolyDraw(HDC dc, const POINT *points, const BYTE *types, int count) {
 
 BOOL AngleArc(HDC dc, int x, int y, DWORD radius, FLOAT startAngle, FLOAT sweepAngle) {
     DcRecord *rec = findDc(dc);
-    if (rec && isMetafileDc(*rec)) return emfrec::angleArc(*rec, x, y, radius, startAngle, sweepAngle);
+    if (rec)
+        if (auto r = emfrec::recorded(
+                *rec, [&] { return emfrec::angleArc(*rec, x, y, radius, startAngle, sweepAngle); }))
+            return *r;
     if (!rec || radius > 0x7FFFFFFFu || !std::isfinite(startAngle) || !std::isfinite(sweepAngle)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -445,7 +470,8 @@ BOOL PolyBezierTo(HDC dc, const POINT *points, DWORD count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (isMetafileDc(*rec)) return emfrec::poly(*rec, emf::POLYBEZIERTO, points, count);
+    if (auto r = emfrec::recorded(*rec, [&] { return emfrec::poly(*rec, emf::POLYBEZIERTO, points, count); }))
+        return *r;
     Figure f;
     f.points.push_back(dp(rec->state.position));
     for (DWORD i = 0; i + 2 < count; i += 3)

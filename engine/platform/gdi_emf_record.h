@@ -5,7 +5,8 @@
 // A metafile DC keeps its attributes, selections, clip and current position
 // in its DcRecord like any other DC, so the getters answer as usual; every
 // call that changes them also appends its record here. Drawing calls append
-// their records instead of drawing. The only mapping mode is MM_TEXT, so the
+// their records instead of drawing; while a path is open their figures join
+// the DC's path as well. The only mapping mode is MM_TEXT, so the
 // coordinates recorded are the reference device's pixels, which is also what
 // the header's bounds are measured in.
 //
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,21 @@ void clipRegion(DcRecord &dc, const std::vector<RECT> *rects, int mode);
 void bare(DcRecord &dc, uint32_t type);
 
 // ---- drawing, recorded instead of drawn ----
+
+// A drawing call on a metafile DC: `record` is run and its result returned;
+// none for any other DC, and none while a path is open, when the call goes on
+// as on any DC so that its figure also joins the DC's path (PathToRegion,
+// SelectClipPath and WidenPath need the points), from the position the call
+// began at.
+template <class Record> std::optional<BOOL> recorded(DcRecord &dc, Record &&record) {
+    if (!isMetafileDc(dc)) return std::nullopt;
+    const POINT at = dc.state.position;
+    const BOOL ok = record();
+    if (!ok || !dc.path.recording) return ok;
+    dc.state.position = at;
+    return std::nullopt;
+}
+
 BOOL paintPath(DcRecord &dc, uint32_t type);
 BOOL lineTo(DcRecord &dc, int x, int y);
 // RECTANGLE, ELLIPSE, ROUNDRECT (with the corner's width and height).

@@ -202,13 +202,9 @@ BOOL AbortPath(HDC dc) {
 BOOL CloseFigure(HDC dc) {
     DcRecord *rec = findDc(dc);
     if (!rec || !rec->path.recording) return FALSE;
-    // A metafile keeps no points of its own: the figures are in its records.
-    if (isMetafileDc(*rec)) {
-        emfrec::bare(*rec, emf::CLOSEFIGURE);
-        return TRUE;
-    }
     auto &pts = rec->path.points;
     if (pts.empty() || pts.back().kind == PathPoint::Close) return FALSE;
+    if (isMetafileDc(*rec)) emfrec::bare(*rec, emf::CLOSEFIGURE);
     // Back to the start of the figure.
     size_t i = pts.size();
     while (i > 0 && pts[i - 1].kind != PathPoint::Move) --i;
@@ -223,10 +219,7 @@ BOOL WidenPath(HDC dc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (isMetafileDc(*rec)) {
-        emfrec::bare(*rec, emf::WIDENPATH);
-        return TRUE;
-    }
+    if (isMetafileDc(*rec)) emfrec::bare(*rec, emf::WIDENPATH);
     const PenSpec pen = penOf(rec->state);
     const std::vector<Figure> outline = widenFigures(pathFigures(rec->path), pen.cosmetic ? 1 : pen.width,
                                                      pen.cap, pen.join, rec->state.miterLimit);

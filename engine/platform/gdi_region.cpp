@@ -556,12 +556,7 @@ BOOL SelectClipPath(HDC dc, int mode) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    // A metafile's path lies in its records; the DC's clip stays as it was.
-    if (isMetafileDc(*rec)) {
-        emfrec::mode(*rec, emf::SELECTCLIPPATH, static_cast<uint32_t>(mode));
-        rec->path = PathRecord{};
-        return TRUE;
-    }
+    if (isMetafileDc(*rec)) emfrec::mode(*rec, emf::SELECTCLIPPATH, static_cast<uint32_t>(mode));
     const bool winding = rec->path.winding || rec->state.polyFillMode == WINDING;
     const Bands r = bandsOfFigures(pathFigures(rec->path), winding, figureLimit(*rec));
     rec->path = PathRecord{};

@@ -599,7 +599,10 @@ constexpr UINT MAX_TEXT_UNITS = 1u << 20;
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT *rect, LPCWSTR text, UINT count,
                  const INT *dx) {
     if (count > MAX_TEXT_UNITS || (count > 0 && !text)) return FALSE;
-    if (DcRecord *m = metafileDc(dc)) return emfrec::text(*m, x, y, options, rect, text, count, dx);
+    if (DcRecord *m = metafileDc(dc))
+        if (auto r =
+                emfrec::recorded(*m, [&] { return emfrec::text(*m, x, y, options, rect, text, count, dx); }))
+            return *r;
     TextCall call;
     call.x = x;
     call.y = y;
@@ -618,7 +621,10 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT *rect, LPCWSTR t
 
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT *rect, LPCSTR text, UINT count, const INT *dx) {
     if (count > MAX_TEXT_UNITS || (count > 0 && !text)) return FALSE;
-    if (DcRecord *m = metafileDc(dc)) return recordAnsiText(*m, x, y, options, rect, text, count, dx);
+    if (DcRecord *m = metafileDc(dc))
+        if (auto r =
+                emfrec::recorded(*m, [&] { return recordAnsiText(*m, x, y, options, rect, text, count, dx); }))
+            return *r;
     TextCall call;
     call.x = x;
     call.y = y;

@@ -72,8 +72,11 @@ TEST_F(CollectionFile, HeadTableAndPagesAsTheLayoutSays) {
     const std::string out = path("three.cmf");
     const int32_t h = collectionJob(out, 21000, 29700);
     const char *texts[5] = {"first text", "second", "", "fourth: 32 characters exactly!!!", "fifth"};
-    for (int i = 0; i < 5; ++i)
-        if (texts[i][0]) ASSERT_EQ(kbSetString(h, 11 + i, texts[i]), 0);
+    for (int i = 0; i < 5; ++i) {
+        if (texts[i][0]) {
+            ASSERT_EQ(kbSetString(h, 11 + i, texts[i]), 0);
+        }
+    }
     ASSERT_EQ(kbStartDoc(h, "the document", nullptr), 0);
     recordPages(h, {simplePage(1), simplePage(2), simplePage(3)});
     EXPECT_EQ(kbEndDoc(h), 0);

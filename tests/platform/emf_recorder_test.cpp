@@ -442,6 +442,34 @@ TEST(EmfRecorder, PlaybackDrawsWhatTheCallsDrewDirectly) {
     }
 }
 
+TEST(EmfRecorder, AMetafilePlayedIntoAMetafileDrawsTheSame) {
+    // The player's own calls on a metafile DC are recorded too: a page that
+    // draws a picture from a metafile keeps it.
+    const Scratch scratch;
+    int n = 0;
+    for (const Case &c : cases()) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes;
+        const std::vector<COLORREF> once =
+            drawnThroughMetafile(c, scratch.path("once" + std::to_string(n++) + ".emf"), &bytes);
+        HENHMETAFILE inner = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+        ASSERT_NE(inner, nullptr);
+        HDC outer = CreateEnhMetaFileA(nullptr, nullptr, &FRAME, nullptr);
+        const RECT all{0, 0, W, H};
+        EXPECT_TRUE(PlayEnhMetaFile(outer, inner, &all));
+        DeleteEnhMetaFile(inner);
+        HENHMETAFILE twice = CloseEnhMetaFile(outer);
+        ASSERT_NE(twice, nullptr);
+        WhiteSurface s(W, H);
+        EXPECT_TRUE(PlayEnhMetaFile(s.dc, twice, &all));
+        DeleteEnhMetaFile(twice);
+        const std::vector<COLORREF> played = pixelsOf(s);
+        size_t differ = 0;
+        for (size_t i = 0; i < once.size(); ++i) differ += once[i] != played[i];
+        EXPECT_LE(static_cast<double>(differ) / static_cast<double>(once.size()), c.allowed + 0.002) << differ;
+    }
+}
+
 // The records of a metafile in order: type and offset.
 std::vector<std::pair<uint32_t, size_t>> recordsOf(const std::vector<uint8_t> &b) {
     std::vector<std::pair<uint32_t, size_t>> out;

@@ -237,7 +237,7 @@ int32_t drawDibData(int32_t handle, HWND window, HDC dc, int32_t zoom, int32_t d
     if (!job) return DRAW_NOT_DECODED;
     SetErrorMode(SEM_FAILCRITICALERRORS);
     const auto *bytes = static_cast<const uint8_t *>(data);
-    const ImageKind kind = imageKindFromBytes(bytes, static_cast<size_t>(size));
+    const ImageKind kind = imageKindFromData(bytes, static_cast<size_t>(size));
     const Box b{zoom, dpi, imageDpi, x, y, w, h, rop, fit};
 
     if (isPdf(*job)) {

@@ -56,15 +56,16 @@ void imagePageSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int3
     const int dpiY = job->outputDc ? win::GetDeviceCaps(job->outputDc, win::LOGPIXELSY) : 0;
     *width = static_cast<int32_t>(static_cast<int64_t>(paperWidth) * dpiX / 1440 * job->zoom / 100);
     *height = static_cast<int32_t>(static_cast<int64_t>(paperHeight) * dpiY / 1440 * job->zoom / 100);
-    // A BMP job may be given its page size at open instead of by the form.
-    if (isBmp(*job)) {
-        if (job->createPageWidth > 0)
-            *width = static_cast<int32_t>(
-                static_cast<int64_t>(mm100ToDevice(job->createPageWidth, job->outputDpi)) * job->zoom / 100);
-        if (job->createPageHeight > 0)
-            *height = static_cast<int32_t>(
-                static_cast<int64_t>(mm100ToDevice(job->createPageHeight, job->outputDpi)) * job->zoom / 100);
-    }
+    // A BMP job may be given its page size at open instead of by the form;
+    // the other image kinds take that size when no form gives one, so they
+    // can be drawn on freely too.
+    const bool bmp = isBmp(*job);
+    if (job->createPageWidth > 0 && (bmp || *width == 0))
+        *width = static_cast<int32_t>(
+            static_cast<int64_t>(mm100ToDevice(job->createPageWidth, job->outputDpi)) * job->zoom / 100);
+    if (job->createPageHeight > 0 && (bmp || *height == 0))
+        *height = static_cast<int32_t>(
+            static_cast<int64_t>(mm100ToDevice(job->createPageHeight, job->outputDpi)) * job->zoom / 100);
 }
 
 int32_t createPageBitmap(int32_t handle, int32_t width, int32_t height) {

@@ -22,7 +22,9 @@ constexpr int INK_THRESHOLD = 160;
 constexpr char MINCHO[] = "\x82\x6c\x82\x72 \x96\xbe\x92\xa9"; // "ＭＳ 明朝"
 constexpr int RENDER_FONT_HEIGHT = 100;
 
-int64_t dib24Bytes(int64_t width, int64_t height) { return height * static_cast<int64_t>(dibRowStride(width, 24)) + 40; }
+int64_t dib24Bytes(int64_t width, int64_t height) {
+    return height * static_cast<int64_t>(dibRowStride(width, 24)) + 40;
+}
 
 // The job's external-character file, open for reading while the holder lives.
 class GlyphFile {
@@ -103,8 +105,8 @@ public:
         win::BITMAPINFO info{};
         info.bmiHeader = *header;
         win::SelectObject(dc_, initial_);
-        const int lines = win::GetDIBits(dc_, bitmap_, 0, static_cast<win::UINT>(height), pixels, &info,
-                                         win::DIB_RGB_COLORS);
+        const int lines =
+            win::GetDIBits(dc_, bitmap_, 0, static_cast<win::UINT>(height), pixels, &info, win::DIB_RGB_COLORS);
         win::SelectObject(dc_, bitmap_);
         return lines == height;
     }
@@ -209,8 +211,8 @@ bool buildExternalGlyphPicture(const GlyphFileRead &read, int64_t fileLength, co
     const auto imageSize = static_cast<uint32_t>(dib24Bytes(s, s));
     writeBitmapFileHeader(picture, imageSize);
     writeInfoHeader(picture + BMP_FILE_HEADER_SIZE, s, s, imageSize);
-    const uint8_t ink[3] = {static_cast<uint8_t>((colour >> 16) & 0xFF), static_cast<uint8_t>((colour >> 8) & 0xFF),
-                            static_cast<uint8_t>(colour & 0xFF)};
+    const uint8_t ink[3] = {static_cast<uint8_t>((colour >> 16) & 0xFF),
+                            static_cast<uint8_t>((colour >> 8) & 0xFF), static_cast<uint8_t>(colour & 0xFF)};
     const auto stride = static_cast<int64_t>(dibRowStride(s, 24));
     uint8_t *rows = picture + BMP_PIXEL_OFFSET;
     for (int32_t k = 0; k < s; ++k) {
@@ -264,8 +266,8 @@ int32_t renderGlyphBmp(win::HDC dc, char16_t character, int32_t width, int32_t h
     WorkSurface surface(dc, width, height);
     if (!surface.dc()) return -4;
     if (!surface.selected()) return -5;
-    win::HFONT font = win::CreateFontA(RENDER_FONT_HEIGHT, 0, 0, 0, 400, 0, 0, 0, win::SHIFTJIS_CHARSET, 0, 0,
-                                       0, 0, MINCHO);
+    win::HFONT font =
+        win::CreateFontA(RENDER_FONT_HEIGHT, 0, 0, 0, 400, 0, 0, 0, win::SHIFTJIS_CHARSET, 0, 0, 0, 0, MINCHO);
     win::HGDIOBJ oldFont = font ? win::SelectObject(surface.dc(), font) : nullptr;
     win::HGDIOBJ oldBrush = win::SelectObject(surface.dc(), win::GetStockObject(win::BLACK_BRUSH));
     const auto imageSize = static_cast<uint32_t>(size);
@@ -301,8 +303,8 @@ int32_t rotateGlyphBmp(int32_t handle, win::HDC dc, int32_t angle, win::COLORREF
 
     const win::BITMAPINFOHEADER &sh = sourceInfo->bmiHeader;
     const int32_t sourceHeight = sh.biHeight < 0 ? -sh.biHeight : sh.biHeight;
-    win::StretchDIBits(source.dc(), 0, 0, width, height, 0, 0, sh.biWidth, sourceHeight, sourcePixels, sourceInfo,
-                       win::DIB_RGB_COLORS, win::SRCCOPY);
+    win::StretchDIBits(source.dc(), 0, 0, width, height, 0, 0, sh.biWidth, sourceHeight, sourcePixels,
+                       sourceInfo, win::DIB_RGB_COLORS, win::SRCCOPY);
     fillDcWhite(target.dc(), outWidth, outHeight);
     int32_t x0, y0, x1, y1, x2, y2;
     rotatePoint(angle, -width / 2, height / 2, &x0, &y0);
@@ -316,8 +318,8 @@ int32_t rotateGlyphBmp(int32_t handle, win::HDC dc, int32_t angle, win::COLORREF
         !target.readRows(outWidth, outHeight, infoHeader, imageSize, pixels))
         return -9;
     writeBitmapFileHeader(fileHeader, imageSize);
-    const uint8_t ink[3] = {static_cast<uint8_t>((colour >> 16) & 0xFF), static_cast<uint8_t>((colour >> 8) & 0xFF),
-                            static_cast<uint8_t>(colour & 0xFF)};
+    const uint8_t ink[3] = {static_cast<uint8_t>((colour >> 16) & 0xFF),
+                            static_cast<uint8_t>((colour >> 8) & 0xFF), static_cast<uint8_t>(colour & 0xFF)};
     const auto stride = static_cast<int64_t>(dibRowStride(outWidth, 24));
     for (int32_t row = 0; row < outHeight; ++row) {
         uint8_t *p = pixels + row * stride;

@@ -15,8 +15,8 @@ using GlyphFileRead = std::function<bool(int64_t offset, int64_t count, uint8_t 
 // bytes it becomes.
 struct ExternalGlyph {
     int32_t index = -1;
-    int32_t size = 0;            // s: s x s pixels
-    int32_t pictureBytes = 0;    // what buildExternalGlyphPicture writes
+    int32_t size = 0;         // s: s x s pixels
+    int32_t pictureBytes = 0; // what buildExternalGlyphPicture writes
 };
 
 // Finds `code` in a file of `fileLength` bytes read through `read`: the

@@ -65,8 +65,8 @@ struct DeviceRect {
 // The checks before the page: the resolution, a box that has room when the
 // image is fitted to it, and the raster operation. 0 or -2; the box comes
 // back in order.
-int32_t checkImageArguments(uint32_t imageDpi, int32_t mode, int32_t &x1, int32_t &y1, int32_t &x2,
-                            int32_t &y2, win::DWORD *rop) {
+int32_t checkImageArguments(uint32_t imageDpi, int32_t mode, int32_t &x1, int32_t &y1, int32_t &x2, int32_t &y2,
+                            win::DWORD *rop) {
     if (imageDpi > IMAGE_DPI_MAX) return ERR_BAD_ARGUMENT;
     if (imageDpi == 0 && (x1 == x2 || y1 == y2)) return ERR_BAD_ARGUMENT;
     if (x1 > x2) std::swap(x1, x2);
@@ -132,7 +132,8 @@ int32_t drawImageData(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_
 
 extern "C" KB_API int32_t kbDrawImage(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                       uint32_t imageDpi, int32_t mode, const char *path) {
-    return guardExport(ERR_IMAGE_DRAW, [&] { return drawImageFile(handle, x1, y1, x2, y2, imageDpi, mode, path); });
+    return guardExport(ERR_IMAGE_DRAW,
+                       [&] { return drawImageFile(handle, x1, y1, x2, y2, imageDpi, mode, path); });
 }
 
 extern "C" KB_API int32_t kbDrawImageData(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

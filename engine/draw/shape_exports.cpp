@@ -45,7 +45,9 @@ int32_t plusOne(int32_t v) { return v == INT32_MAX ? v : v + 1; }
 
 // The fill the shapes work with: long setting 3 keeps 1000 for solid fill,
 // which is drawn as the solid fill it stands for.
-int32_t shapeFill(const JobContext &job) { return job.brushCode == FILL_SOLID_ALIAS ? FILL_SOLID : job.brushCode; }
+int32_t shapeFill(const JobContext &job) {
+    return job.brushCode == FILL_SOLID_ALIAS ? FILL_SOLID : job.brushCode;
+}
 
 // Fills above 100 over a transparent background are painted by the pattern
 // pass (the drawing-object fill), the outline then by GDI.
@@ -201,8 +203,8 @@ struct DeviceSteps {
 };
 
 // A square or rounded box on the output pair; `corner` already held.
-int32_t drawBoxOutline(int32_t handle, const JobContext &job, const DeviceBox &b, bool rounded, CornerSize corner,
-                       int32_t corners) {
+int32_t drawBoxOutline(int32_t handle, const JobContext &job, const DeviceBox &b, bool rounded,
+                       CornerSize corner, int32_t corners) {
     if (!rounded)
         return devRectangle(handle, job.outputDc, b.left, b.top, plusOne(b.right), plusOne(b.bottom))
                    ? 0
@@ -215,7 +217,8 @@ bool roundedBox(int32_t radius, int32_t corners) { return radius > 0 && corners 
 
 // kbDrawBox: the radius at most the box's height and width, and at most half
 // of a side that two rounded corners share.
-int32_t drawBox(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t radius, int32_t corners) {
+int32_t drawBox(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t radius,
+                int32_t corners) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     orderBox(x1, y1, x2, y2);
@@ -237,7 +240,8 @@ int32_t drawBox(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
     }
     CornerSize corner{};
     if (rounded) {
-        const int32_t r = std::min({radius, saturateToInt32(int64_t{y2} - y1), saturateToInt32(int64_t{x2} - x1)});
+        const int32_t r =
+            std::min({radius, saturateToInt32(int64_t{y2} - y1), saturateToInt32(int64_t{x2} - x1)});
         corner = holdCornerSize(cornerSizeOf(*job, r), corners, int64_t{b.right} - b.left,
                                 int64_t{b.bottom} - b.top);
     }
@@ -443,7 +447,8 @@ int32_t drawPolygon(int32_t handle, int32_t closed, int32_t straight, const char
         devStrokeAndFillPath(handle, dc);
     } else {
         const std::vector<win::POINT> chain = openBezierChain(device.data(), n);
-        if (!devPolyBezier(handle, dc, chain.data(), static_cast<win::DWORD>(chain.size()))) return ERR_POLY_BEZIER;
+        if (!devPolyBezier(handle, dc, chain.data(), static_cast<win::DWORD>(chain.size())))
+            return ERR_POLY_BEZIER;
         if (isPdf(*job) && job->pdfDocument) pdfStrokePath(job->pdfDocument);
     }
     copyToPrinter(handle, *job, deviceBox(*job, minX, minY, maxX, maxY));

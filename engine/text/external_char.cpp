@@ -40,7 +40,8 @@ GlyphPictureResult loadPicture(int32_t handle, uint16_t code, win::COLORREF colo
     } catch (const std::bad_alloc &) {
         return GlyphPictureResult::Failed;
     }
-    if (loadExternalGlyph(handle, code, picture.bytes.data(), size, colour) != 1) return GlyphPictureResult::Failed;
+    if (loadExternalGlyph(handle, code, picture.bytes.data(), size, colour) != 1)
+        return GlyphPictureResult::Failed;
     return GlyphPictureResult::Drawn;
 }
 
@@ -116,8 +117,8 @@ int32_t isStoredExternalChar(int32_t handle, const char *text, const char16_t *w
     return hasExternalGlyph(handle, code, &size) == 1 ? 1 : 0;
 }
 
-GlyphPictureResult drawUprightGlyph(int32_t handle, win::HDC dc, uint16_t code, int32_t x, int32_t y, int32_t cx,
-                                    int32_t cy, win::COLORREF colour) {
+GlyphPictureResult drawUprightGlyph(int32_t handle, win::HDC dc, uint16_t code, int32_t x, int32_t y,
+                                    int32_t cx, int32_t cy, win::COLORREF colour) {
     GlyphPicture picture;
     const GlyphPictureResult loaded = loadPicture(handle, code, colour, picture);
     if (loaded != GlyphPictureResult::Drawn) return loaded;
@@ -130,8 +131,11 @@ GlyphPictureResult drawUprightGlyph(int32_t handle, win::HDC dc, uint16_t code, 
 GlyphPictureResult drawTurnedGlyph(int32_t handle, win::HDC dc, uint16_t code, char16_t unit,
                                    const TurnedGlyphPlace &place, win::COLORREF colour) {
     GlyphPicture picture;
-    const GlyphPictureResult loaded = code != 0 ? loadPicture(handle, code, colour, picture) : GlyphPictureResult::None;
+    const GlyphPictureResult loaded = code != 0 ? loadPicture(handle, code, colour, picture)
+                                                : GlyphPictureResult::None;
     if (loaded == GlyphPictureResult::Failed) return loaded;
-    if (loaded == GlyphPictureResult::None && !renderPicture(dc, unit, picture)) return GlyphPictureResult::Failed;
-    return turnAndDraw(handle, dc, picture, place, colour) ? GlyphPictureResult::Drawn : GlyphPictureResult::Failed;
+    if (loaded == GlyphPictureResult::None && !renderPicture(dc, unit, picture))
+        return GlyphPictureResult::Failed;
+    return turnAndDraw(handle, dc, picture, place, colour) ? GlyphPictureResult::Drawn
+                                                           : GlyphPictureResult::Failed;
 }

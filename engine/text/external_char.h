@@ -34,8 +34,8 @@ enum class GlyphPictureResult {
 
 // The file's picture of `code`, upright, stretched to cx x cy at (x, y) with
 // SRCAND, ink in `colour`.
-GlyphPictureResult drawUprightGlyph(int32_t handle, win::HDC dc, uint16_t code, int32_t x, int32_t y, int32_t cx,
-                                    int32_t cy, win::COLORREF colour);
+GlyphPictureResult drawUprightGlyph(int32_t handle, win::HDC dc, uint16_t code, int32_t x, int32_t y,
+                                    int32_t cx, int32_t cy, win::COLORREF colour);
 
 // Where a turned picture goes: the text's angle, width percent, direction,
 // whether characters advance by their heights, the job's vertical-face

@@ -748,8 +748,8 @@ private:
     }
 
     TurnedGlyphPlace turnedPlace(const Cell &cell, win::SIZE cell0) const {
-        return {angle,     a.widthPercent, a.direction, heightAdvance, job.verticalFaceFlag != 0,
-                cell.cellX, cell.cellY,    cell0.cx,    cell0.cy};
+        return {angle,      a.widthPercent, a.direction, heightAdvance, job.verticalFaceFlag != 0,
+                cell.cellX, cell.cellY,     cell0.cx,    cell0.cy};
     }
 
     // On a PDF page: outside Unicode mode the file's picture upright at the
@@ -759,12 +759,13 @@ private:
     void externalPictureForPdf(const Cell &cell, const Char *ch, int32_t m) {
         const win::SIZE cell0 = externalCell<Char>(c.outputDc, m);
         if (unicode) {
-            drawTurnedGlyph(c.handle, c.outputDc, codeOf(ch), unitOf(ch), turnedPlace(cell, cell0), glyphColour());
+            drawTurnedGlyph(c.handle, c.outputDc, codeOf(ch), unitOf(ch), turnedPlace(cell, cell0),
+                            glyphColour());
             return;
         }
         const int32_t shift = wide ? 0 : face.shift;
-        if (drawUprightGlyph(c.handle, c.outputDc, codeOf(ch), cell.drawX, cell.drawY - shift, cell0.cx, cell0.cy,
-                             glyphColour()) == GlyphPictureResult::None)
+        if (drawUprightGlyph(c.handle, c.outputDc, codeOf(ch), cell.drawX, cell.drawY - shift, cell0.cx,
+                             cell0.cy, glyphColour()) == GlyphPictureResult::None)
             externalCharForPdf(cell, ch, m);
     }
 

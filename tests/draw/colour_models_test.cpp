@@ -111,7 +111,7 @@ TEST_F(ColorsysOracle, HlsToRgbAgreesUpToTheIntegerSixths) {
     const auto python = runColorsys("hls_to_rgb", values, dir.string());
     ASSERT_EQ(python.size(), values.size());
     // The integer model turns the hue in sixths of 42 steps where colorsys
-    // has 42.5: the channels agree within 3 steps, and within 6 where a
+    // has 42.5: the channels agree within 3.5 steps, and within 6 where a
     // channel's hue (the hue, and the hue 85 steps either side) ends a
     // sixth, since the falling sixth spans 43 steps of its 42.
     auto nearEnd = [](int hue) {

@@ -175,7 +175,7 @@ void writeBitmapFileHeader(uint8_t *fileHeader, uint32_t imageSize) {
 
 bool findExternalGlyph(const GlyphFileRead &read, int64_t fileLength, uint16_t code, ExternalGlyph *glyph) {
     uint8_t head[EXTERNAL_GLYPH_CODES_AT];
-    if (!read(0, sizeof head, head)) return false;
+    if (fileLength < static_cast<int64_t>(sizeof head) || !read(0, sizeof head, head)) return false;
     const int32_t n = readI16(head, EXTERNAL_GLYPH_COUNT_AT);
     const int32_t s = readI16(head, EXTERNAL_GLYPH_SIZE_AT);
     if (n < 1 || n > EXTERNAL_GLYPH_MAX_COUNT || s < 1 || s > EXTERNAL_GLYPH_MAX_SIZE) return false;
@@ -201,7 +201,7 @@ bool buildExternalGlyphPicture(const GlyphFileRead &read, int64_t fileLength, co
     const int64_t r = externalGlyphRowBytes(s);
     std::vector<uint8_t> bits(static_cast<size_t>(s * r));
     uint8_t head[EXTERNAL_GLYPH_CODES_AT];
-    if (!read(0, sizeof head, head)) return false;
+    if (fileLength < static_cast<int64_t>(sizeof head) || !read(0, sizeof head, head)) return false;
     const int32_t n = readI16(head, EXTERNAL_GLYPH_COUNT_AT);
     if (n <= glyph.index || readI16(head, EXTERNAL_GLYPH_SIZE_AT) != s) return false;
     const int64_t at = externalGlyphOffset(n, s, glyph.index);

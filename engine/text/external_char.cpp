@@ -17,16 +17,22 @@ constexpr int32_t RENDERED_SIDE = 100;
 // The turned picture's square is this many percent of the picture's longer side.
 constexpr int32_t TURNED_SQUARE_PERCENT = 142;
 
-// A glyph picture as a bitmap file in memory: file header, info header, rows.
+// A glyph picture as a bitmap file in memory: file header, info header,
+// rows. The file starts two bytes in, so that the info header after the
+// 14-byte file header lies on a four-byte boundary.
 struct GlyphPicture {
+    static constexpr size_t LEAD = 2;
     std::vector<uint8_t> bytes;
+    // Room for a file of `size` bytes.
+    void make(size_t size) { bytes.assign(LEAD + size, 0); }
+    uint8_t *file() { return bytes.data() + LEAD; }
     const win::BITMAPINFO *info() const {
-        return reinterpret_cast<const win::BITMAPINFO *>(bytes.data() + BMP_FILE_HEADER_SIZE);
+        return reinterpret_cast<const win::BITMAPINFO *>(bytes.data() + LEAD + BMP_FILE_HEADER_SIZE);
     }
-    const uint8_t *rows() const { return bytes.data() + BMP_PIXEL_OFFSET; }
-    uint8_t *rows() { return bytes.data() + BMP_PIXEL_OFFSET; }
+    const uint8_t *rows() const { return bytes.data() + LEAD + BMP_PIXEL_OFFSET; }
+    uint8_t *rows() { return bytes.data() + LEAD + BMP_PIXEL_OFFSET; }
     win::BITMAPINFOHEADER *header() {
-        return reinterpret_cast<win::BITMAPINFOHEADER *>(bytes.data() + BMP_FILE_HEADER_SIZE);
+        return reinterpret_cast<win::BITMAPINFOHEADER *>(bytes.data() + LEAD + BMP_FILE_HEADER_SIZE);
     }
 };
 
@@ -36,11 +42,11 @@ GlyphPictureResult loadPicture(int32_t handle, uint16_t code, win::COLORREF colo
     int32_t size = 0;
     if (hasExternalGlyph(handle, code, &size) != 1) return GlyphPictureResult::None;
     try {
-        picture.bytes.assign(static_cast<size_t>(size), 0);
+        picture.make(static_cast<size_t>(size));
     } catch (const std::bad_alloc &) {
         return GlyphPictureResult::Failed;
     }
-    if (loadExternalGlyph(handle, code, picture.bytes.data(), size, colour) != 1)
+    if (loadExternalGlyph(handle, code, picture.file(), size, colour) != 1)
         return GlyphPictureResult::Failed;
     return GlyphPictureResult::Drawn;
 }
@@ -48,11 +54,11 @@ GlyphPictureResult loadPicture(int32_t handle, uint16_t code, win::COLORREF colo
 bool renderPicture(win::HDC dc, char16_t unit, GlyphPicture &picture) {
     const int32_t size = dibSize24(RENDERED_SIDE, RENDERED_SIDE);
     try {
-        picture.bytes.assign(BMP_FILE_HEADER_SIZE + static_cast<size_t>(size), 0);
+        picture.make(BMP_FILE_HEADER_SIZE + static_cast<size_t>(size));
     } catch (const std::bad_alloc &) {
         return false;
     }
-    return renderGlyphBmp(dc, unit, RENDERED_SIDE, RENDERED_SIDE, size, picture.bytes.data(), picture.header(),
+    return renderGlyphBmp(dc, unit, RENDERED_SIDE, RENDERED_SIDE, size, picture.file(), picture.header(),
                           picture.rows()) == 0;
 }
 
@@ -71,12 +77,12 @@ bool turnAndDraw(int32_t handle, win::HDC dc, const GlyphPicture &source, const 
     const int32_t size = dibSize24(side, side);
     GlyphPicture turned;
     try {
-        turned.bytes.assign(BMP_FILE_HEADER_SIZE + static_cast<size_t>(size), 0);
+        turned.make(BMP_FILE_HEADER_SIZE + static_cast<size_t>(size));
     } catch (const std::bad_alloc &) {
         return false;
     }
     if (rotateGlyphBmp(handle, dc, angle, colour, w, h, source.info(), source.rows(), side, side, size,
-                       turned.bytes.data(), turned.header(), turned.rows()) != 0)
+                       turned.file(), turned.header(), turned.rows()) != 0)
         return false;
     int32_t s1 = 0, s2 = 0, mx = 0, my = 0;
     rotatedSquareMetrics(p.direction, p.verticalFace ? 1 : 0, p.heightAdvance, p.cx, p.cy, &s1, &s2, &mx, &my);

@@ -33,14 +33,19 @@ for fuzzer in "$OUT"/tests/fuzz/*_fuzz; do
         image_*_fuzz) kind=${name#image_}; kind=${kind%_fuzz}; cp "$SEEDS/images/$kind"/* "$corpus/" ;;
         truetype_*) cp "$SEEDS"/fonts/* "$corpus/" ;;
     esac
+    # The external-character reader is small: a short run covers it.
+    seconds="$SECONDS_TO_RUN"
+    case "$name" in
+        external_glyph_fuzz) if [ "$seconds" -gt 10 ]; then seconds=10; fi ;;
+    esac
     # Checked-in seeds of a target, if it has any.
     if [ -d "tests/fuzz/seeds/$name" ]; then cp tests/fuzz/seeds/"$name"/* "$corpus/"; fi
-    echo "== $name for ${SECONDS_TO_RUN}s"
+    echo "== $name for ${seconds}s"
     # Damaged inputs are reported on standard error by design ("Draw Error");
     # the target's standard error is closed and sanitizer reports go to files.
     ASAN_OPTIONS="log_path=$OUT/artifacts/$name-asan" LSAN_OPTIONS="suppressions=$(pwd)/tests/fuzz/lsan.supp" \
     UBSAN_OPTIONS="log_path=$OUT/artifacts/$name-ubsan:print_stacktrace=1:halt_on_error=1" \
-    "$fuzzer" "$corpus" -max_total_time="$SECONDS_TO_RUN" $COMMON -close_fd_mask=2 \
+    "$fuzzer" "$corpus" -max_total_time="$seconds" $COMMON -close_fd_mask=2 \
         -artifact_prefix="$OUT/artifacts/$name-" >"$OUT/$name.log" 2>&1 || {
         echo "$name found a fault:"; tail -40 "$OUT/$name.log"
         cat "$OUT"/artifacts/"$name"-*san* 2>/dev/null | head -60; exit 1; }

@@ -877,10 +877,12 @@ KB_API int32_t kbDrawImageData(int32_t handle, int32_t x1, int32_t y1, int32_t x
  * Characters of the user-defined area (code page 932 lead bytes 0xF0-0xF9;
  * in UTF-16 U+E000-U+E757) are printed as pictures in text, fields and free
  * text: from the job's external-character file when it lists the character,
- * else rendered by the system (a character it has no picture for is left
- * out). The picture fills the cell of a full-width character ("あ"), in the
- * job's text colour (KB_LONG_TEXT_COLOUR), turned with the text's angle and
- * upright in vertical faces; on PDF pages it is an image.
+ * else the system's own rendering of it (a character the system has no
+ * picture for is left out). The picture takes the cell of a full-width
+ * character ("あ"), in the job's text colour (KB_LONG_TEXT_COLOUR), turned
+ * with the text's angle (in vertical faces a further quarter turn
+ * counter-clockwise); texts of forms whose fonts are not Unicode fonts
+ * show the file's pictures upright. On PDF pages the pictures are images.
  *
  * kbSetString KB_STRING_EXTERNAL_CHAR_FILE names the file (1 to 260 bytes);
  * it is read whenever a character is looked up. Its layout, little-endian:

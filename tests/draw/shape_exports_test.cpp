@@ -2,7 +2,8 @@
 // box (pixels, against the lengths given in 0.01 mm), rounded corners per
 // corner bit, arcs, pies and chords from their radials, polygons open and
 // closed, straight and smoothed, the PDF content operators, the point text
-// and the Bezier chains, and the edge cases as results.
+// and the Bezier chains, the edge cases as results, and the printer copy
+// and direct printing.
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -480,6 +481,41 @@ TEST_F(ShapeExportsPrinter, TexturedShapesAreCopiedFromThePageBitmap) {
             light = light || c == win::RGB(255, 255, 255);
         }
     EXPECT_TRUE(dark && light);
+}
+
+TEST_F(ShapeExportsPrinter, DirectModeLeavesPatternFillsToTheBrush) {
+    const std::string out = path("direct.pdf");
+    const int32_t h = kbCreate(KB_KIND_PRINTER, 0, reinterpret_cast<KBHDC>(printerDc), 0, 0, 0, nullptr);
+    ASSERT_GT(h, 0);
+    handles_.push_back(h);
+    ASSERT_EQ(kbSetLong(h, 14, 2), 0); // direct printing: no page bitmap
+    ASSERT_EQ(kbStartDoc(h, "direct", out.c_str()), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_COLOUR, 0xFFFFFF), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_PEN_WIDTH, 30), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_OUTLINE, 1), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_FILL, 210), 0);
+    // Over a transparent background the pattern pass has nothing to draw in
+    // direct mode: boxes, ellipses and arcs show their outline, polygons
+    // nothing; over an opaque one the brush (the texture's hatch) fills them.
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_MODE, 1), 0);
+    ASSERT_EQ(kbDrawBox(h, 1000, 1000, 5000, 4000, 0, 0), 0);
+    ASSERT_EQ(kbDrawEllipse(h, 6000, 1000, 10000, 4000), 0);
+    ASSERT_EQ(kbDrawPolygon(h, 1, 1, "11000,1000,15000,1000,13000,4000"), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_MODE, 2), 0);
+    ASSERT_EQ(kbDrawBox(h, 1000, 5000, 5000, 8000, 0, 0), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    const Raster r = renderPdf(out, 96);
+    auto ink = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+        return inkCount(r, {static_cast<int>(px(x1, 96)), static_cast<int>(px(y1, 96)),
+                            static_cast<int>(px(x2, 96)), static_cast<int>(px(y2, 96))});
+    };
+    EXPECT_GT(ink(900, 900, 5100, 4100), 0);   // the outline
+    EXPECT_EQ(ink(1500, 1500, 4500, 3500), 0); // nothing inside
+    EXPECT_GT(ink(5900, 900, 10100, 4100), 0);
+    EXPECT_EQ(ink(7000, 2000, 9000, 3000), 0);
+    EXPECT_EQ(ink(10900, 900, 15100, 4100), 0); // the polygon draws nothing
+    EXPECT_GT(ink(1500, 5500, 4500, 7500), 0);  // hatched inside
 }
 
 } // namespace

@@ -98,7 +98,9 @@ TEST_F(ColorsysOracle, RgbToHlsAgreesWithinTwoSteps) {
                                std::to_string(colours[i][2]);
         EXPECT_NEAR(l, python[i][1], 1.0) << at;
         EXPECT_NEAR(s, python[i][2], 2.0) << at;
-        if (s > 0) EXPECT_LE(hueDistance(h, python[i][0]), 2.0) << at << " hue " << h << " " << python[i][0];
+        if (s > 0) {
+            EXPECT_LE(hueDistance(h, python[i][0]), 2.0) << at << " hue " << h << " " << python[i][0];
+        }
     }
 }
 
@@ -165,8 +167,12 @@ TEST(ToneTables, TheGivenRowsAndTheirShape) {
         for (int r = 0; r < TONE_ROWS; ++r)
             for (int c = 0; c < TONE_COLUMNS; ++c) {
                 EXPECT_LE(toneTableEntry(t, r, c), 100);
-                if (c > 0) EXPECT_GE(toneTableEntry(t, r, c), toneTableEntry(t, r, c - 1)) << t << " " << r;
-                if (r > 0) EXPECT_LE(toneTableEntry(t, r, c), toneTableEntry(t, r - 1, c)) << t << " " << c;
+                if (c > 0) {
+                    EXPECT_GE(toneTableEntry(t, r, c), toneTableEntry(t, r, c - 1)) << t << " " << r;
+                }
+                if (r > 0) {
+                    EXPECT_LE(toneTableEntry(t, r, c), toneTableEntry(t, r - 1, c)) << t << " " << c;
+                }
             }
 }
 

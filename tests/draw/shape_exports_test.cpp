@@ -59,7 +59,13 @@ TEST_P(ShapeExports, ShapesLandAtTheirBoxes) {
     ASSERT_EQ(kbDrawEllipse(h, 10000, 2000, 14000, 4000), 0);
     ASSERT_EQ(kbExtDrawBox(h, 1000, 6000, 4000, 8000, 0, 0), 0);
     ASSERT_EQ(kbDrawPolygon(h, 1, 1, "15000,2000,19000,2000,17000,5000"), 0);
+    ASSERT_EQ(kbExtDrawEllipse(h, 6000, 6000, 9000, 8000), 0);
     const Raster r = page(h);
+    // Straight onto the output device: a page image shows it, a PDF
+    // document does not.
+    if (GetParam() == KB_KIND_PNG)
+        expectBox(inkIn(r, window(h, 6000, 6000, 9000, 8000)), dpi, 6000, 6000, 9000, 8000, "ext ellipse");
+    else EXPECT_EQ(inkCount(r, window(h, 6000, 6000, 9000, 8000)), 0);
     expectBox(inkIn(r, window(h, 1000, 1000, 6000, 1000)), dpi, 1000, 1000, 6000, 1000, "line");
     expectBox(inkIn(r, window(h, 1000, 2000, 4000, 3500)), dpi, 1000, 2000, 4000, 3500, "box");
     expectBox(inkIn(r, window(h, 5000, 2000, 9000, 5500)), dpi, 5000, 2000, 9000, 5500, "box given reversed");
@@ -251,6 +257,22 @@ TEST_F(ShapeExportsPdf, ContentOperatorsOfEveryShape) {
     EXPECT_EQ(countOf(shapes, "\nB\n"), 3) << shapes; // box, rounded box, ellipse
     EXPECT_GE(countOf(shapes, "\nf\n"), 1) << shapes; // the box without outline
     EXPECT_GE(countOf(shapes, "S\n"), 1) << shapes;   // the polyline is only stroked
+}
+
+TEST_F(ShapeExportsPdf, ArcsPiesAndChordsArePaths) {
+    const int32_t h = open(KB_KIND_PDF);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_FILL, 1), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_OUTLINE, 1), 0);
+    for (int32_t type : {KB_ARC, KB_PIE, KB_CHORD}) {
+        const int32_t x = 1000 + type * 3000;
+        ASSERT_EQ(kbDrawArc(h, x, 1000, x + 2000, 3000, x + 2000, 2000, x + 1000, 1000, type), 0);
+    }
+    const std::string content = pdfContent(finish(h));
+    // The open arc is only stroked; the pie and the chord are filled and
+    // stroked.
+    EXPECT_EQ(countOf(content, " B\n") + countOf(content, "\nB\n"), 2) << content;
+    EXPECT_EQ(countOf(content, " S\n") + countOf(content, "\nS\n"), 1) << content;
+    EXPECT_EQ(countOf(content, " m "), 3) << content;
 }
 
 TEST(PolygonPoints, TheTextIsReadFieldByField) {

@@ -40,6 +40,17 @@ enum {
 };
 
 /* ---- jobs ---------------------------------------------------------------- */
+/* File names (output, form and image files) are given in code page 932, or
+   in UTF-8 where the job's string mode 2 applies; on the file system they
+   are UTF-8 (a Japanese name is created as those characters in UTF-8).
+
+   kbCreate: pageWidth and pageHeight in 0.01 mm; 0 or less gives none. A
+   page-image job (BMP, JPEG, PNG, TIFF) without a form takes its page from
+   that size (a BMP job also in place of its form's paper); a PDF job without
+   a form takes it as its page (a side not given is the side of A4; without
+   any, A4 portrait), a form's page geometry replacing it. outputName is in
+   code page 932 whatever the string mode. Results: the handle, or -1 with
+   the reason kept for kbGetOpenError (-105 when memory runs out). */
 KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC windowDc);
 KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc, int32_t pageWidth,
                         int32_t pageHeight, const char *outputName);
@@ -48,6 +59,19 @@ KB_API int32_t kbClose(int32_t handle);
 KB_API int32_t kbGetOpenError(void);
 
 /* ---- documents and pages ------------------------------------------------- */
+/* kbStartDoc starts a document and opens its first page: 0, -3, -30, -31
+   (a document is already started), -2 (a page-image output name of 260
+   bytes or more; a page size that makes no page: for page images without a
+   form no size from kbCreate, or one under a dot or too big for a bitmap;
+   for PDF pages without a form a side under 3 or over 14400 points),
+   -13 (no printer), -37, -14 (the spooler
+   refused the document), -23 (the first page did not start), -4 (memory).
+   A start that fails leaves no document: kbEndPage, kbEndDoc and kbAbortDoc
+   then give -32 and drawing calls the page start's -32, until a start
+   succeeds. A captured printer job's earlier capture file is deleted when
+   its next document starts. Page images and files that cannot be written
+   whole are reported (kbEndPage -2 for BMP, -15 for JPEG and PNG; kbEndDoc
+   -15 for TIFF; kbClose -44 for PDF) and what was written of them removed. */
 KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, const char *outputName);
 KB_API int32_t kbEndPage(int32_t handle);
 KB_API int32_t kbEndDoc(int32_t handle);
@@ -124,7 +148,19 @@ KB_API int32_t kbSetStringW(int32_t handle, int32_t key, const uint16_t *text); 
 /* Packs a picture file and appends it to outputPath as C source text. */
 KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const char *outputPath);
 
+/* kbSetString KB_STRING_PDF_FONT_MAP: 1 to 100000 bytes of comma-separated
+   pairs of a face and the face shown in its place ("*" stands for any face;
+   each at most 31 bytes), for example "<face>,<substitute>". On PDF pages
+   the characters of two UTF-16 units (those beyond U+FFFF) of text drawn in
+   a mapped face are shown in its substitute, from the next text drawn on;
+   other kinds keep the map and draw as before. Another length: -2. */
+enum { KB_STRING_PDF_FONT_MAP = 55 };
+
 /* ---- spooler jobs and raw printing (texts in code page 932) --------------- */
+/* The texts reach the print server in UTF-8 and come back from it in code
+   page 932. The default printer is the one `lpstat -d` shows (LPDEST, then
+   PRINTER, then the user's lpoptions default, then the server's), else the
+   built-in "Microsoft XPS Document Writer". */
 KB_API int32_t kbSetJobStatus(const char *printer, int32_t jobId, int32_t command);
 KB_API int32_t kbGetJobStatus(const char *printer, int32_t jobId);
 KB_API int32_t kbGetJobInfo(const char *printer, int32_t jobId, int32_t size, char *buffer);
@@ -184,6 +220,19 @@ enum { KB_BARCODE_NO_CHECK = 0, KB_BARCODE_ADD_CHECK = 1 };
 #define KB_ERR_BARCODE_CHAR (-65)
 #define KB_ERR_BARCODE_LENGTH (-66)
 #define KB_ERR_RECORDING (-111)
+/* Two-dimensional parameter values. QR Code levels (Micro QR: L, M, Q). */
+enum { KB_QR_LEVEL_L = 0, KB_QR_LEVEL_M = 1, KB_QR_LEVEL_Q = 2, KB_QR_LEVEL_H = 3 };
+/* Versions (QR Code 1-40, Micro QR 1-4 for M1-M4, MicroPDF417 1-34) and the
+   automatic choice; masks 0-7 (Micro QR 0-3) or the one with the best
+   score. */
+enum { KB_QR_VERSION_AUTO = 0, KB_QR_MASK_AUTO = 8, KB_MICRO_PDF417_VERSION_AUTO = 0 };
+/* PDF417: levels 0-8 (2 to 512 error correction codewords) or automatic;
+   columns 1-30 and rows 3-90, or both automatic. */
+enum { KB_PDF417_LEVEL_AUTO = 9, KB_PDF417_SIZE_AUTO = 0 };
+/* kbSetLong keys: the growth of each dark QR Code / Micro QR module drawn
+   as a rectangle, -100 to 100 (100 adds a twentieth of a module on every
+   side, negative values shrink it). */
+enum { KB_LONG_QR_MODULE_ADJUST = 52, KB_LONG_MICRO_QR_MODULE_ADJUST = 53 };
 /* Room kbDrawBarcode's text buffer must have: the readable text is handed
    back only when it fits in this many bytes, terminator included. */
 #define KB_BARCODE_TEXT_LIMIT 100
@@ -196,7 +245,9 @@ enum { KB_BARCODE_NO_CHECK = 0, KB_BARCODE_ADD_CHECK = 1 };
    x, y: hundredths of a millimetre from the form's origin (the job's label,
    page-origin and section offsets apply as for form items), 0 or more.
    height: bar length of the linear symbols in hundredths of a millimetre,
-   above 0 (the customer barcode and QR Code / Micro QR take any value).
+   above 0 (the customer barcode takes any value); for QR Code and Micro QR
+   the side of the square symbol, for PDF417 and MicroPDF417 the symbol's
+   height (its width when turned a quarter), also above 0.
    paramText: null or "" for the default widths (a module or narrow element
    of 0.44 mm), else comma-separated numbers:
      linear types: "b1,b2,b3,b4,s1,s2,s3,s4", hundredths of a millimetre
@@ -206,16 +257,23 @@ enum { KB_BARCODE_NO_CHECK = 0, KB_BARCODE_ADD_CHECK = 1 };
        negative b1 selects the defaults.
      QR Code: "level,version,mask" (0-3, 0-40, 0-8); Micro QR (0-2, 0-4,
      0-3 or 8); PDF417 "level,columns,rows,ratio" (0-9, 0-30, 0 or 3-90,
-     10-1000); MicroPDF417 "version,ratio" (0-34, 10-1000).
+     10-1000); MicroPDF417 "version,ratio" (0-34, 10-1000). See the
+     KB_QR_* and KB_PDF417_* values below. A version of 0 takes the smallest
+     that holds the data; a version asked that is too small is refused.
+     The PDF417 level is a minimum, raised as far as the size allows; with
+     columns and rows both 0 the size is chosen; ratio is the module width
+     in percent of a row's height (33 without a parameter text).
    gap: the space between Code 39 and NW-7 characters in hundredths of a
    millimetre, 0 or more; 0 (or a gap under one dot) selects 3 or 4 narrow
    widths.
    type: a KB_BARCODE_* symbology; checkFlag: KB_BARCODE_NO_CHECK or
    KB_BARCODE_ADD_CHECK (only these two for Code 39, NW-7 and Code 128);
    direction: KB_BARCODE_TURN_0 to KB_BARCODE_TURN_270 (ignored by
-   KB_BARCODE_QR). The symbol lies in the box of its width along the reading
+   KB_BARCODE_QR; the two-dimensional symbols turn counter-clockwise). The symbol lies in the box of its width along the reading
    direction and its height across it, from (x, y).
-   data: the text to encode (code page 932, or UTF-8 in string mode 2). For
+   data: the text to encode (code page 932, or UTF-8 in string mode 2, where
+   data with a character code page 932 lacks is refused). QR Code and Micro
+   QR encode Shift_JIS kanji in kanji mode and every other byte as it is. For
    Code 128 it is the list of symbol values 0 to 105, start code (103, 104
    or 105) first, separated by commas, at most 200 values; the check value
    (with KB_BARCODE_ADD_CHECK) and the stop code are added.
@@ -234,12 +292,16 @@ enum { KB_BARCODE_NO_CHECK = 0, KB_BARCODE_ADD_CHECK = 1 };
 
    Results: KB_OK (also for empty data, which draws nothing);
    KB_ERR_BAD_HANDLE; KB_ERR_BAD_ARGUMENT for an argument outside the above,
-   a null data or text, a two-dimensional parameter out of range, a symbol
-   whose position or size does not fit the device's 32-bit coordinates, or a
-   type this build does not draw (6, 8 and 10-14); KB_ERR_BARCODE_CHAR for a
-   character (or Code 128 value) the symbology does not take, and a UPC-E
-   number system other than 0 or 1; KB_ERR_BARCODE_LENGTH for data of a
-   wrong length or too many values, and for a readable text that does not
+   a null data or text, a two-dimensional parameter out of range, a PDF417
+   size with only one of columns and rows 0, a MicroPDF417 text no version
+   holds, a symbol whose position or size does not fit the device's 32-bit
+   coordinates, or a type this build does not draw (6 and 8);
+   KB_ERR_BARCODE_CHAR for a character (or Code 128 value) the symbology
+   does not take, a character code page 932 lacks (string mode 2), and a
+   UPC-E number system other than 0 or 1; KB_ERR_BARCODE_LENGTH for data of
+   a wrong length or too many values, two-dimensional data that does not fit
+   (the version asked, the largest symbol, 999 bytes for PDF417, 366 for
+   MicroPDF417), and for a readable text that does not
    fit in KB_BARCODE_TEXT_LIMIT bytes (then nothing is drawn and text is
    untouched); KB_ERR_PEN, KB_ERR_BRUSH; the page start's codes
    (KB_ERR_NO_DOCUMENT before kbStartDoc, KB_ERR_START_PAGE ...);
@@ -374,7 +436,17 @@ KB_API int32_t kbDrawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, i
 /* ---- finished output and images ------------------------------------------ */
 /* Copies the finished document (size from kbGetLong key 22) into buffer. */
 KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer);
-/* Draws an image file (BMP, JPEG, PNG, TIFF, EMF) into a box in device dots. */
+/* Draws an image file (BMP, JPEG, PNG, TIFF, EMF) into a box in device dots.
+   path is in code page 932 in either string mode. dc must be a device
+   context of the job's (its output DC, as kbGetLong key 7 gives it, its
+   page bitmap's or the window DC it was opened with); on PDF jobs, which
+   draw into the document, dc is not used. The page is opened when none is.
+   Results: 0; the page start's code (-32 without a document); -2 for no or
+   a foreign dc, no path or one over 256 bytes, a file that cannot be
+   opened, a PNG or TIFF not decoded for a PDF page; -1 a metafile on a PDF
+   page; -3 not decoded (also a handle that names no job); -4, -5, -11 a
+   short or unreadable BMP; -7 not drawn (also a picture the PDF writer
+   refused); -8 memory. */
 KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dc, int32_t zoom, int32_t dpi, const char *path,
                        int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop, int32_t fit);
 /* Writes a fixed 400 x 320 test picture as a PNG file: 1 written, 0 failed. */

@@ -8,6 +8,7 @@
 #include "core/bounded_text.h"
 #include "core/command_recorder.h"
 #include "core/document_lifecycle.h"
+#include "core/export_guard.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
 #include "core/output_file.h"
@@ -25,6 +26,8 @@
 namespace {
 
 constexpr const char *WINDOWS_KEY = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
+constexpr int32_t A4_WIDTH_POINTS = 595;
+constexpr int32_t A4_HEIGHT_POINTS = 842;
 
 // What the open obtained before the record exists; given back on failure.
 struct OpenDevices {
@@ -108,6 +111,17 @@ int32_t settleCreateDevices(int32_t apiKind, OpenDevices &d) {
 }
 
 // Printers may report no resolution for a moment after their DC is made.
+// Without a form a PDF page is the size given to kbCreate; a side not
+// given is the side of an A4 page. A size no PDF page can have is left to
+// kbStartDoc to refuse.
+void setPdfPageFromCreate(JobContext &job) {
+    int32_t w = 0, h = 0;
+    if (!createPagePoints(job, &w, &h) || (w == 0 && h == 0)) return;
+    if (w == 0) w = A4_WIDTH_POINTS;
+    if (h == 0) h = A4_HEIGHT_POINTS;
+    pdfSetPageGeometry(job.pdfDocument, w, h, 0, 0, w, h);
+}
+
 int32_t settledResolution(win::HDC dc) {
     int32_t dpi = deviceResolution(dc);
     for (int i = 0; dpi < 1 && i < 40; ++i) {
@@ -166,6 +180,7 @@ int32_t setCreateResolutions(int32_t apiKind, JobContext &job, const OpenDevices
         createPdfDocument(&job.pdfDocument);
         if (!job.pdfDocument) return OPEN_ERR_MEMORY;
         pdfSetResolution(job.pdfDocument, job.outputDpi);
+        setPdfPageFromCreate(job);
         break;
     default: return OPEN_ERR_KIND;
     }
@@ -301,8 +316,10 @@ bool defaultPrinterName(char *out, size_t size, bool registryToo) {
     return device[0] && copyBoundedText(out, size, device);
 }
 
-extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc,
-                                   int32_t pageWidth, int32_t pageHeight, const char *outputName) {
+namespace {
+
+int32_t createJob(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc, int32_t pageWidth,
+                  int32_t pageHeight, const char *outputName) {
     setOpenError(0);
     enableEudc(1);
 
@@ -364,7 +381,7 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
     return handle;
 }
 
-extern "C" KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC windowDc) {
+int32_t openJob(int32_t kind, KBHWND window, KBHDC dc, KBHDC windowDc) {
     setOpenError(0);
     OpenDevices d = passedDevices(window, windowDc, dc);
     if (isWindowKind(kind)) {
@@ -404,7 +421,7 @@ extern "C" KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC wi
     return handle;
 }
 
-extern "C" KB_API int32_t kbCreateBitmap(int32_t handle, int32_t width, int32_t height) {
+int32_t createBitmap(int32_t handle, int32_t width, int32_t height) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     if (width < 1 || height < 1) return ERR_BAD_ARGUMENT;
@@ -425,7 +442,7 @@ extern "C" KB_API int32_t kbCreateBitmap(int32_t handle, int32_t width, int32_t 
     return 0;
 }
 
-extern "C" KB_API int32_t kbClose(int32_t handle) {
+int32_t closeJob(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     int32_t result = 0;
@@ -472,4 +489,25 @@ extern "C" KB_API int32_t kbClose(int32_t handle) {
     }
     releaseJob(handle, job);
     return result;
+}
+
+} // namespace
+
+extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc,
+                                   int32_t pageWidth, int32_t pageHeight, const char *outputName) {
+    return guardOpenExport(OPEN_ERR_DEVICE, [&] {
+        return createJob(kind, window, printerDc, windowDc, pageWidth, pageHeight, outputName);
+    });
+}
+
+extern "C" KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC windowDc) {
+    return guardOpenExport(OPEN_ERR_DEVICE, [&] { return openJob(kind, window, dc, windowDc); });
+}
+
+extern "C" KB_API int32_t kbCreateBitmap(int32_t handle, int32_t width, int32_t height) {
+    return guardExport(ERR_BAD_ARGUMENT, [&] { return createBitmap(handle, width, height); });
+}
+
+extern "C" KB_API int32_t kbClose(int32_t handle) {
+    return guardExport(ERR_FILE_WRITE, [&] { return closeJob(handle); });
 }

@@ -11,6 +11,7 @@
 #include "core/string_modes.h"
 #include "core/units.h"
 #include "draw/image_draw.h"
+#include "draw/image_file.h"
 #include "draw/units.h"
 #include "forms/form_draw.h"
 #include "kbrapi101.h"
@@ -124,8 +125,11 @@ int32_t drawImageData(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_
     job->drawOnBoth = 1;
     if (isRecording(*job)) return 0;
     const DeviceRect r = deviceRect(*job, x1, y1, x2, y2);
-    return dataResult(drawDibData(handle, job->window, job->outputDc, job->zoom, job->outputDpi, size, data,
-                                  static_cast<int32_t>(imageDpi), r.x, r.y, r.w, r.h, rop, job->imageFit));
+    // A JPEG is told by its start marker, so Exif pictures are drawn too.
+    const ImageKind kind = imageKindFromData(static_cast<const uint8_t *>(data), static_cast<size_t>(size));
+    return dataResult(drawDibDataOfKind(kind, handle, job->window, job->outputDc, job->zoom, job->outputDpi,
+                                        size, data, static_cast<int32_t>(imageDpi), r.x, r.y, r.w, r.h, rop,
+                                        job->imageFit));
 }
 
 } // namespace

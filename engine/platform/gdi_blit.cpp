@@ -300,8 +300,12 @@ void transferToPage(DcRecord &dc, double dx, double dy, double dw, double dh, co
     cairo_translate(cr, x0 - sx, y0 - sy);
     cairo_set_operator(cr, operatorFor(r3));
     cairo_set_source_surface(cr, img, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr),
-                             dc.state.stretchMode == HALFTONE ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    // HALFTONE averages only what it shrinks; enlarging repeats pixels, as
+    // on bitmaps.
+    const bool shrinks = std::fabs(dw) < std::abs(sw) || std::fabs(dh) < std::abs(sh);
+    cairo_pattern_set_filter(cairo_get_source(cr), dc.state.stretchMode == HALFTONE && shrinks
+                                                       ? CAIRO_FILTER_GOOD
+                                                       : CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, 0, 0, x1 - x0, y1 - y0);
     cairo_fill(cr);
     cairo_restore(cr);

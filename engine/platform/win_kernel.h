@@ -105,8 +105,10 @@ DWORD GetFileAttributesA(LPCSTR name);
 DWORD GetTempPathA(DWORD size, LPSTR buffer);
 UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR out);
 // Stored names may use backslashes; the platform reads them as separators.
-// Returns the Linux form of a path (backslashes turned into slashes).
+// Returns the Linux form of a path: backslashes turned into slashes, a name
+// in code page 932 converted to UTF-8 (so it may grow by half).
 void toNativePath(LPCSTR in, char *out, size_t outSize);
+std::string toNativePath(LPCSTR in);
 
 // The old 16-bit file calls still used by parts of the engine.
 using HFILE = int;

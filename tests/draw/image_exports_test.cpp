@@ -171,7 +171,7 @@ TEST_F(ImageExportsPng, FailuresAsResults) {
     EXPECT_TRUE(r.inked(at(h, 600) + 1, 1));                      // the 300 dpi picture
 }
 
-TEST_F(ImageExportsPng, TheImageFolderFirst) {
+TEST_F(ImageExportsPng, TheImageFolderFirstAndUtf8Names) {
     const int32_t h = open(KB_KIND_PNG);
     std::filesystem::create_directory(dir / "images");
     imagesample::write((dir / "images" / "logo.bmp").string(), imagesample::bmp(8, 8, 0, 0, 255));
@@ -182,8 +182,9 @@ TEST_F(ImageExportsPng, TheImageFolderFirst) {
     EXPECT_EQ(kbDrawImage(h, 1000, 1000, 2000, 2000, 0, 2, "C:\\elsewhere\\logo.bmp"), KB_OK);
     EXPECT_EQ(kbDrawImage(h, 3000, 1000, 4000, 2000, 0, 2, "D:\\pictures\\red.png"), KB_OK);
     EXPECT_EQ(kbDrawImage(h, 5000, 1000, 6000, 2000, 0, 2, path("red.jpg").c_str()), KB_OK);
-    ASSERT_EQ(kbSetLong(h, 46, 2), 0); // UTF-8 strings
-    EXPECT_EQ(kbDrawImage(h, 7000, 1000, 8000, 2000, 0, 2, path("red.tif").c_str()), KB_OK);
+    imagesample::write(path("\xE8\xB5\xA4.tif"), samples[3].bytes); // 赤.tif
+    ASSERT_EQ(kbSetLong(h, 46, 2), 0);                              // UTF-8 strings
+    EXPECT_EQ(kbDrawImage(h, 7000, 1000, 8000, 2000, 0, 2, path("\xE8\xB5\xA4.tif").c_str()), KB_OK);
     EXPECT_EQ(kbDrawImage(h, 9000, 1000, 9900, 2000, 0, 2, "C:\\elsewhere\\none.bmp"), KB_ERR_IMAGE_FILE);
     const Raster r = pageOf(h);
     EXPECT_TRUE(near(r.at(at(h, 1500), at(h, 1500)), 0x0000FF, 12));

@@ -40,6 +40,8 @@ for fuzzer in "$OUT"/tests/fuzz/*_fuzz; do
     esac
     # Checked-in seeds of a target, if it has any.
     if [ -d "tests/fuzz/seeds/$name" ]; then cp tests/fuzz/seeds/"$name"/* "$corpus/"; fi
+    # Every input of the collection player prints its pages: a short run.
+    if [ "$name" = collection_reader_fuzz ] && [ "$seconds" -gt 15 ]; then seconds=15; fi
     echo "== $name for ${seconds}s"
     # Damaged inputs are reported on standard error by design ("Draw Error");
     # the target's standard error is closed and sanitizer reports go to files.

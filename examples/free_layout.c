@@ -115,7 +115,9 @@ static void pageOne(int32_t job) {
 }
 
 /* A shaded panel: strips from deep blue on the left to light cyan on the
- * right, each a filled box without outline. */
+ * right, each a filled box without outline (the fills a caller chooses
+ * with KB_LONG_FILL are plain fills, patterns and textures; gradient fills
+ * belong to the shapes of forms). */
 static void panel(int32_t job, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const int strips = 64;
     for (int i = 0; i < strips; ++i) {

@@ -297,6 +297,8 @@ int32_t beginPageIfNeeded(int32_t handle) {
         if (!page) return ERR_COLLECTION_PAGE;
         job->outputDc = page;
         refreshTextContext(handle);
+    } else if (isRecording(*job)) {
+        result = beginRecordingPage(handle);
     }
 
     job->pageOpen = 1;

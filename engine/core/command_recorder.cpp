@@ -588,6 +588,79 @@ int32_t recordDrawForm(int32_t handle, int32_t mode) {
     return result(writeRecord(*job, rec::OP_DRAW_FORM, block, sizeof block, {}));
 }
 
+int32_t recordSetLong(int32_t handle, int32_t key, int32_t value) {
+    JobContext *job = liveJob(handle);
+    if (!job) return FAILED;
+    uint8_t block[8] = {};
+    writeI16(block, 0, key);
+    writeI32(block, 4, value);
+    return result(writeRecord(*job, rec::OP_SET_LONG, block, sizeof block, {}));
+}
+
+int32_t recordSetString(int32_t handle, int32_t key, const char *text) {
+    JobContext *job = liveJob(handle);
+    if (!job) return FAILED;
+    const Piece value = ansi(text);
+    uint8_t block[4] = {};
+    writeI16(block, 0, key);
+    if (!putLength(block, 2, value.units)) return FAILED;
+    return result(writeRecord(*job, rec::OP_SET_STRING, block, sizeof block, {value}));
+}
+
+int32_t recordSetStringW(int32_t handle, int32_t key, const char16_t *text) {
+    JobContext *job = liveJob(handle);
+    if (!job) return FAILED;
+    const size_t units = unitCount(text);
+    uint8_t block[4] = {};
+    writeI16(block, 0, key);
+    if (!putLength(block, 2, units)) return FAILED;
+    const Piece value{reinterpret_cast<const uint8_t *>(text), units * 2, units};
+    return result(writeRecord(*job, rec::OP_SET_STRING_W, block, sizeof block, {value}, true));
+}
+
+int32_t recordSetFont(int32_t handle, const char *face, int32_t size, int32_t italic, int32_t bold,
+                      int32_t width, int32_t angle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return FAILED;
+    const Piece name = ansi(face);
+    uint8_t block[12] = {};
+    if (!putLength(block, 0, name.units)) return FAILED;
+    writeI16(block, 2, size);
+    writeI16(block, 4, italic);
+    writeI16(block, 6, bold);
+    writeI16(block, 8, width);
+    writeI16(block, 10, angle);
+    return result(writeRecord(*job, rec::OP_SET_FONT, block, sizeof block, {name}));
+}
+
+namespace {
+void putTextBox(uint8_t *block, const RecordedTextBox &box) {
+    putBox(block, box.x1, box.y1, box.x2, box.y2);
+    for (int i = 0; i < 7; ++i) writeI16(block, 16 + 2 * i, box.settings[i]);
+}
+} // namespace
+
+int32_t recordDrawText(int32_t handle, const RecordedTextBox &box, const char *text) {
+    JobContext *job = liveJob(handle);
+    if (!job) return FAILED;
+    const Piece value = ansi(text);
+    uint8_t block[32] = {};
+    putTextBox(block, box);
+    if (!putLength(block, 30, value.units)) return FAILED;
+    return result(writeRecord(*job, rec::OP_DRAW_TEXT, block, sizeof block, {value}));
+}
+
+int32_t recordDrawTextW(int32_t handle, const RecordedTextBox &box, const char16_t *text) {
+    JobContext *job = liveJob(handle);
+    if (!job) return FAILED;
+    const size_t units = unitCount(text);
+    uint8_t block[32] = {};
+    putTextBox(block, box);
+    if (!putLength(block, 30, units)) return FAILED;
+    const Piece value{reinterpret_cast<const uint8_t *>(text), units * 2, units};
+    return result(writeRecord(*job, rec::OP_DRAW_TEXT_W, block, sizeof block, {value}, true));
+}
+
 int32_t recordSetFieldImage(int32_t handle, const char *fieldName, const char *fileName) {
     JobContext *job = liveJob(handle);
     if (!job) return FAILED;
@@ -645,6 +718,8 @@ int32_t recordDrawBarcode(int32_t handle, int32_t x, int32_t y, int32_t height, 
     JobContext *job = liveJob(handle);
     if (!job) return FAILED;
     const Piece params = ansi(paramText), value = ansi(data);
+    // The gap stands in a u16 field: one it cannot hold is refused, not cut.
+    if (gap < 0 || gap > rec::MAX_U16) return FAILED;
     uint8_t block[24] = {};
     writeI32(block, 0, x);
     writeI32(block, 4, y);

@@ -41,6 +41,19 @@ int32_t recordSetForm(int32_t handle, const char *fileName, int32_t sectionNumbe
 int32_t recordSelectSection(int32_t handle, const char *sectionName);
 int32_t recordDrawSection(int32_t handle, int32_t mode);
 int32_t recordDrawForm(int32_t handle, int32_t mode);
+int32_t recordSetLong(int32_t handle, int32_t key, int32_t value);
+int32_t recordSetString(int32_t handle, int32_t key, const char *text);
+int32_t recordSetStringW(int32_t handle, int32_t key, const char16_t *text);
+int32_t recordSetFont(int32_t handle, const char *face, int32_t size, int32_t italic, int32_t bold,
+                      int32_t width, int32_t angle);
+// kbDrawText and kbDrawTextW: the box (0.01 mm), then charPitch, linePitch,
+// align, direction, lineMode, kinsoku and wordWrap as the call gave them.
+struct RecordedTextBox {
+    int32_t x1, y1, x2, y2;
+    int32_t settings[7];
+};
+int32_t recordDrawText(int32_t handle, const RecordedTextBox &box, const char *text);
+int32_t recordDrawTextW(int32_t handle, const RecordedTextBox &box, const char16_t *text);
 int32_t recordSetFieldImage(int32_t handle, const char *fieldName, const char *fileName);
 int32_t recordDrawImage(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t imageDpi,
                         int32_t mode, const char *fileName);

@@ -136,7 +136,7 @@ TEST_F(JobStore, RecordingJobsReachTheServiceUnderTheirJobIds) {
     const int32_t id = kbClose(h);
     ASSERT_GT(id, 0);
     const recread::Recording r = taken(service, id);
-    EXPECT_EQ(r.opcodes(),
+    EXPECT_EQ(r.callOpcodes(),
               (std::vector<uint16_t>{11, 14, 17, 1, 48, 21, 18, 19, 17, 1, 48, 21, 18, 19, 17, 20, 13}));
     ASSERT_EQ(r.forms.size(), 1u);
     EXPECT_EQ(r.formBytes(0), fileBytes(form));
@@ -323,9 +323,10 @@ TEST_F(JobStore, EightEngineProcessesShareOneSmallStoreWhileTheServiceDrainsIt) 
         std::string error;
         ASSERT_TRUE(recread::readPacked(fileBytes(service.jobs() / (std::to_string(id) + ".rec")), r, error))
             << id << ": " << error;
-        ASSERT_EQ(r.opcodes(), (std::vector<uint16_t>{11, 17, 29, 18, 19, 13})) << id;
-        EXPECT_EQ(r.records[1].strings[0], expected.first);
-        EXPECT_EQ(r.records[2].strings[0].size(), size_t(expected.second));
+        ASSERT_EQ(r.callOpcodes(), (std::vector<uint16_t>{11, 17, 29, 18, 19, 13})) << id;
+        const std::vector<recread::Record> calls = r.calls();
+        EXPECT_EQ(calls[1].strings[0], expected.first);
+        EXPECT_EQ(calls[2].strings[0].size(), size_t(expected.second));
     }
     std::printf("stored %zu, refused %d\n", stored.size(), refused);
 }

@@ -131,6 +131,25 @@ std::vector<uint16_t> Recording::opcodes() const {
     return ops;
 }
 
+std::vector<Record> Recording::calls() const {
+    std::vector<Record> out;
+    for (const Record &r : records)
+        if (r.opcode != 6 && r.opcode != 7 && r.opcode != 10 && r.opcode != 41) out.push_back(r);
+    return out;
+}
+std::vector<uint16_t> Recording::callOpcodes() const {
+    std::vector<uint16_t> ops;
+    for (const Record &r : calls()) ops.push_back(r.opcode);
+    return ops;
+}
+int64_t Recording::offsetAfter(uint16_t opcode, int n) const {
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].opcode != opcode || n-- > 0) continue;
+        return i + 1 < records.size() ? int64_t(recordOffsets[i + 1]) : int64_t(commands.size());
+    }
+    return -1;
+}
+
 std::vector<uint8_t> unpack(const std::vector<uint8_t> &packed) {
     if (packed.size() < 8) return {};
     const int32_t size = i32(packed.data() + 4);

@@ -52,6 +52,13 @@ struct Recording {
     std::vector<uint8_t> formBytes(size_t i) const;
     std::vector<uint8_t> imageBytes(size_t i) const;
     std::vector<uint16_t> opcodes() const;
+    // The records without the settings (opcodes 6, 7, 10, 41) that every
+    // page opening carries.
+    std::vector<Record> calls() const;
+    std::vector<uint16_t> callOpcodes() const;
+    // Offset in the command stream just after the n-th record (from 0) of
+    // an opcode; -1 when there is none.
+    int64_t offsetAfter(uint16_t opcode, int n = 0) const;
 };
 
 // Unpacks and parses; false with the reason in `error`.

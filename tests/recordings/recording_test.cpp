@@ -109,24 +109,26 @@ TEST_F(KeptRecording, EveryRecordOfAFormJobReadsBackWithItsFieldsAndTheFormFile)
     EXPECT_EQ(r.pageWidth, 21000);
     EXPECT_EQ(r.pageHeight, 29700);
     EXPECT_EQ(r.headerTexts[0], "Header one");
-    EXPECT_EQ(r.opcodes(), (std::vector<uint16_t>{11, 14, 17, 1, 1, 43, 21, 30, 29, 18, 1, 21, 18, 19, 13}));
+    EXPECT_EQ(r.callOpcodes(),
+              (std::vector<uint16_t>{11, 14, 17, 1, 1, 43, 21, 30, 29, 18, 1, 21, 18, 19, 13}));
+    const std::vector<recread::Record> calls = r.calls();
 
     ASSERT_EQ(r.forms.size(), 1u);
     EXPECT_EQ(r.formName(0), formPath) << "named as the caller spelt it";
     EXPECT_EQ(r.formBytes(0), fileBytes(formPath));
     EXPECT_TRUE(r.images.empty());
 
-    const auto &form = r.records[1];
+    const auto &form = calls[1];
     EXPECT_EQ(form.u16(0), 1) << "form index";
     EXPECT_EQ(form.u16(2), 1) << "section number";
     EXPECT_EQ(form.u16(4), 0);
     EXPECT_EQ(form.u16(6), 100);
-    EXPECT_EQ(r.records[2].strings, std::vector<std::string>{"invoice"});
-    EXPECT_EQ(r.records[3].strings, (std::vector<std::string>{"CUSTOMER", "ACME"}));
-    EXPECT_EQ(r.records[4].strings, (std::vector<std::string>{"NO", ""})) << "an empty text has length 0";
-    EXPECT_EQ(r.records[5].wide, (std::vector<std::u16string>{u"ITEM1", u"品名"}));
-    EXPECT_EQ(r.records[6].u16(0), 1) << "draw mode";
-    const auto &barcode = r.records[7];
+    EXPECT_EQ(calls[2].strings, std::vector<std::string>{"invoice"});
+    EXPECT_EQ(calls[3].strings, (std::vector<std::string>{"CUSTOMER", "ACME"}));
+    EXPECT_EQ(calls[4].strings, (std::vector<std::string>{"NO", ""})) << "an empty text has length 0";
+    EXPECT_EQ(calls[5].wide, (std::vector<std::u16string>{u"ITEM1", u"品名"}));
+    EXPECT_EQ(calls[6].u16(0), 1) << "draw mode";
+    const auto &barcode = calls[7];
     EXPECT_EQ(barcode.i32(0), 1000);
     EXPECT_EQ(barcode.i32(4), 2000);
     EXPECT_EQ(barcode.i32(8), 800);
@@ -134,20 +136,21 @@ TEST_F(KeptRecording, EveryRecordOfAFormJobReadsBackWithItsFieldsAndTheFormFile)
     EXPECT_EQ(barcode.u16(16), KB_BARCODE_CODE39);
     EXPECT_EQ(barcode.u16(18), 1);
     EXPECT_EQ(barcode.strings, (std::vector<std::string>{"", "AB12"}));
-    const auto &chart = r.records[8];
+    const auto &chart = calls[8];
     EXPECT_EQ(chart.u16(0), KB_CHART_PIE);
     EXPECT_EQ(chart.i32(4), 500);
     EXPECT_EQ(chart.i32(8), 600);
     EXPECT_EQ(chart.i32(12), 7000);
     EXPECT_EQ(chart.i32(16), 8000);
     EXPECT_EQ(chart.strings, (std::vector<std::string>{"5,6", "f", "0,0,0", "All,255,,,1", ""}));
-    EXPECT_EQ(r.records[11].u16(0), 2);
+    EXPECT_EQ(calls[11].u16(0), 2);
 
     // Two pages: p + 2 entries; the first run ends with the start of the
     // document, each page's with its end-page record.
     ASSERT_EQ(r.pages.size(), 4u);
-    EXPECT_EQ(r.pages[0].offset + r.pages[0].size, static_cast<int32_t>(r.recordOffsets[3]));
-    EXPECT_EQ(r.pages[1].offset + r.pages[1].size, static_cast<int32_t>(r.recordOffsets[10]));
+    EXPECT_EQ(r.pages[0].offset + r.pages[0].size, r.offsetAfter(17));
+    EXPECT_EQ(r.pages[1].offset + r.pages[1].size, r.offsetAfter(18));
+    EXPECT_EQ(r.pages[2].offset + r.pages[2].size, r.offsetAfter(18, 1));
     const int16_t paperW = r.pages[1].printer[4], paperH = r.pages[1].printer[5];
     EXPECT_GT(paperW, 10000);
     EXPECT_GT(paperH, paperW) << "A4 portrait";
@@ -194,7 +197,7 @@ TEST_F(KeptRecording, ASecondDocumentIsARecordingOfItsOwnWithTheFormAgain) {
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
     const Recording r = read(document(h));
-    EXPECT_EQ(r.opcodes(), (std::vector<uint16_t>{11, 17, 14, 1, 18, 19, 13}));
+    EXPECT_EQ(r.callOpcodes(), (std::vector<uint16_t>{11, 17, 14, 1, 18, 19, 13}));
     ASSERT_EQ(r.forms.size(), 1u);
     EXPECT_EQ(r.formBytes(0), fileBytes(formPath));
     ASSERT_EQ(r.pages.size(), 3u);
@@ -237,19 +240,18 @@ TEST_F(KeptRecording, FilesAreEmbeddedOncePerSpellingAndDataEveryTime) {
         EXPECT_EQ(r.imageName(i), names[i]);
         EXPECT_EQ(r.imageBytes(i), bytes[i]) << names[i];
     }
-    std::vector<uint16_t> ops;
-    for (const auto &rec : r.records) ops.push_back(rec.opcode);
-    EXPECT_EQ(ops, (std::vector<uint16_t>{11, 17, 27, 27, 27, 4, 4, 48, 47, 27, 18, 19, 13}));
-    const auto &third = r.records[4];
+    EXPECT_EQ(r.callOpcodes(), (std::vector<uint16_t>{11, 17, 27, 27, 27, 4, 4, 48, 47, 27, 18, 19, 13}));
+    const std::vector<recread::Record> calls = r.calls();
+    const auto &third = calls[4];
     EXPECT_EQ(third.i32(0), 1);
     EXPECT_EQ(third.i32(12), 4);
     EXPECT_EQ(third.i32(16), 300);
     EXPECT_EQ(third.u16(20), 2);
     EXPECT_EQ(third.strings, std::vector<std::string>{otherSpelling});
-    EXPECT_EQ(r.records[6].strings, (std::vector<std::string>{"LOGO", ""}));
-    EXPECT_EQ(r.records[7].strings, std::vector<std::string>{"@$1"});
-    EXPECT_EQ(r.records[7].i32(16), 96);
-    EXPECT_EQ(r.records[8].strings, (std::vector<std::string>{"PHOTO", "@$2"}));
+    EXPECT_EQ(calls[6].strings, (std::vector<std::string>{"LOGO", ""}));
+    EXPECT_EQ(calls[7].strings, std::vector<std::string>{"@$1"});
+    EXPECT_EQ(calls[7].i32(16), 96);
+    EXPECT_EQ(calls[8].strings, (std::vector<std::string>{"PHOTO", "@$2"}));
 }
 
 TEST_F(KeptRecording, LengthsBeyondTheirSixteenBitFieldsAreRefused) {
@@ -266,8 +268,8 @@ TEST_F(KeptRecording, LengthsBeyondTheirSixteenBitFieldsAreRefused) {
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
     const Recording r = read(document(h));
-    EXPECT_EQ(r.opcodes(), (std::vector<uint16_t>{11, 14, 17, 1, 18, 19, 13}));
-    EXPECT_EQ(r.records[3].strings[1].size(), 65535u);
+    EXPECT_EQ(r.callOpcodes(), (std::vector<uint16_t>{11, 14, 17, 1, 18, 19, 13}));
+    EXPECT_EQ(r.calls()[3].strings[1].size(), 65535u);
     EXPECT_TRUE(r.images.empty());
 }
 
@@ -293,6 +295,62 @@ TEST_F(KeptRecording, PagesOfAnotherSizeBetweenTheFirstAndLastChangeTheCode) {
     EXPECT_EQ(r.pages[0].height, twipsToHundredthMm(16838) * 2 + twipsToHundredthMm(8419));
     EXPECT_EQ(r.pages[4].height, twipsToHundredthMm(16838));
     EXPECT_EQ(r.pages[3].heightSum, twipsToHundredthMm(16838) + twipsToHundredthMm(8419));
+}
+
+TEST_F(KeptRecording, SettingsFontsAndFreeTextAreRecordedAsCalled) {
+    const int32_t h = open();
+    ASSERT_EQ(kbStartDoc(h, "free", nullptr), 0);
+    ASSERT_EQ(kbSetLong(h, 7, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, 2, 1), 0);
+    ASSERT_EQ(kbSetString(h, 12, "Second"), 0);
+    ASSERT_EQ(kbSetStringW(h, 19, reinterpret_cast<const uint16_t *>(u"Title")), 0);
+    ASSERT_EQ(kbSetFont(h, "Arial", 105, 1, 0, 90, 45), 0);
+    ASSERT_EQ(kbDrawText(h, 100, 200, 3000, 4000, -5, 3, 1, 0, 2, 1, 0, "abc"), 0);
+    ASSERT_EQ(kbSetLong(h, 46, 2), 0);
+    ASSERT_EQ(kbDrawText(h, 100, 200, 3000, 4000, 0, 0, 0, 0, 0, 0, 1, "日本"), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    const Recording r = read(document(h));
+
+    // The page opening carries the drawing settings, the fill switch first.
+    size_t start = 0;
+    while (start < r.records.size() && r.records[start].opcode != 17) ++start;
+    ASSERT_LT(start + 1, r.records.size());
+    EXPECT_EQ(r.records[start + 1].opcode, 6);
+    EXPECT_EQ(r.records[start + 1].u16(0), 4);
+
+    size_t end = start;
+    while (end < r.records.size() && r.records[end].opcode != 18) ++end;
+    ASSERT_GE(end, start + 10);
+    const std::vector<uint16_t> ops = {6, 6, 6, 7, 41, 10, 28, 6, 42};
+    const recread::Record *mine = &r.records[end - ops.size()];
+    for (size_t i = 0; i < ops.size(); ++i) EXPECT_EQ(mine[i].opcode, ops[i]) << i;
+    EXPECT_EQ(mine[0].u16(0), 7);
+    EXPECT_EQ(mine[0].i32(4), 0x0000FF);
+    EXPECT_EQ(mine[1].u16(0), 1) << "pen styles 1-4 record the width of 1 first";
+    EXPECT_EQ(mine[1].i32(4), 1);
+    EXPECT_EQ(mine[2].u16(0), 2);
+    EXPECT_EQ(mine[3].u16(0), 12);
+    EXPECT_EQ(mine[3].strings, std::vector<std::string>{"Second"});
+    EXPECT_EQ(mine[4].u16(0), 19);
+    EXPECT_EQ(mine[4].wide, std::vector<std::u16string>{u"Title"});
+    EXPECT_EQ(mine[5].strings, std::vector<std::string>{"Arial"});
+    EXPECT_EQ(mine[5].u16(2), 105);
+    EXPECT_EQ(mine[5].u16(4), 1);
+    EXPECT_EQ(mine[5].u16(6), 0);
+    EXPECT_EQ(mine[5].u16(8), 90);
+    EXPECT_EQ(mine[5].u16(10), 45);
+    const auto &text = mine[6];
+    EXPECT_EQ(text.i32(0), 100);
+    EXPECT_EQ(text.i32(4), 200);
+    EXPECT_EQ(text.i32(8), 3000);
+    EXPECT_EQ(text.i32(12), 4000);
+    const std::vector<int32_t> settings = {-5, 3, 1, 0, 2, 1, 0};
+    for (size_t i = 0; i < settings.size(); ++i) EXPECT_EQ(text.i16(16 + 2 * i), settings[i]) << i;
+    EXPECT_EQ(text.strings, std::vector<std::string>{"abc"});
+    EXPECT_EQ(mine[7].u16(0), 46);
+    EXPECT_EQ(mine[8].wide, std::vector<std::u16string>{u"日本"}) << "UTF-8 text is recorded as UTF-16";
+    EXPECT_EQ(mine[8].u16(28), 1);
 }
 
 } // namespace

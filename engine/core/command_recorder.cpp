@@ -1,6 +1,8 @@
 #include "core/command_recorder.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "core/output_file.h"
 #include "core/recording_format.h"
 #include "core/result_codes.h"
+#include "core/spooler_jobs.h"
 #include "draw/byte_packing.h"
 #include "draw/image_file.h"
 #include "draw/units.h"
@@ -595,6 +598,35 @@ int32_t recordSetLong(int32_t handle, int32_t key, int32_t value) {
     writeI16(block, 0, key);
     writeI32(block, 4, value);
     return result(writeRecord(*job, rec::OP_SET_LONG, block, sizeof block, {}));
+}
+
+namespace {
+// Orientation, paper size, paper length and paper width: the fields of the
+// settings text that are present.
+void keepPrinterValues(JobContext &job, const char *settings) {
+    const auto length = static_cast<int32_t>(std::min<size_t>(std::strlen(settings), INT32_MAX));
+    for (int i = 0; i < 4; ++i) {
+        char field[32] = {};
+        const int32_t n = getQuotedField(i, 0, length, settings, field, sizeof field);
+        if (n > 0 && n < static_cast<int32_t>(sizeof field))
+            job.recordedPrinterValues[i] = static_cast<int16_t>(std::strtol(field, nullptr, 10));
+    }
+}
+} // namespace
+
+int32_t recordSetDevMode(int32_t handle, int32_t mode, const char *printerName, const char *settings) {
+    JobContext *job = liveJob(handle);
+    if (!job) return FAILED;
+    const int16_t index = settings && settings[0] ? embedFormFile(handle, settings) : -1;
+    const bool file = index > 0;
+    const Piece name = ansi(printerName), text = ansi(file ? nullptr : settings);
+    uint8_t block[8] = {};
+    writeI16(block, 0, file ? index : 0);
+    writeI16(block, 2, mode);
+    if (!putLength(block, 4, name.units) || !putLength(block, 6, text.units)) return FAILED;
+    if (!writeRecord(*job, rec::OP_SET_DEVMODE, block, sizeof block, {name, text})) return FAILED;
+    if (!file && settings) keepPrinterValues(*job, settings);
+    return 0;
 }
 
 int32_t recordSetString(int32_t handle, int32_t key, const char *text) {

@@ -42,6 +42,10 @@ int32_t recordSelectSection(int32_t handle, const char *sectionName);
 int32_t recordDrawSection(int32_t handle, int32_t mode);
 int32_t recordDrawForm(int32_t handle, int32_t mode);
 int32_t recordSetLong(int32_t handle, int32_t key, int32_t value);
+// Settings naming an existing printer-settings file embed it; any other text
+// is recorded, and its first four fields become the page entries' printer
+// values.
+int32_t recordSetDevMode(int32_t handle, int32_t mode, const char *printerName, const char *settings);
 int32_t recordSetString(int32_t handle, int32_t key, const char *text);
 int32_t recordSetStringW(int32_t handle, int32_t key, const char16_t *text);
 int32_t recordSetFont(int32_t handle, const char *face, int32_t size, int32_t italic, int32_t bold,

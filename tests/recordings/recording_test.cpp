@@ -353,4 +353,29 @@ TEST_F(KeptRecording, SettingsFontsAndFreeTextAreRecordedAsCalled) {
     EXPECT_EQ(mine[8].u16(28), 1);
 }
 
+TEST_F(KeptRecording, PrinterSettingsAreRecordedAsTextOrAsTheirEmbeddedFile) {
+    const int32_t h = open();
+    const std::string settingsFile = path("printer.dev");
+    const std::vector<uint8_t> settingsBytes = randomBytes(500, 4);
+    writeFile(settingsFile, settingsBytes);
+    ASSERT_EQ(kbStartDoc(h, "printer", nullptr), 0);
+    ASSERT_EQ(kbSetDevMode(h, 1, "Some printer", "2,9,2970,2100,1"), 0);
+    ASSERT_EQ(kbSetDevMode(h, 0, nullptr, settingsFile.c_str()), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    const Recording r = read(document(h));
+    const std::vector<recread::Record> calls = r.calls();
+    ASSERT_EQ(r.callOpcodes(), (std::vector<uint16_t>{11, 17, 15, 15, 18, 19, 13}));
+    EXPECT_EQ(calls[2].u16(0), 0) << "settings as text";
+    EXPECT_EQ(calls[2].u16(2), 1);
+    EXPECT_EQ(calls[2].strings, (std::vector<std::string>{"Some printer", "2,9,2970,2100,1"}));
+    EXPECT_EQ(calls[3].u16(0), 1) << "the file's index in the form section";
+    EXPECT_EQ(calls[3].strings, (std::vector<std::string>{"", ""}));
+    ASSERT_EQ(r.forms.size(), 1u);
+    EXPECT_EQ(r.formBytes(0), settingsBytes);
+    ASSERT_EQ(r.pages.size(), 3u);
+    EXPECT_EQ(std::vector<int16_t>(r.pages[1].printer, r.pages[1].printer + 4),
+              (std::vector<int16_t>{2, 9, 2970, 2100}));
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // packing, and the kept recording handed over or written at kbClose.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -265,12 +266,20 @@ TEST_F(KeptRecording, LengthsBeyondTheirSixteenBitFieldsAreRefused) {
     EXPECT_EQ(recordDrawGraph(h, 1, 0, 0, 1, 1, over.c_str(), "", "", "", ""), -111);
     // A file whose size changes while it is read (a size of 0, then text).
     EXPECT_EQ(recordDrawImage(h, 0, 0, 1, 1, 0, 1, "/proc/self/status"), -111);
+    // Records name images by i16 index: the 32,768th is refused.
+    const uint8_t one = 7;
+    for (int i = 0; i < 32767; ++i) ASSERT_EQ(recordDrawImageData(h, 0, 0, 1, 1, 0, 1, 1, &one), 0) << i;
+    EXPECT_EQ(recordDrawImageData(h, 0, 0, 1, 1, 0, 1, 1, &one), -111);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
     const Recording r = read(document(h));
-    EXPECT_EQ(r.callOpcodes(), (std::vector<uint16_t>{11, 14, 17, 1, 18, 19, 13}));
+    EXPECT_EQ(r.images.size(), 32767u);
+    EXPECT_EQ(r.imageName(32766), "@$32767");
+    std::vector<uint16_t> ops = r.callOpcodes();
+    ASSERT_EQ(std::count(ops.begin(), ops.end(), 48), 32767);
+    std::erase(ops, 48);
+    EXPECT_EQ(ops, (std::vector<uint16_t>{11, 14, 17, 1, 18, 19, 13}));
     EXPECT_EQ(r.calls()[3].strings[1].size(), 65535u);
-    EXPECT_TRUE(r.images.empty());
 }
 
 TEST_F(KeptRecording, PagesOfAnotherSizeBetweenTheFirstAndLastChangeTheCode) {

@@ -382,7 +382,7 @@ bool packJoined(const std::vector<uint8_t> &joined, int32_t code, std::vector<ui
     return true;
 }
 
-int32_t packAndHandOver(int32_t handle, JobContext &job) {
+int32_t packAndHandOver(JobContext &job) {
     job.spoolJobId = 0;
     if (!writeRecord(job, rec::OP_END, nullptr, 0, {})) return FAILED;
     addPageIndexEntry(job);
@@ -400,7 +400,6 @@ int32_t packAndHandOver(int32_t handle, JobContext &job) {
         return 0;
     }
     const int32_t id = sendJobToPrintService(static_cast<int32_t>(packed.size()), packed.data());
-    (void)handle;
     if (id <= 0) return FAILED;
     job.spoolJobId = id;
     return id;
@@ -421,7 +420,7 @@ int32_t packRecording(int32_t handle) {
     if (!job) return FAILED;
     int32_t r = FAILED;
     try {
-        r = packAndHandOver(handle, *job);
+        r = packAndHandOver(*job);
     } catch (const std::bad_alloc &) {
         r = FAILED;
     }

@@ -172,6 +172,12 @@ TEST_F(KeptRecording, TheOutputNameReceivesTheSameBytesAtClose) {
     EXPECT_FALSE(std::filesystem::exists(out)) << "written at kbClose";
     EXPECT_EQ(close(h), 0);
     EXPECT_EQ(fileBytes(out), handed);
+
+    const std::string unwritable = path("no such folder/kept.rec");
+    const int32_t other = open(unwritable.c_str());
+    invoiceJob(other);
+    EXPECT_EQ(close(other), -44);
+    EXPECT_FALSE(std::filesystem::exists(unwritable));
 }
 
 TEST_F(KeptRecording, AbortedOrNeverFinishedJobsWriteNothing) {

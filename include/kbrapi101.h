@@ -50,7 +50,22 @@ enum {
    a form takes it as its page (a side not given is the side of A4; without
    any, A4 portrait), a form's page geometry replacing it. outputName is in
    code page 932 whatever the string mode. Results: the handle, or -1 with
-   the reason kept for kbGetOpenError (-105 when memory runs out). */
+   the reason kept for kbGetOpenError (-105 when memory runs out).
+
+   Recording jobs (KB_KIND_RECORDING_KEPT, KB_KIND_RECORDING) draw nothing:
+   their calls, with the form files, images and image data they use, are
+   kept as one packed command recording. A printer DC only lends its
+   resolution (300 dpi without one). A kept recording is packed at each
+   kbEndDoc (a second document makes a recording of its own) and handed out
+   by kbGetDocument; with an output name kbClose writes it to that file
+   (KB_ERR_RECORDING when no document was ended, -44 when the file cannot be
+   written). kbClose of a KB_KIND_RECORDING job stores its recording in the
+   print service's job store and returns the job id (above 0), or
+   KB_ERR_RECORDING when no print service runs or the store is full; after
+   kbAbortDoc it stores only when an earlier document of the job was ended.
+   Calls that record return KB_ERR_RECORDING when their record cannot be
+   written (a string of 65,536 bytes or more, a file that cannot be read
+   whole, memory). */
 KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC windowDc);
 KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc, int32_t pageWidth,
                         int32_t pageHeight, const char *outputName);
@@ -434,7 +449,10 @@ KB_API int32_t kbDrawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, i
                            const char *items);
 
 /* ---- finished output and images ------------------------------------------ */
-/* Copies the finished document (size from kbGetLong key 22) into buffer. */
+/* Copies the finished document (size from kbGetLong key 22) into buffer.
+   A kept recording (KB_KIND_RECORDING_KEPT) is the packed recording of the
+   last document ended with kbEndDoc; KB_ERR_RECORDING (also from key 22)
+   when there is none. */
 KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer);
 /* Draws an image file (BMP, JPEG, PNG, TIFF, EMF) into a box in device dots.
    path is in code page 932 in either string mode. dc must be a device

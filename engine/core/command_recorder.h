@@ -1,9 +1,10 @@
-// Command recordings: a job's calls packed into one byte stream, with the
-// forms, images and glyph pictures they use. kbCreate refuses the recording
-// kinds, so no job ever records: each step below keeps nothing and reports
-// success (0).
+// Command recordings: the calls of a recording job (kinds 5 and 7) as one
+// byte stream, with the form files, images and image data they use, so the
+// finished recording stands alone. Every step returns 0, or -111 when its
+// record or an embedding it needs cannot be written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The recording's life.
@@ -15,6 +16,21 @@ int32_t recordAbortDoc(int32_t handle);
 int32_t packRecording(int32_t handle);
 int32_t freeRecording(int32_t handle);
 
+// At every page opening: the page size of the form, and the form again when
+// it was selected while the document was started.
+int32_t beginRecordingPage(int32_t handle);
+// kbClose of a recording job: stores a recording that is not kept (the job
+// id), writes a kept one to the output name (0, -111 or -44).
+int32_t closeRecording(int32_t handle, bool aborted);
+// The kept packed recording: its size, or -111 when there is none.
+int32_t keptRecordingSize(int32_t handle);
+int32_t copyKeptRecording(int32_t handle, uint8_t *buffer);
+
+// Embedding into the recording; the index (from 1) or -1.
+int16_t embedFormFile(int32_t handle, const char *fileName);
+int16_t embedImageFile(int32_t handle, const char *fileName);
+int16_t embedImageData(int32_t handle, const char *name, int32_t size, const uint8_t *bytes);
+
 // Recorded calls, each with the arguments of its export.
 int32_t recordSetFieldText(int32_t handle, const char *fieldName, const char *text);
 int32_t recordSetFieldTextW(int32_t handle, const char16_t *fieldName, const char16_t *text);
@@ -25,6 +41,29 @@ int32_t recordSetForm(int32_t handle, const char *fileName, int32_t sectionNumbe
 int32_t recordSelectSection(int32_t handle, const char *sectionName);
 int32_t recordDrawSection(int32_t handle, int32_t mode);
 int32_t recordDrawForm(int32_t handle, int32_t mode);
+int32_t recordSetLong(int32_t handle, int32_t key, int32_t value);
+// Settings naming an existing printer-settings file embed it; any other text
+// is recorded, and its first four fields become the page entries' printer
+// values.
+int32_t recordSetDevMode(int32_t handle, int32_t mode, const char *printerName, const char *settings);
+int32_t recordSetString(int32_t handle, int32_t key, const char *text);
+int32_t recordSetStringW(int32_t handle, int32_t key, const char16_t *text);
+int32_t recordSetFont(int32_t handle, const char *face, int32_t size, int32_t italic, int32_t bold,
+                      int32_t width, int32_t angle);
+// kbDrawText and kbDrawTextW: the box (0.01 mm), then charPitch, linePitch,
+// align, direction, lineMode, kinsoku and wordWrap as the call gave them.
+struct RecordedTextBox {
+    int32_t x1, y1, x2, y2;
+    int32_t settings[7];
+};
+int32_t recordDrawText(int32_t handle, const RecordedTextBox &box, const char *text);
+int32_t recordDrawTextW(int32_t handle, const RecordedTextBox &box, const char16_t *text);
+int32_t recordSetFieldImage(int32_t handle, const char *fieldName, const char *fileName);
+int32_t recordDrawImage(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t imageDpi,
+                        int32_t mode, const char *fileName);
+int32_t recordSetFieldImageData(int32_t handle, const char *fieldName, int32_t size, const uint8_t *bytes);
+int32_t recordDrawImageData(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t imageDpi,
+                            int32_t mode, int32_t size, const uint8_t *bytes);
 // A kbDrawBarcode call as a recording record (lengths in 0.01 mm).
 int32_t recordDrawBarcode(int32_t handle, int32_t x, int32_t y, int32_t height, const char *paramText,
                           int32_t gap, int32_t type, int32_t checkFlag, int32_t direction, const char *data);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/command_recorder.h"
 #include "core/export_guard.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
@@ -37,8 +38,10 @@ static int32_t handOverDocument(int32_t handle, uint8_t *buffer) {
     const bool pageImages = isPageImage(*job);
     const bool pdf = isPdf(*job) && job->pdfDocument;
     const bool capture = isPrinter(*job) && job->captureOutput;
-    // Only page images, PDF documents and captured printer output are handed over.
-    if (!pageImages && !pdf && !capture) return ERR_BAD_ARGUMENT;
+    const bool kept = isRecording(*job) && job->keepRecording;
+    // Only page images, PDF documents, kept recordings and captured printer
+    // output are handed over.
+    if (!pageImages && !pdf && !capture && !kept) return ERR_BAD_ARGUMENT;
     // The caller sizes the buffer from kbGetLong key 22; without one there is
     // nowhere to copy to.
     if (!buffer) return ERR_BAD_BUFFER;
@@ -47,6 +50,7 @@ static int32_t handOverDocument(int32_t handle, uint8_t *buffer) {
         if (!job->outputBytes.empty()) std::memcpy(buffer, job->outputBytes.data(), job->outputBytes.size());
         return 0;
     }
+    if (kept) return copyKeptRecording(handle, buffer);
     if (pdf) {
         pdfWriteFile(job->pdfDocument, nullptr);
         pdfWriteFile(job->pdfDocument, buffer);

@@ -267,6 +267,14 @@ int32_t reapplyDrawingState(int32_t handle) {
     job->stringMode = 0;
     const int32_t rc = kbSetFont(handle, job->fontFace, job->fontSize, job->fontItalic, job->fontBold,
                                  job->fontWidth, job->fontAngle);
+    // Recordings also carry the form settings onto each page, for the replay.
+    if (isRecording(*job)) {
+        if (job->truncateValues) kbSetLong(handle, 9, job->truncateValues);
+        const char option[2] = {job->maskOptionChar, 0}, separator[2] = {job->fieldSeparator, 0};
+        if (option[0]) kbSetString(handle, 3, option);
+        if (separator[0]) kbSetString(handle, 4, separator);
+        kbSetString(handle, 2, job->imageFolder);
+    }
     job->stringMode = stringMode;
     return rc;
 }
@@ -297,6 +305,8 @@ int32_t beginPageIfNeeded(int32_t handle) {
         if (!page) return ERR_COLLECTION_PAGE;
         job->outputDc = page;
         refreshTextContext(handle);
+    } else if (isRecording(*job)) {
+        result = beginRecordingPage(handle);
     }
 
     job->pageOpen = 1;

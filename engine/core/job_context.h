@@ -7,6 +7,7 @@
 #include "core/job_collection_state.h" // the metafile collection being written
 #include "core/job_device_state.h"     // devices, resolutions, placement on the page
 #include "core/job_document_state.h"   // document and pages, printer, output, capture
+#include "core/job_recording_state.h"  // the command recording and the kept packed bytes
 #include "core/job_settings.h"         // settings by key kept by the core
 #include "draw/draw_job_state.h"       // device layer, effects, free drawing, brushes
 #include "forms/form_job_state.h"      // the loaded form, item drawing, field settings
@@ -20,4 +21,5 @@ struct JobContext : JobDeviceState,
                     FormJobState,
                     PdfJobState,
                     TextJobState,
-                    JobCollectionState {};
+                    JobCollectionState,
+                    JobRecordingState {};

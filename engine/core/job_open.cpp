@@ -92,6 +92,10 @@ int32_t settleCreateDevices(int32_t apiKind, OpenDevices &d) {
         }
         return 0;
     case DEVICE_PRINTER_CAPTURE: return 0;
+    case DEVICE_RECORDING_KEPT:
+    case DEVICE_RECORDING:
+        if (!d.printerDc) obtainDefaultPrinter(d, false);
+        return 0;
     case DEVICE_BMP:
     case DEVICE_JPEG:
     case DEVICE_TIFF:
@@ -160,6 +164,15 @@ int32_t setCreateResolutions(int32_t apiKind, JobContext &job, const OpenDevices
             job.outputDpi = job.referenceDpi = job.dotDpi = dpi;
         }
         break;
+    case DEVICE_RECORDING_KEPT:
+    case DEVICE_RECORDING: {
+        // Recordings draw nothing; a printer only lends its resolution.
+        job.outputDc = d.printerDc;
+        const int32_t dpi = job.outputDc ? deviceResolution(job.outputDc) : 0;
+        job.outputDpi = job.referenceDpi = job.dotDpi = dpi > 0 ? dpi : 300;
+        job.zoom = 100;
+        break;
+    }
     case DEVICE_BMP:
     case DEVICE_JPEG:
     case DEVICE_TIFF:
@@ -342,9 +355,9 @@ int32_t createJob(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc, 
         storedKind = DEVICE_PRINTER;
         captureOutput = 1;
         break;
-    default:
-        // Recordings (5, 7) are refused with the unknown kinds.
-        return openFailed(OPEN_ERR_KIND);
+    case DEVICE_RECORDING: break;
+    case DEVICE_RECORDING_KEPT: storedKind = DEVICE_RECORDING; break;
+    default: return openFailed(OPEN_ERR_KIND);
     }
     const bool hasName = outputName && outputName[0];
     if (isCollectionKind(kind) && !hasName) return openFailed(ERR_BAD_ARGUMENT);
@@ -365,6 +378,10 @@ int32_t createJob(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc, 
         return openFailed(code);
     };
     job->captureOutput = captureOutput;
+    if (kind == DEVICE_RECORDING_KEPT) {
+        job->keepRecording = 1;
+        job->writeKeptRecording = hasName ? 1 : 0;
+    }
     job->createPageWidth = pageWidth;
     job->createPageHeight = pageHeight;
     if (isPdfKind(storedKind)) job->directMode = 0;
@@ -377,6 +394,9 @@ int32_t createJob(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc, 
     if (hasName && storesOutputName(kind)) copyBoundedText(job->outputName, sizeof job->outputName, outputName);
     if (isCollectionKind(kind)) {
         if (int32_t rc = startCollection(handle, pageWidth, pageHeight, outputName)) return fail(rc);
+    }
+    if (isRecording(*job)) {
+        if (int32_t rc = startRecording(handle, pageWidth, pageHeight, outputName)) return fail(rc);
     }
 
     fillAngleTables(*job);
@@ -491,6 +511,7 @@ int32_t closeJob(int32_t handle) {
         destroyPdfDocument(job->pdfDocument);
         job->pdfDocument = nullptr;
     }
+    if (isRecording(*job)) report(closeRecording(handle, aborted));
     if (isPrinter(*job) && job->captureOutput && job->captureFileName[0]) {
         win::DeleteFileA(job->captureFileName);
         std::memset(job->captureFileName, 0, sizeof job->captureFileName);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/bounded_text.h"
+#include "core/command_recorder.h"
 #include "core/document_lifecycle.h"
 #include "core/export_guard.h"
 #include "core/job_devices.h"
@@ -132,6 +133,11 @@ int32_t setDevMode(int32_t handle, int32_t mode, const char *printerName, const 
     if (!job) return ERR_BAD_HANDLE;
     const AnsiArgument name(printerName, job->stringMode);
     const AnsiArgument text(settings, job->stringMode);
+    if (isRecording(*job)) {
+        const int32_t rc = recordSetDevMode(handle, mode, name.get(), text.get());
+        if (rc == 0) refreshTextContext(handle);
+        return rc;
+    }
     if (!isPrinter(*job)) {
         refreshTextContext(handle);
         return 0;

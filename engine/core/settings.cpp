@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/command_recorder.h"
 #include "core/bounded_text.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
@@ -374,6 +375,13 @@ static int32_t setLongSetting(int32_t handle, int32_t key, int32_t value) {
     job->drawOnBoth = 1;
     const int32_t rc = applyLong(handle, *job, key, value);
     if (rc != 0) return rc;
+    if (isRecording(*job)) {
+        // Styles 1-4 set the pen width to 1, which the replay must see first.
+        if (key == 2 && value >= 1 && value <= 4) {
+            if (const int32_t r = recordSetLong(handle, 1, 1); r != 0) return r;
+        }
+        return recordSetLong(handle, key, value);
+    }
     markItemCachesEmpty(*job);
     return 0;
 }
@@ -382,7 +390,9 @@ static int32_t setStringSetting(int32_t handle, int32_t key, const char *text) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     const AnsiArgument ansi(text, job->stringMode);
-    return applyString(*job, key, ansi.get());
+    const int32_t rc = applyString(*job, key, ansi.get());
+    if (rc != 0 || !isRecording(*job)) return rc;
+    return recordSetString(handle, key, ansi.get());
 }
 
 static int32_t setWideStringSetting(int32_t handle, int32_t key, const uint16_t *text) {
@@ -394,6 +404,7 @@ static int32_t setWideStringSetting(int32_t handle, int32_t key, const uint16_t 
     if (units < 1 || units > 100) return ERR_BAD_ARGUMENT;
     std::memset(job->pageTitle, 0, sizeof job->pageTitle);
     for (size_t i = 0; i < units; ++i) job->pageTitle[i] = static_cast<char16_t>(text[i]);
+    if (isRecording(*job)) return recordSetStringW(handle, key, job->pageTitle);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // values by query key.
 #include <cstring>
 
+#include "core/command_recorder.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
 #include "core/result_codes.h"
@@ -45,6 +46,7 @@ int32_t deviceLength(const JobContext &job, int index, bool vertical) {
 int32_t outputSize(int32_t handle, JobContext &job) {
     if (isPdf(job)) return job.pdfDocument ? pdfWriteFile(job.pdfDocument, nullptr) : 0;
     if (isPageImage(job)) return static_cast<int32_t>(job.outputBytes.size());
+    if (isRecording(job) && job.keepRecording) return keptRecordingSize(handle);
     if (isPrinter(job) && job.captureOutput) {
         win::HANDLE f = win::CreateFileA(job.captureFileName, win::GENERIC_READ,
                                          win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/command_recorder.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
 #include "core/string_modes.h"
@@ -168,6 +169,7 @@ static int32_t setFreeTextFont(int32_t handle, const char *face, int32_t size, i
     job->fontBold = bold;
     std::memcpy(job->fontFace, ansi, length + 1);
     if (job->pageOpen && !recording) result = applyFreeTextFont(handle);
+    if (recording) result = recordSetFont(handle, job->fontFace, size, italic, bold, width, angle);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/command_recorder.h"
 #include "core/document_lifecycle.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
@@ -208,8 +209,16 @@ int32_t drawFreeText(int32_t handle, JobContext &job, const FreeTextRequest &req
     if (checkFreeTextArguments(request) != 0) return -2;
     if (const int32_t rc = beginPageIfNeeded(handle); rc < 0) return rc;
     job.drawOnBoth = 1;
-    // Recording jobs draw nothing.
-    if (isRecording(job)) return 0;
+    // Recording jobs draw nothing; they record the call.
+    if (isRecording(job)) {
+        const RecordedTextBox box{request.left,
+                                  request.top,
+                                  request.right,
+                                  request.bottom,
+                                  {request.charPitch, request.linePitch, request.alignment, request.direction,
+                                   request.lineMode, request.kinsoku, request.wordWrap}};
+        return textW ? recordDrawTextW(handle, box, textW) : recordDrawText(handle, box, text);
+    }
     static const uint8_t noEffects[56] = {};
     beginRasterItem(handle, 19, 0, 0, noEffects);
     if (isPdf(job)) {

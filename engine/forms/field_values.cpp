@@ -279,7 +279,9 @@ static int32_t setFieldTextWide(int32_t handle, const uint16_t *nameUnits, const
         int kind = 0;
         const int32_t item = findDataField(*job, nameA, kind);
         if (item < 0) return FIELD_ERR_NO_FIELD;
-        if (isRecording(*job)) recordSetFieldTextW(handle, name, value);
+        if (isRecording(*job)) {
+            if (const int32_t rc = recordSetFieldTextW(handle, name, value); rc != 0) return rc;
+        }
         return kind == KIND_DATA2 ? setData2ValueW(handle, item, item, value)
                                   : setDataValueW(handle, item, item, value);
     } catch (const std::bad_alloc &) {
@@ -315,7 +317,9 @@ static int32_t setFieldTextAnsi(int32_t handle, const char *name, const char *va
         int kind = 0;
         const int32_t item = findDataField(*job, std::string_view(name, bytes), kind);
         if (item < 0) return FIELD_ERR_NO_FIELD;
-        if (isRecording(*job)) recordSetFieldText(handle, name, value);
+        if (isRecording(*job)) {
+            if (const int32_t rc = recordSetFieldText(handle, name, value); rc != 0) return rc;
+        }
         return kind == KIND_DATA2 ? setData2Value(handle, item, item, value)
                                   : setDataValue(handle, item, item, value);
     } catch (const std::bad_alloc &) {

@@ -28,10 +28,10 @@ TEST_F(OpenTest, KindsAndOpenErrorsOfKbCreate) {
         {"kind 14", 14, false, true, false, false, -100},
         {"kind 21", 21, false, true, false, false, -100},
         {"kind -1", -1, false, true, false, false, -100},
-        // Recordings are refused; a collection needs its file's name.
+        // A collection needs its file's name.
         {"collection without a name", 4, false, true, true, false, -2},
-        {"kept recording", 5, false, true, false, false, -100},
-        {"recording", 7, false, true, false, false, -100},
+        {"kept recording", 5, false, true, false, false, 0},
+        {"kept recording on the default printer", 5, false, false, false, false, 0},
         {"window without window or DC", 1, false, true, false, false, -101},
         {"window on a window DC", 1, false, true, true, false, 0},
         {"window on a window", 1, true, true, false, false, 0},

@@ -150,8 +150,9 @@ TEST_F(ComputedFields, DrawingComputesEachFormulaInCalculationOrder) {
 }
 
 TEST_F(ComputedFields, RecordingJobsComputeNothing) {
-    const int32_t h = kbCreate(DEVICE_RECORDING, 0, reinterpret_cast<KBHDC>(printerDc), 0, 0, 0, nullptr);
-    if (h <= 0) GTEST_SKIP() << "recording jobs cannot be opened here (open error " << kbGetOpenError() << ")";
+    // A kept recording, so that closing the job stores nothing in a job store.
+    const int32_t h = kbCreate(DEVICE_RECORDING_KEPT, 0, reinterpret_cast<KBHDC>(printerDc), 0, 0, 0, nullptr);
+    ASSERT_GT(h, 0) << "open error " << kbGetOpenError();
     handles.push_back(h);
     ASSERT_EQ(kbSetForm(h, write(formulaForm()).c_str(), 1, nullptr, 100, 0, 0), 0);
     ASSERT_EQ(kbStartDoc(h, "formulas", nullptr), 0);

@@ -1,0 +1,396 @@
+// Recordings of kind 5 read back with the test-side reader: the records of
+// the exports that record, the embedded files and data, the page index, the
+// packing, and the kept recording handed over or written at kbClose.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "core/command_recorder.h"
+#include "core/job_context.h"
+#include "core/job_table.h"
+#include "draw/units.h"
+#include "kbrapi101.h"
+#include "recordings/recording_reader.h"
+#include "support/job_devices_fixture.h"
+#include "support/sample_form.h"
+
+namespace {
+
+using recread::Recording;
+
+std::vector<uint8_t> fileBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> randomBytes(size_t n, unsigned seed) {
+    std::mt19937 g(seed);
+    std::vector<uint8_t> v(n);
+    for (auto &b : v) b = static_cast<uint8_t>(g());
+    return v;
+}
+
+class KeptRecording : public JobDevicesTest {
+protected:
+    KeptRecording() : JobDevicesTest("kbrec") {}
+    void SetUp() override {
+        JobDevicesTest::SetUp();
+        formPath = path("invoice.frm");
+        ASSERT_TRUE(fb::writeForm(fb::sampleForm(), formPath));
+    }
+    void TearDown() override {
+        for (int32_t h : handles) kbClose(h);
+        JobDevicesTest::TearDown();
+    }
+    int32_t open(const char *outputName = nullptr) {
+        const int32_t h = kbCreate(KB_KIND_RECORDING_KEPT, 0, reinterpret_cast<KBHDC>(printerDc), 0, 21000,
+                                   29700, outputName);
+        EXPECT_GT(h, 0) << kbGetOpenError();
+        if (h > 0) handles.push_back(h);
+        return h;
+    }
+    int32_t close(int32_t h) {
+        std::erase(handles, h);
+        return kbClose(h);
+    }
+    std::vector<uint8_t> document(int32_t h) {
+        const int32_t size = kbGetLong(h, 22);
+        EXPECT_GT(size, 8);
+        if (size <= 8) return {};
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        EXPECT_EQ(kbGetDocument(h, bytes.data()), 0);
+        return bytes;
+    }
+    Recording read(const std::vector<uint8_t> &packed) {
+        Recording r;
+        std::string error;
+        EXPECT_TRUE(recread::readPacked(packed, r, error)) << error;
+        return r;
+    }
+    // The invoice with two pages of fields, a barcode and a chart.
+    void invoiceJob(int32_t h) {
+        ASSERT_EQ(kbSetString(h, 11, "Header one"), 0);
+        ASSERT_EQ(kbSetForm(h, formPath.c_str(), 1, nullptr, 100, 0, 0), 0);
+        ASSERT_EQ(kbStartDoc(h, "invoice", nullptr), 0);
+        ASSERT_EQ(kbSetFieldText(h, "CUSTOMER", "ACME"), 0);
+        ASSERT_EQ(kbSetFieldText(h, "NO", ""), 0);
+        ASSERT_EQ(kbSetFieldTextW(h, reinterpret_cast<const uint16_t *>(u"ITEM1"),
+                                  reinterpret_cast<const uint16_t *>(u"品名")),
+                  0);
+        ASSERT_EQ(kbDrawForm(h, 1), 0);
+        char text[512] = {};
+        ASSERT_EQ(kbDrawBarcode(h, 1000, 2000, 800, nullptr, 0, KB_BARCODE_CODE39, 1, 0, "AB12", text), 0);
+        ASSERT_EQ(kbDrawGraph(h, KB_CHART_PIE, 500, 600, 7000, 8000, "5,6", "f", "0,0,0", "All,255,,,1", ""),
+                  0);
+        ASSERT_EQ(kbEndPage(h), 0);
+        ASSERT_EQ(kbSetFieldText(h, "CUSTOMER", "B"), 0);
+        ASSERT_EQ(kbDrawForm(h, 2), 0);
+        ASSERT_EQ(kbEndPage(h), 0);
+        ASSERT_EQ(kbEndDoc(h), 0);
+    }
+
+    std::string formPath;
+    std::vector<int32_t> handles;
+};
+
+TEST_F(KeptRecording, EveryRecordOfAFormJobReadsBackWithItsFieldsAndTheFormFile) {
+    const int32_t h = open();
+    invoiceJob(h);
+    const Recording r = read(document(h));
+    EXPECT_EQ(r.code, 31237);
+    EXPECT_EQ(r.packedCode, 31238);
+    EXPECT_EQ(r.pageWidth, 21000);
+    EXPECT_EQ(r.pageHeight, 29700);
+    EXPECT_EQ(r.headerTexts[0], "Header one");
+    EXPECT_EQ(r.callOpcodes(),
+              (std::vector<uint16_t>{11, 14, 17, 1, 1, 43, 21, 30, 29, 18, 1, 21, 18, 19, 13}));
+    const std::vector<recread::Record> calls = r.calls();
+
+    ASSERT_EQ(r.forms.size(), 1u);
+    EXPECT_EQ(r.formName(0), formPath) << "named as the caller spelt it";
+    EXPECT_EQ(r.formBytes(0), fileBytes(formPath));
+    EXPECT_TRUE(r.images.empty());
+
+    const auto &form = calls[1];
+    EXPECT_EQ(form.u16(0), 1) << "form index";
+    EXPECT_EQ(form.u16(2), 1) << "section number";
+    EXPECT_EQ(form.u16(4), 0);
+    EXPECT_EQ(form.u16(6), 100);
+    EXPECT_EQ(calls[2].strings, std::vector<std::string>{"invoice"});
+    EXPECT_EQ(calls[3].strings, (std::vector<std::string>{"CUSTOMER", "ACME"}));
+    EXPECT_EQ(calls[4].strings, (std::vector<std::string>{"NO", ""})) << "an empty text has length 0";
+    EXPECT_EQ(calls[5].wide, (std::vector<std::u16string>{u"ITEM1", u"品名"}));
+    EXPECT_EQ(calls[6].u16(0), 1) << "draw mode";
+    const auto &barcode = calls[7];
+    EXPECT_EQ(barcode.i32(0), 1000);
+    EXPECT_EQ(barcode.i32(4), 2000);
+    EXPECT_EQ(barcode.i32(8), 800);
+    EXPECT_EQ(barcode.u16(14), 0) << "gap";
+    EXPECT_EQ(barcode.u16(16), KB_BARCODE_CODE39);
+    EXPECT_EQ(barcode.u16(18), 1);
+    EXPECT_EQ(barcode.strings, (std::vector<std::string>{"", "AB12"}));
+    const auto &chart = calls[8];
+    EXPECT_EQ(chart.u16(0), KB_CHART_PIE);
+    EXPECT_EQ(chart.i32(4), 500);
+    EXPECT_EQ(chart.i32(8), 600);
+    EXPECT_EQ(chart.i32(12), 7000);
+    EXPECT_EQ(chart.i32(16), 8000);
+    EXPECT_EQ(chart.strings, (std::vector<std::string>{"5,6", "f", "0,0,0", "All,255,,,1", ""}));
+    EXPECT_EQ(calls[11].u16(0), 2);
+
+    // Two pages: p + 2 entries; the first run ends with the start of the
+    // document, each page's with its end-page record.
+    ASSERT_EQ(r.pages.size(), 4u);
+    EXPECT_EQ(r.pages[0].offset + r.pages[0].size, r.offsetAfter(17));
+    EXPECT_EQ(r.pages[1].offset + r.pages[1].size, r.offsetAfter(18));
+    EXPECT_EQ(r.pages[2].offset + r.pages[2].size, r.offsetAfter(18, 1));
+    const int16_t paperW = r.pages[1].printer[4], paperH = r.pages[1].printer[5];
+    EXPECT_GT(paperW, 10000);
+    EXPECT_GT(paperH, paperW) << "A4 portrait";
+    EXPECT_EQ(r.pages[1].width, twipsToHundredthMm(paperW));
+    EXPECT_EQ(r.pages[1].height, twipsToHundredthMm(paperH));
+    EXPECT_EQ(r.pages[2].heightSum, r.pages[1].height);
+    EXPECT_EQ(r.pages[0].width, 0);
+    EXPECT_EQ(r.pages[0].height, 2 * r.pages[1].height) << "the sum of the page heights";
+    EXPECT_EQ(r.pages[3].width, r.pages[1].width) << "the largest width";
+    EXPECT_EQ(r.pages[3].height, r.pages[1].height);
+}
+
+TEST_F(KeptRecording, TheOutputNameReceivesTheSameBytesAtClose) {
+    const std::string out = path("kept.rec");
+    const int32_t h = open(out.c_str());
+    invoiceJob(h);
+    const std::vector<uint8_t> handed = document(h);
+    EXPECT_FALSE(std::filesystem::exists(out)) << "written at kbClose";
+    EXPECT_EQ(close(h), 0);
+    EXPECT_EQ(fileBytes(out), handed);
+
+    const std::string unwritable = path("no such folder/kept.rec");
+    const int32_t other = open(unwritable.c_str());
+    invoiceJob(other);
+    EXPECT_EQ(close(other), -44);
+    EXPECT_FALSE(std::filesystem::exists(unwritable));
+}
+
+TEST_F(KeptRecording, AbortedOrNeverFinishedJobsWriteNothing) {
+    const std::string aborted = path("aborted.rec"), unfinished = path("unfinished.rec");
+    int32_t h = open(aborted.c_str());
+    ASSERT_EQ(kbStartDoc(h, "gone", nullptr), 0);
+    ASSERT_EQ(kbAbortDoc(h), 0);
+    EXPECT_EQ(kbGetLong(h, 22), -111);
+    EXPECT_EQ(close(h), 0);
+    EXPECT_FALSE(std::filesystem::exists(aborted));
+
+    h = open(unfinished.c_str());
+    ASSERT_EQ(kbStartDoc(h, "open", nullptr), 0);
+    EXPECT_EQ(close(h), -111) << "no packed recording to write";
+    EXPECT_FALSE(std::filesystem::exists(unfinished));
+}
+
+TEST_F(KeptRecording, ASecondDocumentIsARecordingOfItsOwnWithTheFormAgain) {
+    const int32_t h = open();
+    invoiceJob(h);
+    const std::vector<uint8_t> first = document(h);
+    ASSERT_EQ(kbStartDoc(h, "second", nullptr), 0);
+    ASSERT_EQ(kbSetFieldText(h, "CUSTOMER", "C"), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    const Recording r = read(document(h));
+    EXPECT_EQ(r.callOpcodes(), (std::vector<uint16_t>{11, 17, 14, 1, 18, 19, 13}));
+    ASSERT_EQ(r.forms.size(), 1u);
+    EXPECT_EQ(r.formBytes(0), fileBytes(formPath));
+    ASSERT_EQ(r.pages.size(), 3u);
+    EXPECT_EQ(r.pages[0].offset, 0);
+    EXPECT_EQ(r.pages[0].height, r.pages[1].height);
+    EXPECT_NE(document(h), first);
+}
+
+TEST_F(KeptRecording, FilesAreEmbeddedOncePerSpellingAndDataEveryTime) {
+    const int32_t h = open();
+    const std::string a = path("a.bin"), folder = path("images");
+    std::filesystem::create_directory(folder);
+    const std::vector<uint8_t> aBytes = randomBytes(3000, 1), bBytes = randomBytes(700, 2);
+    // Random bytes do not shrink when packed: the recording is still handed over.
+    const std::vector<uint8_t> big = randomBytes(300000, 3);
+    writeFile(a, aBytes);
+    writeFile(folder + "/b.bin", bBytes);
+    writeFile(path("big.bin"), big);
+    ASSERT_EQ(kbStartDoc(h, "images", nullptr), 0);
+    ASSERT_EQ(kbSetString(h, 2, folder.c_str()), 0);
+    const std::string otherSpelling = dir.string() + "/./a.bin";
+    EXPECT_EQ(recordDrawImage(h, 0, 0, 100, 100, 0, 1, a.c_str()), 0);
+    EXPECT_EQ(recordDrawImage(h, 0, 0, 100, 100, 0, 1, a.c_str()), 0);
+    EXPECT_EQ(recordDrawImage(h, 1, 2, 3, 4, 300, 2, otherSpelling.c_str()), 0);
+    EXPECT_EQ(recordSetFieldImage(h, "LOGO", "elsewhere\\b.bin"), 0) << "found in the image folder";
+    EXPECT_EQ(recordSetFieldImage(h, "LOGO", ""), 0) << "recorded without embedding";
+    EXPECT_EQ(recordDrawImage(h, 0, 0, 1, 1, 0, 1, path("missing.bin").c_str()), -111);
+    EXPECT_EQ(recordDrawImageData(h, 5, 6, 7, 8, 96, 1, static_cast<int32_t>(bBytes.size()), bBytes.data()), 0);
+    EXPECT_EQ(recordSetFieldImageData(h, "PHOTO", static_cast<int32_t>(bBytes.size()), bBytes.data()), 0);
+    EXPECT_EQ(recordDrawImage(h, 0, 0, 1, 1, 0, 1, path("big.bin").c_str()), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+
+    const Recording r = read(document(h));
+    ASSERT_EQ(r.images.size(), 6u);
+    const std::vector<std::string> names = {a,     otherSpelling, "elsewhere\\b.bin",
+                                            "@$1", "@$2",         path("big.bin")};
+    const std::vector<std::vector<uint8_t>> bytes = {aBytes, aBytes, bBytes, bBytes, bBytes, big};
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(r.imageName(i), names[i]);
+        EXPECT_EQ(r.imageBytes(i), bytes[i]) << names[i];
+    }
+    EXPECT_EQ(r.callOpcodes(), (std::vector<uint16_t>{11, 17, 27, 27, 27, 4, 4, 48, 47, 27, 18, 19, 13}));
+    const std::vector<recread::Record> calls = r.calls();
+    const auto &third = calls[4];
+    EXPECT_EQ(third.i32(0), 1);
+    EXPECT_EQ(third.i32(12), 4);
+    EXPECT_EQ(third.i32(16), 300);
+    EXPECT_EQ(third.u16(20), 2);
+    EXPECT_EQ(third.strings, std::vector<std::string>{otherSpelling});
+    EXPECT_EQ(calls[6].strings, (std::vector<std::string>{"LOGO", ""}));
+    EXPECT_EQ(calls[7].strings, std::vector<std::string>{"@$1"});
+    EXPECT_EQ(calls[7].i32(16), 96);
+    EXPECT_EQ(calls[8].strings, (std::vector<std::string>{"PHOTO", "@$2"}));
+}
+
+TEST_F(KeptRecording, LengthsBeyondTheirSixteenBitFieldsAreRefused) {
+    const int32_t h = open();
+    ASSERT_EQ(kbSetForm(h, formPath.c_str(), 1, nullptr, 100, 0, 0), 0);
+    ASSERT_EQ(kbStartDoc(h, "long", nullptr), 0);
+    const std::string fits(65535, 'x'), over(65536, 'x');
+    // The field's own picture may cut the value; the recorder takes it whole.
+    EXPECT_NE(kbSetFieldText(h, "CUSTOMER", fits.c_str()), -111);
+    EXPECT_EQ(kbSetFieldText(h, "CUSTOMER", over.c_str()), -111);
+    EXPECT_EQ(recordDrawGraph(h, 1, 0, 0, 1, 1, over.c_str(), "", "", "", ""), -111);
+    // A file whose size changes while it is read (a size of 0, then text).
+    EXPECT_EQ(recordDrawImage(h, 0, 0, 1, 1, 0, 1, "/proc/self/status"), -111);
+    // Records name images by i16 index: the 32,768th is refused.
+    const uint8_t one = 7;
+    for (int i = 0; i < 32767; ++i) ASSERT_EQ(recordDrawImageData(h, 0, 0, 1, 1, 0, 1, 1, &one), 0) << i;
+    EXPECT_EQ(recordDrawImageData(h, 0, 0, 1, 1, 0, 1, 1, &one), -111);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    const Recording r = read(document(h));
+    EXPECT_EQ(r.images.size(), 32767u);
+    EXPECT_EQ(r.imageName(32766), "@$32767");
+    std::vector<uint16_t> ops = r.callOpcodes();
+    ASSERT_EQ(std::count(ops.begin(), ops.end(), 48), 32767);
+    std::erase(ops, 48);
+    EXPECT_EQ(ops, (std::vector<uint16_t>{11, 14, 17, 1, 18, 19, 13}));
+    EXPECT_EQ(r.calls()[3].strings[1].size(), 65535u);
+}
+
+TEST_F(KeptRecording, PagesOfAnotherSizeBetweenTheFirstAndLastChangeTheCode) {
+    const int32_t h = open();
+    ASSERT_EQ(kbStartDoc(h, "sizes", nullptr), 0);
+    JobContext *job = liveJob(h);
+    ASSERT_NE(job, nullptr);
+    for (int page = 0; page < 3; ++page) {
+        ASSERT_EQ(recordDrawForm(h, 1), 0);
+        // The page size as the next page opening would have set it.
+        job->recordingPageWidth = 11906;
+        job->recordingPageHeight = page == 1 ? 8419 : 16838;
+        ASSERT_EQ(recordEndPage(h), 0);
+        job->pageOpen = 0;
+    }
+    job->pageOpen = 0;
+    ASSERT_EQ(kbEndDoc(h), 0);
+    const Recording r = read(document(h));
+    EXPECT_EQ(r.code, 41237);
+    EXPECT_EQ(r.packedCode, 41238);
+    ASSERT_EQ(r.pages.size(), 5u);
+    EXPECT_EQ(r.pages[0].height, twipsToHundredthMm(16838) * 2 + twipsToHundredthMm(8419));
+    EXPECT_EQ(r.pages[4].height, twipsToHundredthMm(16838));
+    EXPECT_EQ(r.pages[3].heightSum, twipsToHundredthMm(16838) + twipsToHundredthMm(8419));
+}
+
+TEST_F(KeptRecording, SettingsFontsAndFreeTextAreRecordedAsCalled) {
+    const int32_t h = open();
+    ASSERT_EQ(kbStartDoc(h, "free", nullptr), 0);
+    ASSERT_EQ(kbSetLong(h, 7, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, 2, 1), 0);
+    ASSERT_EQ(kbSetString(h, 12, "Second"), 0);
+    ASSERT_EQ(kbSetStringW(h, 19, reinterpret_cast<const uint16_t *>(u"Title")), 0);
+    ASSERT_EQ(kbSetFont(h, "Arial", 105, 1, 0, 90, 45), 0);
+    ASSERT_EQ(kbDrawText(h, 100, 200, 3000, 4000, -5, 3, 1, 0, 2, 1, 0, "abc"), 0);
+    ASSERT_EQ(kbSetLong(h, 46, 2), 0);
+    ASSERT_EQ(kbDrawText(h, 100, 200, 3000, 4000, 0, 0, 0, 0, 0, 0, 1, "日本"), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    const Recording r = read(document(h));
+
+    // The page opening carries the drawing settings, the fill switch first.
+    size_t start = 0;
+    while (start < r.records.size() && r.records[start].opcode != 17) ++start;
+    ASSERT_LT(start + 1, r.records.size());
+    EXPECT_EQ(r.records[start + 1].opcode, 6);
+    EXPECT_EQ(r.records[start + 1].u16(0), 4);
+
+    size_t end = start;
+    while (end < r.records.size() && r.records[end].opcode != 18) ++end;
+    ASSERT_GE(end, start + 10);
+    const std::vector<uint16_t> ops = {6, 6, 6, 7, 41, 10, 28, 6, 42};
+    const recread::Record *mine = &r.records[end - ops.size()];
+    for (size_t i = 0; i < ops.size(); ++i) EXPECT_EQ(mine[i].opcode, ops[i]) << i;
+    EXPECT_EQ(mine[0].u16(0), 7);
+    EXPECT_EQ(mine[0].i32(4), 0x0000FF);
+    EXPECT_EQ(mine[1].u16(0), 1) << "pen styles 1-4 record the width of 1 first";
+    EXPECT_EQ(mine[1].i32(4), 1);
+    EXPECT_EQ(mine[2].u16(0), 2);
+    EXPECT_EQ(mine[3].u16(0), 12);
+    EXPECT_EQ(mine[3].strings, std::vector<std::string>{"Second"});
+    EXPECT_EQ(mine[4].u16(0), 19);
+    EXPECT_EQ(mine[4].wide, std::vector<std::u16string>{u"Title"});
+    EXPECT_EQ(mine[5].strings, std::vector<std::string>{"Arial"});
+    EXPECT_EQ(mine[5].u16(2), 105);
+    EXPECT_EQ(mine[5].u16(4), 1);
+    EXPECT_EQ(mine[5].u16(6), 0);
+    EXPECT_EQ(mine[5].u16(8), 90);
+    EXPECT_EQ(mine[5].u16(10), 45);
+    const auto &text = mine[6];
+    EXPECT_EQ(text.i32(0), 100);
+    EXPECT_EQ(text.i32(4), 200);
+    EXPECT_EQ(text.i32(8), 3000);
+    EXPECT_EQ(text.i32(12), 4000);
+    const std::vector<int32_t> settings = {-5, 3, 1, 0, 2, 1, 0};
+    for (size_t i = 0; i < settings.size(); ++i) EXPECT_EQ(text.i16(16 + 2 * i), settings[i]) << i;
+    EXPECT_EQ(text.strings, std::vector<std::string>{"abc"});
+    EXPECT_EQ(mine[7].u16(0), 46);
+    EXPECT_EQ(mine[8].wide, std::vector<std::u16string>{u"日本"}) << "UTF-8 text is recorded as UTF-16";
+    EXPECT_EQ(mine[8].u16(28), 1);
+}
+
+TEST_F(KeptRecording, PrinterSettingsAreRecordedAsTextOrAsTheirEmbeddedFile) {
+    const int32_t h = open();
+    const std::string settingsFile = path("printer.dev");
+    const std::vector<uint8_t> settingsBytes = randomBytes(500, 4);
+    writeFile(settingsFile, settingsBytes);
+    ASSERT_EQ(kbStartDoc(h, "printer", nullptr), 0);
+    ASSERT_EQ(kbSetDevMode(h, 1, "Some printer", "2,9,2970,2100,1"), 0);
+    ASSERT_EQ(kbSetDevMode(h, 0, nullptr, settingsFile.c_str()), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    const Recording r = read(document(h));
+    const std::vector<recread::Record> calls = r.calls();
+    ASSERT_EQ(r.callOpcodes(), (std::vector<uint16_t>{11, 17, 15, 15, 18, 19, 13}));
+    EXPECT_EQ(calls[2].u16(0), 0) << "settings as text";
+    EXPECT_EQ(calls[2].u16(2), 1);
+    EXPECT_EQ(calls[2].strings, (std::vector<std::string>{"Some printer", "2,9,2970,2100,1"}));
+    EXPECT_EQ(calls[3].u16(0), 1) << "the file's index in the form section";
+    EXPECT_EQ(calls[3].strings, (std::vector<std::string>{"", ""}));
+    ASSERT_EQ(r.forms.size(), 1u);
+    EXPECT_EQ(r.formBytes(0), settingsBytes);
+    ASSERT_EQ(r.pages.size(), 3u);
+    EXPECT_EQ(std::vector<int16_t>(r.pages[1].printer, r.pages[1].printer + 4),
+              (std::vector<int16_t>{2, 9, 2970, 2100}));
+}
+
+} // namespace

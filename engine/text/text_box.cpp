@@ -364,19 +364,12 @@ private:
     // 0) start further on and are shorter.
     void indentLine(int64_t *lx, int64_t *ly, int32_t *lineW, int32_t *lineH) const {
         if (!((a.indent > 0 && paragraphStart == 1) || (a.indent < 0 && paragraphStart != 1))) return;
-        const int32_t iL = std::abs(indentL);
+        const int64_t iL = std::abs(int64_t{indentL});
         const int64_t iD = std::abs(indentD);
-        if (a.direction == 0) {
-            *lx += iD;
-            *lineW -= iL;
-        } else if (a.direction == 1) {
-            *ly += iD;
-            *lineH -= iL;
-        } else if (a.direction == 2) {
-            *lineW -= iL;
-        } else {
-            *lineH -= iL;
-        }
+        int32_t *shortened = a.direction == 0 || a.direction == 2 ? lineW : lineH;
+        *shortened = saturateToInt32(*shortened - iL);
+        if (a.direction == 0) *lx += iD;
+        else if (a.direction == 1) *ly += iD;
     }
 
     // Line mode 3 centres the single line across the box, 4 puts it at the

@@ -196,6 +196,8 @@ extern "C" KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, c
     const char *out = outName.get();
     if (isPageImage(*job) && out && out[0] && strnlen(out, PATH_FIELD_SIZE) >= PATH_FIELD_SIZE)
         return ERR_BAD_ARGUMENT;
+    // So is a page whose bitmap would pass the image limit.
+    if (job->outputDc && !pagePixelsAllowed(handle)) return ERR_BAD_ARGUMENT;
 
     job->pageCount = 0;
     job->documentAborted = 0;

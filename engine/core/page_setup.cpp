@@ -1,11 +1,14 @@
 #include "core/page_setup.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/job_devices.h"
 #include "core/job_table.h"
 #include "core/result_codes.h"
 #include "core/units.h"
+#include "draw/device_layer.h"
+#include "draw/image_limits.h"
 #include "forms/form_sections.h"
 #include "platform/win.h"
 
@@ -54,8 +57,8 @@ void imagePageSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int3
     if (!job) return;
     const int dpiX = job->outputDc ? win::GetDeviceCaps(job->outputDc, win::LOGPIXELSX) : 0;
     const int dpiY = job->outputDc ? win::GetDeviceCaps(job->outputDc, win::LOGPIXELSY) : 0;
-    *width = static_cast<int32_t>(static_cast<int64_t>(paperWidth) * dpiX / 1440 * job->zoom / 100);
-    *height = static_cast<int32_t>(static_cast<int64_t>(paperHeight) * dpiY / 1440 * job->zoom / 100);
+    *width = saturateToInt32(static_cast<int64_t>(paperWidth) * dpiX / 1440 * job->zoom / 100);
+    *height = saturateToInt32(static_cast<int64_t>(paperHeight) * dpiY / 1440 * job->zoom / 100);
     // A BMP job may be given its page size at open instead of by the form.
     if (isBmp(*job)) {
         if (job->createPageWidth > 0)
@@ -67,10 +70,21 @@ void imagePageSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int3
     }
 }
 
+bool pagePixelsAllowed(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return false;
+    int32_t paperW = 0, paperH = 0, w = 0, h = 0;
+    currentPaperTwips(handle, &paperW, &paperH);
+    if (isPageImage(*job)) imagePageSize(handle, paperW, paperH, &w, &h);
+    else devicePageBitmapSize(handle, paperW, paperH, &w, &h);
+    // Sizes of 0 or less are refused when the page opens, not here.
+    return imagePixelsAllowed(std::max(w, 0), std::max(h, 0));
+}
+
 int32_t createPageBitmap(int32_t handle, int32_t width, int32_t height) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
-    if (width <= 0 || height <= 0) return ERR_BAD_ARGUMENT;
+    if (width <= 0 || height <= 0 || !imagePixelsAllowed(width, height)) return ERR_BAD_ARGUMENT;
     // A bitmap already standing in for the output DC is let go first, so the
     // real output DC is never lost behind two memory DCs.
     if (job->outputBitmapOld) deletePageBitmap(handle);

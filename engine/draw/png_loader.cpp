@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "draw/bmp_format.h"
+#include "draw/image_limits.h"
 #include "draw/png_stream.h"
 
 using namespace win;
@@ -63,6 +64,7 @@ int pngLoadOpen(FILE *stream, HANDLE handle, const uint8_t *memory, size_t memor
     png_uint_32 w = 0, h = 0;
     int depth = 0, colorType = 0;
     png_get_IHDR(g_loader.png, g_loader.info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
+    if (!imagePixelsAllowed(w, h)) png_error(g_loader.png, "Image too large");
     g_loader.width = w;
     g_loader.height = h;
     g_loader.bitDepth = depth;

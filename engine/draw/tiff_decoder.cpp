@@ -9,6 +9,7 @@
 #include <tiffio.h>
 
 #include "draw/dib_image.h"
+#include "draw/image_limits.h"
 #include "draw/image_place.h"
 #include "draw/tiff_adapter.h"
 
@@ -37,6 +38,7 @@ bool readLayout(TIFF *tif, TiffLayout *l) {
     uint16_t bps = 1, spp = 1, photo = 0xFFFF;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &len))
         return false;
+    if (!imagePixelsAllowed(w, len)) return false;
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
     if (!TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rps)) rps = 0;

@@ -148,18 +148,20 @@ public:
         H = twipsToLayout(tc, a.height);
         columns = a.columns >= 2 && a.columns <= 5 ? a.columns : 1;
         g = pointsToLayout(tc, a.columnGap);
+        // Layout lengths saturate at the 32-bit range; sums of them are worked
+        // in 64 bits.
         if (columns > 1) {
-            if (vertical) H = (H - (columns - 1) * g) / columns;
-            else W = (W - (columns - 1) * g) / columns;
+            int32_t &room = vertical ? H : W;
+            room = saturateToInt32((int64_t{room} - int64_t{columns - 1} * g) / columns);
         }
         Wk = W;
         Hk = H;
         if (a.lineMode >= 2 && !isWindow(job)) {
             const int32_t half = tenthPointsToLayout(tc, a.size) / 2;
-            if (vertical) H += half;
+            if (vertical) H = saturateToInt32(int64_t{H} + half);
             else
-                W += a.widthPercent != 100 ? saturateToInt32(static_cast<int64_t>(half) * a.widthPercent / 100)
-                                           : half;
+                W = saturateToInt32(int64_t{W} + (a.widthPercent != 100 ? int64_t{half} * a.widthPercent / 100
+                                                                        : int64_t{half}));
         }
         pitch = pointsToLayout(tc, pitchPoints(a.charPitch));
         indentL = pointsToLayout(tc, a.indent);

@@ -114,26 +114,75 @@ TEST_F(HostileFormTest, LengthsBeyondTheSectionReadOnlyItsRecords) {
     }
 }
 
-TEST_F(HostileFormTest, ExtremeIndentsAndSizesDrawWithoutOverflow) {
-    struct Extreme {
+TEST_F(HostileFormTest, ExtremeTextAttributesDrawWithoutOverflow) {
+    // Each attribute at the ends of its stored range, in every direction and
+    // turned; the sanitizer build traps any overflow on the way.
+    struct Field {
         int offset;
-        int32_t value;
+        int bytes; // 1, 2 or 4
+        int64_t value;
     };
-    const Extreme extremes[] = {
-        {offsetof(TextAttributes, indent), -10000}, {offsetof(TextAttributes, indent), -32768},
-        {offsetof(TextAttributes, indent), 32767},  {offsetof(TextAttributes, size), 32767},
-        {offsetof(TextAttributes, columnGap), 255},
+    const Field indentLow{offsetof(TextAttributes, indent), 2, -10000};
+    const Field sizeHigh{offsetof(TextAttributes, size), 2, 32767};
+    const Field widthHigh{offsetof(TextAttributes, widthPercent), 2, 32767};
+    const std::vector<std::vector<Field>> extremes = {
+        {indentLow},
+        {{offsetof(TextAttributes, indent), 2, -32768}},
+        {{offsetof(TextAttributes, indent), 2, 32767}},
+        {sizeHigh},
+        {{offsetof(TextAttributes, size), 2, -32768}},
+        {widthHigh},
+        {sizeHigh, widthHigh},
+        {sizeHigh, widthHigh, indentLow},
+        {{offsetof(TextAttributes, columnGap), 1, 255}},
+        {{offsetof(TextAttributes, charPitch), 1, 255}, {offsetof(TextAttributes, linePitch), 1, 255}},
+        {{offsetof(TextAttributes, charPitch), 1, 0}, {offsetof(TextAttributes, linePitch), 1, 0}},
+        {{offsetof(TextAttributes, underlineOffset), 2, 32767}},
+        {{offsetof(TextAttributes, x), 4, INT32_MAX}, {offsetof(TextAttributes, y), 4, INT32_MIN}},
+        {{offsetof(TextAttributes, width), 4, INT32_MAX}, {offsetof(TextAttributes, height), 4, INT32_MAX}},
+        {{offsetof(TextAttributes, width), 4, INT32_MIN}, {offsetof(TextAttributes, height), 4, -1}},
+        // Direction and angle outside their ranges on a large wide face, as
+        // the form fuzz target found them.
+        {{offsetof(TextAttributes, direction), 2, 12623},
+         {offsetof(TextAttributes, angle), 2, 21321},
+         {offsetof(TextAttributes, size), 2, 13872},
+         {offsetof(TextAttributes, widthPercent), 2, 28518},
+         {offsetof(TextAttributes, linePitch), 1, 41}},
+        {{offsetof(TextAttributes, angle), 2, -32768}, sizeHigh},
     };
-    for (int direction : {0, 1, 2, 3}) {
-        for (const Extreme &e : extremes) {
-            SCOPED_TRACE(testing::Message() << "direction " << direction << " offset " << e.offset);
-            fb::Item t = unpitched(fb::text(100, 100, 1200, 1200, "AB\rCD\rEFGHIJKLMNOPQRSTUVWXYZ"))
-                             .i16(offsetof(TextAttributes, direction), direction)
-                             .u8(offsetof(TextAttributes, columns), 3)
-                             .u8(offsetof(TextAttributes, wordWrap), 1);
-            if (e.offset == offsetof(TextAttributes, columnGap)) t.u8(e.offset, static_cast<uint8_t>(e.value));
-            else t.i16(e.offset, e.value);
-            draw(fb::buildForm(smallForm({t})));
+    for (int device : {DEVICE_BMP, DEVICE_PDF}) {
+        for (int direction : {0, 1, 3}) {
+            for (int angle : {0, 45, 90}) {
+                for (int lineMode : {0, 3}) {
+                    std::vector<fb::Item> items;
+                    for (const std::vector<Field> &fields : extremes) {
+                        fb::Item t = unpitched(fb::text(100, 100, 1200, 1200,
+                                                        "AB\rCD\r\x93\xFA\x96\x7B"
+                                                        "EFGH"))
+                                         .i16(offsetof(TextAttributes, direction), direction)
+                                         .i16(offsetof(TextAttributes, angle), angle)
+                                         .u8(offsetof(TextAttributes, lineMode), static_cast<uint8_t>(lineMode))
+                                         .u8(offsetof(TextAttributes, columns), 3)
+                                         .u8(offsetof(TextAttributes, underlineStyle), 1)
+                                         .u8(offsetof(TextAttributes, wordWrap), 1);
+                        for (const Field &e : fields) {
+                            if (e.bytes == 1) t.u8(e.offset, static_cast<uint8_t>(e.value));
+                            else if (e.bytes == 2) t.i16(e.offset, static_cast<int32_t>(e.value));
+                            else t.i32(e.offset, e.value);
+                        }
+                        items.push_back(t);
+                    }
+                    SCOPED_TRACE(testing::Message() << "device " << device << " direction " << direction
+                                                    << " angle " << angle << " line mode " << lineMode);
+                    const int32_t h = open(device);
+                    const std::string p = write(smallForm(items), "extreme.frm");
+                    ASSERT_EQ(kbSetForm(h, p.c_str(), 1, "", 250, 0, 0), 0);
+                    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+                    EXPECT_LE(kbDrawForm(h, 1), 0);
+                    EXPECT_EQ(kbEndPage(h), 0);
+                    EXPECT_EQ(kbEndDoc(h), 0);
+                }
+            }
         }
     }
 }

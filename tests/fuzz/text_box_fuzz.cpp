@@ -26,6 +26,15 @@ const char *const FACES[] = {"\x82\x6C\x82\x72 \x96\xBE\x92\xA9",
                              "Courier New",
                              "NoSuchFace"};
 constexpr size_t FACE_COUNT = sizeof FACES / sizeof FACES[0];
+// The same faces as UTF-8 names, for string mode 2.
+const char *const UTF8_FACES[FACE_COUNT] = {"\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D",
+                                            "@\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D",
+                                            "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83"
+                                            "\xE3\x82\xAF",
+                                            "@MS UI Gothic",
+                                            "Arial",
+                                            "Courier New",
+                                            "NoSuchFace"};
 
 // A form whose header holds kinsoku lists of both kinds, loaded into each job.
 const std::vector<uint8_t> &kinsokuForm() {
@@ -52,23 +61,21 @@ void drawText(int32_t handle, const uint8_t *settings, const uint8_t *text, size
     kbSetForm(handle, form.path(), 1, "", 100, 0, 0);
     kbStartDoc(handle, "fuzz", nullptr);
     const uint8_t flags = settings[0], more = settings[1];
+    const int32_t call = (more >> 6) & 3;
+    // In string mode 2 the face comes in UTF-8 too.
+    if (call == 1) kbSetLong(handle, STRING_MODE_KEY, STRING_MODE_UTF8);
+    const char *const *faces = call == 1 ? UTF8_FACES : FACES;
     // Size in tenths of a point, width in percent, angle in degrees.
-    kbSetFont(handle, FACES[settings[5] % FACE_COUNT], 40 + settings[4] % 400, more & 1, (more >> 1) & 1,
+    kbSetFont(handle, faces[settings[5] % FACE_COUNT], 40 + settings[4] % 400, more & 1, (more >> 1) & 1,
               (more & 4) ? 50 + settings[3] % 150 : 100, (more & 8) ? (settings[3] % 4) * 90 : 0);
     const int32_t charPitch = static_cast<int8_t>(settings[2]) / 8;
     const int32_t linePitch = static_cast<int8_t>(settings[3]) / 8;
     const int32_t align = flags & 3, direction = (flags >> 2) & 3, lineMode = ((flags >> 4) & 7) % 5;
     const int32_t kinsoku = (more >> 4) & 1, wordWrap = (more >> 5) & 1;
     const int32_t right = 500 + (settings[2] % 40) * 100, bottom = 500 + (settings[3] % 40) * 100;
-    switch ((more >> 6) & 3) {
-    case 0: {
-        const std::string t(reinterpret_cast<const char *>(text), size);
-        kbDrawText(handle, 100, 100, right, bottom, charPitch, linePitch, align, direction, lineMode, kinsoku,
-                   wordWrap, t.c_str());
-        break;
-    }
+    switch (call) {
+    case 0:
     case 1: {
-        kbSetLong(handle, STRING_MODE_KEY, STRING_MODE_UTF8);
         const std::string t(reinterpret_cast<const char *>(text), size);
         kbDrawText(handle, 100, 100, right, bottom, charPitch, linePitch, align, direction, lineMode, kinsoku,
                    wordWrap, t.c_str());

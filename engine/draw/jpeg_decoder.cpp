@@ -61,6 +61,7 @@ int decodeJpeg(FILE *stream, const uint8_t *data, size_t size, DibHeaderStorage 
     jpeg_calc_output_dimensions(&d->cinfo);
     if (!imagePixelsAllowed(d->cinfo.output_width, d->cinfo.output_height))
         ERREXIT(&d->cinfo, JERR_IMAGE_TOO_BIG);
+    if (!jpegDataCanFill(&d->cinfo)) ERREXIT(&d->cinfo, JERR_INPUT_EOF);
 
     uint32_t w = d->cinfo.output_width, h = d->cinfo.output_height;
     uint64_t dataWidth = static_cast<uint64_t>(w) * d->cinfo.output_components;

@@ -104,9 +104,9 @@ std::vector<uint8_t> pngClaiming(uint32_t width, uint32_t height) {
     return out;
 }
 
-// A little-endian TIFF of one 8-bit RGB strip whose directory claims
-// width x height; the strip holds a few bytes.
-std::vector<uint8_t> tiffClaiming(uint32_t width, uint32_t height) {
+// A little-endian TIFF of one 8-bit RGB (or other `photometric`) strip whose
+// directory claims width x height; the strip holds a few bytes.
+std::vector<uint8_t> tiffClaiming(uint32_t width, uint32_t height, uint32_t photometric = 2) {
     std::vector<uint8_t> b = {'I', 'I', 42, 0};
     put32(b, 8);
     struct Entry {
@@ -114,8 +114,9 @@ std::vector<uint8_t> tiffClaiming(uint32_t width, uint32_t height) {
         uint32_t value;
     };
     const uint32_t entries = 9, dataAt = 8 + 2 + entries * 12 + 4;
-    const Entry list[entries] = {{256, 4, width},  {257, 4, height}, {258, 3, 8}, {259, 3, 1}, {262, 3, 2},
-                                 {273, 4, dataAt}, {277, 3, 3},      {278, 4, 1}, {279, 4, 16}};
+    const Entry list[entries] = {{256, 4, width}, {257, 4, height},      {258, 3, 8},
+                                 {259, 3, 1},     {262, 3, photometric}, {273, 4, dataAt},
+                                 {277, 3, 3},     {278, 4, height},      {279, 4, 16}};
     put16(b, entries);
     for (const Entry &e : list) {
         put16(b, e.tag);
@@ -164,10 +165,11 @@ protected:
             .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return p;
     }
-    int32_t pngPageJob() {
-        return kbCreate(KB_KIND_PNG, 0, reinterpret_cast<KBHDC>(printerDc), 0, 0, 0, path("page.png").c_str());
-    }
     // Pages of 10 cm square unless the form or the caller says otherwise.
+    int32_t pngPageJob() {
+        return kbCreate(KB_KIND_PNG, 0, reinterpret_cast<KBHDC>(printerDc), 0, 10000, 10000,
+                        path("page.png").c_str());
+    }
     int32_t pdfJob(int32_t width = 10000, int32_t height = 10000) {
         return kbCreate(KB_KIND_PDF, 0, 0, 0, width, height, path("out.pdf").c_str());
     }
@@ -207,7 +209,31 @@ TEST_F(ImageBombs, HeadersClaimingTooManyPixelsAreRefusedBeforeAllocating) {
     };
     for (const Bomb &b : bombs) {
         const std::string file = save(b.bytes, b.name);
-        if (std::string(b.what).rfind("RLE8", 0) == 0) EXPECT_EQ(b.bytes.size(), 1101u);
+        if (std::string(b.what).rfind("RLE8", 0) == 0) {
+            EXPECT_EQ(b.bytes.size(), 1101u);
+        }
+        expectCheap(childpeak::run([&] { return drawOn(pngPageJob(), file); }), b.onPage,
+                    std::string(b.what) + " on a page image");
+        expectCheap(childpeak::run([&] { return drawOn(pdfJob(), file); }), b.onPdf,
+                    std::string(b.what) + " on PDF");
+    }
+}
+
+TEST_F(ImageBombs, PicturesWithinTheLimitTheirDataCannotFillAreRefusedQuickly) {
+    // 16000 x 16000 passes the pixel limit; a few hundred bytes cannot make it.
+    struct Bomb {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        const char *name;
+        int32_t onPage, onPdf;
+    };
+    const Bomb bombs[] = {
+        {"JPEG whose scan ends at its first block", jpegClaiming(16000, 16000), "short.jpg", -3, -3},
+        {"uncompressed RGB TIFF", tiffClaiming(16000, 16000), "short-rgb.tif", -3, -2},
+        {"uncompressed YCbCr TIFF", tiffClaiming(16000, 16000, 6), "short-ycbcr.tif", -3, -2},
+    };
+    for (const Bomb &b : bombs) {
+        const std::string file = save(b.bytes, b.name);
         expectCheap(childpeak::run([&] { return drawOn(pngPageJob(), file); }), b.onPage,
                     std::string(b.what) + " on a page image");
         expectCheap(childpeak::run([&] { return drawOn(pdfJob(), file); }), b.onPdf,
@@ -267,7 +293,7 @@ TEST_F(ImageBombs, PaperNeedingAGiantPageBitmapIsRefused) {
         return set * 100 + started;
     };
     expectCheap(childpeak::run([&] { return load(pdfJob()); }), -200, "PDF");
-    expectCheap(childpeak::run([&] { return load(pngPageJob()); }), -200 - 2, "page image");
+    expectCheap(childpeak::run([&] { return load(pngPageJob()); }), -200, "page image");
 }
 
 TEST_F(ImageBombs, AGiantPageSizeIsRefusedAtStartDoc) {

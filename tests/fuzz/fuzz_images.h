@@ -35,6 +35,18 @@ inline void drawOnPage(int32_t handle, const uint8_t *data, size_t size, uint32_
 // pixel loops.
 constexpr int64_t DRAWN_PIXELS_MAX = int64_t{1} << 20;
 
+// Pictures claiming more than this many pixels are not decoded: a large
+// picture takes time in proportion to its size, however small its file, and
+// the refusal of oversized ones is a unit test's. The fuzzer explores the
+// readers on pictures of up to this size instead.
+constexpr int64_t DECODED_PIXELS_MAX = int64_t{4} << 20;
+
+inline bool claimDecodable(int64_t width, int64_t height) {
+    if (width < 0) width = -width;
+    if (height < 0) height = -height;
+    return width <= DECODED_PIXELS_MAX && height <= DECODED_PIXELS_MAX && width * height <= DECODED_PIXELS_MAX;
+}
+
 inline void drawOnPages(const uint8_t *data, size_t size, int64_t width, int64_t height) {
     if (size > 0x7FFFFFFF || width * height > DRAWN_PIXELS_MAX) return;
     const uint32_t seed = mix(data, size < 64 ? size : 64);

@@ -11,6 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     imageKindFromBytes(data, size);
     BmpImage img;
     if (bmpReadMemory(data, size, &img) != 0) return 0;
+    if (!fuzz::claimDecodable(img.info.header.biWidth, img.info.header.biHeight)) {
+        bmpFree(&img);
+        return 0;
+    }
     if (bmpIsRle8(img.info.header)) {
         auto *rle = static_cast<const uint8_t *>(win::GlobalLock(img.pixels));
         win::BITMAPINFOHEADER h = img.info.header;

@@ -4,11 +4,26 @@
 // match, so mutated chunks reach the decoder.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "draw/png_adapter.h"
 #include "fuzz_images.h"
 
+namespace {
+
+// The picture size in the header chunk, which follows the signature.
+bool claimsDecodableSize(const uint8_t *data, size_t size) {
+    if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return true;
+    auto big = [data](size_t at) {
+        return static_cast<int64_t>(data[at]) << 24 | data[at + 1] << 16 | data[at + 2] << 8 | data[at + 3];
+    };
+    return fuzz::claimDecodable(big(16), big(20));
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (!claimsDecodableSize(data, size)) return 0;
     DibHeaderStorage header;
     uint8_t *rows = nullptr;
     int32_t w = 0, h = 0;

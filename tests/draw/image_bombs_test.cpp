@@ -229,6 +229,7 @@ TEST_F(ImageBombs, PicturesWithinTheLimitTheirDataCannotFillAreRefusedQuickly) {
     };
     const Bomb bombs[] = {
         {"JPEG whose scan ends at its first block", jpegClaiming(16000, 16000), "short.jpg", -3, -3},
+        {"PNG of one pixel's data", pngClaiming(16000, 16000), "short.png", -3, -2},
         {"uncompressed RGB TIFF", tiffClaiming(16000, 16000), "short-rgb.tif", -3, -2},
         {"uncompressed YCbCr TIFF", tiffClaiming(16000, 16000, 6), "short-ycbcr.tif", -3, -2},
     };

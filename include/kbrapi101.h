@@ -470,6 +470,17 @@ KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dc, int32_t zoom, in
 /* Writes a fixed 400 x 320 test picture as a PNG file: 1 written, 0 failed. */
 KB_API int32_t SaveBitmapAsPngFile(const char *path);
 
+/* The largest picture the engine takes: 2^28 pixels (16384 x 16384). An
+   image whose header claims more is refused before anything is allocated,
+   with its decoder's failure code (drawDib and image items: -3 for JPEG,
+   PNG and TIFF on devices, -3 for JPEG and -2 for PNG and TIFF on PDF
+   output, -4 for BMP); an RLE picture is never expanded beyond it. A form
+   whose paper would need a page bitmap beyond it at the job's resolution
+   and zoom (page images, PDF jobs, printers drawing through a page bitmap)
+   is refused by kbSetForm with -2, and kbStartDoc refuses to start a
+   document on such a page with -2. */
+#define KB_IMAGE_MAX_PIXELS 268435456
+
 /* ---- reading a loaded form back -------------------------------------------
  *
  * These functions read the section that kbSetForm loaded; none draws, none is

@@ -3,16 +3,21 @@
 # UndefinedBehaviorSanitizer), writes the seed corpora and fuzzes each target
 # for a bounded time. Fails when a fuzzer finds a crash, a leak, a hang or an
 # oversized allocation.
-#   FUZZ_SECONDS (default 30 per target), FUZZ_BUILD_DIR (default build-fuzz)
+#   FUZZ_SECONDS    seconds per target (default 20: about five minutes for
+#                   all of them, as CI runs them)
+#   FUZZ_TARGETS    the targets to run, by name (default all)
+#   FUZZ_BUILD_DIR  build folder (default build-fuzz); the corpora grown in
+#                   $FUZZ_BUILD_DIR/corpus are kept for the next run
+#   FUZZ_BUILD_JOBS parallel build jobs (default: the processor count)
 set -e
 cd "$(dirname "$0")/.."
-SECONDS_TO_RUN="${FUZZ_SECONDS:-30}"
+SECONDS_TO_RUN="${FUZZ_SECONDS:-20}"
 OUT="${FUZZ_BUILD_DIR:-build-fuzz}"
 
 CC=clang CXX=clang++ cmake -S . -B "$OUT" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKB_SANITIZE=ON -DKB_BUILD_FUZZ=ON -DKB_BUILD_TESTS=OFF >/dev/null
 # Only the fuzz targets: the shared library is not built with libFuzzer.
-cmake --build "$OUT" -j"$(nproc)" --target kb_fuzzers
+cmake --build "$OUT" -j"${FUZZ_BUILD_JOBS:-$(nproc)}" --target kb_fuzzers
 
 SEEDS="$OUT/seeds"
 rm -rf "$SEEDS" "$OUT/artifacts"
@@ -26,6 +31,9 @@ ASAN_OPTIONS=detect_leaks=0 "$OUT/tests/fuzz/font_seeds" "$SEEDS/fonts"
 COMMON="-timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=2048 -max_len=65536"
 for fuzzer in "$OUT"/tests/fuzz/*_fuzz; do
     name=$(basename "$fuzzer")
+    if [ -n "$FUZZ_TARGETS" ]; then
+        case " $FUZZ_TARGETS " in *" $name "*) ;; *) continue ;; esac
+    fi
     corpus="$OUT/corpus/$name"
     mkdir -p "$corpus"
     case "$name" in
@@ -52,6 +60,7 @@ for fuzzer in "$OUT"/tests/fuzz/*_fuzz; do
         echo "$name found a fault:"; tail -40 "$OUT/$name.log"
         cat "$OUT"/artifacts/"$name"-*san* 2>/dev/null | head -60; exit 1; }
     grep -E "^Done [0-9]+ runs" "$OUT/$name.log" || true
+    grep -E "^#[0-9]+ +DONE" "$OUT/$name.log" | sed 's/.*\(cov: [0-9]*\).*\(exec\/s: [0-9]*\).*/    \1 \2/' || true
     if ls "$OUT"/artifacts/"$name"-*san* >/dev/null 2>&1; then
         echo "$name: sanitizer report"; cat "$OUT"/artifacts/"$name"-*san* | head -60; exit 1
     fi

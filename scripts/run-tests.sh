@@ -9,5 +9,5 @@ cmake --build build-test -j"$(nproc)"
 cd build-test
 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$(nproc)" --timeout 600
 cd ..
-# The file readers' fuzz targets, for a bounded time each.
-FUZZ_SECONDS="${FUZZ_SECONDS:-30}" sh scripts/run-fuzz.sh
+# The fuzz targets, for a bounded time each (about five minutes in all).
+FUZZ_SECONDS="${FUZZ_SECONDS:-20}" sh scripts/run-fuzz.sh

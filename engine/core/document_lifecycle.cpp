@@ -334,6 +334,8 @@ int32_t startDocument(int32_t handle, const char *documentName, const char *outp
     const char *out = outName.get();
     if (isPageImage(*job) && out && out[0] && strnlen(out, PATH_FIELD_SIZE) >= PATH_FIELD_SIZE)
         return ERR_BAD_ARGUMENT;
+    // So is a page whose bitmap would pass the image limit.
+    if (job->outputDc && !pagePixelsAllowed(handle)) return ERR_BAD_ARGUMENT;
     if (isPdf(*job) && !pdfPageSizeUsable(handle)) return ERR_BAD_ARGUMENT;
 
     const int32_t wasAborted = job->documentAborted;

@@ -1,11 +1,14 @@
 #include "core/page_setup.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/job_devices.h"
 #include "core/job_table.h"
 #include "core/result_codes.h"
 #include "core/units.h"
+#include "draw/device_layer.h"
+#include "draw/image_limits.h"
 #include "forms/form_sections.h"
 #include "platform/win.h"
 
@@ -94,10 +97,21 @@ bool pdfPageSizeUsable(int32_t handle) {
     return createPagePoints(*job, &w, &h);
 }
 
+bool pagePixelsAllowed(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return false;
+    int32_t paperW = 0, paperH = 0, w = 0, h = 0;
+    currentPaperTwips(handle, &paperW, &paperH);
+    if (isPageImage(*job)) imagePageSize(handle, paperW, paperH, &w, &h);
+    else devicePageBitmapSize(handle, paperW, paperH, &w, &h);
+    // Sizes of 0 or less are refused when the page opens, not here.
+    return imagePixelsAllowed(std::max(w, 0), std::max(h, 0));
+}
+
 int32_t createPageBitmap(int32_t handle, int32_t width, int32_t height) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
-    if (width <= 0 || height <= 0) return ERR_BAD_ARGUMENT;
+    if (width <= 0 || height <= 0 || !imagePixelsAllowed(width, height)) return ERR_BAD_ARGUMENT;
     // A bitmap already standing in for the output DC is let go first, so the
     // real output DC is never lost behind two memory DCs.
     if (job->outputBitmapOld) deletePageBitmap(handle);

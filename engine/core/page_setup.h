@@ -30,4 +30,8 @@ bool pdfPageSizeUsable(int32_t handle);
 // A memory bitmap of width x height dots becomes the output DC; -2 for a
 // size of 0 or less.
 int32_t createPageBitmap(int32_t handle, int32_t width, int32_t height);
+// False when the page the current form's paper asks for, at the job's
+// resolution and zoom, needs a bitmap beyond the image limit (page images,
+// and printer and PDF jobs that keep a page bitmap).
+bool pagePixelsAllowed(int32_t handle);
 int32_t deletePageBitmap(int32_t handle);

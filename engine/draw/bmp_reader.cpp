@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/little_endian.h"
+#include "draw/image_limits.h"
 
 using namespace win;
 
@@ -69,6 +70,7 @@ int readBmp(const BmpSource &src, BmpImage *out) {
         std::memcpy(&h, ih, sizeof h);
     }
     h.biSize = BMP_INFO_HEADER_SIZE;
+    if (!imagePixelsAllowed(h.biWidth, h.biHeight < 0 ? -int64_t{h.biHeight} : h.biHeight)) return -4;
 
     uint64_t tableOffset = uint64_t{BMP_FILE_HEADER_SIZE} + headerSize;
     if (headerSize == BMP_INFO_HEADER_SIZE && h.biCompression == BI_BITFIELDS) tableOffset += 12;
@@ -226,7 +228,7 @@ int bmpExpandRle8(BITMAPINFOHEADER *header, const RGBQUAD *colors, const uint8_t
     int64_t height = header->biHeight < 0 ? -static_cast<int64_t>(header->biHeight) : header->biHeight;
     uint64_t stride = dibRowStride(width, 24);
     uint64_t total = stride * static_cast<uint64_t>(height);
-    if (width <= 0 || height <= 0 || total > DIB_MAX_BYTES) return -1;
+    if (width <= 0 || height <= 0 || !imagePixelsAllowed(width, height) || total > DIB_MAX_BYTES) return -1;
     auto *out = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(total), 1));
     if (!out) return -1;
 

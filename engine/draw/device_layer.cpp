@@ -10,6 +10,7 @@
 #include "core/units.h"
 #include "draw/device_pdf_calls.h"
 #include "draw/dib_image.h"
+#include "draw/image_limits.h"
 #include "draw/units.h"
 #include "forms/form_format.h"
 #include "forms/form_sections.h"
@@ -144,12 +145,9 @@ bool workSizeOk(int32_t width, int32_t height) {
            static_cast<long long>(width) * height * 4 <= MAX_WORK_BITMAP_BYTES;
 }
 
-// A page bitmap for the paper (twips) at the output's resolution and zoom,
-// else for the page size given to kbCreate, else ten inches square. One
-// that cannot be made leaves none: the page goes on without it.
-void openPageBitmap(JobContext &j, int32_t paperW, int32_t paperH) {
-    releasePageBitmap(j);
-    j.pageBitmapDc = CreateCompatibleDC(nullptr);
+// The page bitmap's size for the paper (twips) at the output's resolution
+// and zoom, else for the page size given to kbCreate, else ten inches square.
+void pageBitmapSize(const JobContext &j, int32_t paperW, int32_t paperH, int32_t *width, int32_t *height) {
     const int dpiX = GetDeviceCaps(j.outputDc, LOGPIXELSX);
     const int dpiY = GetDeviceCaps(j.outputDc, LOGPIXELSY);
     int32_t w = scaled(twipsToDots(paperW, dpiX), j.zoom);
@@ -158,8 +156,20 @@ void openPageBitmap(JobContext &j, int32_t paperW, int32_t paperH) {
     if (h == 0 && j.createPageHeight > 0) h = scaled(mm100ToDevice(j.createPageHeight, j.outputDpi), j.zoom);
     if (w == 0) w = scaled(j.outputDpi * 10LL, 100);
     if (h == 0) h = scaled(j.outputDpi * 10LL, 100);
+    *width = w;
+    *height = h;
+}
+
+// A page bitmap of that size. One that cannot be made, or would pass the
+// image limit, leaves none: the page goes on without it.
+void openPageBitmap(JobContext &j, int32_t paperW, int32_t paperH) {
+    releasePageBitmap(j);
+    int32_t w = 0, h = 0;
+    pageBitmapSize(j, paperW, paperH, &w, &h);
     j.pageBitmapWidth = w;
     j.pageBitmapHeight = h;
+    if (!imagePixelsAllowed(w, h)) return;
+    j.pageBitmapDc = CreateCompatibleDC(nullptr);
     if (!j.pageBitmapDc) return;
     j.pageBitmap = CreateCompatibleBitmap(j.outputDc, w, h);
     if (j.pageBitmap) j.pageBitmapOld = SelectObject(j.pageBitmapDc, j.pageBitmap);
@@ -241,6 +251,13 @@ bool hasDevicePageBitmap(int32_t handle) {
 
 void deleteDevicePageBitmap(int32_t handle) {
     if (JobContext *j = liveJob(handle)) releasePageBitmap(*j);
+}
+
+void devicePageBitmapSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int32_t *width,
+                          int32_t *height) {
+    *width = *height = 0;
+    const JobContext *j = liveJob(handle);
+    if (j && keepsPageBitmap(*j)) pageBitmapSize(*j, paperWidth, paperHeight, width, height);
 }
 
 void renewPrinterPageBitmap(int32_t handle, int32_t paperWidth, int32_t paperHeight) {

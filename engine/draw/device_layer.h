@@ -24,6 +24,10 @@ int32_t discardPageBitmap(int32_t handle);
 bool hasDevicePageBitmap(int32_t handle);
 void deleteDevicePageBitmap(int32_t handle);
 void renewPrinterPageBitmap(int32_t handle, int32_t paperWidth, int32_t paperHeight);
+// Size in dots of the page bitmap a printer or PDF job keeps for a paper of
+// paperWidth x paperHeight twips; 0 x 0 for jobs that keep none.
+void devicePageBitmapSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int32_t *width,
+                          int32_t *height);
 
 // ---- resolvers: the device contexts a call is made on ----
 void resolveDrawDc(int32_t handle, win::HDC named, win::HDC *primary, win::HDC *secondary);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "draw/image_file.h"
+#include "draw/image_limits.h"
 #include "draw/image_place.h"
 #include "draw/jpeg_adapter.h"
 #include "draw/jpeg_glue.h"
@@ -58,6 +59,9 @@ int decodeJpeg(FILE *stream, const uint8_t *data, size_t size, DibHeaderStorage 
     if (d->cinfo.out_color_space != JCS_GRAYSCALE && d->cinfo.out_color_space != JCS_RGB)
         ERREXIT(&d->cinfo, JERR_CONVERSION_NOTIMPL);
     jpeg_calc_output_dimensions(&d->cinfo);
+    if (!imagePixelsAllowed(d->cinfo.output_width, d->cinfo.output_height))
+        ERREXIT(&d->cinfo, JERR_IMAGE_TOO_BIG);
+    if (!jpegDataCanFill(&d->cinfo)) ERREXIT(&d->cinfo, JERR_INPUT_EOF);
 
     uint32_t w = d->cinfo.output_width, h = d->cinfo.output_height;
     uint64_t dataWidth = static_cast<uint64_t>(w) * d->cinfo.output_components;

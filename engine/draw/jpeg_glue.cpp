@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include <jerror.h>
 
 namespace {
@@ -19,9 +21,35 @@ struct JpegSource {
     size_t offset;
     JOCTET *buffer;
     boolean startOfFile;
+    uint64_t given; // bytes handed to the library so far
 };
 
+// Eight times the pixels Huffman-coded data makes of a byte at most (one bit
+// for a block's DC, 64 pixels): a cut-off picture claiming more of the data
+// that is there is not finished from it.
+constexpr uint64_t CUT_PIXELS_PER_BYTE_MAX = 4096;
+
+bool cutTooShort(j_decompress_ptr cinfo, uint64_t given) {
+    const uint64_t pixels = static_cast<uint64_t>(cinfo->image_width) * cinfo->image_height;
+    return pixels / CUT_PIXELS_PER_BYTE_MAX > given;
+}
+
 void jpegSourceInit(j_decompress_ptr cinfo) { reinterpret_cast<JpegSource *>(cinfo->src)->startOfFile = TRUE; }
+
+boolean jpegSourceFill(j_decompress_ptr cinfo);
+
+// Warnings go nowhere, but the data ending (or a marker cutting a scan short)
+// before a picture it cannot fill ends the decoding.
+void emitOrStop(j_common_ptr common, int level) {
+    if (level >= 0) return;
+    ++common->err->num_warnings;
+    if (!common->is_decompressor) return;
+    const int code = common->err->msg_code;
+    if (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER) return;
+    auto *cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    if (!cinfo->src || cinfo->src->fill_input_buffer != jpegSourceFill) return;
+    if (cutTooShort(cinfo, reinterpret_cast<JpegSource *>(cinfo->src)->given)) ERREXIT(cinfo, JERR_INPUT_EOF);
+}
 
 boolean jpegSourceFill(j_decompress_ptr cinfo) {
     auto *src = reinterpret_cast<JpegSource *>(cinfo->src);
@@ -41,6 +69,8 @@ boolean jpegSourceFill(j_decompress_ptr cinfo) {
         src->buffer[0] = 0xFF;
         src->buffer[1] = JPEG_EOI;
         n = 2;
+    } else {
+        src->given += n;
     }
     src->pub.next_input_byte = src->buffer;
     src->pub.bytes_in_buffer = n;
@@ -105,10 +135,22 @@ void jpegDestTerm(j_compress_ptr cinfo) {
 
 } // namespace
 
+bool jpegDataCanFill(j_decompress_ptr cinfo) {
+    if (cinfo->arith_code) return true;
+    const auto *src = reinterpret_cast<const JpegSource *>(cinfo->src);
+    uint64_t bytes = src->size;
+    struct stat st {};
+    if (src->stream && fstat(fileno(src->stream), &st) == 0 && st.st_size > 0)
+        bytes = static_cast<uint64_t>(st.st_size);
+    else if (src->stream) return true; // a stream of unknown length
+    return !cutTooShort(cinfo, bytes);
+}
+
 jpeg_error_mgr *jpegUseErrorManager(JpegErrorManager *manager) {
     jpeg_error_mgr *err = jpeg_std_error(&manager->pub);
     err->error_exit = jumpOnError;
     err->output_message = silentOutput; // warnings and traces go nowhere
+    err->emit_message = emitOrStop;
     return err;
 }
 
@@ -121,6 +163,7 @@ void jpegUseSource(j_decompress_ptr cinfo, FILE *stream, const uint8_t *data, si
     src->size = data ? size : 0;
     src->offset = 0;
     src->startOfFile = TRUE;
+    src->given = 0;
     src->pub.init_source = jpegSourceInit;
     src->pub.fill_input_buffer = jpegSourceFill;
     src->pub.skip_input_data = jpegSourceSkip;

@@ -21,6 +21,11 @@ jpeg_error_mgr *jpegUseErrorManager(JpegErrorManager *manager);
 
 // Input from a standard I/O stream, or from `size` bytes at `data`.
 void jpegUseSource(j_decompress_ptr cinfo, FILE *stream, const uint8_t *data, size_t size);
+// Whether the input, whole, is long enough for the picture its header
+// claims: Huffman-coded data makes at most 512 pixels of a byte (one bit a
+// block's DC), so a file far shorter than that is refused before the
+// picture is allocated. Arithmetic-coded pictures are not bounded here.
+bool jpegDataCanFill(j_decompress_ptr cinfo);
 // COM and APP12 markers are skipped unread.
 boolean jpegSkipTextMarker(j_decompress_ptr cinfo);
 

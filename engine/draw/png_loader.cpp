@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "draw/bmp_format.h"
+#include "draw/image_limits.h"
 #include "draw/png_stream.h"
 
 using namespace win;
@@ -27,6 +30,23 @@ void destroyReader() {
     if (g_loader.png) png_destroy_read_struct(&g_loader.png, &g_loader.info, nullptr);
     g_loader.png = nullptr;
     g_loader.info = nullptr;
+}
+
+// Whether the file, whole, is long enough for the rows its header claims:
+// deflate makes at most 1032 bytes of one, so a far shorter file is refused
+// before its picture is allocated. Input of unknown length passes.
+bool storedDataCanFill(png_structp png, png_infop info) {
+    const PngStream &s = g_loader.stream;
+    uint64_t stored = s.memory ? s.memorySize : 0;
+    struct stat st {};
+    if (s.stream && fstat(fileno(s.stream), &st) == 0 && st.st_size > 0)
+        stored = static_cast<uint64_t>(st.st_size);
+    else if (!s.memory) return true;
+    const uint64_t rowBits = static_cast<uint64_t>(g_loader.width) * png_get_channels(png, info) *
+                             g_loader.bitDepth;
+    const uint64_t raw = ((rowBits + 7) / 8 + 1) * g_loader.height;
+    constexpr uint64_t DEFLATE_RATIO_MAX = 1032, SLACK = 64u << 10;
+    return raw / DEFLATE_RATIO_MAX <= stored + SLACK;
 }
 
 } // namespace
@@ -63,10 +83,12 @@ int pngLoadOpen(FILE *stream, HANDLE handle, const uint8_t *memory, size_t memor
     png_uint_32 w = 0, h = 0;
     int depth = 0, colorType = 0;
     png_get_IHDR(g_loader.png, g_loader.info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
+    if (!imagePixelsAllowed(w, h)) png_error(g_loader.png, "Image too large");
     g_loader.width = w;
     g_loader.height = h;
     g_loader.bitDepth = depth;
     g_loader.colorType = colorType;
+    if (!storedDataCanFill(g_loader.png, g_loader.info)) png_error(g_loader.png, "Not enough image data");
     g_loader.transCount = 0;
     png_bytep trans = nullptr;
     int count = 0;

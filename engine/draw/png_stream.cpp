@@ -65,6 +65,12 @@ void pngInitStream(png_structp png, PngStream *s, bool reading, FILE *stream, HA
     s->readOffset = PNG_SIGNATURE_BYTES;
     if (reading) png_set_read_fn(png, s, pngStreamRead);
     else png_set_write_fn(png, s, pngStreamWrite, pngStreamFlush);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    if (reading) {
+        png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+        png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    }
+#endif
 }
 
 void pngSilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }

@@ -16,6 +16,7 @@
 #include <tiffio.h>
 
 #include "draw/dib_image.h"
+#include "draw/image_limits.h"
 #include "draw/image_place.h"
 #include "draw/tiff_adapter.h"
 
@@ -102,6 +103,7 @@ bool readLayout(TIFF *tif, TiffLayout *l) {
     uint16_t compression = COMPRESSION_NONE;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &len))
         return false;
+    if (!imagePixelsAllowed(w, len)) return false;
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
@@ -151,6 +153,44 @@ bool readLayout(TIFF *tif, TiffLayout *l) {
     }
     l->bandRows = band;
     return sizesAgree(tif, *l);
+}
+
+// The most bytes a codec makes of one stored byte, with room to spare; 0
+// for the codecs without such a bound (CCITT, old-style JPEG, ...).
+uint64_t expansionBound(uint16_t compression) {
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64; // a run of 128 bytes from 2
+    case COMPRESSION_LZW: return 4096;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1100; // deflate makes at most 1032
+    case COMPRESSION_JPEG: return 12288;   // 4096 pixels of 3 samples a byte
+    default: return 0;
+    }
+}
+
+// Whether the strips or tiles the file holds can fill the picture its header
+// claims: a small file claiming a large picture is refused before the
+// picture is allocated. Each piece's byte count is held to the file's end.
+bool storedDataCanFill(TIFF *tif) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const uint64_t bound = expansionBound(compression);
+    if (bound == 0) return true;
+    const uint32_t pieces = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const uint64_t pieceBytes =
+        static_cast<uint64_t>(TIFFIsTiled(tif) ? TIFFTileSize64(tif) : TIFFStripSize64(tif));
+    const uint64_t fileSize = static_cast<uint64_t>(TIFFGetSizeProc(tif)(TIFFClientdata(tif)));
+    uint64_t stored = 0;
+    for (uint32_t i = 0; i < pieces; ++i) {
+        const uint64_t offset = TIFFGetStrileOffset(tif, i);
+        if (offset >= fileSize) continue;
+        stored += std::min<uint64_t>(TIFFGetStrileByteCount(tif, i), fileSize - offset);
+    }
+    // Tiles and the last strip may reach past the picture: some slack.
+    constexpr uint64_t SLACK = 64u << 10;
+    const uint64_t claimed = pieceBytes * pieces;
+    return claimed / bound <= stored + SLACK;
 }
 
 void fillColourTable(TIFF *tif, const TiffLayout &l, RGBQUAD *table, uint32_t entries) {
@@ -333,7 +373,8 @@ bool readRowsAsRgba(TIFF *tif, const TiffLayout &l, uint8_t *rows, uint64_t stri
     HGLOBAL block = nullptr;
     auto *raster =
         reinterpret_cast<uint32_t *>(lockedBlock(static_cast<uint64_t>(l.width) * l.length * 4, &block));
-    bool ok = raster && TIFFReadRGBAImageOriented(tif, l.width, l.length, raster, ORIENTATION_TOPLEFT, 0);
+    // The first damaged strip or tile ends the picture.
+    bool ok = raster && TIFFReadRGBAImageOriented(tif, l.width, l.length, raster, ORIENTATION_TOPLEFT, 1);
     for (uint32_t y = 0; ok && y < l.length; ++y) {
         uint8_t *dest = rows + (static_cast<uint64_t>(l.length) - 1 - y) * stride;
         const uint32_t *src = raster + static_cast<uint64_t>(y) * l.width;
@@ -350,7 +391,7 @@ bool readRowsAsRgba(TIFF *tif, const TiffLayout &l, uint8_t *rows, uint64_t stri
 HGLOBAL decodeTiff(TIFF *tif, uint32_t *width, uint32_t *height, BITMAPINFOHEADER **headerOut,
                    RGBQUAD **tableOut, uint8_t **rowsOut) {
     TiffLayout l{};
-    if (!readLayout(tif, &l)) return nullptr;
+    if (!readLayout(tif, &l) || !storedDataCanFill(tif)) return nullptr;
     HGLOBAL dib = createDib(static_cast<int32_t>(l.width), static_cast<int32_t>(l.length), l.dibBits);
     if (!dib) return nullptr;
     auto *header = static_cast<BITMAPINFOHEADER *>(GlobalLock(dib));

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "forms/item_extents.h"
+
 using namespace form;
 
 namespace {
@@ -271,6 +273,7 @@ int readSectionArrays(FormReader &reader, const uint8_t *header, int64_t fileOff
             return -43;
         }
     }
+    clampItemExtents(image);
     return 0;
 }
 

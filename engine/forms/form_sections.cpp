@@ -323,6 +323,14 @@ public:
         return 0;
     }
 
+    // A paper whose page bitmap would pass the image limit at this job's
+    // resolution and zoom is refused, and the form's items go again.
+    int32_t checkPagePixels() {
+        if (pagePixelsAllowed(handle_)) return 0;
+        freeFormData(handle_);
+        return -2;
+    }
+
     // The effect zoom, and the first label cell.
     void resetLabelCell() {
         job_.effectZoomPercent = effectZoom(handle_);
@@ -431,6 +439,7 @@ static int32_t setForm(int32_t handle, const char *fileName, int32_t sectionNumb
     load.setHeaderFlags();
     freeFormData(handle);
     if (const int32_t r = load.readSection(); r != 0) return load.fail(r);
+    if (const int32_t r = load.checkPagePixels(); r != 0) return load.fail(r);
     load.resetLabelCell();
     load.loadKinsoku();
     if (const int32_t r = load.recordCall(); r != 0) return load.fail(r);

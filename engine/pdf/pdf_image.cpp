@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "draw/byte_packing.h"
+#include "draw/image_limits.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_number_format.h"
 
@@ -140,7 +141,7 @@ constexpr int64_t kMaxSamples = 0x60000000;
 int64_t sampleBufferSize(const DibInfoHeader &header) {
     const int64_t width = header.biWidth;
     const int64_t height = pictureHeight(header);
-    if (width <= 0 || height <= 0 || width > kMaxSamples || height > kMaxSamples) return 0;
+    if (width <= 0 || height <= 0 || !imagePixelsAllowed(width, height)) return 0;
     const int64_t size = (header.biBitCount == 1 ? 1 : 3) * width * height;
     return size > kMaxSamples ? 0 : size;
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,12 @@ int lockByte(int fd, int cmd, short type, off_t at) {
 
 bool startsWith(const char *s, const char *prefix) { return strncasecmp(s, prefix, std::strlen(prefix)) == 0; }
 
+// A folder only this user can enter: owned by the effective user, with no
+// rights for group or others (st as lstat or stat gave it).
+bool privateFolder(const struct stat &st) {
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
 } // namespace
 
 bool namedObjectName(LPCSTR name, std::string &out) {
@@ -49,8 +56,13 @@ bool namedObjectName(LPCSTR name, std::string &out) {
 std::string runtimeDirectory() {
     const char *dir = std::getenv("XDG_RUNTIME_DIR");
     struct stat st;
-    if (dir && dir[0] == '/' && ::stat(dir, &st) == 0 && S_ISDIR(st.st_mode)) return dir;
-    return "/dev/shm";
+    if (dir && dir[0] == '/' && ::stat(dir, &st) == 0 && privateFolder(st)) return dir;
+    // Else a folder of the user's own under /dev/shm, made private; one that
+    // is a link, belongs to somebody else or lets others in is not used.
+    const std::string own = "/dev/shm/kbrapi101-" + std::to_string(::geteuid());
+    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return "";
+    if (::lstat(own.c_str(), &st) != 0 || !privateFolder(st)) return "";
+    return own;
 }
 
 void lockNamedObjectGuard(int fd) { lockByte(fd, F_OFD_SETLKW, F_WRLCK, GUARD_BYTE); }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -68,18 +69,32 @@ int flockRetry(int fd, int op) {
 }
 
 // Opens (create: or creates) the lock file of a name; existed tells whether
-// another process holds it. Call with registryLock held.
+// another process holds it. Call with registryLock held. Lock files are the
+// user's own (mode 0600 in the user's private runtime folder), so every name
+// is one per user and nobody else can open, let alone hold, them.
 std::shared_ptr<NamedMutex> openNamed(const std::string &name, bool create, bool &existed) {
-    std::string path = runtimeDirectory() + "/" + name + ".lock";
+    const std::string folder = runtimeDirectory();
+    if (folder.empty()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    std::string path = folder + "/" + name + ".lock";
     int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
     int fd;
     do {
-        fd = ::open(path.c_str(), flags, 0666);
+        fd = ::open(path.c_str(), flags, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         SetLastError(errorFromErrno(errno));
         return nullptr;
     }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    if ((st.st_mode & 077) != 0) ::fchmod(fd, 0600);
     lockNamedObjectGuard(fd);
     existed = namedObjectHeldByOthers(fd);
     if (!existed && !create) {

@@ -235,6 +235,9 @@ BOOL closeMappingHandle(HANDLE h);
 // Helpers shared by mutexes and mappings. The sanitised name ("" for an
 // unnamed object, false for a name that cannot be one).
 bool namedObjectName(LPCSTR name, std::string &out);
+// The user's private folder for lock files: $XDG_RUNTIME_DIR when it is the
+// user's own and closed to others, else /dev/shm/kbrapi101-UID, made 0700;
+// "" when neither can be had.
 std::string runtimeDirectory();
 // The holder locks on the object open on fd. Deciding whether an object is
 // new and marking it held happen under the guard.

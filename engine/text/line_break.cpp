@@ -102,7 +102,9 @@ int32_t splitLines(int32_t handle, win::HDC outputDc, win::HDC secondDc, const T
                    int32_t kinsoku, int32_t mode, const typename F::Char *text, int32_t *lines) {
     win::HDC dc = isPrinterOrPdf(tc) ? outputDc : secondDc;
     const bool vertical = isVerticalDirection(a.direction);
-    const int32_t magnitude = indent < 0 ? -indent : indent;
+    // Widths and indents are worked in 64 bits: a saturated indent has no
+    // 32-bit negation.
+    const int64_t magnitude = indent < 0 ? -int64_t{indent} : int64_t{indent};
     int32_t p = 0, i = 0;
     bool paragraphStart = true;
     while (i < MAX_TEXT_LINES && text[p] != 0) {
@@ -112,7 +114,7 @@ int32_t splitLines(int32_t handle, win::HDC outputDc, win::HDC secondDc, const T
         } else {
             int32_t w = width, h = height;
             const bool shorten = indent >= 0 ? paragraphStart : !paragraphStart;
-            if (shorten) (vertical ? h : w) -= magnitude;
+            if (shorten) (vertical ? h : w) = saturateToInt32((vertical ? h : w) - magnitude);
             const int32_t m = breakLine<F>(handle, dc, tc, w, h, pitch, a, wordWrap, kinsoku, mode, text + p);
             if (m <= 0) break;
             lines[i] = m;

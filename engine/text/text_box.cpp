@@ -148,18 +148,20 @@ public:
         H = twipsToLayout(tc, a.height);
         columns = a.columns >= 2 && a.columns <= 5 ? a.columns : 1;
         g = pointsToLayout(tc, a.columnGap);
+        // Layout lengths saturate at the 32-bit range; sums of them are worked
+        // in 64 bits.
         if (columns > 1) {
-            if (vertical) H = (H - (columns - 1) * g) / columns;
-            else W = (W - (columns - 1) * g) / columns;
+            int32_t &room = vertical ? H : W;
+            room = saturateToInt32((int64_t{room} - int64_t{columns - 1} * g) / columns);
         }
         Wk = W;
         Hk = H;
         if (a.lineMode >= 2 && !isWindow(job)) {
             const int32_t half = tenthPointsToLayout(tc, a.size) / 2;
-            if (vertical) H += half;
+            if (vertical) H = saturateToInt32(int64_t{H} + half);
             else
-                W += a.widthPercent != 100 ? saturateToInt32(static_cast<int64_t>(half) * a.widthPercent / 100)
-                                           : half;
+                W = saturateToInt32(int64_t{W} + (a.widthPercent != 100 ? int64_t{half} * a.widthPercent / 100
+                                                                        : int64_t{half}));
         }
         pitch = pointsToLayout(tc, pitchPoints(a.charPitch));
         indentL = pointsToLayout(tc, a.indent);
@@ -364,19 +366,12 @@ private:
     // 0) start further on and are shorter.
     void indentLine(int64_t *lx, int64_t *ly, int32_t *lineW, int32_t *lineH) const {
         if (!((a.indent > 0 && paragraphStart == 1) || (a.indent < 0 && paragraphStart != 1))) return;
-        const int32_t iL = std::abs(indentL);
+        const int64_t iL = std::abs(int64_t{indentL});
         const int64_t iD = std::abs(indentD);
-        if (a.direction == 0) {
-            *lx += iD;
-            *lineW -= iL;
-        } else if (a.direction == 1) {
-            *ly += iD;
-            *lineH -= iL;
-        } else if (a.direction == 2) {
-            *lineW -= iL;
-        } else {
-            *lineH -= iL;
-        }
+        int32_t *shortened = a.direction == 0 || a.direction == 2 ? lineW : lineH;
+        *shortened = saturateToInt32(*shortened - iL);
+        if (a.direction == 0) *lx += iD;
+        else if (a.direction == 1) *ly += iD;
     }
 
     // Line mode 3 centres the single line across the box, 4 puts it at the

@@ -1,10 +1,12 @@
 #include "text/vertical.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/units.h"
 #include "text/text_pens.h"
 
 namespace {
@@ -24,6 +26,13 @@ constexpr PunctEntry PUNCT_TABLE[] = {
     {0x8162, u'\uFF5C', PUNCT_TURNED},  {0x8160, u'\uFF5E', PUNCT_TURNED},  {0x8151, u'\uFF3F', PUNCT_TURNED},
     {0x8144, u'\uFF0E', PUNCT_SHIFTED}, {0x8146, u'\uFF1A', PUNCT_TURNED},
 };
+
+// Offsets of characters far off any page come out of the products below
+// beyond 32 bits: they are truncated toward zero and held to the range.
+int32_t truncated(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int32_t>(std::clamp(std::trunc(v), double{INT32_MIN}, double{INT32_MAX}));
+}
 
 } // namespace
 
@@ -56,15 +65,15 @@ int32_t rotatePoint(int32_t angle, int32_t x, int32_t y, int32_t *outX, int32_t 
     const double turn[9] = {c, s, 0, -s, c, 0, 0, 0, 1};
     double out[9];
     multiplyMatrix3(point, turn, out);
-    *outX = static_cast<int32_t>(std::trunc(out[0]));
-    *outY = static_cast<int32_t>(std::trunc(out[1]));
+    *outX = truncated(out[0]);
+    *outY = truncated(out[1]);
     return 0;
 }
 
 void rotationOffset(double a, double b, int32_t angle, int32_t *outDx, int32_t *outDy) {
     const double t = degreesToRadians(angle);
-    *outDx = static_cast<int32_t>(std::trunc(a * std::cos(t) + b * std::sin(t) - a));
-    *outDy = -static_cast<int32_t>(std::trunc(a * std::sin(t) - b * std::cos(t) + b));
+    *outDx = truncated(a * std::cos(t) + b * std::sin(t) - a);
+    *outDy = truncated(-(a * std::sin(t) - b * std::cos(t) + b));
 }
 
 int32_t rotatedCharOffset(int32_t angle, int32_t doubleByte, int32_t width, int32_t height, int32_t *outX,
@@ -73,8 +82,8 @@ int32_t rotatedCharOffset(int32_t angle, int32_t doubleByte, int32_t width, int3
     const double g = std::sqrt(dw * dw + dh * dh);
     const double f = doubleByte == 1 ? 36.9 : 56.3;
     const double s = (angle * 10.0 - f * 10.0) * 3.14159265358979 / 1800.0;
-    *outX = static_cast<int32_t>(std::trunc((dw - g * std::cos(s)) * 1000.0));
-    *outY = static_cast<int32_t>(std::trunc((dh + g * std::sin(s)) * 1000.0));
+    *outX = truncated((dw - g * std::cos(s)) * 1000.0);
+    *outY = truncated((dh + g * std::sin(s)) * 1000.0);
     return 0;
 }
 
@@ -90,19 +99,19 @@ int32_t rotatedTextOrigin(int32_t handle, int32_t angle, int32_t faceFlag, int32
         sw = width;
         sh = height;
     }
-    *outX = static_cast<int32_t>(std::trunc((width / 2 - rx + (sh - sw) / 2) * 1000.0));
-    *outY = static_cast<int32_t>(std::trunc((height / 2 + ry + (sw - sh) / 2) * 1000.0));
+    *outX = truncated((width / 2 - rx + (int64_t{sh} - sw) / 2) * 1000.0);
+    *outY = truncated((height / 2 + ry + (int64_t{sw} - sh) / 2) * 1000.0);
     return 0;
 }
 
 void rotatedSquareMetrics(int32_t direction, int32_t verticalFace, int32_t heightAdvance, int32_t width,
                           int32_t height, int32_t *outSideX, int32_t *outSideY, int32_t *outMarginX,
                           int32_t *outMarginY) {
-    const int32_t cx = width, cy = height;
-    const int32_t big = cx > cy ? cx : cy;
-    const int32_t m = big * 210 / 1000;
-    *outSideX = *outSideY = big * 1414 / 1000;
-    int32_t mx = m, my = m;
+    const int64_t cx = width, cy = height;
+    const int64_t big = cx > cy ? cx : cy;
+    const int64_t m = big * 210 / 1000;
+    *outSideX = *outSideY = saturateToInt32(big * 1414 / 1000);
+    int64_t mx = m, my = m;
     if (verticalFace == 1) {
         if (cy < cx) my = m + (cx - cy) / 2;
         else mx = m + (cy - cx) / 2;
@@ -116,6 +125,6 @@ void rotatedSquareMetrics(int32_t direction, int32_t verticalFace, int32_t heigh
         }
         if (direction == 1 || direction == 3) std::swap(mx, my);
     }
-    *outMarginX = mx;
-    *outMarginY = my;
+    *outMarginX = saturateToInt32(mx);
+    *outMarginY = saturateToInt32(my);
 }

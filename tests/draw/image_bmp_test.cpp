@@ -150,10 +150,13 @@ std::vector<Damaged> damagedBmps() {
     auto huge = good;
     put32(huge, 18, 100000);
     put32(huge, 22, 100000);
-    out.push_back({"huge dimensions", huge, -5});
+    out.push_back({"huge dimensions, beyond the pixel limit", huge, -4});
+    auto tall = good;
+    put32(tall, 22, 16384);
+    out.push_back({"dimensions within the limit, pixels missing", tall, -5});
     auto minHeight = good;
     put32(minHeight, 22, 0x80000000u);
-    out.push_back({"most negative height", minHeight, -5});
+    out.push_back({"most negative height", minHeight, -4});
     auto bigSize = good;
     put32(bigSize, 2, 0xFFFFFFFFu);
     out.push_back({"file size field beyond the data", bigSize, 0});

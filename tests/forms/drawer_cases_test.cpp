@@ -53,7 +53,10 @@ TEST_F(DrawerCases, PolygonResults) {
     const std::vector<int32_t> at = fb::itemIndexes(f.sections[0]);
     EXPECT_EQ(drawPolygonItem(h, at[0]), 0);
     EXPECT_EQ(drawPolygonItem(h, at[1]), -1) << "no point";
-    EXPECT_EQ(drawPolygonItem(h, at[2]), -1) << "points beyond the array";
+    EXPECT_EQ(drawPolygonItem(h, at[2]), 0) << "the count held to the seven points its one record holds";
+    EXPECT_EQ(readI32(job(h).formLayouts[0].items[KIND_POLYGON] + at[2] * ITEM_RECORD_SIZES[KIND_POLYGON],
+                      POLYGON_POINT_COUNT),
+              POLYGON_POINTS_PER_RECORD);
     EXPECT_EQ(drawPolygonItem(h, 99), 0) << "no such record";
     EXPECT_EQ(drawLineItem(h, 99), 0);
     EXPECT_EQ(drawTextItem(h, 99), 0);

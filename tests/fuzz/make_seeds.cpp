@@ -1,9 +1,11 @@
-// Writes the seed corpus of the form reader's fuzz target: builder forms of
-// every version with items of every kind.
+// Writes the seed corpus of the form targets: builder forms of every version
+// with items of every kind, the sample invoice, and data fields of every
+// kind of picture (numbers, dates, fills) as DATA and as DATA2 items.
 #include <cstdio>
 #include <string>
 
 #include "support/form_builder.h"
+#include "support/sample_form.h"
 
 using namespace form;
 
@@ -58,5 +60,51 @@ int main(int argc, char **argv) {
         fb::item(KIND_DATA2).withText("amount\t#,##0\tprice*-2\t")};
     f.sections = {s};
     if (!fb::writeForm(f, folder + "/seed" + std::to_string(++n) + ".frm")) return 1;
+
+    if (!fb::writeForm(fb::sampleForm(), folder + "/sample.frm")) return 1;
+    // Pictures of every kind the field setters fill, pitches as the designer
+    // stores them (128: no extra room).
+    const char *const masks[] = {"#,##0",
+                                 "###,##0.00",
+                                 "-#,##0",
+                                 "\\#,##0",
+                                 "0000",
+                                 "##0.0#",
+                                 "YYYY/MM/DD",
+                                 "YY/M/D HH:NN:SS",
+                                 "GGGE\x94\x4E"
+                                 "M\x8C\x8E"
+                                 "D\x93\xFA",
+                                 "GE/MM/DD",
+                                 "@@@@@@@@",
+                                 "&&&&&&&&",
+                                 "!",
+                                 "@@@@-@@@@",
+                                 "XXX",
+                                 ""};
+    for (int version : {501, 801}) {
+        fb::Form m;
+        m.version = version;
+        m.fonts = {{0, 0, "Arial"}};
+        fb::Section a;
+        a.name = "A";
+        a.paperWidth = a.areaWidth = 8000;
+        a.paperHeight = a.areaHeight = 8000;
+        int32_t y = 0;
+        for (const char *mask : masks) {
+            const std::string text = "F" + std::to_string(y / 400) + "\t" + mask;
+            fb::Item d = version < 701 ? fb::data(100, y, 3000, 360, text)
+                                       : fb::item(KIND_DATA2).withText(text);
+            d.u8(28, 128).u8(29, 128).i16(16, 100).i16(24, 100).i32(44, 100).i32(48, y).i32(52, 3000).i32(56,
+                                                                                                          360);
+            a.items.push_back(d);
+            y += 400;
+        }
+        fb::Section b = a;
+        b.name = "B";
+        m.sections = {a, b};
+        m.page = a;
+        if (!fb::writeForm(m, folder + "/masks" + std::to_string(version) + ".frm")) return 1;
+    }
     return 0;
 }

@@ -40,6 +40,17 @@ enum {
 };
 
 /* ---- jobs ---------------------------------------------------------------- */
+/* File names (output, form and image files) are given in code page 932, or
+   in UTF-8 where the job's string mode 2 applies; on the file system they
+   are UTF-8 (a Japanese name is created as those characters in UTF-8).
+
+   kbCreate: pageWidth and pageHeight in 0.01 mm; 0 or less gives none. A
+   page-image job (BMP, JPEG, PNG, TIFF) without a form takes its page from
+   that size (a BMP job also in place of its form's paper); a PDF job without
+   a form takes it as its page (a side not given is the side of A4; without
+   any, A4 portrait), a form's page geometry replacing it. outputName is in
+   code page 932 whatever the string mode. Results: the handle, or -1 with
+   the reason kept for kbGetOpenError (-105 when memory runs out). */
 KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC windowDc);
 KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc, int32_t pageWidth,
                         int32_t pageHeight, const char *outputName);
@@ -48,6 +59,19 @@ KB_API int32_t kbClose(int32_t handle);
 KB_API int32_t kbGetOpenError(void);
 
 /* ---- documents and pages ------------------------------------------------- */
+/* kbStartDoc starts a document and opens its first page: 0, -3, -30, -31
+   (a document is already started), -2 (a page-image output name of 260
+   bytes or more; a page size that makes no page: for page images without a
+   form no size from kbCreate, or one under a dot or too big for a bitmap;
+   for PDF pages without a form a side under 3 or over 14400 points),
+   -13 (no printer), -37, -14 (the spooler
+   refused the document), -23 (the first page did not start), -4 (memory).
+   A start that fails leaves no document: kbEndPage, kbEndDoc and kbAbortDoc
+   then give -32 and drawing calls the page start's -32, until a start
+   succeeds. A captured printer job's earlier capture file is deleted when
+   its next document starts. Page images and files that cannot be written
+   whole are reported (kbEndPage -2 for BMP, -15 for JPEG and PNG; kbEndDoc
+   -15 for TIFF; kbClose -44 for PDF) and what was written of them removed. */
 KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, const char *outputName);
 KB_API int32_t kbEndPage(int32_t handle);
 KB_API int32_t kbEndDoc(int32_t handle);
@@ -124,7 +148,19 @@ KB_API int32_t kbSetStringW(int32_t handle, int32_t key, const uint16_t *text); 
 /* Packs a picture file and appends it to outputPath as C source text. */
 KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const char *outputPath);
 
+/* kbSetString KB_STRING_PDF_FONT_MAP: 1 to 100000 bytes of comma-separated
+   pairs of a face and the face shown in its place ("*" stands for any face;
+   each at most 31 bytes), for example "<face>,<substitute>". On PDF pages
+   the characters of two UTF-16 units (those beyond U+FFFF) of text drawn in
+   a mapped face are shown in its substitute, from the next text drawn on;
+   other kinds keep the map and draw as before. Another length: -2. */
+enum { KB_STRING_PDF_FONT_MAP = 55 };
+
 /* ---- spooler jobs and raw printing (texts in code page 932) --------------- */
+/* The texts reach the print server in UTF-8 and come back from it in code
+   page 932. The default printer is the one `lpstat -d` shows (LPDEST, then
+   PRINTER, then the user's lpoptions default, then the server's), else the
+   built-in "Microsoft XPS Document Writer". */
 KB_API int32_t kbSetJobStatus(const char *printer, int32_t jobId, int32_t command);
 KB_API int32_t kbGetJobStatus(const char *printer, int32_t jobId);
 KB_API int32_t kbGetJobInfo(const char *printer, int32_t jobId, int32_t size, char *buffer);
@@ -418,7 +454,17 @@ KB_API int32_t kbDrawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, i
 /* ---- finished output and images ------------------------------------------ */
 /* Copies the finished document (size from kbGetLong key 22) into buffer. */
 KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer);
-/* Draws an image file (BMP, JPEG, PNG, TIFF, EMF) into a box in device dots. */
+/* Draws an image file (BMP, JPEG, PNG, TIFF, EMF) into a box in device dots.
+   path is in code page 932 in either string mode. dc must be a device
+   context of the job's (its output DC, as kbGetLong key 7 gives it, its
+   page bitmap's or the window DC it was opened with); on PDF jobs, which
+   draw into the document, dc is not used. The page is opened when none is.
+   Results: 0; the page start's code (-32 without a document); -2 for no or
+   a foreign dc, no path or one over 256 bytes, a file that cannot be
+   opened, a PNG or TIFF not decoded for a PDF page; -1 a metafile on a PDF
+   page; -3 not decoded (also a handle that names no job); -4, -5, -11 a
+   short or unreadable BMP; -7 not drawn (also a picture the PDF writer
+   refused); -8 memory. */
 KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dc, int32_t zoom, int32_t dpi, const char *path,
                        int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop, int32_t fit);
 /* Writes a fixed 400 x 320 test picture as a PNG file: 1 written, 0 failed. */
@@ -742,6 +788,66 @@ KB_API int32_t kbPrintDialogEx(int32_t handle, const char *inputText, int32_t si
 KB_API int32_t kbGetPrintDC(char *text);
 /* 0, or KB_ERR_DELETE_DC when the DC is not one. */
 KB_API int32_t kbDeletePrintDC(KBHDC dc);
+
+/* ---- metafile collections -------------------------------------------------
+   A job of KB_KIND_COLLECTION (kbCreate with the kind 4) records every page as
+   an enhanced metafile in the coordinates of its reference printer (the
+   printerDc given to kbCreate, else the default printer) and writes them at
+   kbEndDoc into one collection file named outputName. kbCreate needs a window
+   or a window DC, pageWidth and pageHeight above 0 (0.01 mm: the picture's
+   extent) and outputName (open error -2 without one, or when outputName plus
+   KB_CMF_TEMP_SUFFIX_LENGTH is longer than 260 bytes). While the document
+   runs, files named outputName with ".$ctmp1$", ".$ctmp2$" and ".$ctmp3$"
+   appended hold the page being recorded and the pages so far; they are made
+   afresh (never written through an existing file or link of that name) and
+   removed by kbEndDoc, kbAbortDoc and kbClose. kbEndPage returns
+   KB_ERR_COLLECTION_PAGE when the page could not be added (the file then
+   holds the other pages); kbEndDoc ends an open page itself and returns
+   KB_ERR_END_DOC when the collection file could not be written, else
+   KB_ERR_COLLECTION_PAGE when a page of the document was left out, else 0.
+   A later kbStartDoc on the same job records a new collection. The file
+   carries the page size, string settings 11 to 15 and the reference
+   printer's settings as a printer-settings text (orientation, paper, print
+   quality and vertical resolution) for the printer that plays it.
+
+   kbPrintCMF: prints collection files on one printer document. printer: the
+   printer's name (empty or null: the default printer). documentName: the
+   document's title (null: none). fileList: the files' names separated by
+   KB_CMF_LIST_SEPARATOR (a tab), each at most KB_CMF_ENTRY_MAX bytes; the list
+   ends at its end or at an empty entry (a leading tab, two tabs in a row),
+   and at most KB_CMF_FILES_MAX files are played per copy. The list is played
+   copies times (none for 0 or less). Each page is placed at offsetX, offsetY
+   (0.01 mm from the printable area's corner) at zoom percent of its size.
+   The first file sets the printer up with its settings (a file without
+   settings leaves the printer's own) and starts the document; later files
+   apply their settings to the printer as it prints. A file that fails ends
+   its copy (the next copy still begins) and *failedIndex (when failedIndex is
+   not null) receives its 1-based position in the list; a position stored by
+   an earlier copy stays. Result: 0; KB_ERR_BAD_ARGUMENT for a null fileList
+   or a placement beyond the printer's coordinates; -1 when the printer job
+   cannot be opened; else the result of the last file played:
+   KB_ERR_FILE_OPEN (the file cannot be opened, or its name is too long),
+   KB_ERR_FILE_SHORT (the file is short, or its table or a page lies outside
+   it or is no metafile), KB_ERR_NOT_COLLECTION (no collection's first bytes,
+   or no page), KB_ERR_OUT_OF_MEMORY, KB_ERR_END_PAGE (a page could not be
+   ended), or the failure of choosing the printer (-10), of its settings or
+   of starting the document (-13, -14, -37). When the last file played
+   failed, the document is abandoned; otherwise it is finished and a failure
+   to finish it (KB_ERR_END_DOC) is the result. Texts in code page 932. The
+   built-in virtual printer writes only to a file a job names, so printing a
+   collection on it fails with -14. */
+#define KB_CMF_LIST_SEPARATOR '\t'
+#define KB_CMF_ENTRY_MAX 255
+#define KB_CMF_FILES_MAX 50
+#define KB_CMF_TEMP_SUFFIX_LENGTH 8
+#define KB_ERR_END_PAGE (-35)
+#define KB_ERR_END_DOC (-15)
+#define KB_ERR_FILE_OPEN (-42)
+#define KB_ERR_FILE_SHORT (-43)
+#define KB_ERR_COLLECTION_PAGE (-96)
+#define KB_ERR_NOT_COLLECTION (-116)
+KB_API int32_t kbPrintCMF(int32_t zoom, int32_t offsetX, int32_t offsetY, int32_t copies, const char *printer,
+                          const char *documentName, const char *fileList, int32_t *failedIndex);
 
 #ifdef __cplusplus
 }

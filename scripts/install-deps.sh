@@ -24,3 +24,8 @@ apt-get install -y --no-install-recommends zxing-cpp-tools zbar-tools zint
 apt-get install -y --no-install-recommends libqrencode-dev libzint-dev
 # Metafile readers of the player tests (LibreOffice Draw, emf2svg, rsvg).
 apt-get install -y --no-install-recommends libreoffice-draw emf2svg librsvg2-bin
+# file(1) names the pictures the example program writes.
+apt-get install -y --no-install-recommends file
+# Image suites of the image tests: Pillow, ImageMagick, libjpeg-turbo's
+# cjpeg/djpeg/jpegtran (libtiff's tools and poppler are above).
+apt-get install -y --no-install-recommends python3-pil python3-numpy imagemagick libjpeg-turbo-progs

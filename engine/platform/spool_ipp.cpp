@@ -13,6 +13,7 @@
 #include <cups/cups.h>
 #include <cups/ipp.h>
 
+#include "platform/codepage_text.h"
 #include "platform/win_kernel.h"
 #include "platform/win_spool.h"
 
@@ -122,15 +123,16 @@ bool plausibleQueueName(std::string_view name) {
     return true;
 }
 
+// Texts go to the scheduler in UTF-8 and come back in code page 932.
 std::string printerUri(std::string_view name) {
     char uri[1024];
-    const std::string n(name);
+    const std::string n = utf8OrBytes(name);
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
                      "/printers/%s", n.c_str());
     return uri;
 }
 
-std::string printerResource(std::string_view name) { return "/printers/" + std::string(name); }
+std::string printerResource(std::string_view name) { return "/printers/" + utf8OrBytes(name); }
 
 ipp_t *newRequest(ipp_op_t op, std::string_view printer) {
     ipp_t *req = ippNewRequest(op);
@@ -177,7 +179,7 @@ ipp_t *exchange(http_t *http, ipp_t *req, const std::string &resource, DWORD not
 
 std::string text(ipp_attribute_t *a) {
     const char *s = a ? ippGetString(a, 0, nullptr) : nullptr;
-    return s ? s : "";
+    return s ? ansiOrBytes(s) : "";
 }
 
 // A text, keyword, boolean or number as text ("true", "false", "12").
@@ -293,13 +295,12 @@ bool listQueues(std::vector<Queue> *queues, std::string *defaultName, DWORD *err
         if (!q.name.empty()) queues->push_back(std::move(q));
     ippDelete(resp);
 
-    ipp_t *def = newRequest(IPP_OP_CUPS_GET_DEFAULT, {});
-    static constexpr const char *NAME_ONLY[] = {"printer-name"};
-    requestAttributes(def, NAME_ONLY);
-    DWORD ignored = 0;
-    if (ipp_t *d = exchange(c.http, def, "/", ERROR_NO_MORE_ITEMS, &ignored)) {
-        *defaultName = text(ippFindAttribute(d, "printer-name", IPP_TAG_NAME));
-        ippDelete(d);
+    // The user's default as lpstat -d shows it: LPDEST, PRINTER, the
+    // lpoptions default, else the scheduler's; one that names no queue
+    // leaves none.
+    if (cups_dest_t *dest = cupsGetNamedDest(c.http, nullptr, nullptr)) {
+        if (dest->name) *defaultName = ansiOrBytes(dest->name);
+        cupsFreeDests(1, dest);
     }
     return true;
 }
@@ -402,7 +403,7 @@ int createJob(std::string_view printer, const std::string &title, const Options 
     Connection c;
     if (!connectServer(c, error)) return 0;
     ipp_t *req = newRequest(IPP_OP_CREATE_JOB, printer);
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, utf8OrBytes(title).c_str());
     cups_option_t *opts = nullptr;
     int count = 0;
     for (const auto &[name, value] : options) count = cupsAddOption(name.c_str(), value.c_str(), count, &opts);

@@ -1,6 +1,5 @@
 #include "barcode/qr_matrix.h"
 
-#include <bitset>
 #include <cstdlib>
 #include <cstring>
 
@@ -96,14 +95,15 @@ const MaskTable &maskTable() {
 // Code mask `pattern` says so; function modules stay.
 void applyMask(QrMatrix &m, int32_t pattern) {
     const uint8_t *bits = maskTable().bits.data();
+    const auto patternBit = static_cast<uint8_t>(1u << pattern);
     for (int32_t x = 0; x < m.n; ++x) {
         uint8_t *column = &m.at(x, 0);
         const uint8_t *mask = bits + static_cast<size_t>(x * QR_MATRIX_SIDE);
         for (int32_t y = 0; y < m.n; ++y) {
             const uint8_t cell = column[y];
-            const uint8_t masked = static_cast<uint8_t>((cell >> 1 ^ mask[y] >> pattern) & 1);
-            column[y] = (cell & QR_CELL_FUNCTION) ? cell
-                                                  : static_cast<uint8_t>((cell & QR_CELL_PLACED) | masked);
+            const uint8_t flip = (mask[y] & patternBit) ? 1 : 0;
+            const auto data = static_cast<uint8_t>((cell & QR_CELL_PLACED) | ((cell >> 1 & 1) ^ flip));
+            column[y] = (cell & QR_CELL_FUNCTION) ? cell : data;
         }
     }
 }
@@ -128,7 +128,50 @@ constexpr uint32_t QR_LEVEL_BITS[4] = {1, 0, 3, 2};
 // A line of modules as bits, module i at bit i + LINE_MARGIN, with light
 // margins of LINE_MARGIN modules on both sides.
 constexpr int32_t LINE_MARGIN = 4;
-using LineBits = std::bitset<QR_MATRIX_SIDE + 2 * LINE_MARGIN + 7>;
+constexpr int32_t LINE_WORDS = 3;
+static_assert(QR_MATRIX_SIDE + 2 * LINE_MARGIN <= LINE_WORDS * 64);
+
+struct LineBits {
+    uint64_t w[LINE_WORDS] = {};
+
+    void set(int32_t i, uint64_t one) { w[i >> 6] |= one << (i & 63); }
+    LineBits operator&(const LineBits &o) const { return {{w[0] & o.w[0], w[1] & o.w[1], w[2] & o.w[2]}}; }
+    LineBits operator|(const LineBits &o) const { return {{w[0] | o.w[0], w[1] | o.w[1], w[2] | o.w[2]}}; }
+    LineBits operator~() const { return {{~w[0], ~w[1], ~w[2]}}; }
+    // Bit i of the result is bit i + k (k from 1 to 63).
+    LineBits operator>>(int32_t k) const {
+        return {{w[0] >> k | w[1] << (64 - k), w[1] >> k | w[2] << (64 - k), w[2] >> k}};
+    }
+    // Bit i of the result is bit i - k (k from 1 to 63).
+    LineBits operator<<(int32_t k) const {
+        return {{w[0] << k, w[1] << k | w[0] >> (64 - k), w[2] << k | w[1] >> (64 - k)}};
+    }
+    int32_t count() const { return bitCount(w[0]) + bitCount(w[1]) + bitCount(w[2]); }
+
+    static int32_t bitCount(uint64_t v) {
+        v = v - (v >> 1 & 0x5555555555555555u);
+        v = (v & 0x3333333333333333u) + (v >> 2 & 0x3333333333333333u);
+        v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        return static_cast<int32_t>(v * 0x0101010101010101u >> 56);
+    }
+};
+
+// Bytes of one line, one a module (0 light, 1 dark), zero past its end.
+constexpr int32_t LINE_BYTES = LINE_WORDS * 64;
+using LineBytes = uint8_t[LINE_BYTES];
+
+// The line's modules as bits, with its margins.
+LineBits packLine(const LineBytes &line) {
+    LineBits bits;
+    for (int32_t k = 0; k < LINE_WORDS; ++k)
+        for (int32_t c = 0; c < 8; ++c) {
+            // Eight 0/1 bytes (little-endian load) gathered into one byte.
+            uint64_t eight = 0;
+            std::memcpy(&eight, line + 64 * k + 8 * c, 8);
+            bits.w[k] |= (eight * 0x0102040810204080u >> 56) << (8 * c);
+        }
+    return bits << LINE_MARGIN;
+}
 
 // Rules 1 and 3 along one line of n modules, `inLine` marking its modules.
 // Rule 1: a run of five or more modules of one colour counts its length
@@ -142,19 +185,19 @@ int32_t linePenalty(const LineBits &dark, const LineBits &inLine) {
     const auto windows = [](const LineBits &b) { return b & (b >> 1) & (b >> 2) & (b >> 3) & (b >> 4); };
     const LineBits darkFive = windows(dark), lightFive = windows(lightIn);
     const LineBits darkStarts = dark & ~(dark << 1), lightStarts = lightIn & ~(lightIn << 1);
-    const size_t runs = darkFive.count() + lightFive.count() +
-                        2 * ((darkFive & darkStarts).count() + (lightFive & lightStarts).count());
+    // Dark and light windows and starts never share a bit.
+    const int32_t runs = (darkFive | lightFive).count() +
+                         2 * ((darkFive & darkStarts) | (lightFive & lightStarts)).count();
 
     const LineBits finder = dark & (light >> 1) & (dark >> 2) & (dark >> 3) & (dark >> 4) & (light >> 5) &
                             (dark >> 6) & (light << 1) & (light >> 7);
     const LineBits before = (light << 2) & (light << 3) & (light << 4);
     const LineBits after = (light >> 8) & (light >> 9) & (light >> 10);
-    const size_t finders = (finder & (before | after)).count();
-    return static_cast<int32_t>(runs + 40 * finders);
+    return runs + 40 * (finder & (before | after)).count();
 }
 
 // Rule 2: every 2 x 2 block of one colour counts 3 (lines of one direction).
-int32_t blockPenalty(const uint8_t (*lines)[QR_MATRIX_SIDE], int32_t n) {
+int32_t blockPenalty(const LineBytes *lines, int32_t n) {
     int32_t blocks = 0;
     for (int32_t i = 0; i + 1 < n; ++i) {
         const uint8_t *a = lines[i], *b = lines[i + 1];
@@ -246,25 +289,23 @@ void writeQrVersionInfo(int32_t version, QrMatrix &m) {
 
 int32_t qrMaskPenalty(const QrMatrix &m) {
     const int32_t n = m.n;
-    uint8_t columns[QR_MATRIX_SIDE][QR_MATRIX_SIDE];
-    LineBits columnBits[QR_MATRIX_SIDE], rowBits[QR_MATRIX_SIDE];
+    LineBytes columns[QR_MATRIX_SIDE], rows[QR_MATRIX_SIDE];
     int32_t darkCount = 0;
     for (int32_t x = 0; x < n; ++x) {
         const uint8_t *cells = m.cells.data() + static_cast<size_t>(x * QR_MATRIX_SIDE);
         for (int32_t y = 0; y < n; ++y) columns[x][y] = (cells[y] & 0x11) != 0;
-        for (int32_t y = 0; y < n; ++y) {
-            darkCount += columns[x][y];
-            if (columns[x][y]) {
-                columnBits[x].set(static_cast<size_t>(y + LINE_MARGIN));
-                rowBits[y].set(static_cast<size_t>(x + LINE_MARGIN));
-            }
-        }
+        std::memset(columns[x] + n, 0, static_cast<size_t>(LINE_BYTES - n));
+        for (int32_t y = 0; y < n; ++y) darkCount += columns[x][y];
+    }
+    for (int32_t y = 0; y < n; ++y) {
+        for (int32_t x = 0; x < n; ++x) rows[y][x] = columns[x][y];
+        std::memset(rows[y] + n, 0, static_cast<size_t>(LINE_BYTES - n));
     }
     LineBits inLine;
-    for (int32_t i = 0; i < n; ++i) inLine.set(static_cast<size_t>(i + LINE_MARGIN));
+    for (int32_t i = 0; i < n; ++i) inLine.set(i + LINE_MARGIN, 1);
     int32_t penalty = blockPenalty(columns, n);
     for (int32_t i = 0; i < n; ++i)
-        penalty += linePenalty(rowBits[i], inLine) + linePenalty(columnBits[i], inLine);
+        penalty += linePenalty(packLine(rows[i]), inLine) + linePenalty(packLine(columns[i]), inLine);
     const int32_t lightPercent = (n * n - darkCount) * 100 / (n * n);
     penalty += 10 * (std::abs(50 - lightPercent) / 5);
     return penalty;

@@ -1,5 +1,6 @@
 #include "barcode/qr_matrix.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -159,6 +160,7 @@ struct LineBits {
 // Bytes of one line, one a module (0 light, 1 dark), zero past its end.
 constexpr int32_t LINE_BYTES = LINE_WORDS * 64;
 using LineBytes = uint8_t[LINE_BYTES];
+static_assert(std::endian::native == std::endian::little, "packLine loads eight bytes as one word");
 
 // The line's modules as bits, with its margins.
 LineBits packLine(const LineBytes &line) {

@@ -234,6 +234,9 @@ enum { KB_BARCODE_NO_CHECK = 0, KB_BARCODE_ADD_CHECK = 1 };
 #define KB_ERR_BRUSH (-51)
 #define KB_ERR_BARCODE_CHAR (-65)
 #define KB_ERR_BARCODE_LENGTH (-66)
+/* KB_BARCODE_CUSTOMER: the address does not begin with its 7-digit postal
+   code, or holds a kanji numeral above 2147483647. */
+#define KB_ERR_CUSTOMER_ADDRESS (-1)
 #define KB_ERR_RECORDING (-111)
 /* Two-dimensional parameter values. QR Code levels (Micro QR: L, M, Q). */
 enum { KB_QR_LEVEL_L = 0, KB_QR_LEVEL_M = 1, KB_QR_LEVEL_Q = 2, KB_QR_LEVEL_H = 3 };
@@ -270,6 +273,10 @@ enum { KB_LONG_QR_MODULE_ADJUST = 52, KB_LONG_MICRO_QR_MODULE_ADJUST = 53 };
        widths of bars and spaces of 1, 2, 3 and 4 modules. Code 39, NW-7 and
        ITF: b1 narrow bar, b2 wide bar, s1 narrow space, s2 wide space. A
        negative b1 selects the defaults.
+     KB_BARCODE_CUSTOMER: "L,T,w,g": long-bar length (also the symbol's
+       height), timing-bar length (at most L), bar width (at least one dot)
+       and space between bars, hundredths of a millimetre, e.g.
+       "360,120,60,60"; it has no defaults, so paramText is required.
      QR Code: "level,version,mask" (0-3, 0-40, 0-8); Micro QR (0-2, 0-4,
      0-3 or 8); PDF417 "level,columns,rows,ratio" (0-9, 0-30, 0 or 3-90,
      10-1000); MicroPDF417 "version,ratio" (0-34, 10-1000). See the
@@ -291,12 +298,20 @@ enum { KB_LONG_QR_MODULE_ADJUST = 52, KB_LONG_MICRO_QR_MODULE_ADJUST = 53 };
    QR encode Shift_JIS kanji in kanji mode and every other byte as it is. For
    Code 128 it is the list of symbol values 0 to 105, start code (103, 104
    or 105) first, separated by commas, at most 200 values; the check value
-   (with KB_BARCODE_ADD_CHECK) and the stop code are added.
+   (with KB_BARCODE_ADD_CHECK) and the stop code are added. For the customer
+   barcode it is the postal code (7 digits, hyphens allowed, single-byte or
+   full-width) followed by the address as written on mail: kanji numerals
+   (一-九, 壱弐参, 十拾百千) are read as numbers, 丁目 番地 地割 丁 番 号 線 の ノ
+   as hyphens, full-width digits and letters as single-byte ones, a floor
+   "F" after a number is dropped, and other words vanish; the numbers and
+   letters found (at most 13 code characters, letters taking two) follow the
+   postal code in the symbol.
    text: receives the readable text: the digits with their check digit (EAN,
    UPC, ITF), "*" data [check] "*" (Code 39), the data with the check
    character before the stop character (NW-7; one character is followed by
-   it), the check value in decimal or "" (Code 128), "" for the
-   two-dimensional types. Needed for the linear types and the customer
+   it), the check value in decimal or "" (Code 128), the address numbers
+   and letters found, e.g. "3-30-8-403", without the postal code (customer
+   barcode), "" for the two-dimensional types. Needed for the linear types and the customer
    barcode; it must hold KB_BARCODE_TEXT_LIMIT bytes, or the length of the
    text plus one.
    On PDF output the bars are placed to the hundredth of a PDF unit unless a
@@ -310,7 +325,10 @@ enum { KB_LONG_QR_MODULE_ADJUST = 52, KB_LONG_MICRO_QR_MODULE_ADJUST = 53 };
    a null data or text, a two-dimensional parameter out of range, a PDF417
    size with only one of columns and rows 0, a MicroPDF417 text no version
    holds, a symbol whose position or size does not fit the device's 32-bit
-   coordinates, or a type this build does not draw (6 and 8);
+   coordinates, a customer barcode without paramText or with lengths
+   outside the above, or the reserved type 6;
+   KB_ERR_CUSTOMER_ADDRESS (customer barcode) for an address without its
+   postal code or with a numeral beyond 32 bits;
    KB_ERR_BARCODE_CHAR for a character (or Code 128 value) the symbology
    does not take, a character code page 932 lacks (string mode 2), and a
    UPC-E number system other than 0 or 1; KB_ERR_BARCODE_LENGTH for data of

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "barcode/customer_address.h"
+
 namespace {
 
 // Code 39 characters in the order of their check values ("*" is not data).
@@ -117,6 +119,16 @@ int32_t code128Text(const char *data, int32_t checkFlag, SymbolText &out) {
     return 0;
 }
 
+// The readable form of an address; an address the symbol cannot be drawn
+// from is refused here already.
+int32_t customerText(const char *data, BarcodeText text) {
+    if (std::strlen(data) < static_cast<size_t>(CUSTOMER_POSTAL_DIGITS)) return ERR_BARCODE_LENGTH;
+    CustomerAddress address;
+    if (const int32_t rc = convertCustomerAddress(data, address); rc != 0) return rc;
+    if (address.readable.size() >= static_cast<size_t>(INT32_MAX)) return ERR_BARCODE_LENGTH;
+    return writeBarcodeText(text, address.readable.c_str(), static_cast<int32_t>(address.readable.size()));
+}
+
 } // namespace
 
 char checkDigitMod10(const char *digits) {
@@ -218,6 +230,7 @@ int32_t buildSymbolText(int32_t type, int32_t checkFlag, const char *data, Symbo
 
 int32_t normalizeBarcodeData(int32_t type, int32_t checkFlag, const char *data, char *text, int32_t textSize) {
     if (!data) return ERR_BARCODE_LENGTH;
+    if (type == BARCODE_CUSTOMER) return customerText(data, BarcodeText{text, textSize});
     SymbolText built;
     if (const int32_t rc = buildSymbolText(type, checkFlag, data, built); rc != 0) return rc;
     return writeBarcodeText(BarcodeText{text, textSize}, built.chars, built.length);

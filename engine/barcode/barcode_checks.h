@@ -29,8 +29,11 @@ struct Code128Values {
 // character or value the symbology does not take; ERR_BARCODE_LENGTH for a
 // wrong length, too many values or a text that does not fit. On a failure
 // the text is left as it was. Two-dimensional and unknown types are accepted
-// with an empty text; the customer barcode's readable form is not made here,
-// so its text is empty too.
+// with an empty text. The customer barcode's text is its address's readable
+// form; an address without its 7-digit postal code is refused
+// (ERR_BARCODE_CHAR for a character among the digits, ERR_BARCODE_LENGTH
+// when they end early), as is a kanji numeral beyond 32 bits
+// (ERR_BARCODE_LENGTH).
 int32_t normalizeBarcodeData(int32_t type, int32_t checkFlag, const char *data, char *text, int32_t textSize);
 
 // The same checks for the types 1 to 9 and 27, the text into `out`.

@@ -1,6 +1,7 @@
 #include "barcode/barcode_dispatch.h"
 
 #include "barcode/code128.h"
+#include "barcode/customer_symbol.h"
 #include "barcode/ean_upc.h"
 #include "barcode/pdf417_symbol.h"
 #include "barcode/qr_symbol.h"
@@ -14,6 +15,7 @@ BarcodeDrawer barcodeDrawer(int32_t type) {
     case BARCODE_NW7: return {drawNw7, nullptr};
     case BARCODE_ITF: return {drawItf, nullptr};
     case BARCODE_CODE128: return {drawCode128, nullptr};
+    case BARCODE_CUSTOMER: return {drawCustomerBarcode, nullptr};
     case BARCODE_UPC: return {drawUpc, nullptr};
     case BARCODE_CODE128_FINE: return {drawCode128Fine, nullptr};
     case BARCODE_QR:

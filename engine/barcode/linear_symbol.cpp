@@ -11,15 +11,15 @@ namespace {
 
 bool fits32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
-void drawBar(int32_t handle, win::HDC dc, int32_t unit, int64_t l, int64_t t, int64_t r, int64_t b) {
+} // namespace
+
+void drawLinearBar(int32_t handle, win::HDC dc, int32_t unit, int64_t l, int64_t t, int64_t r, int64_t b) {
     const int li = static_cast<int>(l), ti = static_cast<int>(t), ri = static_cast<int>(r),
               bi = static_cast<int>(b);
     if (unit == UNIT_THOUSANDTHS) devRectangle1000(handle, dc, li, ti, ri, bi);
     else if (unit == UNIT_HUNDREDTHS) devRectangle100(handle, dc, li, ti, ri, bi);
     else devRectangle(handle, dc, li, ti, ri, bi);
 }
-
-} // namespace
 
 int32_t linearUnit(int32_t handle, int32_t type) {
     if (type == BARCODE_CODE128_FINE) return UNIT_THOUSANDTHS;
@@ -62,8 +62,8 @@ int32_t layOutLinearSymbol(int32_t handle, const BarcodeParams &params, int32_t 
     for (int32_t i = 0; i < elements.count; ++i) {
         const int64_t next = backwards ? position - elements.widths[i] : position + elements.widths[i];
         if (elements.isBar[i]) {
-            if (across) drawBar(handle, params.dc, unit, position, spanFrom, next, spanTo);
-            else drawBar(handle, params.dc, unit, spanFrom, position, spanTo, next);
+            if (across) drawLinearBar(handle, params.dc, unit, position, spanFrom, next, spanTo);
+            else drawLinearBar(handle, params.dc, unit, spanFrom, position, spanTo, next);
         }
         position = next;
     }

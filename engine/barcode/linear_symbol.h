@@ -51,3 +51,7 @@ struct LinearElements {
 // the unit; nothing is drawn then.
 int32_t layOutLinearSymbol(int32_t handle, const BarcodeParams &params, int32_t unit,
                            const LinearElements &elements);
+
+// One bar as a filled rectangle in the unit's rectangle wrapper; the corners
+// (which must fit 32 bits) may come in either order.
+void drawLinearBar(int32_t handle, win::HDC dc, int32_t unit, int64_t l, int64_t t, int64_t r, int64_t b);

@@ -1,5 +1,6 @@
 #include "barcode/qr_matrix.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,14 +72,41 @@ bool qrMaskCondition(int32_t mask, int32_t x, int32_t y) {
 // Micro QR's four masks are QR Code masks 1, 4, 6 and 7.
 constexpr int32_t MICRO_QR_MASKS[4] = {1, 4, 6, 7};
 
-template <class Condition> void applyMask(QrMatrix &m, Condition condition) {
-    for (int32_t x = 0; x < m.n; ++x)
+// The eight mask conditions of every module of the largest size: bit k of
+// the cell of column x, row y is set where mask k inverts the module.
+struct MaskTable {
+    std::array<uint8_t, QR_MATRIX_SIDE * QR_MATRIX_SIDE> bits{};
+    MaskTable() {
+        for (int32_t x = 0; x < QR_MATRIX_SIDE; ++x)
+            for (int32_t y = 0; y < QR_MATRIX_SIDE; ++y) {
+                uint8_t b = 0;
+                for (int32_t k = 0; k < 8; ++k)
+                    b |= static_cast<uint8_t>(qrMaskCondition(k, x, y) ? 1 << k : 0);
+                bits[static_cast<size_t>(x * QR_MATRIX_SIDE + y)] = b;
+            }
+    }
+};
+
+const MaskTable &maskTable() {
+    static const MaskTable table;
+    return table;
+}
+
+// Each data module's masked bit set to its placed bit, inverted where QR
+// Code mask `pattern` says so; function modules stay.
+void applyMask(QrMatrix &m, int32_t pattern) {
+    const uint8_t *bits = maskTable().bits.data();
+    const auto patternBit = static_cast<uint8_t>(1u << pattern);
+    for (int32_t x = 0; x < m.n; ++x) {
+        uint8_t *column = &m.at(x, 0);
+        const uint8_t *mask = bits + static_cast<size_t>(x * QR_MATRIX_SIDE);
         for (int32_t y = 0; y < m.n; ++y) {
-            uint8_t &cell = m.at(x, y);
-            if (cell & QR_CELL_FUNCTION) continue;
-            const uint8_t placed = (cell & QR_CELL_PLACED) ? 1 : 0;
-            cell = static_cast<uint8_t>((cell & QR_CELL_PLACED) | (placed ^ (condition(x, y) ? 1 : 0)));
+            const uint8_t cell = column[y];
+            const uint8_t flip = (mask[y] & patternBit) ? 1 : 0;
+            const auto data = static_cast<uint8_t>((cell & QR_CELL_PLACED) | ((cell >> 1 & 1) ^ flip));
+            column[y] = (cell & QR_CELL_FUNCTION) ? cell : data;
         }
+    }
 }
 
 // value * 2^shiftBits plus its remainder by generator (degree shiftBits).
@@ -98,33 +126,87 @@ constexpr uint32_t QR_LEVEL_BITS[4] = {1, 0, 3, 2};
 
 // ---- penalty ----
 
-// Rule 1 along one line of n modules.
-int32_t runPenalty(const bool *line, int32_t n) {
-    int32_t penalty = 0;
-    for (int32_t i = 0; i < n;) {
-        int32_t j = i;
-        while (j < n && line[j] == line[i]) ++j;
-        if (j - i >= 5) penalty += j - i - 2;
-        i = j;
+// A line of modules as bits, module i at bit i + LINE_MARGIN, with light
+// margins of LINE_MARGIN modules on both sides.
+constexpr int32_t LINE_MARGIN = 4;
+constexpr int32_t LINE_WORDS = 3;
+static_assert(QR_MATRIX_SIDE + 2 * LINE_MARGIN <= LINE_WORDS * 64);
+
+struct LineBits {
+    uint64_t w[LINE_WORDS] = {};
+
+    void set(int32_t i, uint64_t one) { w[i >> 6] |= one << (i & 63); }
+    LineBits operator&(const LineBits &o) const { return {{w[0] & o.w[0], w[1] & o.w[1], w[2] & o.w[2]}}; }
+    LineBits operator|(const LineBits &o) const { return {{w[0] | o.w[0], w[1] | o.w[1], w[2] | o.w[2]}}; }
+    LineBits operator~() const { return {{~w[0], ~w[1], ~w[2]}}; }
+    // Bit i of the result is bit i + k (k from 1 to 63).
+    LineBits operator>>(int32_t k) const {
+        return {{w[0] >> k | w[1] << (64 - k), w[1] >> k | w[2] << (64 - k), w[2] >> k}};
     }
-    return penalty;
+    // Bit i of the result is bit i - k (k from 1 to 63).
+    LineBits operator<<(int32_t k) const {
+        return {{w[0] << k, w[1] << k | w[0] >> (64 - k), w[2] << k | w[1] >> (64 - k)}};
+    }
+    int32_t count() const { return bitCount(w[0]) + bitCount(w[1]) + bitCount(w[2]); }
+
+    static int32_t bitCount(uint64_t v) {
+        v = v - (v >> 1 & 0x5555555555555555u);
+        v = (v & 0x3333333333333333u) + (v >> 2 & 0x3333333333333333u);
+        v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        return static_cast<int32_t>(v * 0x0101010101010101u >> 56);
+    }
+};
+
+// Bytes of one line, one a module (0 light, 1 dark), zero past its end.
+constexpr int32_t LINE_BYTES = LINE_WORDS * 64;
+using LineBytes = uint8_t[LINE_BYTES];
+static_assert(std::endian::native == std::endian::little, "packLine loads eight bytes as one word");
+
+// The line's modules as bits, with its margins.
+LineBits packLine(const LineBytes &line) {
+    LineBits bits;
+    for (int32_t k = 0; k < LINE_WORDS; ++k)
+        for (int32_t c = 0; c < 8; ++c) {
+            // Eight 0/1 bytes (little-endian load) gathered into one byte.
+            uint64_t eight = 0;
+            std::memcpy(&eight, line + 64 * k + 8 * c, 8);
+            bits.w[k] |= (eight * 0x0102040810204080u >> 56) << (8 * c);
+        }
+    return bits << LINE_MARGIN;
 }
 
-// Rule 3 along one line: dark, light, dark x 3, light, dark with light
-// modules right beside it and three more light ones on one side.
-int32_t finderLikePenalty(const bool *line, int32_t n) {
-    static constexpr bool PATTERN[7] = {true, false, true, true, true, false, true};
-    const auto light = [&](int32_t i) { return i < 0 || i >= n || !line[i]; };
-    int32_t penalty = 0;
-    for (int32_t p = 0; p + 7 <= n; ++p) {
-        bool match = true;
-        for (int32_t k = 0; k < 7 && match; ++k) match = line[p + k] == PATTERN[k];
-        if (!match || !light(p - 1) || !light(p + 7)) continue;
-        const bool before = light(p - 4) && light(p - 3) && light(p - 2);
-        const bool after = light(p + 8) && light(p + 9) && light(p + 10);
-        if (before || after) penalty += 40;
+// Rules 1 and 3 along one line of n modules, `inLine` marking its modules.
+// Rule 1: a run of five or more modules of one colour counts its length
+// less two, that is one for each five-module window in it and two more.
+// Rule 3: dark, light, dark x 3, light, dark with light modules right
+// beside it and three more light ones on one side (beyond the edge is
+// light) counts 40.
+int32_t linePenalty(const LineBits &dark, const LineBits &inLine) {
+    const LineBits light = ~dark;
+    const LineBits lightIn = light & inLine;
+    const auto windows = [](const LineBits &b) { return b & (b >> 1) & (b >> 2) & (b >> 3) & (b >> 4); };
+    const LineBits darkFive = windows(dark), lightFive = windows(lightIn);
+    const LineBits darkStarts = dark & ~(dark << 1), lightStarts = lightIn & ~(lightIn << 1);
+    // Dark and light windows and starts never share a bit.
+    const int32_t runs = (darkFive | lightFive).count() +
+                         2 * ((darkFive & darkStarts) | (lightFive & lightStarts)).count();
+
+    const LineBits finder = dark & (light >> 1) & (dark >> 2) & (dark >> 3) & (dark >> 4) & (light >> 5) &
+                            (dark >> 6) & (light << 1) & (light >> 7);
+    const LineBits before = (light << 2) & (light << 3) & (light << 4);
+    const LineBits after = (light >> 8) & (light >> 9) & (light >> 10);
+    return runs + 40 * (finder & (before | after)).count();
+}
+
+// Rule 2: every 2 x 2 block of one colour counts 3 (lines of one direction).
+int32_t blockPenalty(const LineBytes *lines, int32_t n) {
+    int32_t blocks = 0;
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        const uint8_t *a = lines[i], *b = lines[i + 1];
+        for (int32_t j = 0; j + 1 < n; ++j)
+            blocks += ((a[j] ^ a[j + 1]) | (a[j] ^ b[j]) | (a[j] ^ b[j + 1])) == 0;
     }
-    return penalty;
+    return 3 * blocks;
 }
 
 void drawQrFinders(int32_t n, QrMatrix &m) {
@@ -180,9 +262,7 @@ void placeQrCodewords(const std::vector<uint8_t> &codewords, QrMatrix &m) {
     placeBits(codewords, static_cast<int32_t>(codewords.size()) * 8, 6, m);
 }
 
-void applyQrMask(int32_t mask, QrMatrix &m) {
-    applyMask(m, [mask](int32_t x, int32_t y) { return qrMaskCondition(mask, x, y); });
-}
+void applyQrMask(int32_t mask, QrMatrix &m) { applyMask(m, mask & 7); }
 
 void writeQrFormatInfo(int32_t mask, int32_t level, QrMatrix &m) {
     const int32_t n = m.n;
@@ -211,25 +291,23 @@ void writeQrVersionInfo(int32_t version, QrMatrix &m) {
 
 int32_t qrMaskPenalty(const QrMatrix &m) {
     const int32_t n = m.n;
-    bool rows[QR_MATRIX_SIDE][QR_MATRIX_SIDE];
-    bool columns[QR_MATRIX_SIDE][QR_MATRIX_SIDE];
+    LineBytes columns[QR_MATRIX_SIDE], rows[QR_MATRIX_SIDE];
     int32_t darkCount = 0;
-    for (int32_t x = 0; x < n; ++x)
-        for (int32_t y = 0; y < n; ++y) {
-            const bool d = m.dark(x, y);
-            rows[y][x] = columns[x][y] = d;
-            darkCount += d;
-        }
-    int32_t penalty = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        penalty += runPenalty(rows[i], n) + runPenalty(columns[i], n);
-        penalty += finderLikePenalty(rows[i], n) + finderLikePenalty(columns[i], n);
+    for (int32_t x = 0; x < n; ++x) {
+        const uint8_t *cells = m.cells.data() + static_cast<size_t>(x * QR_MATRIX_SIDE);
+        for (int32_t y = 0; y < n; ++y) columns[x][y] = (cells[y] & 0x11) != 0;
+        std::memset(columns[x] + n, 0, static_cast<size_t>(LINE_BYTES - n));
+        for (int32_t y = 0; y < n; ++y) darkCount += columns[x][y];
     }
-    for (int32_t y = 0; y + 1 < n; ++y)
-        for (int32_t x = 0; x + 1 < n; ++x) {
-            const bool c = rows[y][x];
-            if (rows[y][x + 1] == c && rows[y + 1][x] == c && rows[y + 1][x + 1] == c) penalty += 3;
-        }
+    for (int32_t y = 0; y < n; ++y) {
+        for (int32_t x = 0; x < n; ++x) rows[y][x] = columns[x][y];
+        std::memset(rows[y] + n, 0, static_cast<size_t>(LINE_BYTES - n));
+    }
+    LineBits inLine;
+    for (int32_t i = 0; i < n; ++i) inLine.set(i + LINE_MARGIN, 1);
+    int32_t penalty = blockPenalty(columns, n);
+    for (int32_t i = 0; i < n; ++i)
+        penalty += linePenalty(packLine(rows[i]), inLine) + linePenalty(packLine(columns[i]), inLine);
     const int32_t lightPercent = (n * n - darkCount) * 100 / (n * n);
     penalty += 10 * (std::abs(50 - lightPercent) / 5);
     return penalty;
@@ -259,7 +337,7 @@ void placeMicroQrCodewords(const std::vector<uint8_t> &codewords, QrMatrix &m) {
 
 void applyMicroQrMask(int32_t mask, QrMatrix &m) {
     const int32_t pattern = MICRO_QR_MASKS[mask & 3];
-    applyMask(m, [pattern](int32_t x, int32_t y) { return qrMaskCondition(pattern, x, y); });
+    applyMask(m, pattern);
 }
 
 void writeMicroQrFormatInfo(int32_t version, int32_t mask, int32_t level, QrMatrix &m) {

@@ -38,6 +38,9 @@ constexpr int32_t ERR_BRUSH_FAILED = -51;
 constexpr int32_t ERR_BARCODE_CHAR = -65;   // character or value not allowed
 constexpr int32_t ERR_BARCODE_LENGTH = -66; // wrong length, or data or text that does not fit
 
+// A customer-barcode address that cannot be converted.
+constexpr int32_t ERR_CUSTOMER_ADDRESS = -1;
+
 // Open errors (kbGetOpenError); the open itself returns -1.
 constexpr int32_t OPEN_FAILED = -1;
 constexpr int32_t OPEN_ERR_KIND = -100;

@@ -76,6 +76,17 @@ std::string readAll(const std::string &path) {
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
+// A row of zint --dump (hexadecimal digits, spaces between bytes) as modules.
+std::string dumpRowBits(const std::string &line) {
+    std::string bits;
+    for (char c : line) {
+        if (c == ' ') continue;
+        const int v = c >= 'A' ? c - 'A' + 10 : c - '0';
+        for (int b = 3; b >= 0; --b) bits += (v >> b) & 1 ? '1' : '0';
+    }
+    return bits;
+}
+
 } // namespace
 
 std::vector<int> rowRuns(const Grey &g, int y, int from, int to) {
@@ -120,14 +131,35 @@ std::string zintModules(const std::string &arguments) {
     int status = -1;
     const std::string out = kbtest::runShell("zint --dump " + arguments + " 2>/dev/null", &status);
     if (status != 0) return "zint failed: " + out;
-    std::string bits;
-    for (char c : out.substr(0, out.find('\n'))) {
-        if (c == ' ') continue;
-        const int v = c >= 'A' ? c - 'A' + 10 : c - '0';
-        for (int b = 3; b >= 0; --b) bits += (v >> b) & 1 ? '1' : '0';
-    }
+    std::string bits = dumpRowBits(out.substr(0, out.find('\n')));
     while (!bits.empty() && bits.back() == '0') bits.pop_back();
     return bits;
+}
+
+std::vector<std::string> zintRows(const std::string &arguments) {
+    int status = -1;
+    const std::string out = kbtest::runShell("zint --dump " + arguments + " 2>/dev/null", &status);
+    std::vector<std::string> rows;
+    if (status != 0) return rows;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::string bits = dumpRowBits(line);
+        if (!bits.empty()) rows.push_back(bits);
+    }
+    return rows;
+}
+
+std::vector<int> zintJapanPostBars(const std::string &data) {
+    // Rows 0 to 2: the upper part, the timing part, the lower part; bars
+    // stand on every other module.
+    const std::vector<std::string> rows = zintRows("-b 76 -d " + shellQuote(data));
+    std::vector<int> bars;
+    if (rows.size() != 3) return bars;
+    for (size_t i = 0; i < rows[1].size() && rows[1][i] == '1'; i += 2) {
+        const bool up = rows[0][i] == '1', down = rows[2][i] == '1';
+        bars.push_back(up && down ? 1 : up ? 2 : down ? 3 : 4);
+    }
+    return bars;
 }
 
 std::vector<std::string> renderPdf(const std::string &pdf, int dpi, const std::string &prefix, int squareMm) {

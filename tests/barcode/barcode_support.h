@@ -44,6 +44,13 @@ std::string zbarRead(const std::string &png);
 // The modules of zint's symbol as a string of '1' (bar) and '0' (space),
 // without zint's padding after the last bar.
 std::string zintModules(const std::string &arguments);
+// Every row of zint's symbol as '1' and '0' modules, padding kept; empty
+// when zint refuses the data.
+std::vector<std::string> zintRows(const std::string &arguments);
+// The bars of zint's Japan Post symbol (-b 76) for a postal code and address
+// characters: 1 long, 2 ascender, 3 descender, 4 timing; empty when zint
+// refuses the data.
+std::vector<int> zintJapanPostBars(const std::string &data);
 
 // The top-left square of pages 1.. of a PDF rendered by pdftoppm at `dpi`
 // as PNG files, in page order.

@@ -150,7 +150,8 @@ public:
     int32_t setFont(win::HDC__ *dc, const char *face, int32_t size, int32_t italic, int32_t bold, int32_t width,
                     int32_t angle);
     int32_t useCurrentFontA();
-    int32_t useCurrentFontW();
+    // kUtf16Text, or kSurrogateText before a character beyond the BMP.
+    int32_t useCurrentFontW(int32_t textKind = kUtf16Text);
     int32_t registerEmbeddedFace(win::HDC__ *dc, const char *face);
     int32_t isFontEmbedded() const { return faceEmbedded_ ? 1 : 0; }
     void getFontMetrics(int32_t *ascent, int32_t *descent, int32_t *internalLeading,
@@ -173,7 +174,10 @@ public:
         textOutline_ = on ? 1 : 0;
         return 0;
     }
-    int32_t showText(int32_t x, int32_t y, std::string_view operand, int32_t charType, char16_t ch);
+    // One character's text objects; `advance` is its glyph's advance per
+    // 1000 em, 0 for the usual width of its type.
+    int32_t showText(int32_t x, int32_t y, std::string_view operand, int32_t charType, char16_t ch,
+                     int32_t advance = 0);
 
     // Read-only views for the tests and the later writers.
     int32_t objectCount() const { return static_cast<int32_t>(objects_.size()); }
@@ -213,10 +217,17 @@ private:
     void useImageResource(int32_t number);
     void useFontResource(int32_t number);
     int32_t emittedSize() const;
+    struct CellMetrics {
+        double em = 0, ascent = 0, descent = 0; // device units
+    };
+    CellMetrics cellMetrics() const;
+    bool emboldened() const;
+    double horizontalScale() const;
+    std::string textMatrix(int32_t x, int32_t y, bool turned, int32_t advance) const;
     void writeFontSelection(int32_t number, int32_t size);
     const PdfFont *fontByNumber(int32_t number) const;
-    void writeCidFonts(const FaceMeasure &measure, const std::string &postScriptName);
-    int32_t addUtf16Entry(const PdfFont &base);
+    void writeCidFonts(const FaceMeasure &measure, const std::string &postScriptName, const std::string &widths);
+    int32_t addUtf16Entry(const PdfFont &base, int32_t textKind);
 
     // Page geometry in points; y coordinates are measured from the height.
     // The engine sets it from the form; A4 portrait until then.

@@ -92,8 +92,8 @@ KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const char *outputPa
    every face the document uses. -124 when the face cannot be embedded (no
    TrueType outlines, or a table the subsets need is missing or damaged): its
    text is then written with the non-embedded font. Vertical faces ("@"
-   names) are embedded unless the loaded form gives font sizes as cell
-   heights. A face that is to be embedded (every face after
+   names) are always embedded, with the vertical forms of their glyphs.
+   A face that is to be embedded (every face after
    KB_PDF_EMBED_EVERY_FACE, a vertical face) but cannot be makes kbSetFont
    return -124, and its text is written with the non-embedded font. */
 enum {

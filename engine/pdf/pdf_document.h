@@ -138,12 +138,19 @@ public:
     int32_t drawImage(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
                       const DibInfoHeader *header, const DibColour *colourTable, const void *bits,
                       uint32_t rop);
+    // A 24-bit bitmap with a soft mask of one byte a pixel (0 transparent,
+    // 255 opaque) in the bitmap's own row order; results as drawNamedImage.
+    int32_t drawMaskedImage(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
+                            const DibInfoHeader *header, const void *bits, const uint8_t *mask, uint32_t rop);
     int32_t findImage(std::string_view name, uint32_t rop) const;
     int32_t addImage(std::string_view name, int32_t width, int32_t height, int32_t bitsPerPixel,
                      int32_t byteCount, const uint8_t *samples, uint32_t rop);
     int32_t writeImageObject(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t byteCount,
                              const uint8_t *samples, uint32_t rop);
     int32_t placeImage(int32_t number, int32_t x, int32_t y, int32_t width, int32_t height);
+    // The object number written, or -1.
+    int32_t writeSampleObject(int32_t width, int32_t height, bool grey, int32_t byteCount, const uint8_t *samples,
+                              uint32_t rop, int32_t softMask);
     int32_t lastImage() const { return lastImage_; }
 
     // ---- fonts ----

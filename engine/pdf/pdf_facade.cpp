@@ -177,6 +177,14 @@ int32_t pdfDrawNamedImage(PdfDocument *document, const char *name, int32_t x, in
         return d.drawNamedImage(name, x, y, width, height, infoHeader, colourTable, bits, rop);
     });
 }
+int32_t pdfDrawMaskedImage(PdfDocument *document, const char *name, int32_t x, int32_t y, int32_t width,
+                           int32_t height, const pdf::DibInfoHeader *infoHeader, const void *bits,
+                           const uint8_t *mask, uint32_t rop) {
+    return forward(document, [&](PdfDocument &d) {
+        return d.drawMaskedImage(name, x, y, width, height, infoHeader, bits, mask, rop);
+    });
+}
+
 int32_t pdfDrawImage(PdfDocument *document, const char *name, int32_t, const void *, int32_t x, int32_t y,
                      int32_t width, int32_t height, const pdf::DibInfoHeader *infoHeader,
                      const pdf::DibColour *colourTable, int32_t, const void *bits, uint32_t rop) {

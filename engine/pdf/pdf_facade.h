@@ -71,6 +71,11 @@ int32_t pdfSetArcDirection(PdfDocument *document, int32_t direction); // 1 ccw, 
 int32_t pdfDrawNamedImage(PdfDocument *document, const char *name, int32_t x, int32_t y, int32_t width,
                           int32_t height, const pdf::DibInfoHeader *infoHeader,
                           const pdf::DibColour *colourTable, int32_t size, const void *bits, uint32_t rop);
+// As pdfDrawNamedImage for a 24-bit bitmap with a soft mask: one byte a
+// pixel, 0 transparent to 255 opaque, rows in the bitmap's own order.
+int32_t pdfDrawMaskedImage(PdfDocument *document, const char *name, int32_t x, int32_t y, int32_t width,
+                           int32_t height, const pdf::DibInfoHeader *infoHeader, const void *bits,
+                           const uint8_t *mask, uint32_t rop);
 // As pdfDrawNamedImage, but always converts; byteSize, bytes and reserved are
 // not read.
 int32_t pdfDrawImage(PdfDocument *document, const char *name, int32_t byteSize, const void *bytes, int32_t x,

@@ -183,10 +183,12 @@ int32_t PdfDocument::findFont(const std::string &face, int32_t textKind) {
 int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int32_t italic, int32_t bold,
                              int32_t width, int32_t angle) {
     std::string name = foldFaceName(std::string_view(face ? face : "").substr(0, kMaxFaceName));
-    // Every face after "*" is embedded, and outside font-size mode 1 every
-    // vertical face. A face that cannot be embedded is written as a CID font
-    // and the caller hears of it.
-    const bool embed = fontSizeMode_ == 1 ? embedEveryFace_ : embedEveryFace_ || name.starts_with('@');
+    // Every face after "*" is embedded, and every vertical face: readers
+    // differ in the vertical forms a non-embedded face's vertical CMap
+    // reaches, the embedded face carries the forms the page shows. A face
+    // that cannot be embedded is written as a CID font and the caller hears
+    // of it.
+    const bool embed = embedEveryFace_ || name.starts_with('@');
     int32_t refused = 0;
     if (embed && !standardFontEncoding(name) && !isRegisteredFace(name)) {
         if (!isRefusedFace(name) && registerEmbeddedFace(dc, name.c_str()) != 0) refusedFaces_.push_back(name);

@@ -154,6 +154,8 @@ int32_t PdfDocument::showText(int32_t x, int32_t y, std::string_view operand, in
 
     const int32_t kind = fillKind_;
     const bool hatch = kind >= kFirstHatchKind && kind <= kLastHatchKind;
+    const bool strokes = textOutline_ || fontBold_;
+    const bool filledToo = strokes && kind != kFillNone && !hatch;
     if (backgroundMode_ == 2 && hatch) {
         appendContent("BT\r\n");
         writeFillColor(background_.r, background_.g, background_.b, true);
@@ -174,7 +176,9 @@ int32_t PdfDocument::showText(int32_t x, int32_t y, std::string_view operand, in
             appendContent(piece);
             appendContent("ET\r\nQ\r\n");
         } else {
-            appendContent("BT\r\n");
+            // Stroked text fills in the same text object, so that each
+            // character is written once and reads back once.
+            if (!strokes) appendContent("BT\r\n");
             if (kind == kFillSolid) {
                 writeFillColor(text_.r, text_.g, text_.b, true);
             } else if (kind >= 2 && kind <= 5) {
@@ -184,11 +188,13 @@ int32_t PdfDocument::showText(int32_t x, int32_t y, std::string_view operand, in
             } else {
                 writeFillColor(0, 0, 0, true);
             }
-            appendContent(piece);
-            appendContent("ET\r\n");
+            if (!strokes) {
+                appendContent(piece);
+                appendContent("ET\r\n");
+            }
         }
     }
-    if (textOutline_ || fontBold_) {
+    if (strokes) {
         const bool outline = textOutline_ != 0;
         const PdfColor colour = outline ? stroke_ : text_;
         const double W = outline ? std::max(lineWidthCache_, 0) : 0;
@@ -203,7 +209,7 @@ int32_t PdfDocument::showText(int32_t x, int32_t y, std::string_view operand, in
         formatColorComponent(colour.b, b);
         appendContent("q\r\nBT\r\n");
         if (!outline) appendContent("[] 0 d\r\n");
-        std::snprintf(text, sizeof text, "%s w\r\n1 Tr\r\n%s %s %s RG\r\n", width, r, g, b);
+        std::snprintf(text, sizeof text, "%s w\r\n%d Tr\r\n%s %s %s RG\r\n", width, filledToo ? 2 : 1, r, g, b);
         appendContent(text);
         appendContent(piece);
         appendContent("ET\r\nQ\r\n");

@@ -125,6 +125,11 @@ bool outsideItemBox(const LineCall &c) {
     return x > R - h * 80 / 100 || s + y < T;
 }
 
+// Dot thousandths to the nearest whole dot.
+int32_t nearestDot(double thousandths) {
+    return saturateToInt32(static_cast<int64_t>(std::floor(std::clamp(thousandths, -9.0e15, 9.0e15) / 1000 + 0.5)));
+}
+
 double advanceToDots(const TextContext &tc, int64_t v) {
     return std::trunc(static_cast<double>(v) / 100.0 * tc.outputDpi / 23040.0 * tc.zoom);
 }
@@ -440,14 +445,16 @@ private:
         return adv;
     }
 
+    // Positions go to the device at the nearest whole dot, so that a
+    // character stands within half a dot of its place on every output.
     void setPositions(Cell &cell, double xd, double yd, const CharOffset &o) const {
-        cell.drawX = saturateToInt32(static_cast<int64_t>((xd + o.dx + alignX + c.lineX) / 1000));
-        cell.drawY = saturateToInt32(static_cast<int64_t>((yd + o.dy + alignY + c.lineY) / 1000));
-        cell.cellX = saturateToInt32(static_cast<int64_t>((xd + c.lineX + alignX) / 1000));
-        cell.cellY = saturateToInt32(static_cast<int64_t>((yd + alignY + c.lineY) / 1000));
+        cell.drawX = nearestDot(xd + o.dx + alignX + c.lineX);
+        cell.drawY = nearestDot(yd + o.dy + alignY + c.lineY);
+        cell.cellX = nearestDot(xd + c.lineX + alignX);
+        cell.cellY = nearestDot(yd + alignY + c.lineY);
         if (cell.sideX || cell.sideY) {
-            cell.sideX = saturateToInt32(static_cast<int64_t>((xd + cell.sideX + alignX + c.lineX) / 1000));
-            cell.sideY = saturateToInt32(static_cast<int64_t>((yd + cell.sideY + alignY + c.lineY) / 1000));
+            cell.sideX = nearestDot(xd + cell.sideX + alignX + c.lineX);
+            cell.sideY = nearestDot(yd + cell.sideY + alignY + c.lineY);
         } else {
             cell.sideX = cell.drawX;
             cell.sideY = cell.drawY;
@@ -590,13 +597,15 @@ private:
             for (int32_t u = 0; u < units;) {
                 const int32_t step = u + 1 < units && isHighSurrogate(ch[u]) && isLowSurrogate(ch[u + 1]) ? 2 : 1;
                 int16_t unshown = 0;
-                noteUnshown(pdfShowCharW(job.pdfDocument, cell.drawX, cell.drawY, ch + u, 1, &unshown),
-                            unshown);
+                // The character handed back is read once the writer has set it.
+                const int32_t shown = pdfShowCharW(job.pdfDocument, cell.drawX, cell.drawY, ch + u, 1, &unshown);
+                noteUnshown(shown, unshown);
                 u += step;
             }
         } else {
             int16_t unshown = 0;
-            noteUnshown(pdfShowCharA(job.pdfDocument, cell.drawX, cell.drawY, ch, units, &unshown), unshown);
+            const int32_t shown = pdfShowCharA(job.pdfDocument, cell.drawX, cell.drawY, ch, units, &unshown);
+            noteUnshown(shown, unshown);
         }
     }
 

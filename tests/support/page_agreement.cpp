@@ -138,12 +138,6 @@ std::vector<uint8_t> grownInk(const Raster &r, int width, int height, int by) {
     return out;
 }
 
-bool edgesAgree(const Box &a, const Box &b, int tolerance) {
-    if (a.empty() || b.empty()) return true; // left to the dot counts
-    return std::abs(a.left - b.left) <= tolerance && std::abs(a.top - b.top) <= tolerance &&
-           std::abs(a.right - b.right) <= tolerance && std::abs(a.bottom - b.bottom) <= tolerance;
-}
-
 } // namespace
 
 uint32_t Raster::at(int x, int y) const {
@@ -216,36 +210,141 @@ const std::vector<Reader> &readers() {
     return all;
 }
 
-std::vector<CellFault> disagreeingCells(const Raster &image, const Raster &render, int tolerance) {
-    const int width = std::min(image.width, render.width), height = std::min(image.height, render.height);
-    const std::vector<uint8_t> nearImage = grownInk(image, width, height, tolerance);
-    const std::vector<uint8_t> nearRender = grownInk(render, width, height, tolerance);
-    std::vector<CellFault> faults;
-    for (int top = 0; top < height; top += kCell)
-        for (int left = 0; left < width; left += kCell) {
-            CellFault f;
-            f.cell = {left, top, std::min(left + kCell, width), std::min(top + kCell, height)};
-            for (int y = f.cell.top; y < f.cell.bottom; ++y)
-                for (int x = f.cell.left; x < f.cell.right; ++x) {
-                    const size_t at = static_cast<size_t>(y) * width + x;
-                    if (render.ink(x, y) && !nearImage[at]) ++f.strayDots;
-                    if (image.ink(x, y) && !nearRender[at]) ++f.missingDots;
-                }
-            f.imageInk = inkBox(image, f.cell);
-            f.renderInk = inkBox(render, f.cell);
-            if (f.strayDots || f.missingDots || !edgesAgree(f.imageInk, f.renderInk, tolerance))
-                faults.push_back(f);
+namespace {
+
+// The page image's glyphs: clusters of ink dots less than three dots apart,
+// each with its box and its centre.
+struct Cluster {
+    Box box;
+    double sumX = 0, sumY = 0;
+    int dots = 0;
+};
+
+std::vector<Cluster> inkClusters(const Raster &r, const Box &area) {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    std::vector<int> label(static_cast<size_t>(width) * height, -1);
+    std::vector<Cluster> clusters;
+    std::vector<std::pair<int, int>> stack;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            const size_t at = static_cast<size_t>(y - area.top) * width + (x - area.left);
+            if (label[at] >= 0 || !r.ink(x, y)) continue;
+            Cluster c;
+            c.box = {x, y, x + 1, y + 1};
+            const int id = static_cast<int>(clusters.size());
+            label[at] = id;
+            stack.push_back({x, y});
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                c.box = {std::min(c.box.left, cx), std::min(c.box.top, cy), std::max(c.box.right, cx + 1),
+                         std::max(c.box.bottom, cy + 1)};
+                c.sumX += cx;
+                c.sumY += cy;
+                ++c.dots;
+                for (int ny = std::max(area.top, cy - 2); ny <= std::min(area.bottom - 1, cy + 2); ++ny)
+                    for (int nx = std::max(area.left, cx - 2); nx <= std::min(area.right - 1, cx + 2); ++nx) {
+                        const size_t n = static_cast<size_t>(ny - area.top) * width + (nx - area.left);
+                        if (label[n] >= 0 || !r.ink(nx, ny)) continue;
+                        label[n] = id;
+                        stack.push_back({nx, ny});
+                    }
+            }
+            clusters.push_back(c);
         }
-    return faults;
+    return clusters;
 }
 
-std::string describe(const std::vector<CellFault> &faults, size_t upTo) {
+constexpr int kFar = 2;          // dots between ink that no longer counts as the same stroke
+constexpr double kCentre = 2.0;  // dots a glyph's centre may move
+constexpr int kLargestGlyph = 96; // clusters larger than this are rules and frames, not glyphs
+constexpr int kWeighedGlyph = 20; // dots a glyph needs for its weight to be compared
+constexpr int kStrayDots = 2;     // single dots that two rasterizers set apart
+
+} // namespace
+
+Disagreement disagreement(const Raster &image, const Raster &render, Box area) {
+    const int width = std::min(image.width, render.width), height = std::min(image.height, render.height);
+    if (area.empty()) area = {0, 0, width, height};
+    area = {std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, width),
+            std::min(area.bottom, height)};
+    Disagreement d;
+    if (area.empty()) return d;
+    const std::vector<uint8_t> nearImage = grownInk(image, width, height, kFar);
+    const std::vector<uint8_t> nearRender = grownInk(render, width, height, kFar);
+    for (int top = area.top; top < area.bottom; top += kCell)
+        for (int left = area.left; left < area.right; left += kCell) {
+            Disagreement::Cell c;
+            c.cell = {left, top, std::min(left + kCell, area.right), std::min(top + kCell, area.bottom)};
+            for (int y = c.cell.top; y < c.cell.bottom; ++y)
+                for (int x = c.cell.left; x < c.cell.right; ++x) {
+                    const size_t at = static_cast<size_t>(y) * width + x;
+                    if (render.ink(x, y) && !nearImage[at]) ++c.strayDots;
+                    if (image.ink(x, y) && !nearRender[at]) ++c.missingDots;
+                }
+            if (c.strayDots > kStrayDots || c.missingDots > kStrayDots) d.cells.push_back(c);
+        }
+    for (const Cluster &c : inkClusters(image, area)) {
+        if (c.box.right - c.box.left > kLargestGlyph || c.box.bottom - c.box.top > kLargestGlyph) continue;
+        // The rendered ink around the glyph, as far as strokes still join.
+        const Box window{c.box.left - kFar, c.box.top - kFar, c.box.right + kFar, c.box.bottom + kFar};
+        double sumX = 0, sumY = 0;
+        int dots = 0;
+        Box rendered{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (int y = std::max(window.top, 0); y < std::min(window.bottom, height); ++y)
+            for (int x = std::max(window.left, 0); x < std::min(window.right, width); ++x) {
+                if (!render.ink(x, y)) continue;
+                sumX += x;
+                sumY += y;
+                ++dots;
+                rendered = {std::min(rendered.left, x), std::min(rendered.top, y), std::max(rendered.right, x + 1),
+                            std::max(rendered.bottom, y + 1)};
+            }
+        Disagreement::Glyph g;
+        g.box = c.box;
+        g.imageDots = c.dots;
+        g.renderDots = dots;
+        if (dots > 0) {
+            g.dx = sumX / dots - c.sumX / c.dots;
+            g.dy = sumY / dots - c.sumY / c.dots;
+        }
+        if (dots > 0) {
+            d.meanDx += g.dx;
+            d.meanDy += g.dy;
+            ++d.glyphCount;
+        }
+        // A stroke a dot and a half wide falls on one or two dots, so a
+        // glyph's centre may move with no edge moving: a glyph has moved
+        // when its centre and both its edges moved the same way.
+        auto movedAlong = [](double centre, int lowEdge, int highEdge) {
+            if (centre > kCentre) return lowEdge >= kFar && highEdge >= kFar;
+            if (centre < -kCentre) return lowEdge <= -kFar && highEdge <= -kFar;
+            return false;
+        };
+        const bool moved = dots == 0 ||
+                           movedAlong(g.dx, rendered.left - c.box.left, rendered.right - c.box.right) ||
+                           movedAlong(g.dy, rendered.top - c.box.top, rendered.bottom - c.box.bottom);
+        const bool weight = c.dots >= kWeighedGlyph && (dots * 3 < c.dots || dots > 3 * c.dots);
+        if (moved || weight) d.glyphs.push_back(g);
+    }
+    if (d.glyphCount > 0) {
+        d.meanDx /= d.glyphCount;
+        d.meanDy /= d.glyphCount;
+    }
+    return d;
+}
+
+std::string describe(const Disagreement &d, size_t upTo) {
     std::ostringstream s;
-    s << faults.size() << " cells disagree";
-    for (size_t i = 0; i < faults.size() && i < upTo; ++i) {
-        const CellFault &f = faults[i];
-        s << "\n  cell " << describe(f.cell) << ": image ink " << describe(f.imageInk) << ", rendered "
-          << describe(f.renderInk) << ", " << f.strayDots << " stray and " << f.missingDots << " missing dots";
+    s << d.cells.size() << " cells with ink far from the other's, " << d.glyphs.size() << " of " << d.glyphCount
+      << " glyphs moved, glyphs moved by (" << d.meanDx << ", " << d.meanDy << ") on average";
+    for (size_t i = 0; i < d.cells.size() && i < upTo; ++i)
+        s << "\n  cell " << describe(d.cells[i].cell) << ": " << d.cells[i].strayDots << " stray and "
+          << d.cells[i].missingDots << " missing dots";
+    for (size_t i = 0; i < d.glyphs.size() && i < upTo; ++i) {
+        const Disagreement::Glyph &g = d.glyphs[i];
+        s << "\n  glyph " << describe(g.box) << ": centre moved by (" << g.dx << ", " << g.dy << "), "
+          << g.renderDots << " dots for " << g.imageDots;
     }
     return s.str();
 }
@@ -283,6 +382,8 @@ std::vector<Word> pdfWords(const std::string &pdf) {
             {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
     return words;
 }
+
+std::string runTool(const std::string &command, int *status) { return kbtest::runShell(command, status); }
 
 std::string pdfText(const std::string &pdf) {
     const std::string text = pdf + ".txt";

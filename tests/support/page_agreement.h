@@ -58,17 +58,41 @@ struct Reader {
 // pdftoppm and Ghostscript, both without antialiasing.
 const std::vector<Reader> &readers();
 
-// The cells of 16 x 16 dots whose ink disagrees: an ink dot with no ink of
-// the other raster within `tolerance` dots, or boxes of the ink inside the
-// cell whose edges differ by more than `tolerance`.
-struct CellFault {
-    Box cell;
-    Box imageInk, renderInk;
-    int strayDots = 0;   // render ink far from the page image's ink
-    int missingDots = 0; // page image ink far from the render's
+// Where a rendering and the page image disagree. The two rasters come from
+// different rasterizers on different grids (the page image sets text on
+// whole dots at its resolution, the PDF on 1/144 inch), so the ink of one
+// glyph may lie a dot further on one edge and a dot less on the other:
+// agreement is judged on what does not depend on that.
+struct Disagreement {
+    // Cells of 16 x 16 dots holding more than two dots of ink of one raster
+    // farther than two dots from any ink of the other: ink where the page
+    // image has none, or ink the rendering lacks.
+    struct Cell {
+        Box cell;
+        int strayDots = 0;   // rendered ink far from the page image's ink
+        int missingDots = 0; // page image ink far from the rendered ink
+    };
+    std::vector<Cell> cells;
+    // Glyphs of the page image (ink clusters, strokes less than three dots
+    // apart joined) whose rendered ink has its centre and both edges more
+    // than two dots away, or is less than a third or more than three times
+    // as much.
+    struct Glyph {
+        Box box;
+        double dx = 0, dy = 0; // rendered centre minus page image centre
+        int imageDots = 0, renderDots = 0;
+    };
+    std::vector<Glyph> glyphs;
+    // The mean move of all glyphs' centres: no more than a dot either way,
+    // so that the text as a whole sits where the page image has it.
+    int glyphCount = 0;
+    double meanDx = 0, meanDy = 0;
+    bool shifted() const { return meanDx > 1 || meanDx < -1 || meanDy > 1 || meanDy < -1; }
+    bool empty() const { return cells.empty() && glyphs.empty() && !shifted(); }
 };
-std::vector<CellFault> disagreeingCells(const Raster &image, const Raster &render, int tolerance = 1);
-std::string describe(const std::vector<CellFault> &faults, size_t upTo = 8);
+// Compared inside `area` only (the whole page when empty).
+Disagreement disagreement(const Raster &image, const Raster &render, Box area = {});
+std::string describe(const Disagreement &d, size_t upTo = 8);
 
 // Saves the three pictures side by side (image, render, differences in
 // colour) as a PPM file for a person to look at.
@@ -80,6 +104,9 @@ struct Word {
     std::string text; // UTF-8
 };
 std::vector<Word> pdfWords(const std::string &pdf);
+// A tool's standard output and error; its exit code in `status`.
+std::string runTool(const std::string &command, int *status = nullptr);
+
 // The plain text of page 1 as `pdftotext -raw` gives it (UTF-8).
 std::string pdfText(const std::string &pdf);
 

@@ -68,15 +68,18 @@ double dotsPerInch(int32_t h) {
     return job ? job->outputDpi * job->zoom / 100.0 : 0;
 }
 
-// An RGBA PNG written with zlib alone: every pixel's colour and alpha.
-void writeRgbaPng(const std::string &path, uint32_t width, uint32_t height,
-                  const std::function<uint32_t(uint32_t x, uint32_t y)> &rgba) {
+// A PNG written with zlib alone, from every pixel's 0xRRGGBBAA: RGBA, or
+// RGB with a transparent colour key (a tRNS chunk), which the devices draw
+// through a transparency mask.
+void writePng(const std::string &path, uint32_t width, uint32_t height, bool colourKey,
+              const std::function<uint32_t(uint32_t x, uint32_t y)> &rgba) {
     std::string raw;
     for (uint32_t y = 0; y < height; ++y) {
         raw.push_back('\0');
         for (uint32_t x = 0; x < width; ++x) {
             const uint32_t v = rgba(x, y);
-            for (int shift : {24, 16, 8, 0}) raw.push_back(static_cast<char>(v >> shift));
+            for (int shift : {24, 16, 8, 0})
+                if (shift != 0 || !colourKey) raw.push_back(static_cast<char>(v >> shift));
         }
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
@@ -94,12 +97,12 @@ void writeRgbaPng(const std::string &path, uint32_t width, uint32_t height,
         return be32(static_cast<uint32_t>(body.size())) + typed +
                be32(crc32(0, reinterpret_cast<const Bytef *>(typed.data()), static_cast<uInt>(typed.size())));
     };
-    // 8-bit RGBA, and a tRNS chunk as image editors write beside an alpha
-    // channel, which the devices draw through a transparency mask.
-    const std::string header = be32(width) + be32(height) + std::string{8, 6, 0, 0, 0};
+    const std::string header = be32(width) + be32(height) + std::string{8, colourKey ? '\2' : '\6', 0, 0, 0};
     std::ofstream out(path, std::ios::binary);
-    out << std::string("\x89PNG\r\n\x1a\n", 8) << chunk("IHDR", header) << chunk("IDAT", packed)
-        << chunk("IEND", "");
+    out << std::string("\x89PNG\r\n\x1a\n", 8) << chunk("IHDR", header);
+    // The key: white, as 16-bit red, green and blue.
+    if (colourKey) out << chunk("tRNS", std::string{0, '\xFF', 0, '\xFF', 0, '\xFF'});
+    out << chunk("IDAT", packed) << chunk("IEND", "");
 }
 
 class PageAgreement : public ::testing::Test {
@@ -108,7 +111,8 @@ protected:
 
     // The scene on both outputs, the PDF checked by qpdf and rendered by
     // every reader; returns what was drawn.
-    Outputs expectAgreement(const Scene &scene) {
+    // `meanShift`: the dots the glyphs may move on average.
+    Outputs expectAgreement(const Scene &scene, double meanShift = 1) {
         const Outputs out = agreement::drawScene(scene, folder.path());
         EXPECT_GT(out.dpi, 0);
         if (out.dpi <= 0) return out;
@@ -118,7 +122,8 @@ protected:
             const agreement::Raster render = reader.render(out.pdf, out.dpi);
             agreement::writeComparison(out.image, render,
                                        folder.file(scene.name + "." + reader.name + ".compare.ppm"));
-            const agreement::Disagreement d = agreement::disagreement(out.image, render);
+            agreement::Disagreement d = agreement::disagreement(out.image, render);
+            d.meanShift = meanShift;
             EXPECT_TRUE(d.empty()) << scene.name << ": " << agreement::describe(d);
         }
         return out;
@@ -293,7 +298,9 @@ TEST_F(PageAgreement, BarcodeFaceText) {
     scene.name = "barcode-face";
     scene.form = page({"CN-EAN128S"}, {textItem(form::KIND_TEXT, 1440, 1440, 4000, 600, "ABC123", 0, 240)});
     scene.draw = [](int32_t h) { EXPECT_EQ(kbDrawForm(h, 1), 0); };
-    expectAgreement(scene);
+    // The text reaches the PDF page as a picture of 1/144 inch dots, which
+    // readers resample onto their own dots.
+    expectAgreement(scene, 1.5);
 }
 
 // A character beyond the BMP is one character; a surrogate without its
@@ -355,16 +362,21 @@ TEST_F(PageAgreement, StandardFacesHandBackWhatTheyCannotEncode) {
 }
 
 TEST_F(PageAgreement, TransparentPngOverWhiteAndOverInk) {
-    const std::string logo = folder.file("logo.png");
-    // A red disc on a transparent ground, its rim half transparent.
-    writeRgbaPng(logo, 60, 60, [](uint32_t x, uint32_t y) {
+    const std::string logo = folder.file("logo.png"), keyed = folder.file("keyed.png");
+    // A red disc on a transparent ground, its rim half transparent; and a
+    // red ring on white, white the transparent colour.
+    writePng(logo, 60, 60, false, [](uint32_t x, uint32_t y) {
         const double r = std::hypot(x - 29.5, y - 29.5);
         if (r < 20) return 0xE02020FFu;
         if (r < 22) return 0xE0202080u;
         return 0x00000000u;
     });
+    writePng(keyed, 60, 60, true, [](uint32_t x, uint32_t y) {
+        const double r = std::hypot(x - 29.5, y - 29.5);
+        return r > 14 && r < 24 ? 0x2040E0FFu : 0xFFFFFFFFu;
+    });
     // A black box to lie over (twips), drawn by the form first.
-    const fb::Item box = fb::box(4535, 1134, 2268, 2268)
+    const fb::Item box = fb::box(4535, 1134, 2268, 5102)
                              .i16(form::SHAPE_FILL_CODE, 1)
                              .i32(form::SHAPE_PEN_COLOUR, 0)
                              .i32(form::SHAPE_BACKGROUND_COLOUR, 0);
@@ -377,10 +389,11 @@ TEST_F(PageAgreement, TransparentPngOverWhiteAndOverInk) {
         auto dots = [dpi](int32_t mm100) { return static_cast<int32_t>(mm100 * dpi / 2540); };
         // Over the white page, and over the black box.
         const auto dc = static_cast<KBHDC>(static_cast<uint32_t>(kbGetLong(h, LONG_OUTPUT_DC)));
-        for (const int32_t x : {2000, 8500})
-            EXPECT_EQ(drawDib(h, 0, dc, 100, static_cast<int32_t>(dpi), logo.c_str(), 0, dots(x), dots(2500),
-                              dots(3000), dots(3000), 0x00CC0020, 1),
-                      0);
+        for (const std::string *file : {&logo, &keyed})
+            for (const int32_t x : {2000, 8500})
+                EXPECT_EQ(drawDib(h, 0, dc, 100, static_cast<int32_t>(dpi), file->c_str(), 0, dots(x),
+                                  dots(file == &logo ? 2500 : 7000), dots(3000), dots(3000), 0x00CC0020, 1),
+                          0);
     };
     expectAgreement(scene);
 }

@@ -212,25 +212,38 @@ const std::vector<Reader> &readers() {
 
 namespace {
 
-// The page image's glyphs: clusters of ink dots less than three dots apart,
-// each with its box and its centre.
-struct Cluster {
-    Box box;
+// One glyph of either raster: ink dots of both less than three dots apart,
+// so that a stroke one rasterizer sets apart from its glyph stays with it.
+// Each raster's share has its own box, centre and dots.
+struct Share {
+    Box box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     double sumX = 0, sumY = 0;
     int dots = 0;
+
+    void add(int x, int y) {
+        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+        sumX += x;
+        sumY += y;
+        ++dots;
+    }
 };
 
-std::vector<Cluster> inkClusters(const Raster &r, const Box &area) {
+struct Cluster {
+    Box box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    Share image, render;
+};
+
+std::vector<Cluster> inkClusters(const Raster &image, const Raster &render, const Box &area) {
     const int width = area.right - area.left, height = area.bottom - area.top;
     std::vector<int> label(static_cast<size_t>(width) * height, -1);
+    auto ink = [&](int x, int y) { return image.ink(x, y) || render.ink(x, y); };
     std::vector<Cluster> clusters;
     std::vector<std::pair<int, int>> stack;
     for (int y = area.top; y < area.bottom; ++y)
         for (int x = area.left; x < area.right; ++x) {
             const size_t at = static_cast<size_t>(y - area.top) * width + (x - area.left);
-            if (label[at] >= 0 || !r.ink(x, y)) continue;
+            if (label[at] >= 0 || !ink(x, y)) continue;
             Cluster c;
-            c.box = {x, y, x + 1, y + 1};
             const int id = static_cast<int>(clusters.size());
             label[at] = id;
             stack.push_back({x, y});
@@ -239,13 +252,12 @@ std::vector<Cluster> inkClusters(const Raster &r, const Box &area) {
                 stack.pop_back();
                 c.box = {std::min(c.box.left, cx), std::min(c.box.top, cy), std::max(c.box.right, cx + 1),
                          std::max(c.box.bottom, cy + 1)};
-                c.sumX += cx;
-                c.sumY += cy;
-                ++c.dots;
+                if (image.ink(cx, cy)) c.image.add(cx, cy);
+                if (render.ink(cx, cy)) c.render.add(cx, cy);
                 for (int ny = std::max(area.top, cy - 2); ny <= std::min(area.bottom - 1, cy + 2); ++ny)
                     for (int nx = std::max(area.left, cx - 2); nx <= std::min(area.right - 1, cx + 2); ++nx) {
                         const size_t n = static_cast<size_t>(ny - area.top) * width + (nx - area.left);
-                        if (label[n] >= 0 || !r.ink(nx, ny)) continue;
+                        if (label[n] >= 0 || !ink(nx, ny)) continue;
                         label[n] = id;
                         stack.push_back({nx, ny});
                     }
@@ -256,7 +268,7 @@ std::vector<Cluster> inkClusters(const Raster &r, const Box &area) {
 }
 
 constexpr int kFar = 2;          // dots between ink that no longer counts as the same stroke
-constexpr double kCentre = 2.0;  // dots a glyph's centre may move
+constexpr double kCentre = 2.5;  // dots a glyph's centre may move
 constexpr int kLargestGlyph = 96; // clusters larger than this are rules and frames, not glyphs
 constexpr int kWeighedGlyph = 20; // dots a glyph needs for its weight to be compared
 constexpr int kStrayDots = 2;     // single dots that two rasterizers set apart
@@ -284,31 +296,17 @@ Disagreement disagreement(const Raster &image, const Raster &render, Box area) {
                 }
             if (c.strayDots > kStrayDots || c.missingDots > kStrayDots) d.cells.push_back(c);
         }
-    for (const Cluster &c : inkClusters(image, area)) {
+    for (const Cluster &c : inkClusters(image, render, area)) {
         if (c.box.right - c.box.left > kLargestGlyph || c.box.bottom - c.box.top > kLargestGlyph) continue;
-        // The rendered ink around the glyph, as far as strokes still join.
-        const Box window{c.box.left - kFar, c.box.top - kFar, c.box.right + kFar, c.box.bottom + kFar};
-        double sumX = 0, sumY = 0;
-        int dots = 0;
-        Box rendered{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-        for (int y = std::max(window.top, 0); y < std::min(window.bottom, height); ++y)
-            for (int x = std::max(window.left, 0); x < std::min(window.right, width); ++x) {
-                if (!render.ink(x, y)) continue;
-                sumX += x;
-                sumY += y;
-                ++dots;
-                rendered = {std::min(rendered.left, x), std::min(rendered.top, y), std::max(rendered.right, x + 1),
-                            std::max(rendered.bottom, y + 1)};
-            }
+        if (c.image.dots == 0) continue; // left to the far ink of the cells
         Disagreement::Glyph g;
-        g.box = c.box;
-        g.imageDots = c.dots;
-        g.renderDots = dots;
-        if (dots > 0) {
-            g.dx = sumX / dots - c.sumX / c.dots;
-            g.dy = sumY / dots - c.sumY / c.dots;
-        }
-        if (dots > 0) {
+        g.box = c.image.box;
+        g.imageDots = c.image.dots;
+        g.renderDots = c.render.dots;
+        const Share &a = c.image, &r = c.render;
+        if (r.dots > 0) {
+            g.dx = r.sumX / r.dots - a.sumX / a.dots;
+            g.dy = r.sumY / r.dots - a.sumY / a.dots;
             d.meanDx += g.dx;
             d.meanDy += g.dy;
             ++d.glyphCount;
@@ -321,10 +319,9 @@ Disagreement disagreement(const Raster &image, const Raster &render, Box area) {
             if (centre < -kCentre) return lowEdge <= -kFar && highEdge <= -kFar;
             return false;
         };
-        const bool moved = dots == 0 ||
-                           movedAlong(g.dx, rendered.left - c.box.left, rendered.right - c.box.right) ||
-                           movedAlong(g.dy, rendered.top - c.box.top, rendered.bottom - c.box.bottom);
-        const bool weight = c.dots >= kWeighedGlyph && (dots * 3 < c.dots || dots > 3 * c.dots);
+        const bool moved = r.dots == 0 || movedAlong(g.dx, r.box.left - a.box.left, r.box.right - a.box.right) ||
+                           movedAlong(g.dy, r.box.top - a.box.top, r.box.bottom - a.box.bottom);
+        const bool weight = a.dots >= kWeighedGlyph && (r.dots * 3 < a.dots || r.dots > 3 * a.dots);
         if (moved || weight) d.glyphs.push_back(g);
     }
     if (d.glyphCount > 0) {

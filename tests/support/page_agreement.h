@@ -4,6 +4,7 @@
 // cell by cell, and the text poppler reads back with the text drawn.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -73,21 +74,22 @@ struct Disagreement {
         int missingDots = 0; // page image ink far from the rendered ink
     };
     std::vector<Cell> cells;
-    // Glyphs of the page image (ink clusters, strokes less than three dots
-    // apart joined) whose rendered ink has its centre and both edges more
-    // than two dots away, or is less than a third or more than three times
-    // as much.
+    // Glyphs (ink of both rasters, strokes less than three dots apart
+    // joined) whose rendered ink has its centre two and a half dots and both
+    // edges two dots from the page image's, or is less than a third or more
+    // than three times as much.
     struct Glyph {
         Box box;
         double dx = 0, dy = 0; // rendered centre minus page image centre
         int imageDots = 0, renderDots = 0;
     };
     std::vector<Glyph> glyphs;
-    // The mean move of all glyphs' centres: no more than a dot either way,
-    // so that the text as a whole sits where the page image has it.
+    // The mean move of all glyphs' centres: no more than `meanShift` dots
+    // (one unless the caller allows more) either way, so that the text as a
+    // whole sits where the page image has it.
     int glyphCount = 0;
-    double meanDx = 0, meanDy = 0;
-    bool shifted() const { return meanDx > 1 || meanDx < -1 || meanDy > 1 || meanDy < -1; }
+    double meanDx = 0, meanDy = 0, meanShift = 1;
+    bool shifted() const { return std::abs(meanDx) > meanShift || std::abs(meanDy) > meanShift; }
     bool empty() const { return cells.empty() && glyphs.empty() && !shifted(); }
 };
 // Compared inside `area` only (the whole page when empty).

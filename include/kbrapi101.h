@@ -71,7 +71,10 @@ KB_API int32_t kbGetOpenError(void);
    succeeds. A captured printer job's earlier capture file is deleted when
    its next document starts. Page images and files that cannot be written
    whole are reported (kbEndPage -2 for BMP, -15 for JPEG and PNG; kbEndDoc
-   -15 for TIFF; kbClose -44 for PDF) and what was written of them removed. */
+   -15 for TIFF; kbClose -44 for PDF) and what was written of them removed.
+   kbClose of a PDF job whose document is still open ends its open page
+   and finishes it, as kbEndPage and kbEndDoc do, before writing the file;
+   a document that could not be finished is not written (-123). */
 KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, const char *outputName);
 KB_API int32_t kbEndPage(int32_t handle);
 KB_API int32_t kbEndDoc(int32_t handle);
@@ -434,7 +437,9 @@ KB_API int32_t kbDrawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, i
                            const char *items);
 
 /* ---- finished output and images ------------------------------------------ */
-/* Copies the finished document (size from kbGetLong key 22) into buffer. */
+/* Copies the finished document (size from kbGetLong key 22) into buffer.
+   A PDF document is finished by kbEndDoc: before it (and when the writer
+   could not finish it) kbGetDocument and key 22 give -2. */
 KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer);
 /* Draws an image file (BMP, JPEG, PNG, TIFF, EMF) into a box in device dots.
    path is in code page 932 in either string mode. dc must be a device

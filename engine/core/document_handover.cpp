@@ -35,7 +35,8 @@ static int32_t handOverDocument(int32_t handle, uint8_t *buffer) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     const bool pageImages = isPageImage(*job);
-    const bool pdf = isPdf(*job) && job->pdfDocument;
+    // A PDF document is handed over once it is finished.
+    const bool pdf = isPdf(*job) && pdfDocumentFinished(job->pdfDocument);
     const bool capture = isPrinter(*job) && job->captureOutput;
     // Only page images, PDF documents and captured printer output are handed over.
     if (!pageImages && !pdf && !capture) return ERR_BAD_ARGUMENT;

@@ -149,8 +149,8 @@ public:
                              const uint8_t *samples, uint32_t rop);
     int32_t placeImage(int32_t number, int32_t x, int32_t y, int32_t width, int32_t height);
     // The object number written, or -1.
-    int32_t writeSampleObject(int32_t width, int32_t height, bool grey, int32_t byteCount, const uint8_t *samples,
-                              uint32_t rop, int32_t softMask);
+    int32_t writeSampleObject(int32_t width, int32_t height, bool grey, int32_t byteCount,
+                              const uint8_t *samples, uint32_t rop, int32_t softMask);
     int32_t lastImage() const { return lastImage_; }
 
     // ---- fonts ----
@@ -194,6 +194,8 @@ public:
     std::string_view content() const { return content_; }
     std::string_view path() const { return path_; }
     bool started() const { return started_ != 0; }
+    // The document was finished whole: its file can be written.
+    bool finished() const { return finished_; }
     bool encrypted() const { return encryptionOn_ != 0; }
     const PdfSecurity &security() const { return security_; }
     bool contentOpen() const { return !content_.empty(); }
@@ -233,7 +235,8 @@ private:
     std::string textMatrix(int32_t x, int32_t y, bool turned, int32_t advance) const;
     void writeFontSelection(int32_t number, int32_t size);
     const PdfFont *fontByNumber(int32_t number) const;
-    void writeCidFonts(const FaceMeasure &measure, const std::string &postScriptName, const std::string &widths);
+    void writeCidFonts(const FaceMeasure &measure, const std::string &postScriptName,
+                       const std::string &widths);
     int32_t addUtf16Entry(const PdfFont &base, int32_t textKind);
 
     // Page geometry in points; y coordinates are measured from the height.
@@ -310,6 +313,7 @@ private:
     bool pageOpen_ = false;
     int32_t resolution_ = 0;
     int32_t started_ = 0;
+    bool finished_ = false;
     bool embedEveryFace_ = false;
     int32_t boldStrokeRule_ = 0;
     int32_t fontSizeMode_ = 0;

@@ -29,6 +29,9 @@ int32_t pdfEndPage(PdfDocument *document);
 int32_t pdfFinishDocument(PdfDocument *document);
 // Null buffer: the size of the laid-out file including one trailing NUL byte.
 int32_t pdfWriteFile(PdfDocument *document, uint8_t *buffer);
+// 1 when the document was finished whole, so that its file is complete; 0
+// while it is open, after a finish that failed, and for no document.
+int32_t pdfDocumentFinished(const PdfDocument *document);
 
 // ---- shapes and paths (painted shapes use the current fill kind) ----
 int32_t pdfRectangle(PdfDocument *document, int32_t left, int32_t top, int32_t right, int32_t bottom);

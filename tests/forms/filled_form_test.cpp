@@ -273,11 +273,9 @@ TEST_F(FilledForm, ImagePageInksEachFieldInsideItsBoxAndAgreesWithThePdf) {
     }
 }
 
-// Known fault of the PDF writer, kept here until it is mended: code page
-// 932 text goes out through the 90ms-RKSJ-H encoding, whose single bytes are
-// CIDs 231-325, beyond the font's width array, and each padding space of a
-// number field shows as a missing-glyph box.
-TEST_F(FilledForm, DISABLED_CodePageValuesOnAPdfPageInkLikeUtf8Ones) {
+// Code page 932 values take the boxes UTF-8 ones take: their single bytes
+// keep their widths, and the padding spaces of number fields draw nothing.
+TEST_F(FilledForm, CodePageValuesOnAPdfPageInkLikeUtf8Ones) {
     const int dpi = 96;
     const Raster blank = renderPdf(finished(printed(DEVICE_PDF, false)), dpi);
     const Raster utf8 = renderPdf(finished(printed(DEVICE_PDF, true)), dpi);

@@ -256,7 +256,16 @@ TEST(PdfFonts, EachFaceIsWrittenOncePerDocumentAndSelectedOnlyWhenItChanges) {
     showTextA(d, 40, 40, "x", 20);
     pdfEndPageContent(d);
     pdfEndPage(d);
-    EXPECT_EQ(d->objectCount(), objects + 2); // page 2 and its content
+    // Page 2, its content, and the face's UTF-16 entry its ASCII goes through.
+    EXPECT_EQ(d->objectCount(), objects + 3);
+    // The entry too is written once.
+    pdfNewPage(d);
+    pdfBeginPageContent(d);
+    ASSERT_EQ(pdfSetFont(d, m.dc, "Arial", 105, 0, 0, 100, 90), 0);
+    showTextA(d, 40, 40, "x", 20);
+    pdfEndPageContent(d);
+    pdfEndPage(d);
+    EXPECT_EQ(d->objectCount(), objects + 5);
     pdfFinishDocument(d);
     std::string path = checkedFile(pdftest::fileBytes(d), "fonts-once");
     destroyPdfDocument(d);

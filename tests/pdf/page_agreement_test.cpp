@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "core/device_kind.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "forms/basic_item_format.h"
@@ -31,10 +32,22 @@ struct Filled {
 };
 
 const Filled kInvoice[] = {
-    {"CUSTOMER", "株式会社 山田商事"}, {"DATE", "2026/12/18"}, {"NO", "2026-0042"},  {"ITEM1", "ボールペン 黒"},
-    {"QTY1", "120"},                   {"PRICE1", "85"},       {"AMOUNT1", "10200"}, {"ITEM2", "ノート A4"},
-    {"QTY2", "50"},                    {"PRICE2", "230"},      {"AMOUNT2", "11500"}, {"ITEM3", "封筒 長形3号"},
-    {"QTY3", "400"},                   {"PRICE3", "12"},       {"AMOUNT3", "4800"},  {"TOTAL", "26500"},
+    {"CUSTOMER", "株式会社 山田商事"},
+    {"DATE", "2026/12/18"},
+    {"NO", "2026-0042"},
+    {"ITEM1", "ボールペン 黒"},
+    {"QTY1", "120"},
+    {"PRICE1", "85"},
+    {"AMOUNT1", "10200"},
+    {"ITEM2", "ノート A4"},
+    {"QTY2", "50"},
+    {"PRICE2", "230"},
+    {"AMOUNT2", "11500"},
+    {"ITEM3", "封筒 長形3号"},
+    {"QTY3", "400"},
+    {"PRICE3", "12"},
+    {"AMOUNT3", "4800"},
+    {"TOTAL", "26500"},
 };
 
 std::string cp932(const char *utf8) { return fb::toCodePage932(utf8); }
@@ -60,6 +73,12 @@ fb::Item textItem(int kind, int32_t x, int32_t y, int32_t w, int32_t h, const st
                   int size, int angle = 0, int direction = 0) {
     fb::Item it = kind == form::KIND_TEXT ? fb::text(x, y, w, h, text, face) : fb::data(x, y, w, h, text, face);
     return it.i16(8, 1).i16(20, angle).i16(22, direction).i16(24, size).u8(28, 128).u8(29, 128).i32(60, 0);
+}
+
+// Whether the scene is being drawn on its PDF page (else on the page image).
+bool onPdf(int32_t h) {
+    const JobContext *job = liveJob(h);
+    return job && isPdf(*job);
 }
 
 // The job's output dots per inch: page images and PDF pages differ.
@@ -141,7 +160,8 @@ protected:
     // runs no further past the ink than the characters' side bearings.
     void expectTextBack(const Outputs &out, const std::vector<std::string> &lines) {
         const std::string text = agreement::pdfText(out.pdf);
-        for (const std::string &line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+        for (const std::string &line : lines)
+            EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
         const double dotsPerPoint = out.dpi / 72.0;
         for (const agreement::Word &w : agreement::pdfWords(out.pdf)) {
             const double size = w.yMax - w.yMin, bearing = 0.15 * size + 1;
@@ -166,7 +186,8 @@ TEST_F(PageAgreement, FilledInvoice) {
         Scene scene;
         scene.name = utf8 ? "invoice-utf8" : "invoice-cp932";
         scene.form = fb::sampleForm();
-        if (utf8) scene.settings = [](int32_t h) { EXPECT_EQ(kbSetLong(h, LONG_STRING_MODE, STRING_MODE_UTF8), 0); };
+        if (utf8)
+            scene.settings = [](int32_t h) { EXPECT_EQ(kbSetLong(h, LONG_STRING_MODE, STRING_MODE_UTF8), 0); };
         scene.draw = [utf8](int32_t h) {
             for (const Filled &f : kInvoice) {
                 const std::string value = utf8 ? f.value : fb::toCodePage932(f.value);
@@ -202,7 +223,8 @@ TEST_F(PageAgreement, FreeTextInEveryKindOfFace) {
             int32_t y = 1000;
             for (const Line &l : lines) {
                 EXPECT_EQ(kbSetFont(h, cp932(l.face).c_str(), l.size, 0, 0, 100, 0), 0) << l.face;
-                EXPECT_EQ(kbDrawText(h, 1000, y, 20000, y + 2000, 0, 0, 0, 0, 0, 0, 0, cp932(l.text).c_str()), 0)
+                EXPECT_EQ(kbDrawText(h, 1000, y, 20000, y + 2000, 0, 0, 0, 0, 0, 0, 0, cp932(l.text).c_str()),
+                          0)
                     << l.text;
                 y += l.size * 5 + 200;
             }
@@ -213,8 +235,9 @@ TEST_F(PageAgreement, FreeTextInEveryKindOfFace) {
         };
         const Outputs out = expectAgreement(scene);
         expectTextBack(out, {"株式会社 見本商会 Latin ABC xyz 123", "ｶﾀｶﾅ ﾃｽﾄ half-width 12,345",
-                             "Proportional Latin ilWM in P", "Helvetica ABC xyz 123", "Times-Roman Quick brown fox",
-                             "Courier 0123 - ASCII hyphen", "大きな文字 Big", "UTF-16 全角ＡＢＣ half abc 漢字 - end"});
+                             "Proportional Latin ilWM in P", "Helvetica ABC xyz 123",
+                             "Times-Roman Quick brown fox", "Courier 0123 - ASCII hyphen", "大きな文字 Big",
+                             "UTF-16 全角ＡＢＣ half abc 漢字 - end"});
     }
 }
 
@@ -267,7 +290,8 @@ TEST_F(PageAgreement, RotatedFreeText) {
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(kbSetFont(h, cp932("ＭＳ ゴシック").c_str(), 140, 0, 0, 100, angles[i]), 0);
             const int32_t x = 3000 + (i % 3) * 6000, y = 4000 + (i / 3) * 9000;
-            EXPECT_EQ(kbDrawText(h, x, y, x + 5000, y + 1000, 0, 0, 0, 0, 0, 0, 0, cp932("回転Ab12").c_str()), 0);
+            EXPECT_EQ(kbDrawText(h, x, y, x + 5000, y + 1000, 0, 0, 0, 0, 0, 0, 0, cp932("回転Ab12").c_str()),
+                      0);
         }
     };
     expectAgreement(scene);
@@ -279,8 +303,8 @@ TEST_F(PageAgreement, RotatedItems) {
     for (int i = 0; i < 5; ++i) {
         const int32_t x = 1700 + (i % 3) * 3400, y = 2000 + (i / 3) * 5000;
         items.push_back(textItem(form::KIND_TEXT, x, y, 2000, 400, cp932("文字Ab12"), 0, 140, angles[i]));
-        items.push_back(textItem(form::KIND_DATA, x, y + 2200, 2000, 400, "F" + std::to_string(i) + "\t&&&&&&&&",
-                                 0, 140, angles[i]));
+        items.push_back(textItem(form::KIND_DATA, x, y + 2200, 2000, 400,
+                                 "F" + std::to_string(i) + "\t&&&&&&&&", 0, 140, angles[i]));
     }
     Scene scene;
     scene.name = "rotated-items";
@@ -311,13 +335,13 @@ TEST_F(PageAgreement, CharactersBeyondTheBmpAndLoneSurrogates) {
     scene.form = page();
     scene.draw = [](int32_t h) {
         EXPECT_EQ(kbSetFont(h, cp932("ＭＳ 明朝").c_str(), 200, 0, 0, 100, 0), 0);
-        EXPECT_EQ(kbDrawTextW(h, 1000, 1000, 20000, 3000, 0, 0, 0, 0, 0, 0, 0, units(u"吉野\U00020BB7太郎")), 0);
+        EXPECT_EQ(kbDrawTextW(h, 1000, 1000, 20000, 3000, 0, 0, 0, 0, 0, 0, 0, units(u"吉野\U00020BB7太郎")),
+                  0);
         const char16_t lone[] = {u'A', 0xD800, u'B', u'C', 0};
-        const int32_t result = kbDrawTextW(h, 1000, 4000, 20000, 6000, 0, 0, 0, 0, 0, 0, 0, units(lone));
-        if (result != 0) {
-            EXPECT_EQ(result, KB_WARN_PDF_TEXT);
-            EXPECT_EQ(kbGetLong(h, LONG_PDF_FAILED_CHAR), 0xD800);
-        }
+        const bool pdf = onPdf(h);
+        EXPECT_EQ(kbDrawTextW(h, 1000, 4000, 20000, 6000, 0, 0, 0, 0, 0, 0, 0, units(lone)),
+                  pdf ? KB_WARN_PDF_TEXT : 0);
+        EXPECT_EQ(kbGetLong(h, LONG_PDF_FAILED_CHAR), pdf ? 0xD800 : 0);
     };
     const Outputs out = agreement::drawScene(scene, folder.path());
     expectQpdfAccepts(out.pdf);
@@ -329,7 +353,8 @@ TEST_F(PageAgreement, CharactersBeyondTheBmpAndLoneSurrogates) {
     for (const agreement::Reader &reader : agreement::readers()) {
         SCOPED_TRACE(reader.name);
         const agreement::Raster render = reader.render(out.pdf, out.dpi);
-        agreement::writeComparison(out.image, render, folder.file("surrogates." + std::string(reader.name) + ".ppm"));
+        agreement::writeComparison(out.image, render,
+                                   folder.file("surrogates." + std::string(reader.name) + ".ppm"));
         const int top = static_cast<int>(4000 / 2540.0 * out.dpi);
         const agreement::Box line{0, top, out.image.width, top + 40};
         const agreement::Box a = agreement::inkBox(out.image, line), b = agreement::inkBox(render, line);
@@ -346,13 +371,15 @@ TEST_F(PageAgreement, StandardFacesHandBackWhatTheyCannotEncode) {
     scene.form = page();
     scene.draw = [](int32_t h) {
         EXPECT_EQ(kbSetFont(h, "Helvetica", 140, 0, 0, 100, 0), 0);
-        const int32_t a = kbDrawText(h, 1000, 1000, 20000, 3000, 0, 0, 0, 0, 0, 0, 0, cp932("日本語A").c_str());
-        const int32_t w = kbDrawTextW(h, 1000, 4000, 20000, 6000, 0, 0, 0, 0, 0, 0, 0, units(u"日本語A"));
-        if (kbGetLong(h, LONG_PDF_FAILED_CHAR) != 0) {
-            EXPECT_EQ(a, KB_WARN_PDF_TEXT);
-            EXPECT_EQ(w, KB_WARN_PDF_TEXT);
-            EXPECT_EQ(kbGetLong(h, LONG_PDF_FAILED_CHAR), 0x8A9E); // 語, the last handed back
-        }
+        // The page image draws them in the Japanese face it falls back on.
+        const bool pdf = onPdf(h);
+        EXPECT_EQ(kbDrawText(h, 1000, 1000, 20000, 3000, 0, 0, 0, 0, 0, 0, 0, cp932("日本語A").c_str()),
+                  pdf ? KB_WARN_PDF_TEXT : 0);
+        // 語, the last handed back: its first code page byte (0x8C), sign-extended.
+        EXPECT_EQ(kbGetLong(h, LONG_PDF_FAILED_CHAR), pdf ? 0xFF8C : 0);
+        EXPECT_EQ(kbDrawTextW(h, 1000, 4000, 20000, 6000, 0, 0, 0, 0, 0, 0, 0, units(u"日本語A")),
+                  pdf ? KB_WARN_PDF_TEXT : 0);
+        EXPECT_EQ(kbGetLong(h, LONG_PDF_FAILED_CHAR), pdf ? 0x8A9E : 0); // 語 itself
     };
     const Outputs out = agreement::drawScene(scene, folder.path());
     expectQpdfAccepts(out.pdf);

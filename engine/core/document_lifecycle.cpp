@@ -190,7 +190,8 @@ int32_t startDocumentSteps(int32_t handle, const char *documentName, const char 
         if (rc != 0) return rc;
         *spooled = true;
     }
-    if (isPdf(*job)) pdfStartDocument(job->pdfDocument, documentName);
+    // A PDF document without its first objects is none.
+    if (isPdf(*job) && pdfStartDocument(job->pdfDocument, documentName) < 0) return ERR_OUT_OF_MEMORY;
     if (isPageImage(*job) && outputName && outputName[0])
         copyBoundedText(job->outputName, sizeof job->outputName, outputName);
 

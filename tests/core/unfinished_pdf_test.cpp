@@ -130,8 +130,7 @@ TEST_F(UnfinishedPdf, AStartWithoutMemoryForItsObjectsLeavesNoDocument) {
     ASSERT_GT(h, 0);
     {
         kbtest::FailingAllocations failing(sizeof(pdf::PdfObject));
-        const int32_t started = kbStartDoc(h, "doc", nullptr);
-        EXPECT_NE(started, 0);
+        EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -4);
         EXPECT_GT(kbtest::FailingAllocations::refused(), 0u);
     }
     EXPECT_EQ(kbEndDoc(h), -32);

@@ -266,10 +266,9 @@ TEST_F(FilledForm, ImagePageInksEachFieldInsideItsBoxAndAgreesWithThePdf) {
         ASSERT_FALSE(b.empty());
         EXPECT_NEAR(a.left, b.left, 2) << show(a) << " " << show(b);
         EXPECT_NEAR(a.right, b.right, 2) << show(a) << " " << show(b);
-        // The PDF sets its lines a little higher than the page image (up to
-        // 3 dots at 16 pt here), so heights get one dot more.
-        EXPECT_NEAR(a.top, b.top, 3) << show(a) << " " << show(b);
-        EXPECT_NEAR(a.bottom, b.bottom, 3) << show(a) << " " << show(b);
+        // Baselines within a dot of the page image's.
+        EXPECT_NEAR(a.top, b.top, 1) << show(a) << " " << show(b);
+        EXPECT_NEAR(a.bottom, b.bottom, 1) << show(a) << " " << show(b);
     }
 }
 

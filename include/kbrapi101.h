@@ -72,6 +72,7 @@ KB_API int32_t kbGetOpenError(void);
    its next document starts. Page images and files that cannot be written
    whole are reported (kbEndPage -2 for BMP, -15 for JPEG and PNG; kbEndDoc
    -15 for TIFF; kbClose -44 for PDF) and what was written of them removed.
+   kbEndDoc gives -15 for a PDF document the writer could not finish.
    kbClose of a PDF job whose document is still open ends its open page
    and finishes it, as kbEndPage and kbEndDoc do, before writing the file;
    a document that could not be finished is not written (-123). */

@@ -86,7 +86,8 @@ std::string cidWidthArray(const std::vector<std::pair<int32_t, int32_t>> &widths
                 if (out.size() > 1) out += ' ';
                 list = std::to_string(sorted[i].first) + " [" + std::to_string(sorted[i].second);
             } else {
-                list += " " + std::to_string(sorted[i].second);
+                list += ' ';
+                list += std::to_string(sorted[i].second);
             }
         }
         i = run;

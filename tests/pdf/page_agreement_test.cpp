@@ -310,8 +310,11 @@ TEST_F(PageAgreement, RotatedItems) {
     scene.name = "rotated-items";
     scene.form = page({"ＭＳ ゴシック"}, items);
     scene.draw = [](int32_t h) {
-        for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(kbSetFieldText(h, ("F" + std::to_string(i)).c_str(), cp932("値Xy9").c_str()), 0);
+        for (int i = 0; i < 5; ++i) {
+            std::string field = "F";
+            field += std::to_string(i);
+            EXPECT_EQ(kbSetFieldText(h, field.c_str(), cp932("値Xy9").c_str()), 0);
+        }
         EXPECT_EQ(kbDrawForm(h, 1), 0);
     };
     expectAgreement(scene);

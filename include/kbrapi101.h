@@ -86,7 +86,11 @@ KB_API int32_t kbGetOpenError(void);
    succeeds. A captured printer job's earlier capture file is deleted when
    its next document starts. Page images and files that cannot be written
    whole are reported (kbEndPage -2 for BMP, -15 for JPEG and PNG; kbEndDoc
-   -15 for TIFF; kbClose -44 for PDF) and what was written of them removed. */
+   -15 for TIFF; kbClose -44 for PDF) and what was written of them removed.
+   kbEndDoc gives -15 for a PDF document the writer could not finish.
+   kbClose of a PDF job whose document is still open ends its open page
+   and finishes it, as kbEndPage and kbEndDoc do, before writing the file;
+   a document that could not be finished is not written (-123). */
 KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, const char *outputName);
 KB_API int32_t kbEndPage(int32_t handle);
 KB_API int32_t kbEndDoc(int32_t handle);
@@ -131,8 +135,8 @@ KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const char *outputPa
    every face the document uses. -124 when the face cannot be embedded (no
    TrueType outlines, or a table the subsets need is missing or damaged): its
    text is then written with the non-embedded font. Vertical faces ("@"
-   names) are embedded unless the loaded form gives font sizes as cell
-   heights. A face that is to be embedded (every face after
+   names) are always embedded, with the vertical forms of their glyphs.
+   A face that is to be embedded (every face after
    KB_PDF_EMBED_EVERY_FACE, a vertical face) but cannot be makes kbSetFont
    return -124, and its text is written with the non-embedded font. */
 enum {
@@ -470,7 +474,9 @@ KB_API int32_t kbDrawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, i
 /* Copies the finished document (size from kbGetLong key 22) into buffer.
    A kept recording (KB_KIND_RECORDING_KEPT) is the packed recording of the
    last document ended with kbEndDoc; KB_ERR_RECORDING (also from key 22)
-   when there is none. */
+   when there is none.
+   A PDF document is finished by kbEndDoc: before it (and when the writer
+   could not finish it) kbGetDocument and key 22 give -2. */
 KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer);
 /* Draws an image file (BMP, JPEG, PNG, TIFF, EMF) into a box in device dots.
    path is in code page 932 in either string mode. dc must be a device

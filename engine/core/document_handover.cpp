@@ -36,7 +36,8 @@ static int32_t handOverDocument(int32_t handle, uint8_t *buffer) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     const bool pageImages = isPageImage(*job);
-    const bool pdf = isPdf(*job) && job->pdfDocument;
+    // A PDF document is handed over once it is finished.
+    const bool pdf = isPdf(*job) && pdfDocumentFinished(job->pdfDocument);
     const bool capture = isPrinter(*job) && job->captureOutput;
     const bool kept = isRecording(*job) && job->keepRecording;
     // Only page images, PDF documents, kept recordings and captured printer

@@ -190,7 +190,8 @@ int32_t startDocumentSteps(int32_t handle, const char *documentName, const char 
         if (rc != 0) return rc;
         *spooled = true;
     }
-    if (isPdf(*job)) pdfStartDocument(job->pdfDocument, documentName);
+    // A PDF document without its first objects is none.
+    if (isPdf(*job) && pdfStartDocument(job->pdfDocument, documentName) < 0) return ERR_OUT_OF_MEMORY;
     if (isPageImage(*job) && outputName && outputName[0])
         copyBoundedText(job->outputName, sizeof job->outputName, outputName);
 
@@ -419,7 +420,8 @@ int32_t endDocument(int32_t handle) {
 
     int32_t result = 0;
     if (isRecording(*job)) result = recordEndDoc(handle);
-    if (isPdf(*job)) pdfFinishDocument(job->pdfDocument);
+    // A document the writer could not finish is not handed out.
+    if (isPdf(*job) && pdfFinishDocument(job->pdfDocument) < 0) result = ERR_END_DOC;
     if (isTiff(*job)) finishPageImageDocument(handle);
     if (isTiff(*job) && !job->outputBytes.empty() && job->outputName[0]) {
         if (writeWholeFile(job->outputName, job->outputBytes.data(), job->outputBytes.size()) != 0) {
@@ -455,6 +457,15 @@ int32_t endDocument(int32_t handle) {
 }
 
 } // namespace
+
+int32_t finishOpenPdfDocument(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    if (!isPdf(*job) || !job->documentStarted || job->documentAborted) return 0;
+    if (job->pageOpen)
+        if (const int32_t rc = endPage(handle); rc != 0) return rc;
+    return endDocument(handle);
+}
 
 extern "C" KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, const char *outputName) {
     return guardExport(ERR_START_DOC, [&] { return startDocument(handle, documentName, outputName); });

@@ -7,6 +7,9 @@
 
 // -3, -32 without a document, 0 when a page is open, else opens one.
 int32_t beginPageIfNeeded(int32_t handle);
+// A PDF job's document left open (a page too) finished as kbEndPage and
+// kbEndDoc finish it; 0 when there was none to finish, else their result.
+int32_t finishOpenPdfDocument(int32_t handle);
 // Carries the job's drawing settings onto the device of a new page.
 int32_t reapplyDrawingState(int32_t handle);
 // The default printer's name from WIN.INI [windows] device= (up to the first

@@ -473,6 +473,12 @@ int32_t createBitmap(int32_t handle, int32_t width, int32_t height) {
 int32_t closeJob(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
+    // A PDF file is written whole: a document left open is finished first.
+    if (isPdf(*job)) {
+        finishOpenPdfDocument(handle);
+        job = liveJob(handle);
+        if (!job) return ERR_BAD_HANDLE;
+    }
     int32_t result = 0;
     auto report = [&](int32_t code) {
         if (result == 0) result = code;
@@ -486,7 +492,8 @@ int32_t closeJob(int32_t handle) {
     if (isPdf(*job)) {
         if (!aborted) {
             if (job->outputName[0]) {
-                const int32_t size = pdfWriteFile(job->pdfDocument, nullptr);
+                const int32_t size =
+                    pdfDocumentFinished(job->pdfDocument) ? pdfWriteFile(job->pdfDocument, nullptr) : 0;
                 if (size <= 0) {
                     report(ERR_PDF_NOT_WRITTEN);
                 } else {

@@ -44,7 +44,9 @@ int32_t deviceLength(const JobContext &job, int index, bool vertical) {
 }
 
 int32_t outputSize(int32_t handle, JobContext &job) {
-    if (isPdf(job)) return job.pdfDocument ? pdfWriteFile(job.pdfDocument, nullptr) : 0;
+    // Only a finished PDF document has a size to hand out.
+    if (isPdf(job))
+        return pdfDocumentFinished(job.pdfDocument) ? pdfWriteFile(job.pdfDocument, nullptr) : ERR_BAD_ARGUMENT;
     if (isPageImage(job)) return static_cast<int32_t>(job.outputBytes.size());
     if (isRecording(job) && job.keepRecording) return keptRecordingSize(handle);
     if (isPrinter(job) && job.captureOutput) {

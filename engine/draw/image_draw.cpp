@@ -15,6 +15,7 @@
 #include "draw/image_file.h"
 #include "draw/jpeg_adapter.h"
 #include "draw/png_adapter.h"
+#include "draw/png_picture.h"
 #include "draw/tiff_adapter.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
@@ -112,8 +113,43 @@ int32_t drawBmp(JobContext &job, int32_t handle, HDC dc, BmpImage &image, const 
     return drawn <= 0 ? DRAW_FAILED : 0;
 }
 
-// JPEG, PNG and TIFF into the PDF document: sized, not centred. PNG rows
-// run top row first, so the picture goes from its bottom edge up.
+// A PNG into the PDF document as the devices draw it: transparent pixels
+// mixed with the background the devices take (white for files), and the
+// pixels they leave out through a mask left out through a soft mask. Sized,
+// not centred; the rows run top row first, so the picture goes from its
+// bottom edge up.
+int32_t pngToPdf(JobContext &job, const char *path, const void *data, int32_t size, const char *name,
+                 bool named, const Box &b) {
+    PngPicture picture;
+    const int rc =
+        path ? decodeImageFile(path,
+                               [&](std::FILE *f) {
+                                   return loadPngPicture(f, nullptr, 0, PngBackground{255, 255, 255}, picture);
+                               })
+             : loadPngPicture(nullptr, static_cast<const uint8_t *>(data), static_cast<size_t>(size),
+                              PngBackground{0, 0, 0}, picture);
+    if (rc != 0) return DRAW_BAD_SOURCE;
+    const auto width = static_cast<int32_t>(picture.width), height = static_cast<int32_t>(picture.height);
+    const PlacedImage p = placeImageRect(width, height, 0, 0, b.w, b.h, b.zoom, b.dpi, b.imageDpi, b.fit);
+    const BITMAPINFOHEADER header = dibInfoHeader(width, height, 24);
+    const int32_t y = saturateToInt32(static_cast<int64_t>(b.y) + p.height);
+    const int32_t h = negated(p.height);
+    const auto bytes = static_cast<int32_t>(picture.rows.size());
+    // A picture the writer refused is missing from the page: that is said.
+    int32_t drawn;
+    if (!picture.opaque.empty())
+        drawn = pdfDrawMaskedImage(job.pdfDocument, name, b.x, y, p.width, h, pdfHeader(&header),
+                                   picture.rows.data(), picture.opaque.data(), b.rop);
+    else if (named)
+        drawn = pdfDrawNamedImage(job.pdfDocument, name, b.x, y, p.width, h, pdfHeader(&header), nullptr, bytes,
+                                  picture.rows.data(), b.rop);
+    else
+        drawn = pdfDrawImage(job.pdfDocument, name, bytes, picture.rows.data(), b.x, y, p.width, h,
+                             pdfHeader(&header), nullptr, 0, picture.rows.data(), b.rop);
+    return drawn <= 0 ? DRAW_FAILED : 0;
+}
+
+// JPEG and TIFF into the PDF document: sized, not centred.
 int32_t toPdf(JobContext &job, ImageKind kind, const char *path, const void *data, int32_t size,
               const char *name, bool named, const Box &b) {
     int32_t dw = 0, dh = 0;
@@ -130,14 +166,7 @@ int32_t toPdf(JobContext &job, ImageKind kind, const char *path, const void *dat
                                    b.h, b.fit, &dw, &dh, &split, &rows);
         if (rc != 0) return rc;
     } else if (kind == ImageKind::Png) {
-        const int rc =
-            path ? pngFileToDib(path, b.zoom, b.dpi, b.imageDpi, b.w, b.h, b.fit, &dw, &dh, &split, &rows)
-                 : pngMemoryToDib(static_cast<const uint8_t *>(data), static_cast<size_t>(size), b.zoom, b.dpi,
-                                  b.imageDpi, b.w, b.h, b.fit, &dw, &dh, &split, &rows);
-        if (rc != 0) return DRAW_BAD_SOURCE;
-        colours = nullptr;
-        y = saturateToInt32(static_cast<int64_t>(b.y) + dh);
-        dh = negated(dh);
+        return pngToPdf(job, path, data, size, name, named, b);
     } else {
         RGBQUAD *table = nullptr;
         packed = path ? tiffFileToDib(path, b.zoom, b.dpi, b.imageDpi, b.w, b.h, b.fit, &dw, &dh, &header,

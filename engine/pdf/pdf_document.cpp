@@ -228,6 +228,7 @@ void PdfDocument::clearDocument() {
     pageTree_.text.clear();
     currentPage_ = 0;
     currentContent_ = 0;
+    finished_ = false;
 }
 
 // Every key is computed from the settings of the moment the document starts.
@@ -263,13 +264,21 @@ int32_t PdfDocument::startDocument(const char *title) {
     started_ = 1;
     clearDocument();
     setupEncryption();
-    for (int i = 0; i < 4; ++i) newObject();
-    newObject();
-    objects_.back().append("<< /ProcSet [/PDF] >>\r\n");
-    objects_.back().close();
-    newObject();
-    objects_.back().append("[/Pattern /DeviceRGB]\r\n");
-    objects_.back().close();
+    // The catalog, info, outlines and page tree are filled at the end; a
+    // document without all of its first objects is none.
+    for (int32_t i = 0; i < kPatternColorSpaceObject; ++i) {
+        if (newObject() <= 0) {
+            clearDocument();
+            started_ = 0;
+            return -1;
+        }
+    }
+    PdfObject &resources = *objectAt(kPatternResourcesObject);
+    resources.append("<< /ProcSet [/PDF] >>\r\n");
+    resources.close();
+    PdfObject &colourSpace = *objectAt(kPatternColorSpaceObject);
+    colourSpace.append("[/Pattern /DeviceRGB]\r\n");
+    colourSpace.close();
     if (title && *title) {
         documentTitle_ = title;
         hasDocumentTitle_ = true;
@@ -325,6 +334,7 @@ std::string PdfDocument::textString(std::u16string_view units, int32_t objectNum
 
 int32_t PdfDocument::finishDocument() {
     started_ = 0;
+    finished_ = false;
     if (objectCount() < kPatternColorSpaceObject) return 0; // never started
     const bool hasPage = !pages_.empty();
     const int32_t firstPage = hasPage ? pageTree_.kids.front() : 0;
@@ -378,9 +388,9 @@ int32_t PdfDocument::finishDocument() {
     pagesObject.close();
 
     // Every outline item carries a /Title, empty when none was given.
-    newObject();
+    if (newObject() != bookmark) return -1;
     {
-        PdfObject &top = objects_.back();
+        PdfObject &top = *objectAt(bookmark);
         top.append("<<\r\n/Title <");
         top.append(
             textString(hasDocumentTitle_ ? toUtf16Text(documentTitle_) : std::u16string(), bookmark, true));
@@ -395,11 +405,12 @@ int32_t PdfDocument::finishDocument() {
     writeEmbeddedFonts();
 
     for (int32_t i = 0; i < pageCount; ++i) {
-        int32_t number = newObject();
+        const int32_t number = newObject();
+        if (number <= 0) return -1;
         const PdfPage &page = pages_[static_cast<size_t>(i)];
         std::u16string_view title = page.title;
         if (title.size() > kMaxBookmarkTitleUnits) title = title.substr(0, kMaxBookmarkTitleUnits);
-        PdfObject &item = objects_.back();
+        PdfObject &item = *objectAt(number);
         item.append("<<\r\n/Title <");
         item.append(textString(title, number, true));
         item.append(">\r\n");
@@ -414,11 +425,12 @@ int32_t PdfDocument::finishDocument() {
 
     if (encryptionOn_) {
         encryptObject_ = newObject();
-        if (encryptObject_ > 0) {
-            objects_.back().append(encryptDictionary(security_));
-            objects_.back().close();
-        }
+        if (encryptObject_ <= 0) return -1;
+        PdfObject &encrypt = *objectAt(encryptObject_);
+        encrypt.append(encryptDictionary(security_));
+        encrypt.close();
     }
+    finished_ = true;
     return 0;
 }
 

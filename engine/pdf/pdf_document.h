@@ -138,19 +138,27 @@ public:
     int32_t drawImage(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
                       const DibInfoHeader *header, const DibColour *colourTable, const void *bits,
                       uint32_t rop);
+    // A 24-bit bitmap with a soft mask of one byte a pixel (0 transparent,
+    // 255 opaque) in the bitmap's own row order; results as drawNamedImage.
+    int32_t drawMaskedImage(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
+                            const DibInfoHeader *header, const void *bits, const uint8_t *mask, uint32_t rop);
     int32_t findImage(std::string_view name, uint32_t rop) const;
     int32_t addImage(std::string_view name, int32_t width, int32_t height, int32_t bitsPerPixel,
                      int32_t byteCount, const uint8_t *samples, uint32_t rop);
     int32_t writeImageObject(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t byteCount,
                              const uint8_t *samples, uint32_t rop);
     int32_t placeImage(int32_t number, int32_t x, int32_t y, int32_t width, int32_t height);
+    // The object number written, or -1.
+    int32_t writeSampleObject(int32_t width, int32_t height, bool grey, int32_t byteCount,
+                              const uint8_t *samples, uint32_t rop, int32_t softMask);
     int32_t lastImage() const { return lastImage_; }
 
     // ---- fonts ----
     int32_t setFont(win::HDC__ *dc, const char *face, int32_t size, int32_t italic, int32_t bold, int32_t width,
                     int32_t angle);
     int32_t useCurrentFontA();
-    int32_t useCurrentFontW();
+    // kUtf16Text, or kSurrogateText before a character beyond the BMP.
+    int32_t useCurrentFontW(int32_t textKind = kUtf16Text);
     int32_t registerEmbeddedFace(win::HDC__ *dc, const char *face);
     int32_t isFontEmbedded() const { return faceEmbedded_ ? 1 : 0; }
     void getFontMetrics(int32_t *ascent, int32_t *descent, int32_t *internalLeading,
@@ -173,7 +181,10 @@ public:
         textOutline_ = on ? 1 : 0;
         return 0;
     }
-    int32_t showText(int32_t x, int32_t y, std::string_view operand, int32_t charType, char16_t ch);
+    // One character's text objects; `advance` is its glyph's advance per
+    // 1000 em, 0 for the usual width of its type.
+    int32_t showText(int32_t x, int32_t y, std::string_view operand, int32_t charType, char16_t ch,
+                     int32_t advance = 0);
 
     // Read-only views for the tests and the later writers.
     int32_t objectCount() const { return static_cast<int32_t>(objects_.size()); }
@@ -183,6 +194,8 @@ public:
     std::string_view content() const { return content_; }
     std::string_view path() const { return path_; }
     bool started() const { return started_ != 0; }
+    // The document was finished whole: its file can be written.
+    bool finished() const { return finished_; }
     bool encrypted() const { return encryptionOn_ != 0; }
     const PdfSecurity &security() const { return security_; }
     bool contentOpen() const { return !content_.empty(); }
@@ -213,10 +226,18 @@ private:
     void useImageResource(int32_t number);
     void useFontResource(int32_t number);
     int32_t emittedSize() const;
+    struct CellMetrics {
+        double em = 0, ascent = 0, descent = 0; // device units
+    };
+    CellMetrics cellMetrics() const;
+    bool emboldened() const;
+    double horizontalScale() const;
+    std::string textMatrix(int32_t x, int32_t y, bool turned, int32_t advance) const;
     void writeFontSelection(int32_t number, int32_t size);
     const PdfFont *fontByNumber(int32_t number) const;
-    void writeCidFonts(const FaceMeasure &measure, const std::string &postScriptName);
-    int32_t addUtf16Entry(const PdfFont &base);
+    void writeCidFonts(const FaceMeasure &measure, const std::string &postScriptName,
+                       const std::string &widths);
+    int32_t addUtf16Entry(const PdfFont &base, int32_t textKind);
 
     // Page geometry in points; y coordinates are measured from the height.
     // The engine sets it from the form; A4 portrait until then.
@@ -292,6 +313,7 @@ private:
     bool pageOpen_ = false;
     int32_t resolution_ = 0;
     int32_t started_ = 0;
+    bool finished_ = false;
     bool embedEveryFace_ = false;
     int32_t boldStrokeRule_ = 0;
     int32_t fontSizeMode_ = 0;

@@ -86,6 +86,7 @@ int32_t PdfDocument::registerEmbeddedFace(win::HDC__ *dc, const char *face) {
     for (const EmbeddedFace &other : faces_)
         if (other.source && sameFaceSource(*other.source, *source)) source = other.source;
     EmbeddedFace entry(name, std::move(source));
+    entry.vertical = name.starts_with('@');
     entry.postScriptName = measure.tables.postScriptName;
     entry.metrics = measure.metrics;
     entry.values = measure.tables;
@@ -117,12 +118,15 @@ int32_t PdfDocument::showEmbeddedChar(int32_t x, int32_t y, char16_t unit, char1
         return -1;
     }
     if (fontObject != currentFont_) writeFontSelection(fontObject, emittedSize());
+    const int32_t advance =
+        face.source ? glyphAdvance1000(*face.source, glyphForUnits(*face.source, unit, partner, face.vertical))
+                    : 0;
     char operand[8];
     if (code == 0x20) std::snprintf(operand, sizeof operand, "<%02x>", code);
     else if (code == 0x27 || code == 0x28 || code == 0x29 || code == 0x5C)
         std::snprintf(operand, sizeof operand, "(\\%c)", static_cast<char>(code));
     else std::snprintf(operand, sizeof operand, "(%c)", static_cast<char>(code));
-    return showText(x, y, operand, charType, ch);
+    return showText(x, y, operand, charType, ch, advance);
 }
 
 void PdfDocument::writeSubsetObjects(const EmbeddedFace &face, const TrueTypeSubset &subset) {
@@ -130,7 +134,7 @@ void PdfDocument::writeSubsetObjects(const EmbeddedFace &face, const TrueTypeSub
     PdfObject *dictionary = objectAt(o), *descriptor = objectAt(o + 1), *map = objectAt(o + 2),
               *file = objectAt(o + 3);
     if (!dictionary || !descriptor || !map || !file || !face.source) return;
-    const SubsetFont font = buildSubsetFont(*face.source, subset.chars);
+    const SubsetFont font = buildSubsetFont(*face.source, subset.chars, face.vertical);
     dictionary->append(subsetFontDictionary(face, subset, font));
     dictionary->close();
     descriptor->append(subsetFontDescriptor(face, subset));

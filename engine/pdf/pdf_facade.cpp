@@ -80,6 +80,7 @@ int32_t pdfFinishDocument(PdfDocument *document) {
 int32_t pdfWriteFile(PdfDocument *document, uint8_t *buffer) {
     return forward(document, [&](PdfDocument &d) { return d.writeFile(buffer); });
 }
+int32_t pdfDocumentFinished(const PdfDocument *document) { return document && document->finished() ? 1 : 0; }
 
 int32_t pdfRectangle(PdfDocument *document, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     return forward(document, [&](PdfDocument &d) { return d.rectangle(left, top, right, bottom); });
@@ -177,6 +178,14 @@ int32_t pdfDrawNamedImage(PdfDocument *document, const char *name, int32_t x, in
         return d.drawNamedImage(name, x, y, width, height, infoHeader, colourTable, bits, rop);
     });
 }
+int32_t pdfDrawMaskedImage(PdfDocument *document, const char *name, int32_t x, int32_t y, int32_t width,
+                           int32_t height, const pdf::DibInfoHeader *infoHeader, const void *bits,
+                           const uint8_t *mask, uint32_t rop) {
+    return forward(document, [&](PdfDocument &d) {
+        return d.drawMaskedImage(name, x, y, width, height, infoHeader, bits, mask, rop);
+    });
+}
+
 int32_t pdfDrawImage(PdfDocument *document, const char *name, int32_t, const void *, int32_t x, int32_t y,
                      int32_t width, int32_t height, const pdf::DibInfoHeader *infoHeader,
                      const pdf::DibColour *colourTable, int32_t, const void *bits, uint32_t rop) {

@@ -29,6 +29,9 @@ int32_t pdfEndPage(PdfDocument *document);
 int32_t pdfFinishDocument(PdfDocument *document);
 // Null buffer: the size of the laid-out file including one trailing NUL byte.
 int32_t pdfWriteFile(PdfDocument *document, uint8_t *buffer);
+// 1 when the document was finished whole, so that its file is complete; 0
+// while it is open, after a finish that failed, and for no document.
+int32_t pdfDocumentFinished(const PdfDocument *document);
 
 // ---- shapes and paths (painted shapes use the current fill kind) ----
 int32_t pdfRectangle(PdfDocument *document, int32_t left, int32_t top, int32_t right, int32_t bottom);
@@ -71,6 +74,11 @@ int32_t pdfSetArcDirection(PdfDocument *document, int32_t direction); // 1 ccw, 
 int32_t pdfDrawNamedImage(PdfDocument *document, const char *name, int32_t x, int32_t y, int32_t width,
                           int32_t height, const pdf::DibInfoHeader *infoHeader,
                           const pdf::DibColour *colourTable, int32_t size, const void *bits, uint32_t rop);
+// As pdfDrawNamedImage for a 24-bit bitmap with a soft mask: one byte a
+// pixel, 0 transparent to 255 opaque, rows in the bitmap's own order.
+int32_t pdfDrawMaskedImage(PdfDocument *document, const char *name, int32_t x, int32_t y, int32_t width,
+                           int32_t height, const pdf::DibInfoHeader *infoHeader, const void *bits,
+                           const uint8_t *mask, uint32_t rop);
 // As pdfDrawNamedImage, but always converts; byteSize, bytes and reserved are
 // not read.
 int32_t pdfDrawImage(PdfDocument *document, const char *name, int32_t byteSize, const void *bytes, int32_t x,

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pdf/pdf_cid_widths.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_number_format.h"
 #include "pdf/pdf_text_string.h"
@@ -55,11 +56,11 @@ void PdfDocument::useFontResource(int32_t number) {
 }
 
 // In font-size mode 1 the size is the cell height and the em is smaller by
-// the internal leading.
+// the internal leading: the em's share of the cell.
 int32_t PdfDocument::emittedSize() const {
-    if (fontSizeMode_ == 1 && metrics_.ascent != 0)
-        return static_cast<int32_t>(int64_t(fontSize_) * (metrics_.ascent - metrics_.internalLeading) /
-                                    metrics_.ascent);
+    const int64_t cell = int64_t(metrics_.ascent) + metrics_.descent;
+    if (fontSizeMode_ == 1 && cell > 0)
+        return static_cast<int32_t>(int64_t(fontSize_) * (cell - metrics_.internalLeading) / cell);
     return fontSize_;
 }
 
@@ -89,7 +90,8 @@ int32_t PdfDocument::writeBase14Font(const std::string &face) {
 
 // Descriptor, CIDFontType2 and the double-byte Type0 font, in three
 // consecutive objects.
-void PdfDocument::writeCidFonts(const FaceMeasure &measure, const std::string &postScriptName) {
+void PdfDocument::writeCidFonts(const FaceMeasure &measure, const std::string &postScriptName,
+                                const std::string &widths) {
     const FaceTables &t = measure.tables;
     const std::string name = fontNameText(postScriptName);
     char text[256];
@@ -125,9 +127,11 @@ void PdfDocument::writeCidFonts(const FaceMeasure &measure, const std::string &p
     }
     std::snprintf(text, sizeof text,
                   "/Supplement 4\r\n>>\r\n/DW 1000\r\n/FontDescriptor %d 0 R\r\n/Subtype /CIDFontType2\r\n"
-                  "/Type /Font\r\n/W[1 100 500]\r\n>>\r\n",
+                  "/Type /Font\r\n/W",
                   descriptor);
     cidFont.append(text);
+    cidFont.append(widths);
+    cidFont.append("\r\n>>\r\n");
     cidFont.close();
 
     const int32_t type0 = newObject();
@@ -143,6 +147,10 @@ int32_t PdfDocument::loadFontMetrics(win::HDC__ *dc, const std::string &face, bo
     if (standardFontEncoding(face)) {
         writeBase14Font(face);
         lastPostScriptName_ = face;
+        // The text is placed by the face the system draws the name with, as
+        // the other outputs show it; fixed proportions stand in without one.
+        FaceMeasure measure;
+        if (measureFace(dc, face.c_str(), measure) == 0) metrics_ = measure.metrics;
         return 0;
     }
     FaceMeasure measure;
@@ -150,7 +158,7 @@ int32_t PdfDocument::loadFontMetrics(win::HDC__ *dc, const std::string &face, bo
     if (result < 0) return result;
     metrics_ = measure.metrics;
     lastPostScriptName_ = measure.tables.postScriptName;
-    if (!registerOnly) writeCidFonts(measure, lastPostScriptName_);
+    if (!registerOnly) writeCidFonts(measure, lastPostScriptName_, faceWidthArray(dc, face.c_str()));
     return registerOnly && measure.selectedFace != face ? 1 : 0;
 }
 
@@ -175,10 +183,12 @@ int32_t PdfDocument::findFont(const std::string &face, int32_t textKind) {
 int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int32_t italic, int32_t bold,
                              int32_t width, int32_t angle) {
     std::string name = foldFaceName(std::string_view(face ? face : "").substr(0, kMaxFaceName));
-    // Every face after "*" is embedded, and outside font-size mode 1 every
-    // vertical face. A face that cannot be embedded is written as a CID font
-    // and the caller hears of it.
-    const bool embed = fontSizeMode_ == 1 ? embedEveryFace_ : embedEveryFace_ || name.starts_with('@');
+    // Every face after "*" is embedded, and every vertical face: readers
+    // differ in the vertical forms a non-embedded face's vertical CMap
+    // reaches, the embedded face carries the forms the page shows. A face
+    // that cannot be embedded is written as a CID font and the caller hears
+    // of it.
+    const bool embed = embedEveryFace_ || name.starts_with('@');
     int32_t refused = 0;
     if (embed && !standardFontEncoding(name) && !isRegisteredFace(name)) {
         if (!isRefusedFace(name) && registerEmbeddedFace(dc, name.c_str()) != 0) refusedFaces_.push_back(name);
@@ -257,18 +267,20 @@ int32_t PdfDocument::useCurrentFontA() {
     return 0;
 }
 
-// The UTF-16 entry of a CID face is a Type0 font over the face's own CID
+// The UTF-16 entries of a CID face are Type0 fonts over the face's own CID
 // font; a standard font serves UTF-16 text itself, through WinAnsi codes.
-int32_t PdfDocument::addUtf16Entry(const PdfFont &base) {
+int32_t PdfDocument::addUtf16Entry(const PdfFont &base, int32_t textKind) {
     PdfFont entry = base;
-    entry.textKind = kUtf16Text;
+    entry.textKind = textKind;
     if (!base.standard) {
         if (base.descendant <= 0) return 0;
         const int32_t number = newObject();
         if (number < 0) return 0;
+        const char *encoding = textKind == kSurrogateText ? (vertical_ ? "UniJIS-UTF16-V" : "UniJIS-UTF16-H")
+                                                          : (vertical_ ? "UniJIS-UCS2-V" : "UniJIS-UCS2-H");
         char text[160];
         std::snprintf(text, sizeof text, "\r\n/DescendantFonts [%d 0 R]\r\n/Encoding /%s\r\n", base.descendant,
-                      vertical_ ? "UniJIS-UCS2-V" : "UniJIS-UCS2-H");
+                      encoding);
         objects_.back().append("<<\r\n/BaseFont /" + fontNameText(base.postScriptName) + text +
                                "/Subtype /Type0\r\n/Type /Font\r\n>>\r\n");
         objects_.back().close();
@@ -278,14 +290,15 @@ int32_t PdfDocument::addUtf16Entry(const PdfFont &base) {
     return entry.objectNumber;
 }
 
-int32_t PdfDocument::useCurrentFontW() {
+int32_t PdfDocument::useCurrentFontW(int32_t textKind) {
     int32_t candidate = 0;
     if (const int32_t index = lastEmbeddedFace(currentFace_); index >= 0) {
         makeFaceCurrent(index);
         candidate = faces_[static_cast<size_t>(index)].subsets.front().objectNumber;
+        textKind = kUtf16Text;
     }
     for (auto it = fonts_.rbegin(); !candidate && it != fonts_.rend(); ++it) {
-        if (it->textKind == kUtf16Text && it->faceName == currentFace_) {
+        if (it->textKind == textKind && it->faceName == currentFace_) {
             candidate = it->objectNumber;
             metrics_ = it->metrics;
             break;
@@ -297,14 +310,14 @@ int32_t PdfDocument::useCurrentFontW() {
         });
         if (base == fonts_.end()) return 0;
         const PdfFont copy = *base;
-        candidate = addUtf16Entry(copy);
+        candidate = addUtf16Entry(copy, textKind);
         if (!candidate) return 0;
         metrics_ = copy.metrics;
     }
     const int32_t size = emittedSize();
-    if (currentKind_ == kUtf16Text && candidate == currentFont_ && size == lastEmittedSize_) return 0;
+    if (currentKind_ == textKind && candidate == currentFont_ && size == lastEmittedSize_) return 0;
     writeFontSelection(candidate, size);
-    currentKind_ = kUtf16Text;
+    currentKind_ = textKind;
     return 0;
 }
 

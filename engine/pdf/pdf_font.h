@@ -17,11 +17,20 @@ struct FontMetrics {
     int32_t ascent = 0;
     int32_t descent = 0;
     int32_t internalLeading = 0;
+    // The ascent and descent per 10000 em from the face's hhea table; 0 when
+    // the face has none.
+    int32_t emAscent = 0, emDescent = 0;
+    // The average character width of the OS/2 table per 10000 em; 0 when
+    // the face has none.
+    int32_t emAverageWidth = 0;
 };
 
 // Text kinds of a font entry.
 constexpr int32_t kDoubleByteText = 0;
 constexpr int32_t kUtf16Text = 1;
+// Characters beyond the BMP: a third Type0 entry over the face's CID font,
+// through the UTF-16 CMap that holds surrogate pairs.
+constexpr int32_t kSurrogateText = 2;
 
 struct PdfFont {
     std::string faceName;
@@ -42,7 +51,8 @@ struct FaceTables {
     int32_t macStyle = 0;
     int32_t typoAscender = 0, typoDescender = 0, capHeight = 0;
     int32_t weightClass = 0;
-    int32_t italicAngle = 0; // 16.16 fixed
+    int32_t averageWidth = 0; // xAvgCharWidth
+    int32_t italicAngle = 0;  // 16.16 fixed
     uint32_t fixedPitch = 0;
     std::string postScriptName;     // bytes of a non-Unicode record, or converted
     std::u16string postScriptUnits; // a Unicode record, still to be converted
@@ -85,6 +95,8 @@ int32_t descriptorFlags(const FaceTables &t);
 void readHeadTable(std::string_view table, FaceTables &out);
 void readOs2Table(std::string_view table, FaceTables &out);
 void readPostTable(std::string_view table, FaceTables &out);
+// The ascender and descender of hhea per 10000 em.
+void readHheaTable(std::string_view table, int32_t unitsPerEm, FontMetrics &out);
 // The first PostScript-name record (name ID 6), at most 128 bytes: its UTF-16
 // units for platforms 0, 3 and 2/1, its bytes for the others.
 void readNameTable(std::string_view table, FaceTables &out);

@@ -60,6 +60,9 @@ int32_t measureFace(win::HDC__ *dc, const char *face, FaceMeasure &out) {
     const std::string cmap = readFontTable(dc, "cmap");
     if (!cmap.empty()) readCmapTable(cmap, t);
     out.metrics.typoAscender = t.unitsPerEm ? t.typoAscender * 1000 / t.unitsPerEm : 0;
+    readHheaTable(readFontTable(dc, "hhea"), t.unitsPerEm, out.metrics);
+    if (t.unitsPerEm > 0 && t.averageWidth > 0)
+        out.metrics.emAverageWidth = static_cast<int32_t>(int64_t(t.averageWidth) * 10000 / t.unitsPerEm);
     release();
     return 0;
 }

@@ -66,11 +66,19 @@ void readHeadTable(std::string_view t, FaceTables &out) {
 void readOs2Table(std::string_view t, FaceTables &out) {
     if (t.size() < 72) return;
     const uint32_t version = u16(t, 0);
+    out.averageWidth = s16(t, 2);
     out.weightClass = static_cast<int32_t>(u16(t, 4));
     out.typoAscender = s16(t, 68);
     out.typoDescender = s16(t, 70);
     if (version >= 2 && t.size() >= 90) out.capHeight = s16(t, 88);
     else out.capHeight = static_cast<int32_t>(0.7 * out.unitsPerEm);
+}
+
+void readHheaTable(std::string_view t, int32_t unitsPerEm, FontMetrics &out) {
+    if (t.size() < 8 || unitsPerEm <= 0) return;
+    out.emAscent = static_cast<int32_t>(int64_t(s16(t, 4)) * 10000 / unitsPerEm);
+    out.emDescent = static_cast<int32_t>(-int64_t(s16(t, 6)) * 10000 / unitsPerEm);
+    if (out.emAscent <= 0 || out.emDescent < 0) out.emAscent = out.emDescent = 0;
 }
 
 void readPostTable(std::string_view t, FaceTables &out) {

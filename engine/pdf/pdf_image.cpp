@@ -218,33 +218,44 @@ int32_t PdfDocument::findImage(std::string_view name, uint32_t rop) const {
     return 0;
 }
 
-int32_t PdfDocument::writeImageObject(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t byteCount,
-                                      const uint8_t *samples, uint32_t rop) {
-    enum class Filter { Ascii85, Flate, None } filter = Filter::Flate;
+namespace {
+
+enum class ImageFilter { Ascii85, Flate, None };
+
+// The stream of an image's samples: ASCII85 for a handful of bytes, else
+// deflated, or stored as they are when they do not shrink.
+ImageFilter encodeSamples(int32_t byteCount, const uint8_t *samples, std::string &stream) {
+    if (byteCount < kAscii85ImageLimit) {
+        stream.resize(static_cast<size_t>(ascii85Capacity(byteCount)));
+        stream.resize(static_cast<size_t>(ascii85Encode(byteCount, samples, stream.data())));
+        return ImageFilter::Ascii85;
+    }
+    stream.resize(static_cast<size_t>(deflateBufferCapacity(byteCount)));
+    const int32_t length = deflateBuffer(byteCount, samples, reinterpret_cast<uint8_t *>(stream.data()));
+    if (length > 0) {
+        stream.resize(static_cast<size_t>(length));
+        return ImageFilter::Flate;
+    }
+    stream.assign(reinterpret_cast<const char *>(samples), static_cast<size_t>(byteCount));
+    return ImageFilter::None;
+}
+
+} // namespace
+
+// One image XObject of 8-bit samples; `softMask`, when given, names the
+// object of the image's soft mask.
+int32_t PdfDocument::writeSampleObject(int32_t width, int32_t height, bool grey, int32_t byteCount,
+                                       const uint8_t *samples, uint32_t rop, int32_t softMask) {
+    ImageFilter filter;
     std::string stream;
     try {
-        if (byteCount < kAscii85ImageLimit) {
-            filter = Filter::Ascii85;
-            stream.resize(static_cast<size_t>(ascii85Capacity(byteCount)));
-            stream.resize(static_cast<size_t>(ascii85Encode(byteCount, samples, stream.data())));
-        } else {
-            stream.resize(static_cast<size_t>(deflateBufferCapacity(byteCount)));
-            int32_t length = deflateBuffer(byteCount, samples, reinterpret_cast<uint8_t *>(stream.data()));
-            if (length > 0) {
-                stream.resize(static_cast<size_t>(length));
-            } else {
-                // Stored as plain samples rather than lost.
-                filter = Filter::None;
-                stream.assign(reinterpret_cast<const char *>(samples), static_cast<size_t>(byteCount));
-            }
-        }
+        filter = encodeSamples(byteCount, samples, stream);
     } catch (const std::bad_alloc &) {
         return -1;
     }
     int32_t number = newObject();
     if (number < 0) return -1;
     encryptBytes(number, stream);
-    const bool grey = bitsPerPixel == 8;
     char text[160];
     std::snprintf(text, sizeof text,
                   "<<\r\n/Type /XObject\r\n/Subtype /Image\r\n/Width %d\r\n/Height %d\r\n/ColorSpace %s\r\n",
@@ -252,15 +263,24 @@ int32_t PdfDocument::writeImageObject(int32_t width, int32_t height, int32_t bit
     PdfObject &object = objects_.back();
     object.append(text);
     if (rop == kRopSrcAnd) object.append(grey ? kGreyWhiteMask : kRgbWhiteMask);
+    if (softMask > 0) {
+        std::snprintf(text, sizeof text, "/SMask %d 0 R\r\n", softMask);
+        object.append(text);
+    }
     object.append("/BitsPerComponent 8\r\n");
-    if (filter == Filter::Ascii85) object.append("/Filter /ASCII85Decode\r\n");
-    if (filter == Filter::Flate) object.append("/Filter /FlateDecode\r\n");
+    if (filter == ImageFilter::Ascii85) object.append("/Filter /ASCII85Decode\r\n");
+    if (filter == ImageFilter::Flate) object.append("/Filter /FlateDecode\r\n");
     std::snprintf(text, sizeof text, "/Length %d\r\n>>\r\nstream\r\n", static_cast<int32_t>(stream.size()));
     object.append(text);
     object.append(stream);
     object.append("\r\nendstream\r\n");
     object.close();
-    return 0;
+    return number;
+}
+
+int32_t PdfDocument::writeImageObject(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t byteCount,
+                                      const uint8_t *samples, uint32_t rop) {
+    return writeSampleObject(width, height, bitsPerPixel == 8, byteCount, samples, rop, 0) > 0 ? 0 : -1;
 }
 
 // The entry records the object this call wrote, never merely the newest
@@ -333,6 +353,45 @@ int32_t PdfDocument::drawNamedImage(const char *name, int32_t x, int32_t y, int3
         return 1;
     }
     return convertAndPlace(name, x, y, width, height, header, colourTable, bits, rop);
+}
+
+int32_t PdfDocument::drawMaskedImage(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
+                                     const DibInfoHeader *header, const void *bits, const uint8_t *mask,
+                                     uint32_t rop) {
+    const std::string_view key = name ? name : "";
+    if (int32_t found = findImage(key, rop)) {
+        placeImage(found, x, y, width, height);
+        return 1;
+    }
+    if (!header || header->biBitCount != 24 || header->biCompression != kDibRgb) return -2;
+    const int64_t size = sampleBufferSize(*header);
+    if (size == 0 || !mask) return -2;
+    const int64_t pixelsWide = header->biWidth, rows = size / 3 / pixelsWide;
+    std::vector<uint8_t> samples, alpha;
+    try {
+        samples.assign(static_cast<size_t>(size), 0);
+        alpha.resize(static_cast<size_t>(size / 3));
+        images_.reserve(images_.size() + 1);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+    const int32_t produced =
+        dibToSamples(static_cast<const uint8_t *>(bits), samples.data(), size, nullptr, *header);
+    if (produced <= 0) return -2;
+    // The mask's rows in the order the samples take the picture's rows.
+    for (int64_t row = 0; row < rows; ++row) {
+        const int64_t from = header->biHeight > 0 ? row : rows - 1 - row;
+        std::copy_n(mask + from * pixelsWide, pixelsWide, alpha.begin() + row * pixelsWide);
+    }
+    const int32_t softMask = writeSampleObject(header->biWidth, header->biHeight, true,
+                                               static_cast<int32_t>(alpha.size()), alpha.data(), 0, 0);
+    if (softMask <= 0) return -1;
+    const int32_t number =
+        writeSampleObject(header->biWidth, header->biHeight, false, produced, samples.data(), rop, softMask);
+    if (number <= 0) return -1;
+    images_.push_back({std::string(key), rop, number});
+    placeImage(number, x, y, width, height);
+    return 1;
 }
 
 int32_t PdfDocument::drawImage(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,

@@ -17,146 +17,146 @@
 namespace pdf {
 namespace {
 
-struct Point {
-    double x, y;
-};
-
-// (px cos a + py sin a, -px sin a + py cos a)
-Point turn(double px, double py, double degrees) {
-    const double a = degreesToRadians(degrees);
-    return {px * std::cos(a) + py * std::sin(a), -px * std::sin(a) + py * std::cos(a)};
-}
-
-struct IntPoint {
-    int64_t x, y;
-};
-int64_t truncated(double v) { return static_cast<int64_t>(std::clamp(v, -9.0e18, 9.0e18)); }
-IntPoint turnTruncated(double px, double py, double degrees) {
-    Point p = turn(px, py, degrees);
-    return {truncated(p.x), truncated(p.y)};
-}
-
-// Numbers written by the formatters read back without the locale.
-double parseNumber(const char *text) {
-    double value = 0;
-    std::from_chars(text, text + std::char_traits<char>::length(text), value);
-    return value;
-}
-
 struct Matrix {
     double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
-    // this := t x this
-    void apply(const double t[3][3]) {
+    // this := this x t: t acts after the transformations already in place
+    void then(const double t[3][3]) {
         double r[3][3];
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) r[i][j] = t[i][0] * m[0][j] + t[i][1] * m[1][j] + t[i][2] * m[2][j];
+            for (int j = 0; j < 3; ++j) r[i][j] = m[i][0] * t[0][j] + m[i][1] * t[1][j] + m[i][2] * t[2][j];
         std::copy(&r[0][0], &r[0][0] + 9, &m[0][0]);
     }
 };
 
 int32_t clampToInt(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// Placement products of extreme sizes and widths outgrow 64 bits; they are
-// worked wide and brought back to a position the page can hold.
-using Wide = __int128;
-int64_t narrow(Wide v) { return static_cast<int64_t>(std::clamp<Wide>(v, INT32_MIN, INT32_MAX)); }
+// How far up and right bold glyphs stand, per em: the page's own text
+// output grows a face without a bold design that way.
+constexpr double kBoldShift = 1.0 / 36;
+
+// A page position in points that the number format holds.
+double pagePoints(double v) { return std::clamp(v, -99999.0, 99999.0); }
+
+// A character the current font cannot show: nothing is written and the
+// caller gets it back.
+int32_t handBack(int16_t *result, int16_t character) {
+    if (result) *result = character;
+    return -1;
+}
 
 } // namespace
 
-int32_t PdfDocument::showText(int32_t x, int32_t y, std::string_view operand, int32_t charType, char16_t ch) {
-    const int64_t L = fontAngle_, s = fontSize_, w = fontWidth_;
-    const bool V = vertical_ != 0;
-    const int32_t t = charType;
-    const bool external = t == 2 && isExternalCharW(ch);
+// Bold text stroked in its own colour, without an outline.
+bool PdfDocument::emboldened() const { return fontBold_ && !textOutline_ && boldStrokeRule_ == 0; }
 
-    int64_t A = L;
-    if (V) {
-        if (t == 2) {
-            A = L - 270;
-            if (A < 0) A += 360;
-            if (A >= 360) A -= 360;
-        }
-        if (isVerticalRotatedChar(ch)) {
-            A += 270;
-            if (A >= 360) A -= 360;
-        }
+// The em, ascent and descent of the selected face in device units: the em
+// is the size written with "Tf", the ascent and descent the face's own
+// shares of it.
+PdfDocument::CellMetrics PdfDocument::cellMetrics() const {
+    CellMetrics c;
+    c.em = emittedSize() / 5.0;
+    if (metrics_.emAscent > 0) {
+        c.ascent = c.em * metrics_.emAscent / 10000.0;
+        c.descent = c.em * metrics_.emDescent / 10000.0;
+        return c;
     }
-    const int32_t N = verticalPunctClassW(ch);
-
-    bool upright;
-    if (external) upright = false;
-    else if (fontSizeMode_ == 1 || N != 0) upright = true;
-    else if (V) upright = false;
-    else upright = L == 0 && w >= 90 && w <= 110;
-
-    int64_t X = x, Y = y;
-    if (upright) {
-        const Wide sum = Wide(metrics_.ascent) + metrics_.descent;
-        const Wide B = sum != 0 ? (Wide(s) * metrics_.ascent / sum) * metrics_.typoAscender / 1000 : 0;
-        Y = narrow((5 * Wide(y) + B) / 5);
-    } else if (t == 2 && V) {
-        const Wide R = ((Wide(s) * w / 100) * 100) / 120;
-        const double px = double(s * 120 / 100), py = double(-R);
-        int64_t S = L + 90 + (N != 0 ? 90 : 0);
-        if (S >= 360) S -= 360;
-        const IntPoint p270 = turnTruncated(px, py, 270), pS = turnTruncated(px, py, double(S));
-        const Wide dx = ((Wide(p270.x) - pS.x) * 1000) / 2, dy = ((Wide(pS.y) - p270.y) * 1000) / 2;
-        X = narrow(x + (dx / 5) / 1000);
-        Y = narrow(y - (dy / 5) / 1000);
-    } else if (t == 2) {
-        const IntPoint p = turnTruncated(0, double(-(s * 80 / 90)), double(L));
-        X = narrow(x + ((-1000 * Wide(p.x)) / 5) / 1000);
-        Y = narrow(y - ((1000 * Wide(p.y)) / 5) / 1000);
-    } else {
-        int64_t turnAngle = L;
-        if (turnAngle >= 360) turnAngle -= 360;
-        const double d = double(s * 90 / 100);
-        const Point first = turn(0, d, double(turnAngle)), second = turn(0, 0, double(turnAngle));
-        const int64_t ox = truncated((second.x - first.x) * 1000);
-        const int64_t oy = truncated((second.y - first.y) * 1000);
-        X = x - (ox / 5) / 1000;
-        Y = y - (oy / 5) / 1000;
+    const int64_t em = int64_t(metrics_.ascent) + metrics_.descent - metrics_.internalLeading;
+    if (em > 0) {
+        c.ascent = c.em * metrics_.ascent / double(em);
+        c.descent = c.em * metrics_.descent / double(em);
     }
+    return c;
+}
 
-    char xs[kNumber3Size], ys[kNumber3Size];
-    formatDeviceX(clampToInt(X), xs);
-    formatDeviceY(clampToInt(Y), ys);
+// The glyphs' horizontal scale. With sizes as cell heights (font-size mode
+// 1) the face is asked for an average width of half the cell at 100 %, which
+// the page's own text output reaches by scaling the face's own average
+// width; otherwise the width percent is the scale.
+double PdfDocument::horizontalScale() const {
+    const double k = fontWidth_ / 100.0;
+    if (fontSizeMode_ != 1 || metrics_.emAverageWidth <= 0 || metrics_.emAscent <= 0) return k;
+    const double cellPerEm = (metrics_.emAscent + metrics_.emDescent) / 10000.0;
+    return k * 0.5 * cellPerEm / (metrics_.emAverageWidth / 10000.0);
+}
+
+// The text matrix of one character whose cell has its top-left corner at
+// (x, y), set as the page's own text output sets it: the baseline the face's
+// ascent below the corner, the cell turned about the corner by the angle,
+// the glyph slanted and scaled to the width first. A full-width character of
+// a vertical face is turned a further quarter about its cell's centre;
+// `advance` is its glyph's advance per 1000 em.
+std::string PdfDocument::textMatrix(int32_t x, int32_t y, bool turned, int32_t advance) const {
+    const CellMetrics c = cellMetrics();
+    const double k = horizontalScale();
+    // The glyph's origin in the line's own frame: along the baseline, and
+    // down the cell from its top.
+    double along = 0, down = c.ascent;
+    if (turned) {
+        const double width = advance / 1000.0 * c.em * k;
+        along = width / 2 + (c.ascent - c.descent) / 2;
+        down = (c.ascent + c.descent) / 2 + width / 2;
+    }
+    const double line = degreesToRadians(double(fontAngle_));
+    const double X = x + along * std::cos(line) + down * std::sin(line);
+    const double Y = y - along * std::sin(line) + down * std::cos(line);
+
     Matrix M;
-    M.m[2][0] = parseNumber(xs);
-    M.m[2][1] = parseNumber(ys);
-    const bool simple = fontSizeMode_ == 1 || (!V && L == 0 && w >= 95 && w <= 105);
-    if (simple) M.m[0][0] = double(w) / 100;
     if (fontItalic_) {
         const double shear[3][3] = {{1, 0, 0}, {0.33, 1, 0}, {0, 0, 1}};
-        M.apply(shear);
+        M.then(shear);
     }
-    if (A != 0) {
-        const double a = degreesToRadians(double(A));
+    if (emboldened()) {
+        const double shift[3][3] = {{1, 0, 0}, {0, 1, 0}, {kBoldShift, kBoldShift, 1}};
+        M.then(shift);
+    }
+    if (k != 1) {
+        const double scale[3][3] = {{k, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        M.then(scale);
+    }
+    if (vertical_ && !faceEmbedded_) {
+        // A vertical CMap sets a glyph by its vertical origin, half its
+        // width right of and 880 units above its own origin.
+        const double width = turned ? 1.0 : 0.5;
+        const double shift[3][3] = {{1, 0, 0}, {0, 1, 0}, {width / 2, 0.88, 1}};
+        M.then(shift);
+    }
+    const int64_t angle = (int64_t(fontAngle_) + (turned ? 90 : 0)) % 360;
+    if (angle != 0) {
+        const double a = degreesToRadians(double(angle));
         const double rotation[3][3] = {
             {std::cos(a), std::sin(a), 0}, {-std::sin(a), std::cos(a), 0}, {0, 0, 1}};
-        M.apply(rotation);
+        M.then(rotation);
     }
-    if (!simple && w != 100) {
-        const double k = double(w) / 100;
-        const double scaleV[3][3] = {{1, 0, 0}, {0, k, 0}, {0, 0, 1}};
-        const double scaleH[3][3] = {{k, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        M.apply(t == 2 && V ? scaleV : scaleH);
-    }
-    const double numbers[6] = {M.m[0][0], M.m[0][1], M.m[1][0], M.m[1][1], M.m[2][0], M.m[2][1]};
-    std::string piece;
+    // The "Tf" size scales the whole matrix: the translation is given in
+    // text space units of that size.
+    const double size = c.em * 0.5;
+    const double tx = pagePoints(X * 0.5), ty = pagePoints(pageHeight_ - Y * 0.5);
+    const double numbers[6] = {
+        M.m[0][0], M.m[0][1], M.m[1][0], M.m[1][1], M.m[2][0] * size + tx, M.m[2][1] * size + ty};
+    std::string text;
     for (double n : numbers) {
-        char text[kNumber3Size];
-        formatNumber3(n, text);
-        piece += text;
-        piece += ' ';
+        char number[kNumber3Size];
+        formatNumber3(n, number);
+        text += number;
+        text += ' ';
     }
+    return text;
+}
+
+int32_t PdfDocument::showText(int32_t x, int32_t y, std::string_view operand, int32_t charType, char16_t,
+                              int32_t advance) {
+    const bool turned = vertical_ != 0 && charType == 2;
+    std::string piece = textMatrix(x, y, turned, advance > 0 ? advance : charType == 2 ? 1000 : 500);
     piece += "Tm\r\n";
     piece += operand;
     piece += "Tj\r\n";
+    const int64_t s = fontSize_;
 
     const int32_t kind = fillKind_;
     const bool hatch = kind >= kFirstHatchKind && kind <= kLastHatchKind;
+    const bool strokes = textOutline_ || fontBold_;
+    const bool filledToo = strokes && kind != kFillNone && !hatch;
     if (backgroundMode_ == 2 && hatch) {
         appendContent("BT\r\n");
         writeFillColor(background_.r, background_.g, background_.b, true);
@@ -177,7 +177,9 @@ int32_t PdfDocument::showText(int32_t x, int32_t y, std::string_view operand, in
             appendContent(piece);
             appendContent("ET\r\nQ\r\n");
         } else {
-            appendContent("BT\r\n");
+            // Stroked text fills in the same text object, so that each
+            // character is written once and reads back once.
+            if (!strokes) appendContent("BT\r\n");
             if (kind == kFillSolid) {
                 writeFillColor(text_.r, text_.g, text_.b, true);
             } else if (kind >= 2 && kind <= 5) {
@@ -187,11 +189,13 @@ int32_t PdfDocument::showText(int32_t x, int32_t y, std::string_view operand, in
             } else {
                 writeFillColor(0, 0, 0, true);
             }
-            appendContent(piece);
-            appendContent("ET\r\n");
+            if (!strokes) {
+                appendContent(piece);
+                appendContent("ET\r\n");
+            }
         }
     }
-    if (textOutline_ || fontBold_) {
+    if (strokes) {
         const bool outline = textOutline_ != 0;
         const PdfColor colour = outline ? stroke_ : text_;
         const double W = outline ? std::max(lineWidthCache_, 0) : 0;
@@ -206,7 +210,7 @@ int32_t PdfDocument::showText(int32_t x, int32_t y, std::string_view operand, in
         formatColorComponent(colour.b, b);
         appendContent("q\r\nBT\r\n");
         if (!outline) appendContent("[] 0 d\r\n");
-        std::snprintf(text, sizeof text, "%s w\r\n1 Tr\r\n%s %s %s RG\r\n", width, r, g, b);
+        std::snprintf(text, sizeof text, "%s w\r\n%d Tr\r\n%s %s %s RG\r\n", width, filledToo ? 2 : 1, r, g, b);
         appendContent(text);
         appendContent(piece);
         appendContent("ET\r\nQ\r\n");
@@ -217,56 +221,63 @@ int32_t PdfDocument::showText(int32_t x, int32_t y, std::string_view operand, in
 int32_t PdfDocument::showCharA(int32_t x, int32_t y, const char *bytes, int32_t count, int16_t *result) {
     if ((count != 1 && count != 2) || !bytes) return -1;
     useCurrentFontA();
+    const auto handedBack = static_cast<int16_t>(static_cast<int8_t>(bytes[0]));
     // Without a font on this page a "Tj" would break the content stream; the
     // character goes back to the caller instead.
-    if (currentFont_ <= 0) {
-        if (result) *result = static_cast<int16_t>(static_cast<int8_t>(bytes[0]));
-        return -1;
-    }
+    if (currentFont_ <= 0) return handBack(result, handedBack);
     char16_t units[4] = {};
     const int made = win::MultiByteToWideChar(win::CP_ACP, win::MB_PRECOMPOSED, bytes, count, units, 4);
     const char16_t ch = made > 0 ? units[0] : static_cast<uint8_t>(bytes[0]);
     if (faceEmbedded_) {
-        const auto handedBack = static_cast<int16_t>(static_cast<int8_t>(bytes[0]));
-        if (made <= 0) {
-            if (result) *result = handedBack;
-            return -1;
-        }
+        if (made <= 0) return handBack(result, handedBack);
         return showEmbeddedChar(x, y, units[0], made > 1 ? units[1] : u'\0', count, ch, handedBack, result);
     }
     char operand[16];
-    if (count == 1) std::snprintf(operand, sizeof operand, "<%02x>", static_cast<uint8_t>(bytes[0]));
-    else
+    const PdfFont *font = fontByNumber(currentFont_);
+    if (font && font->standard) {
+        // A standard font shows the characters of its own encoding only.
+        const uint8_t code = made == 1 ? winAnsiByte(units[0], font->symbolFont) : 0;
+        if (code == 0) return handBack(result, handedBack);
+        std::snprintf(operand, sizeof operand, "<%02x>", code);
+    } else if (count == 1 && ch >= 0x20 && ch <= 0x7E) {
+        // ASCII goes through the UTF-16 entry: readers without the face draw
+        // the code page CMap's space as a missing glyph and read its hyphen
+        // as another character.
+        return showCharW(x, y, &ch, 1, result);
+    } else if (count == 1) {
+        std::snprintf(operand, sizeof operand, "<%02x>", static_cast<uint8_t>(bytes[0]));
+    } else {
         std::snprintf(operand, sizeof operand, "<%02x%02x>", static_cast<uint8_t>(bytes[0]),
                       static_cast<uint8_t>(bytes[1]));
+    }
     return showText(x, y, operand, count, ch);
 }
 
 int32_t PdfDocument::showCharW(int32_t x, int32_t y, const char16_t *units, int32_t count, int16_t *result) {
     if (count != 1 || !units) return -1;
-    useCurrentFontW();
-    if (currentFont_ <= 0) {
-        if (result) *result = static_cast<int16_t>(units[0]);
-        return -1;
-    }
     // The backslash of the Japanese code page is the yen sign; the caller's
     // text is left as it is.
-    char16_t first = units[0] == 0x005C ? char16_t(0x00A5) : units[0];
+    const char16_t first = units[0] == 0x005C ? char16_t(0x00A5) : units[0];
+    // A surrogate pair is one character; a surrogate without its partner is
+    // one the writer cannot show, and its neighbour stays a character of its
+    // own.
+    const char16_t partner = isHighSurrogate(first) && isLowSurrogate(units[1]) ? units[1] : u'\0';
+    const bool pair = partner != 0;
+    if ((isHighSurrogate(first) && !pair) || isLowSurrogate(first))
+        return handBack(result, static_cast<int16_t>(first));
+    useCurrentFontW(pair ? kSurrogateText : kUtf16Text);
+    if (currentFont_ <= 0) return handBack(result, static_cast<int16_t>(units[0]));
     const int32_t type = isFullWidthW(first) ? 2 : 1;
     if (faceEmbedded_)
-        return showEmbeddedChar(x, y, first, isHighSurrogate(first) ? units[1] : u'\0', type, first,
-                                static_cast<int16_t>(first), result);
+        return showEmbeddedChar(x, y, first, partner, type, first, static_cast<int16_t>(first), result);
     char operand[24];
     const PdfFont *font = fontByNumber(currentFont_);
     if (font && font->standard) {
         const uint8_t code = winAnsiByte(first, font->symbolFont);
-        if (code == 0) {
-            if (result) *result = static_cast<int16_t>(first);
-            return -1;
-        }
+        if (code == 0) return handBack(result, static_cast<int16_t>(first));
         std::snprintf(operand, sizeof operand, "<%02x>", code);
-    } else if (isHighSurrogate(first)) {
-        std::snprintf(operand, sizeof operand, "<%04x%04x>", first, units[1]);
+    } else if (pair) {
+        std::snprintf(operand, sizeof operand, "<%04x%04x>", first, partner);
     } else {
         std::snprintf(operand, sizeof operand, "<%04x>", first);
     }

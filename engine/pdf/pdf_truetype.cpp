@@ -6,6 +6,7 @@
 #include <map>
 
 #include "pdf/pdf_sfnt.h"
+#include "pdf/pdf_vertical_forms.h"
 #include "platform/gdi_font.h"
 #include "platform/win_gdi.h"
 #include "text/text_chars.h"
@@ -171,6 +172,8 @@ std::shared_ptr<const FaceSource> parseFaceSource(const FaceTableBytes &t) {
     if (!readHorizontalMetrics(t.hmtx, u16(t.hhea, kHheaNumberOfHMetrics), *f)) return nullptr;
     if (!readGlyphOffsets(t.loca, *f)) return nullptr;
     if (!readCharacterMaps(t.cmap, *f)) return nullptr;
+    for (const auto &[glyph, form] : readVerticalForms(t.gsub))
+        if (validGlyph(*f, glyph) && validGlyph(*f, form)) f->verticalForms.emplace(glyph, form);
     return f;
 }
 
@@ -194,6 +197,7 @@ std::shared_ptr<const FaceSource> readFaceSource(win::HDC__ *dc, const char *fac
         *bytes = readFontTable(dc, tag);
         complete = !bytes->empty();
     }
+    if (complete) t.gsub = readFontTable(dc, "GSUB");
     if (previous) win::SelectObject(dc, previous);
     win::DeleteObject(font);
     return complete ? parseFaceSource(t) : nullptr;
@@ -229,10 +233,20 @@ int32_t glyphForSurrogatePair(const FaceSource &f, char16_t high, char16_t low) 
     return format12Glyph(f, codePoint);
 }
 
-int32_t glyphForUnits(const FaceSource &f, char16_t unit, char16_t partner) {
-    if (isHighSurrogate(unit))
-        return partner >= 0xDC00 && partner <= 0xDFFF ? glyphForSurrogatePair(f, unit, partner) : -1;
-    return glyphForChar(f, unit);
+int32_t glyphForUnits(const FaceSource &f, char16_t unit, char16_t partner, bool vertical) {
+    int32_t glyph;
+    if (isHighSurrogate(unit)) glyph = isLowSurrogate(partner) ? glyphForSurrogatePair(f, unit, partner) : -1;
+    else glyph = glyphForChar(f, unit);
+    if (vertical && glyph > 0) {
+        if (auto form = f.verticalForms.find(static_cast<uint16_t>(glyph)); form != f.verticalForms.end())
+            glyph = form->second;
+    }
+    return glyph;
+}
+
+int32_t glyphAdvance1000(const FaceSource &f, int32_t glyph) {
+    if (!validGlyph(f, glyph) || f.unitsPerEm <= 0) return 0;
+    return static_cast<int32_t>(int64_t(f.metrics[static_cast<size_t>(glyph)].advance) * 1000 / f.unitsPerEm);
 }
 
 // ---- subsets ----
@@ -256,7 +270,7 @@ EmbeddedFace::EmbeddedFace(std::string name, std::shared_ptr<const FaceSource> t
 int32_t EmbeddedFace::mapChar(char16_t unit, char16_t partner, int32_t objectCount, int32_t *fontObject,
                               bool *newSubset) {
     *newSubset = false;
-    if (!source || glyphForUnits(*source, unit, partner) < 0) return 0;
+    if (!source || glyphForUnits(*source, unit, partner, vertical) < 0) return 0;
     for (TrueTypeSubset &subset : subsets) {
         if (const int32_t code = subset.addChar(unit, partner)) {
             *fontObject = subset.objectNumber;
@@ -369,9 +383,9 @@ struct TableRecord {
 
 } // namespace
 
-SubsetFont buildSubsetFont(const FaceSource &face, const std::vector<SubsetChar> &chars) {
+SubsetFont buildSubsetFont(const FaceSource &face, const std::vector<SubsetChar> &chars, bool vertical) {
     GlyphSet glyphs(face);
-    for (const SubsetChar &c : chars) glyphs.addCharGlyph(glyphForUnits(face, c.unit, c.partner));
+    for (const SubsetChar &c : chars) glyphs.addCharGlyph(glyphForUnits(face, c.unit, c.partner, vertical));
 
     std::string glyf, loca, hmtx;
     std::vector<uint32_t> offsets{0};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,11 +57,14 @@ struct FaceSource {
     uint16_t language = 0;
     std::vector<Format12Group> groups;
     uint16_t platform = 3, encoding = 1;
+    // The glyphs a vertical face shows instead (its 'vert' feature).
+    std::map<uint16_t, uint16_t> verticalForms;
 };
 
 // The thirteen tables of a face, each whole (empty when the face lacks it).
 struct FaceTableBytes {
     std::string maxp, head, cvt, fpgm, glyf, hhea, hmtx, loca, name, post, prep, cmap, os2;
+    std::string gsub; // optional: the vertical forms
 };
 // Null when a table is missing or does not hold what the others claim.
 std::shared_ptr<const FaceSource> parseFaceSource(const FaceTableBytes &tables);
@@ -74,7 +78,10 @@ bool sameFaceSource(const FaceSource &a, const FaceSource &b);
 // face has none.
 int32_t glyphForChar(const FaceSource &face, char16_t unit);
 int32_t glyphForSurrogatePair(const FaceSource &face, char16_t high, char16_t low);
-int32_t glyphForUnits(const FaceSource &face, char16_t unit, char16_t partner);
+// In a vertical face, the vertical form of that glyph.
+int32_t glyphForUnits(const FaceSource &face, char16_t unit, char16_t partner, bool vertical = false);
+// A glyph's advance per 1000 em; 0 for a glyph the face has not.
+int32_t glyphAdvance1000(const FaceSource &face, int32_t glyph);
 
 struct SubsetChar {
     char16_t unit = 0;
@@ -96,7 +103,7 @@ struct SubsetFont {
     std::string file;
     std::vector<uint16_t> advances; // the characters' glyphs, font units
 };
-SubsetFont buildSubsetFont(const FaceSource &face, const std::vector<SubsetChar> &chars);
+SubsetFont buildSubsetFont(const FaceSource &face, const std::vector<SubsetChar> &chars, bool vertical = false);
 
 struct EmbeddedFace {
     std::string faceName;
@@ -105,6 +112,7 @@ struct EmbeddedFace {
     FaceTables values; // the descriptor's values
     std::shared_ptr<const FaceSource> source;
     std::vector<TrueTypeSubset> subsets;
+    bool vertical = false; // an "@" face: its glyphs in their vertical forms
 
     // One subset holding the space.
     EmbeddedFace(std::string name, std::shared_ptr<const FaceSource> tables);

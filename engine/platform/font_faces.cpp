@@ -21,6 +21,7 @@ namespace {
 struct MappedName {
     const char16_t *name;
     const char *family;
+    bool bold = false, italic = false; // the name itself asks for the style
 };
 
 // The faces the engine's forms name, and what stands in for them here.
@@ -34,6 +35,22 @@ constexpr MappedName FACE_MAP[] = {
     {u"Times New Roman", "Liberation Serif"},
     {u"Courier New", "Liberation Mono"},
     {u"Tahoma", "DejaVu Sans"},
+    // The standard PDF font names, drawn with the faces PDF readers take
+    // for them.
+    {u"Times-Roman", "Nimbus Roman"},
+    {u"Times-Bold", "Nimbus Roman", true},
+    {u"Times-Italic", "Nimbus Roman", false, true},
+    {u"Times-BoldItalic", "Nimbus Roman", true, true},
+    {u"Helvetica", "Nimbus Sans"},
+    {u"Helvetica-Bold", "Nimbus Sans", true},
+    {u"Helvetica-Oblique", "Nimbus Sans", false, true},
+    {u"Helvetica-BoldOblique", "Nimbus Sans", true, true},
+    {u"Courier", "Nimbus Mono PS"},
+    {u"Courier-Bold", "Nimbus Mono PS", true},
+    {u"Courier-Oblique", "Nimbus Mono PS", false, true},
+    {u"Courier-BoldOblique", "Nimbus Mono PS", true, true},
+    {u"Symbol", "Standard Symbols PS"},
+    {u"ZapfDingbats", "D050000L"},
 };
 
 char16_t foldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
@@ -207,21 +224,31 @@ const char *fallbackFamily(int charSet, int pitchAndFamily) {
 
 bool isPrivateUse(char32_t c) { return (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0x10FFFF); }
 
-std::string mappedFamily(std::u16string_view name) {
+namespace {
+
+const MappedName *mappedName(std::u16string_view name) {
     for (const MappedName &m : FACE_MAP)
-        if (sameName(name, m.name)) return m.family;
-    return {};
+        if (sameName(name, m.name)) return &m;
+    return nullptr;
+}
+
+} // namespace
+
+std::string mappedFamily(std::u16string_view name) {
+    const MappedName *m = mappedName(name);
+    return m ? m->family : std::string();
 }
 
 FaceChoice chooseFace(std::u16string_view name, int charSet, int pitchAndFamily, int weight, bool italic) {
     FaceStore &s = store();
     std::lock_guard<std::mutex> g(s.lock);
-    const bool bold = weight >= 600;
+    const MappedName *mapped = mappedName(name);
+    const bool bold = weight >= 600 || (mapped && mapped->bold);
+    italic = italic || (mapped && mapped->italic);
     std::string utf8 = toUtf8(name);
     auto key = std::make_tuple(utf8, charSet, pitchAndFamily, bold, italic);
     if (auto it = s.choices.find(key); it != s.choices.end()) return it->second;
-    std::string family = mappedFamily(name);
-    if (family.empty()) family = utf8;
+    std::string family = mapped ? mapped->family : utf8;
     const FaceEntry *f = findFamily(s, family, bold, italic);
     if (!f) f = findFamily(s, fallbackFamily(charSet, pitchAndFamily), bold, italic);
     if (!f) f = findFamily(s, "DejaVu Sans", bold, italic);

@@ -277,7 +277,7 @@ int32_t fitLineW(int32_t handle, win::HDC dc, const char16_t *text, int32_t avai
 
 int32_t applyKinsokuW(const TextContext &tc, const char16_t *text, int32_t p) {
     if (p <= 1 || text[p] == 0 || text[p] == u'\r') return p;
-    const int32_t move = (isHighSurrogate(text[p]) && text[p + 1] != 0) ? 2 : 1;
+    const int32_t move = (isHighSurrogate(text[p]) && isLowSurrogate(text[p + 1])) ? 2 : 1;
     const int32_t endLength = tc.notAtEndLengthW < KINSOKU_NOT_AT_END_SIZE ? tc.notAtEndLengthW
                                                                            : KINSOKU_NOT_AT_END_SIZE - 1;
     const int32_t startLength =

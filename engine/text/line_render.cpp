@@ -125,6 +125,12 @@ bool outsideItemBox(const LineCall &c) {
     return x > R - h * 80 / 100 || s + y < T;
 }
 
+// Dot thousandths to the nearest whole dot.
+int32_t nearestDot(double thousandths) {
+    return saturateToInt32(
+        static_cast<int64_t>(std::floor(std::clamp(thousandths, -9.0e15, 9.0e15) / 1000 + 0.5)));
+}
+
 double advanceToDots(const TextContext &tc, int64_t v) {
     return std::trunc(static_cast<double>(v) / 100.0 * tc.outputDpi / 23040.0 * tc.zoom);
 }
@@ -133,83 +139,13 @@ double fineOffset(const TextContext &tc, int64_t v) {
     return std::trunc(static_cast<double>(v) * tc.outputDpi * tc.zoom / 23040.0 / 100.0);
 }
 
-// Offsets of PDF characters, from the face's own metrics (sixteenths of a
-// twip; the result in layout units).
+// The face of PDF characters: its metrics, from which pictures of external
+// characters take their baseline shift.
 struct PdfFace {
     int32_t embedded = 0;
     int32_t a = 880, d = 120, l = 0, t = 880;
     int32_t shift = 0; // baseline shift, dots
 };
-
-void pdfCharOffset(const PdfFace &f, const JobContext &job, int32_t angle, int32_t direction, bool doubleByte,
-                   int32_t cls, bool unicode2W, int32_t W, int32_t H, int64_t *outX, int64_t *outY, bool *bar) {
-    int32_t dx = 0, dy = 0;
-    const int32_t ad = f.a + f.d;
-    const int32_t t = (f.a - f.l) * H / ad;
-    const bool vf = job.verticalFaceFlag != 0;
-    const bool vertical = direction == 1 || direction == 3;
-    *bar = false;
-    if (doubleByte) {
-        if (vf && f.embedded) {
-            if (cls == PUNCT_SHIFTED) {
-                const int32_t c = angle <= 180 ? angle : 360 - angle;
-                dx = -((W * (c / 3 + 10)) / 80);
-                const int32_t e = angle <= 105                     ? 115 - angle
-                                  : angle > 285                    ? 570 - angle
-                                  : (angle >= 210 && angle <= 270) ? angle - 10
-                                                                   : angle - 105;
-                dy = H * (e / 3 + 5) / 150;
-                if (unicode2W && angle == 270) dy -= H / 8;
-            } else {
-                if (cls == PUNCT_TURNED) {
-                    rotationOffset(W / 2, -3 * H / 9, angle, &dx, &dy);
-                } else {
-                    int32_t b = angle + 90;
-                    if (b > 360) b -= 360;
-                    if (cls == PUNCT_DASH) *bar = true;
-                    rotationOffset(W / 2, -3 * H / 9, b, &dx, &dy);
-                    if (cls == PUNCT_DASH && unicode2W && angle == 270) {
-                        dx = -W / 5;
-                        dy = H / 4;
-                    }
-                }
-                if (angle == 270) dx += W / 8;
-            }
-        } else if (vf) {
-            rotationOffset(4 * H / 9, 0, angle, &dx, &dy);
-            dy += W / 3;
-        } else {
-            rotationOffset(4 * W / 9, -3 * H / 9, angle, &dx, &dy);
-        }
-    } else if (vf && f.embedded) {
-        if (vertical) {
-            rotationOffset(W, t / -3, angle, &dx, &dy);
-            if (angle == 270) dx += 3 * W / 8;
-        } else if (angle != 0) {
-            if (angle <= 180) rotationOffset(100 * W / (angle + 100), -2 * t / 5, angle, &dx, &dy);
-            else rotationOffset(2 * W / 3, -2 * t / 5, angle, &dx, &dy);
-        }
-    } else if (vf) {
-        rotationOffset(-4 * W / 9, 4 * H / 9, angle, &dx, &dy);
-        if (vertical) {
-            dx += -W - (180 - std::abs(180 - angle)) * W / 180;
-            if (angle <= 180) dy += t - (90 - std::abs(90 - angle)) * t / 180;
-            else dy += t + (90 - std::abs(270 - angle)) * t / 360;
-        } else if (angle <= 180) {
-            dx -= W;
-            dy += t - (90 - std::abs(90 - angle)) * t / 360;
-        } else {
-            dx += -W - (90 - std::abs(270 - angle)) * W / 360;
-            dy += t;
-        }
-    } else if (vertical) {
-        rotationOffset(W, -(t / 2), angle, &dx, &dy);
-    } else if (angle != 0) {
-        rotationOffset(W / 2, ((f.a - 2 * f.l) * H / ad) / -3, angle, &dx, &dy);
-    }
-    *outX = -1000LL * dx;
-    *outY = -1000LL * (dy - static_cast<int64_t>(H) * f.d / ad);
-}
 
 // One cell per character of a line, at the offset of its first unit.
 struct Cell {
@@ -217,8 +153,6 @@ struct Cell {
     int32_t drawX = 0, drawY = 0, cellX = 0, cellY = 0;
     int32_t sideX = 0, sideY = 0;
     double fineX = 0, fineY = 0;
-    bool bar = false;
-    bool pdfRules = false;
 };
 
 // A character's offset from its cell: dot thousandths, and in layout units
@@ -350,15 +284,9 @@ public:
     void setLineRotationOffset() {
         if (angle == 0) return;
         int32_t ox = 0, oy = 0;
-        if (!v2 && pdf) {
-            rotationOffset(W0 / 2, -(H0 / 2), angle, &ox, &oy);
-            baseX = layoutToDots(tc, -1000LL * ox);
-            baseY = layoutToDots(tc, -1000LL * oy);
-        } else {
-            rotatedCharOffset(angle, 1, W0, H0, &ox, &oy);
-            baseX = layoutToDots(tc, ox);
-            baseY = layoutToDots(tc, oy);
-        }
+        rotatedCharOffset(angle, 1, W0, H0, &ox, &oy);
+        baseX = layoutToDots(tc, ox);
+        baseY = layoutToDots(tc, oy);
     }
 
     // Where every character is drawn: its cell along the line, with the
@@ -421,16 +349,9 @@ public:
             const Cell &cell = cells[b];
             const int32_t m = cell.length;
             if (fontMap) choosePdfFace(m);
-            Char bar[2] = {};
             const Char *ch = line + b;
-            if (cell.bar) {
-                if constexpr (wide) bar[0] = u'\u2502';
-                else std::memcpy(bar, "\x84\xA0", 2);
-                ch = bar;
-            }
-            const int32_t drawLen = cell.bar ? (wide ? 1 : 2) : m;
             b += m;
-            if (v2) drawVersion2Char(cell, ch, m, drawLen);
+            if (v2) drawVersion2Char(cell, ch, m, m);
             else drawVersion1Char(cell, ch, m);
         }
         if (substitute) selectOwnPdfFace();
@@ -460,29 +381,11 @@ private:
             if (horizontal && angle != 0) return rotatedOffset(db, W, H, false);
             return {baseX, baseY};
         }
+        // PDF pages set each character where the page image has it.
         const bool ext = isExternal(ch);
-        if (pdf && !ext && followsPdfRules(ch)) {
-            int64_t offX = 0, offY = 0;
-            pdfCharOffset(face, job, angle, a.direction, db, punctClass(ch), clusters && unicode, W, H, &offX,
-                          &offY, &cell.bar);
-            cell.pdfRules = true;
-            return offsetOf(offX, offY, !unicode && !clusters);
-        }
         if (!unicode && horizontal && angle != 0) return rotatedOffset(db, W, H, true);
         if (unicode) return unicodeOffset(cell, m, db, ext, W, H);
         return {baseX, baseY};
-    }
-
-    // PDF characters placed by the face's own metrics.
-    bool followsPdfRules(const Char *ch) const {
-        if constexpr (clusters) {
-            const int32_t fp = a.fillPattern;
-            return !effectSwitches && !(fp >= 101 && fp <= 107) && !(fp >= 301 && fp <= 340) && !bevel &&
-                   (!unicode || punctClass(ch) != 0 ||
-                    (angle == 0 && job.verticalFaceFlag == 0 && widthNear100));
-        } else {
-            return !unicode || (angle == 0 && job.verticalFaceFlag == 0 && widthNear100);
-        }
     }
 
     CharOffset rotatedOffset(bool db, int32_t W, int32_t H, bool fine) const {
@@ -510,17 +413,7 @@ private:
             rotatedTextOrigin(c.handle, angle, 0, W, H, &ox, &oy);
         } else {
             const int32_t H2 = uprightT > 0 ? H - (uprightI * H / uprightT) * 10 / 50 : H;
-            if (!pdf || ext) {
-                rotatedTextOrigin(c.handle, angle, 1, W, H2, &ox, &oy);
-            } else {
-                if (job.verticalFaceFlag) {
-                    if (bevel && !job.directMode && (!clusters || m == 1))
-                        rotatedTextOrigin(c.handle, angle, 1, W, H, &ox, &oy);
-                } else {
-                    rotatedTextOrigin(c.handle, angle, 1, W, H, &ox, &oy);
-                }
-                if (effectSwitches) rotatedTextOrigin(c.handle, angle, 1, W, H2, &ox, &oy);
-            }
+            rotatedTextOrigin(c.handle, angle, 1, W, H2, &ox, &oy);
             if (clusters && !pdf && job.verticalFaceFlag) placeSideways(cell, W, H2);
         }
         return offsetOf(ox, oy, true);
@@ -553,14 +446,16 @@ private:
         return adv;
     }
 
+    // Positions go to the device at the nearest whole dot, so that a
+    // character stands within half a dot of its place on every output.
     void setPositions(Cell &cell, double xd, double yd, const CharOffset &o) const {
-        cell.drawX = saturateToInt32(static_cast<int64_t>((xd + o.dx + alignX + c.lineX) / 1000));
-        cell.drawY = saturateToInt32(static_cast<int64_t>((yd + o.dy + alignY + c.lineY) / 1000));
-        cell.cellX = saturateToInt32(static_cast<int64_t>((xd + c.lineX + alignX) / 1000));
-        cell.cellY = saturateToInt32(static_cast<int64_t>((yd + alignY + c.lineY) / 1000));
+        cell.drawX = nearestDot(xd + o.dx + alignX + c.lineX);
+        cell.drawY = nearestDot(yd + o.dy + alignY + c.lineY);
+        cell.cellX = nearestDot(xd + c.lineX + alignX);
+        cell.cellY = nearestDot(yd + alignY + c.lineY);
         if (cell.sideX || cell.sideY) {
-            cell.sideX = saturateToInt32(static_cast<int64_t>((xd + cell.sideX + alignX + c.lineX) / 1000));
-            cell.sideY = saturateToInt32(static_cast<int64_t>((yd + cell.sideY + alignY + c.lineY) / 1000));
+            cell.sideX = nearestDot(xd + cell.sideX + alignX + c.lineX);
+            cell.sideY = nearestDot(yd + cell.sideY + alignY + c.lineY);
         } else {
             cell.sideX = cell.drawX;
             cell.sideY = cell.drawY;
@@ -709,15 +604,19 @@ private:
     void showOnPdf(const Cell &cell, const Char *ch, int32_t units) {
         if constexpr (wide) {
             for (int32_t u = 0; u < units;) {
-                const int32_t step = u + 1 < units && isHighSurrogate(ch[u]) ? 2 : 1;
+                const int32_t step = u + 1 < units && isHighSurrogate(ch[u]) && isLowSurrogate(ch[u + 1]) ? 2
+                                                                                                          : 1;
                 int16_t unshown = 0;
-                noteUnshown(pdfShowCharW(job.pdfDocument, cell.drawX, cell.drawY, ch + u, 1, &unshown),
-                            unshown);
+                // The character handed back is read once the writer has set it.
+                const int32_t shown =
+                    pdfShowCharW(job.pdfDocument, cell.drawX, cell.drawY, ch + u, 1, &unshown);
+                noteUnshown(shown, unshown);
                 u += step;
             }
         } else {
             int16_t unshown = 0;
-            noteUnshown(pdfShowCharA(job.pdfDocument, cell.drawX, cell.drawY, ch, units, &unshown), unshown);
+            const int32_t shown = pdfShowCharA(job.pdfDocument, cell.drawX, cell.drawY, ch, units, &unshown);
+            noteUnshown(shown, unshown);
         }
     }
 

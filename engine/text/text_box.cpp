@@ -35,12 +35,20 @@ struct BoxCall {
     int32_t alignment;
 };
 
-// Twips position to output dots, with the label and section placement.
-int32_t posDots(const TextContext &tc, int32_t v, bool xAxis) {
+// Twips position to output dot thousandths, with the label and section
+// placement; worked out whole, so that a box starts where the form puts it
+// on every output whatever its resolution.
+int64_t posThousandths(const TextContext &tc, int32_t v, bool xAxis) {
     const int64_t o = xAxis ? tc.labelOffsetX : tc.labelOffsetY;
     const int64_t c1 = xAxis ? tc.originOffsetX : tc.originOffsetY;
     const int64_t c2 = xAxis ? tc.pageOffsetX : tc.pageOffsetY;
-    return saturateToInt32(((v + o) * tc.zoom / 100 - c1 + c2) * tc.outputDpi / 1440);
+    return ((v + o) * tc.zoom * 10 + (c2 - c1) * 1000) * tc.outputDpi / 1440;
+}
+
+// The nearest whole dot.
+int32_t posDots(const TextContext &tc, int32_t v, bool xAxis) {
+    const int64_t t = posThousandths(tc, v, xAxis);
+    return saturateToInt32((t >= 0 ? t + 500 : t - 499) / 1000);
 }
 
 // Tenths of a point to dot thousandths at the zoom.
@@ -106,7 +114,9 @@ public:
     bool drawInBarcodeFace() {
         if constexpr (sizeof(Char) == 1) {
             if (!job.barcodeFaceFlag) return false;
-            if (printerOrPdf) win::SelectObject(outputDc, tc.outputFont);
+            // The page bitmap that a PDF page's picture is cut from takes
+            // the font too.
+            if (printerOrPdf) devSelectObject(c.handle, outputDc, tc.outputFont);
             const int32_t x = posDots(tc, a.x, true), y = posDots(tc, a.y, false);
             const int32_t n = static_cast<int32_t>(std::strlen(text));
             // Through the device layer, so that printer pages and page
@@ -209,9 +219,9 @@ public:
 
     // The box inside its margins.
     void placeBox() {
-        X0 = static_cast<int64_t>(posDots(tc, a.x, true)) * 1000 +
+        X0 = posThousandths(tc, a.x, true) +
              static_cast<int64_t>(mm100ToDevice(a.marginX * 10, tc.outputDpi)) * tc.zoom / 100 * 1000;
-        Y0 = static_cast<int64_t>(posDots(tc, a.y, false)) * 1000 +
+        Y0 = posThousandths(tc, a.y, false) +
              static_cast<int64_t>(mm100ToDevice(a.marginY * 10, tc.outputDpi)) * tc.zoom / 100 * 1000;
         Wd = static_cast<int64_t>(tc.zoom) * a.width / 100 * tc.outputDpi / 1440 * 1000;
         Hd = static_cast<int64_t>(tc.zoom) * a.height / 100 * tc.outputDpi / 1440 * 1000;

@@ -30,6 +30,7 @@ int32_t isLeadByteAt(const char *text, int32_t n) {
 }
 
 int32_t isHighSurrogate(char16_t unit) { return (unit >= 0xD800 && unit <= 0xDBFF) ? 1 : 0; }
+int32_t isLowSurrogate(char16_t unit) { return (unit >= 0xDC00 && unit <= 0xDFFF) ? 1 : 0; }
 
 int32_t isFullWidthW(char16_t unit) {
     if (unit >= 0x0001 && unit <= 0x007E) return 0;
@@ -39,8 +40,9 @@ int32_t isFullWidthW(char16_t unit) {
 
 int32_t clusterLength(int32_t, const char16_t *text, int32_t index) {
     const char16_t first = text[index];
-    // A high surrogate at the end of the text stands alone.
-    if (isHighSurrogate(first)) return text[index + 1] != 0 ? 2 : 1;
+    // A surrogate pair is one cluster; a surrogate without its partner
+    // stands alone.
+    if (isHighSurrogate(first)) return isLowSurrogate(text[index + 1]) ? 2 : 1;
     int32_t n = 1;
     for (;;) {
         const char16_t u = text[index + n];

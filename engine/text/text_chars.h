@@ -15,6 +15,7 @@ int32_t isLeadByteAt(const char *text, int32_t n);
 int32_t charLengthA(const char *text, int32_t p);
 
 int32_t isHighSurrogate(char16_t unit);
+int32_t isLowSurrogate(char16_t unit);
 // Every unit except U+0001-U+007E and the half-width katakana U+FF61-U+FF9F.
 int32_t isFullWidthW(char16_t unit);
 // Units of the cluster at index: a surrogate pair, or a unit with the

@@ -72,11 +72,12 @@ TEST_F(ChartPdf, LabelsAndLegendAtTheirBoxes) {
     const std::string check = kbtest::runShell("qpdf --check '" + pdf + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << check;
     EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
-    // One face for the three fonts: the Japanese gothic the system maps it to.
+    // One face for the three fonts: the Japanese gothic the system maps it
+    // to, as code page bytes and as the UTF-16 its ASCII labels go through.
     const std::string fontsList = kbtest::runShell("pdffonts '" + pdf + "' 2>&1");
     EXPECT_NE(fontsList.find("IPAGothic"), std::string::npos) << fontsList;
     EXPECT_NE(fontsList.find("CID TrueType"), std::string::npos) << fontsList;
-    EXPECT_EQ(std::count(fontsList.begin(), fontsList.end(), '\n'), 3) << fontsList;
+    EXPECT_EQ(std::count(fontsList.begin(), fontsList.end(), '\n'), 4) << fontsList;
 
     const Picture page = renderPdf(pdf, 144);
     const Axes a = plotOfRendering(page);

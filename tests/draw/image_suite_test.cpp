@@ -385,9 +385,8 @@ TEST_P(ImageSuite, PdfPagesAgreeWithThePageImage) {
     checkPdfPages(printerDc, *suite_, path("suite.pdf"), false);
 }
 
-// On PDF pages the writer receives transparent PNG pixels mixed with black
-// (or the bKGD colour), with no mask, so they differ from the page image.
-TEST_P(ImageSuite, DISABLED_TransparentPixelsOnPdfPagesAsOnThePageImage) {
+// Transparent pixels reach PDF pages as the page image shows them.
+TEST_P(ImageSuite, TransparentPixelsOnPdfPagesAsOnThePageImage) {
     checkPdfPages(printerDc, *suite_, path("transparent.pdf"), true);
 }
 

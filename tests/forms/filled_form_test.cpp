@@ -266,18 +266,15 @@ TEST_F(FilledForm, ImagePageInksEachFieldInsideItsBoxAndAgreesWithThePdf) {
         ASSERT_FALSE(b.empty());
         EXPECT_NEAR(a.left, b.left, 2) << show(a) << " " << show(b);
         EXPECT_NEAR(a.right, b.right, 2) << show(a) << " " << show(b);
-        // The PDF sets its lines a little higher than the page image (up to
-        // 3 dots at 16 pt here), so heights get one dot more.
-        EXPECT_NEAR(a.top, b.top, 3) << show(a) << " " << show(b);
-        EXPECT_NEAR(a.bottom, b.bottom, 3) << show(a) << " " << show(b);
+        // Baselines within a dot of the page image's.
+        EXPECT_NEAR(a.top, b.top, 1) << show(a) << " " << show(b);
+        EXPECT_NEAR(a.bottom, b.bottom, 1) << show(a) << " " << show(b);
     }
 }
 
-// Known fault of the PDF writer, kept here until it is mended: code page
-// 932 text goes out through the 90ms-RKSJ-H encoding, whose single bytes are
-// CIDs 231-325, beyond the font's width array, and each padding space of a
-// number field shows as a missing-glyph box.
-TEST_F(FilledForm, DISABLED_CodePageValuesOnAPdfPageInkLikeUtf8Ones) {
+// Code page 932 values take the boxes UTF-8 ones take: their single bytes
+// keep their widths, and the padding spaces of number fields draw nothing.
+TEST_F(FilledForm, CodePageValuesOnAPdfPageInkLikeUtf8Ones) {
     const int dpi = 96;
     const Raster blank = renderPdf(finished(printed(DEVICE_PDF, false)), dpi);
     const Raster utf8 = renderPdf(finished(printed(DEVICE_PDF, true)), dpi);

@@ -210,8 +210,9 @@ TEST(PdfFonts, JapaneseFaceIsANonEmbeddedCidFontWithBothEncodings) {
     EXPECT_NE(text.find("\u6f22\u5b57\u304b\u306a"), std::string::npos) << text;
 }
 
-// In font-size mode 1 a vertical face is a CID font with the vertical
-// encodings; in mode 0 it is embedded as subsets.
+// A vertical face is embedded as subsets, with its vertical forms, in
+// either font-size mode; one that cannot be embedded is a CID font with the
+// vertical encodings.
 TEST(PdfFonts, VerticalFaceTakesTheVerticalEncodings) {
     MeasuringDc m;
     for (int32_t mode : {0, 1}) {
@@ -221,16 +222,20 @@ TEST(PdfFonts, VerticalFaceTakesTheVerticalEncodings) {
         showTextW(d, 300, 100, u"\u6f22", 0);
         std::string path = finishDocument(d, "fonts-vertical-" + std::to_string(mode));
         std::vector<FontRow> fonts = listFonts(path);
-        if (mode == 0) {
-            ASSERT_EQ(fonts.size(), 1u);
-            EXPECT_EQ(fonts[0].type, "TrueType");
-            EXPECT_EQ(fonts[0].embedded, "yes");
-            continue;
-        }
-        ASSERT_EQ(fonts.size(), 2u);
-        EXPECT_EQ(fonts[0].encoding, "90ms-RKSJ-V");
-        EXPECT_EQ(fonts[1].encoding, "UniJIS-UCS2-V");
+        ASSERT_EQ(fonts.size(), 1u) << "mode " << mode;
+        EXPECT_EQ(fonts[0].type, "TrueType");
+        EXPECT_EQ(fonts[0].embedded, "yes");
     }
+    // Outlines in CFF: no subset can be made of them.
+    PdfDocument *d = openDocument(1);
+    EXPECT_NE(pdfSetFont(d, m.dc, "@Nimbus Sans", 120, 0, 0, 100, 0), 0);
+    showTextA(d, 300, 40, "\x93\xfa\x96\x7b", 0);
+    showTextW(d, 300, 100, u"\u6f22", 0);
+    std::vector<FontRow> fonts = listFonts(finishDocument(d, "fonts-vertical-cid"));
+    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_EQ(fonts[0].type, "CID TrueType");
+    EXPECT_EQ(fonts[0].encoding, "90ms-RKSJ-V");
+    EXPECT_EQ(fonts[1].encoding, "UniJIS-UCS2-V");
 }
 
 TEST(PdfFonts, EachFaceIsWrittenOncePerDocumentAndSelectedOnlyWhenItChanges) {
@@ -256,7 +261,16 @@ TEST(PdfFonts, EachFaceIsWrittenOncePerDocumentAndSelectedOnlyWhenItChanges) {
     showTextA(d, 40, 40, "x", 20);
     pdfEndPageContent(d);
     pdfEndPage(d);
-    EXPECT_EQ(d->objectCount(), objects + 2); // page 2 and its content
+    // Page 2, its content, and the face's UTF-16 entry its ASCII goes through.
+    EXPECT_EQ(d->objectCount(), objects + 3);
+    // The entry too is written once.
+    pdfNewPage(d);
+    pdfBeginPageContent(d);
+    ASSERT_EQ(pdfSetFont(d, m.dc, "Arial", 105, 0, 0, 100, 90), 0);
+    showTextA(d, 40, 40, "x", 20);
+    pdfEndPageContent(d);
+    pdfEndPage(d);
+    EXPECT_EQ(d->objectCount(), objects + 5);
     pdfFinishDocument(d);
     std::string path = checkedFile(pdftest::fileBytes(d), "fonts-once");
     destroyPdfDocument(d);
@@ -359,9 +373,9 @@ TEST(PdfText, CharactersStandWhereTheTextCodePutThem) {
     ASSERT_GT(typoAscender, 0);
     std::vector<Box> boxes = wordBoxes(path);
     ASSERT_EQ(boxes.size(), 4u);
-    // Upright cells: the baseline lies the face's ascender share of the size
-    // below the cell's top, in whole device units.
-    const int32_t below = (200 * ascent / (ascent + descent)) * typoAscender / 1000;
+    // Upright cells: the baseline lies the face's ascent share of the em
+    // below the cell's top, as the page image sets it.
+    const double below = 40.0 * ascent / (ascent + descent - leading);
     struct Expected {
         double x;
         int32_t y;
@@ -371,7 +385,7 @@ TEST(PdfText, CharactersStandWhereTheTextCodePutThem) {
         EXPECT_NEAR(boxes[i].xMin, cells[i].x, 0.01) << boxes[i].text;
         // pdftotext's box reaches the descriptor's ascender above the baseline.
         const double baseline = boxes[i].yMin + typoAscender / 1000.0 * 20;
-        EXPECT_NEAR(baseline, ((5 * cells[i].y + below) / 5) * 0.5, 0.05) << boxes[i].text;
+        EXPECT_NEAR(baseline, (cells[i].y + below) * 0.5, 0.05) << boxes[i].text;
     }
 }
 
@@ -406,37 +420,45 @@ TEST(PdfText, MatrixCarriesSlantRotationAndWidth) {
     }
 }
 
-// Vertical writing turns full-width characters a quarter turn, turns the
-// brackets back upright and keeps shifted punctuation upright in its cell.
+// Vertical writing turns full-width characters a quarter turn (brackets
+// and shifted punctuation take the embedded face's vertical forms and turn
+// with them) and keeps Latin upright, in either font-size mode.
 TEST(PdfText, VerticalWritingTurnsFullWidthCharacters) {
     MeasuringDc m;
     struct Case {
         const char *name;
         char16_t unit;
         const char *numbers;
-        int32_t fontSizeMode; // 0: the vertical face is embedded; 1: a CID font
+        int32_t fontSizeMode;
     };
-    // The embedded face has no glyph for a user-defined character: that one
-    // is shown in the CID font.
     const Case cases[] = {
-        {"ideograph", u'\u6f22', "0 1 -1 0 ", 0}, {"bracket", u'\uff08', "1 0 0 1 ", 0},
-        {"full-stop", u'\u3002', "0 1 -1 0 ", 0}, {"external", u'\ue000', "0 1 -1 0 ", 1},
-        {"latin", u'A', "1 0 0 1 ", 0},
+        {"ideograph", u'\u6f22', "0 1 -1 0 ", 0},        {"bracket", u'\uff08', "0 1 -1 0 ", 0},
+        {"full-stop", u'\u3002', "0 1 -1 0 ", 0},        {"latin", u'A', "1 0 0 1 ", 0},
+        {"ideograph-mode-1", u'\u6f22', "0 1 -1 0 ", 1}, {"bracket-mode-1", u'\uff08', "0 1 -1 0 ", 1},
     };
     for (const Case &c : cases) {
         PdfDocument *d = openDocument(c.fontSizeMode);
         ASSERT_EQ(pdfSetFont(d, m.dc, kVerticalMincho, 200, 0, 0, 100, 0), 0);
         int16_t handed = 0;
-        ASSERT_EQ(pdfShowCharW(d, 200, 200, &c.unit, 1, &handed), 0);
+        ASSERT_EQ(pdfShowCharW(d, 200, 200, &c.unit, 1, &handed), 0) << c.name;
         const std::string content(d->content());
         EXPECT_NE(content.find(std::string(" rg\r\n") + c.numbers), std::string::npos) << c.name << "\n"
                                                                                        << content;
         finishDocument(d, std::string("text-vertical-") + c.name);
     }
+    // The embedded face has no glyph for a user-defined character: it is
+    // handed back (the page draws it as a picture of its own).
+    PdfDocument *d = openDocument(1);
+    ASSERT_EQ(pdfSetFont(d, m.dc, kVerticalMincho, 200, 0, 0, 100, 0), 0);
+    const char16_t external = u'\ue000';
+    int16_t handed = 0;
+    EXPECT_EQ(pdfShowCharW(d, 200, 200, &external, 1, &handed), -1);
+    EXPECT_EQ(static_cast<uint16_t>(handed), 0xE000);
+    finishDocument(d, "text-vertical-external");
 }
 
-// In font-size mode 1 the size is the cell height: the em written with "Tf"
-// leaves out the internal leading.
+// In font-size mode 1 the size is the cell height (ascent and descent): the
+// em written with "Tf" leaves out the internal leading.
 TEST(PdfText, CellHeightSizesWriteTheEmSize) {
     MeasuringDc m;
     PdfDocument *d = openDocument(1);
@@ -445,7 +467,7 @@ TEST(PdfText, CellHeightSizesWriteTheEmSize) {
     pdfGetFontMetrics(d, &ascent, &descent, &leading, &typo);
     ASSERT_GT(ascent, 0);
     ASSERT_GT(leading, 0);
-    const int32_t em = 100 * (ascent - leading) / ascent;
+    const int32_t em = 100 * (ascent + descent - leading) / (ascent + descent);
     char expected[32];
     std::snprintf(expected, sizeof expected, " %d.%d Tf ", em / 10, em % 10);
     std::string text = std::string(expected);
@@ -464,7 +486,8 @@ TEST(PdfText, BoldAndOutlineStrokeInsideTheirOwnState) {
             showTextA(d, 100, 100, "A", 0);
         },
         "text-bold");
-    EXPECT_NE(bold.find("q\r\nBT\r\n[] 0 d\r\n0.14 w\r\n1 Tr\r\n1 0 0 RG\r\n"), std::string::npos) << bold;
+    // Filled and stroked in one text object.
+    EXPECT_NE(bold.find("q\r\nBT\r\n[] 0 d\r\n0.14 w\r\n2 Tr\r\n1 0 0 RG\r\n"), std::string::npos) << bold;
     EXPECT_NE(bold.find("ET\r\nQ\r\n"), std::string::npos);
 
     PdfDocument *d = nullptr;
@@ -476,7 +499,7 @@ TEST(PdfText, BoldAndOutlineStrokeInsideTheirOwnState) {
     pdfSetFillKind(d, 1);
     ASSERT_EQ(pdfSetFont(d, m.dc, "Helvetica", 105, 0, 1, 100, 0), 0);
     showTextA(d, 100, 100, "A", 0);
-    EXPECT_NE(std::string(d->content()).find("0.53 w\r\n1 Tr\r\n"), std::string::npos) << d->content();
+    EXPECT_NE(std::string(d->content()).find("0.53 w\r\n2 Tr\r\n"), std::string::npos) << d->content();
     destroyPdfDocument(d);
 
     // Outline only with fill kind 0: nothing but the stroke pass.

@@ -554,17 +554,18 @@ TEST(PdfSubsets, EveryFaceAfterStarAndVerticalFacesAreEmbedded) {
         pdfSetFillKind(v, 1);
         ASSERT_EQ(pdfSetFont(v, m.dc, kVerticalMincho, 200, 0, 0, 100, 0), 0);
         showA(v, 300, 40, "\x8f\x63\x8f\x91", 0); // 縦書
-        EXPECT_EQ(v->faceCount(), mode == 0 ? 1 : 0) << "mode " << mode;
+        // Vertical faces are embedded in either mode.
+        EXPECT_EQ(v->faceCount(), 1) << "mode " << mode;
         const std::string vpath = finish(v, "subsets-vertical-" + std::to_string(mode));
         expectCleanFile(vpath);
         std::vector<FontRow> rows = listFonts(vpath);
         ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0].type, mode == 0 ? "TrueType" : "CID TrueType");
-        EXPECT_EQ(rows[0].embedded, mode == 0 ? "yes" : "no");
+        EXPECT_EQ(rows[0].type, "TrueType");
+        EXPECT_EQ(rows[0].embedded, "yes");
         const std::string text = pageText(vpath);
         EXPECT_NE(text.find("\u7e26"), std::string::npos) << text;
         EXPECT_NE(text.find("\u66f8"), std::string::npos) << text;
-        if (mode == 0) checkEverySubset(v, vpath, m);
+        checkEverySubset(v, vpath, m);
         destroyPdfDocument(v);
     }
 }
@@ -637,12 +638,15 @@ TEST(PdfSubsets, AFaceWithoutTheTablesASubsetNeedsIsWrittenAsACidFont) {
     const std::string path = finish(d, "subsets-refused");
     expectCleanFile(path);
     std::vector<FontRow> fonts = listFonts(path);
-    ASSERT_EQ(fonts.size(), 3u); // the face's CID fonts, across and down, and Arial's subset
-    EXPECT_EQ(fonts[0].type, "CID TrueType");
-    EXPECT_EQ(fonts[0].embedded, "no");
-    EXPECT_EQ(fonts[1].type, "CID TrueType");
-    EXPECT_EQ(fonts[2].type, "TrueType");
-    EXPECT_EQ(fonts[2].embedded, "yes");
+    // The face's CID fonts: across, the UTF-16 entry its ASCII goes through,
+    // and down; then Arial's subset.
+    ASSERT_EQ(fonts.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(fonts[i].type, "CID TrueType") << i;
+        EXPECT_EQ(fonts[i].embedded, "no") << i;
+    }
+    EXPECT_EQ(fonts[3].type, "TrueType");
+    EXPECT_EQ(fonts[3].embedded, "yes");
     EXPECT_EQ(pageText(path), "PlainKept");
     destroyPdfDocument(d);
 }
@@ -842,11 +846,14 @@ TEST_F(PdfSubsetSettings, FacesRegisteredByKey29AreEmbedded) {
     ASSERT_EQ(kbClose(h), 0);
     expectCleanFile(out);
     std::vector<FontRow> fonts = listFonts(out);
-    ASSERT_EQ(fonts.size(), 2u); // the subset, and the CID font
+    // The subset, and the CID font's two entries: code page bytes, and the
+    // UTF-16 form its ASCII goes through.
+    ASSERT_EQ(fonts.size(), 3u);
     EXPECT_EQ(fonts[0].name, "IPAGothic");
     EXPECT_EQ(fonts[0].type, "TrueType");
     EXPECT_EQ(fonts[0].embedded, "yes");
     EXPECT_EQ(fonts[1].embedded, "no");
+    EXPECT_EQ(fonts[2].embedded, "no");
     EXPECT_EQ(pageText(out), "\u8acb\u6c42\u66f8No.42Plain");
 }
 

@@ -1,0 +1,109 @@
+#include "pdf/pdf_cid_widths.h"
+
+#include <algorithm>
+
+#include "platform/gdi_font.h"
+#include "platform/win_gdi.h"
+
+namespace pdf {
+namespace {
+
+std::u16string unitRange(char16_t first, char16_t last) {
+    std::u16string out;
+    for (char16_t c = first; c <= last; ++c) out += c;
+    return out;
+}
+
+// Advances are measured at an em of this many units.
+constexpr int32_t kMeasuringEm = 1000;
+constexpr int32_t kUnmeasuredWidth = 500;
+
+} // namespace
+
+const std::vector<CidRun> &singleByteCidRuns() {
+    // UniJIS-UCS2-H: U+0020-U+005B at CID 1, the yen sign that a backslash
+    // is shown as at 61, U+005D-U+007E at 62, and the quotes, backslash,
+    // bar and tilde at 96-100. 90ms-RKSJ-H: bytes 0x20-0x7D at 231 (0x5C
+    // the yen sign) and 0x7E at 631. Both: half-width katakana at 327.
+    static const std::vector<CidRun> runs = {
+        {1, unitRange(u' ', u'[')},
+        {61, u"\u00A5"},
+        {62, unitRange(u']', u'~')},
+        {96, u"\u2019\\\u2018|~"},
+        {231, unitRange(u' ', u'[')},
+        {291, u"\u00A5"},
+        {292, unitRange(u']', u'}')},
+        {327, unitRange(u'\uFF61', u'\uFF9F')},
+        {631, u"~"},
+    };
+    return runs;
+}
+
+std::vector<int32_t> measureAdvances(win::HDC__ *dc, const char *face, const std::u16string &characters) {
+    std::vector<int32_t> widths(characters.size(), kUnmeasuredWidth);
+    if (!dc || !face) return widths;
+    win::HFONT font = win::CreateFontA(-kMeasuringEm, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, win::DEFAULT_CHARSET,
+                                       win::OUT_DEFAULT_PRECIS, win::CLIP_DEFAULT_PRECIS, win::DEFAULT_QUALITY,
+                                       win::DEFAULT_PITCH, face);
+    if (!font) return widths;
+    win::HGDIOBJ previous = win::SelectObject(dc, font);
+    if (previous) {
+        for (size_t i = 0; i < characters.size(); ++i) {
+            win::SIZE size{};
+            if (win::GetTextExtentPoint32W(dc, &characters[i], 1, &size) && size.cx > 0)
+                widths[i] = std::min<int32_t>(size.cx, 10 * kMeasuringEm);
+        }
+        win::SelectObject(dc, previous);
+    }
+    win::DeleteObject(font);
+    return widths;
+}
+
+std::string cidWidthArray(const std::vector<std::pair<int32_t, int32_t>> &widths) {
+    std::vector<std::pair<int32_t, int32_t>> sorted = widths;
+    std::sort(sorted.begin(), sorted.end());
+    std::string out = "[";
+    std::string list; // widths of the open "first [ ... ]" entry
+    auto closeList = [&] {
+        if (list.empty()) return;
+        out += list + "]";
+        list.clear();
+    };
+    for (size_t i = 0; i < sorted.size();) {
+        size_t run = i + 1;
+        while (run < sorted.size() && sorted[run].first == sorted[run - 1].first + 1 &&
+               sorted[run].second == sorted[i].second)
+            ++run;
+        const bool follows = i > 0 && sorted[i].first == sorted[i - 1].first + 1;
+        if (run - i >= 2) {
+            closeList();
+            if (out.size() > 1) out += ' ';
+            out += std::to_string(sorted[i].first) + " " + std::to_string(sorted[run - 1].first) + " " +
+                   std::to_string(sorted[i].second);
+        } else {
+            if (list.empty() || !follows) {
+                closeList();
+                if (out.size() > 1) out += ' ';
+                list = std::to_string(sorted[i].first) + " [" + std::to_string(sorted[i].second);
+            } else {
+                list += ' ';
+                list += std::to_string(sorted[i].second);
+            }
+        }
+        i = run;
+    }
+    closeList();
+    return out + "]";
+}
+
+std::string faceWidthArray(win::HDC__ *dc, const char *face) {
+    std::vector<std::pair<int32_t, int32_t>> widths;
+    for (const CidRun &run : singleByteCidRuns()) {
+        const std::vector<int32_t> advances = measureAdvances(dc, face, run.characters);
+        for (size_t i = 0; i < advances.size(); ++i)
+            widths.emplace_back(run.firstCid + static_cast<int32_t>(i), advances[i]);
+    }
+    return cidWidthArray(widths);
+}
+
+} // namespace pdf

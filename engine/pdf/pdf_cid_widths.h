@@ -1,0 +1,37 @@
+// The width array of a Japanese CID font: the advances of the face for every
+// CID that the writer's CMaps reach with single-byte and ASCII characters,
+// so that readers size such characters as the page shows them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace win {
+struct HDC__;
+} // namespace win
+
+namespace pdf {
+
+// One run of CIDs and the Unicode characters they show.
+struct CidRun {
+    int32_t firstCid;
+    std::u16string characters; // one a CID
+};
+
+// The runs the width array covers: ASCII of the UTF-16 CMap, the single
+// bytes of the code page CMap and the half-width katakana of both.
+const std::vector<CidRun> &singleByteCidRuns();
+
+// Advances per 1000 em of each character of the face, measured on dc; 500
+// for a character that cannot be measured.
+std::vector<int32_t> measureAdvances(win::HDC__ *dc, const char *face, const std::u16string &characters);
+
+// "[...]": runs of equal widths as "first last width", others as
+// "first [widths]", CIDs rising. CIDs no run names take the default width.
+std::string cidWidthArray(const std::vector<std::pair<int32_t, int32_t>> &widths);
+
+// The array for a face: every run of singleByteCidRuns measured on dc.
+std::string faceWidthArray(win::HDC__ *dc, const char *face);
+
+} // namespace pdf

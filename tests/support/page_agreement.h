@@ -1,0 +1,131 @@
+// One job drawn twice, to a PNG page image and to a PDF file, and the PDF
+// page rendered by poppler and by Ghostscript at the page image's resolution:
+// the ink of the renderings is compared with the page image dot by dot and
+// cell by cell, and the text poppler reads back with the text drawn.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/form_builder.h"
+
+namespace agreement {
+
+// Top row first, one 0x00RRGGBB value a dot.
+struct Raster {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+
+    uint32_t at(int x, int y) const;
+    // Dark enough to be drawn: a channel below 160 (white outside).
+    bool ink(int x, int y) const;
+};
+
+// A box of dots, right and bottom exclusive.
+struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+};
+std::string describe(const Box &box);
+// The box of the ink inside `within` (the whole raster when empty).
+Box inkBox(const Raster &raster, Box within = {});
+
+// What a scene draws, on either output: settings before the form is loaded,
+// the form (its page geometry and items), then the drawing on the open page.
+struct Scene {
+    std::string name;
+    fb::Form form;
+    std::function<void(int32_t handle)> settings;
+    std::function<void(int32_t handle)> draw;
+};
+
+struct Outputs {
+    Raster image;    // the page bitmap of the PNG job
+    std::string pdf; // the finished file of the PDF job
+    int dpi = 0;     // the page image's resolution
+};
+
+// Draws the scene on a PNG job and on a PDF job, files in `folder`; the
+// results of the drawing calls are the scene's own to check.
+Outputs drawScene(const Scene &scene, const std::string &folder);
+
+struct Reader {
+    const char *name;
+    Raster (*render)(const std::string &pdf, int dpi);
+};
+// pdftoppm and Ghostscript, both without antialiasing.
+const std::vector<Reader> &readers();
+
+// Where a rendering and the page image disagree. The two rasters come from
+// different rasterizers on different grids (the page image sets text on
+// whole dots at its resolution, the PDF on 1/144 inch), so the ink of one
+// glyph may lie a dot further on one edge and a dot less on the other:
+// agreement is judged on what does not depend on that.
+struct Disagreement {
+    // Cells of 16 x 16 dots holding more than two dots of ink of one raster
+    // farther than two dots from any ink of the other: ink where the page
+    // image has none, or ink the rendering lacks.
+    struct Cell {
+        Box cell;
+        int strayDots = 0;   // rendered ink far from the page image's ink
+        int missingDots = 0; // page image ink far from the rendered ink
+    };
+    std::vector<Cell> cells;
+    // Glyphs (ink of both rasters, strokes less than three dots apart
+    // joined) whose rendered ink has its centre two and a half dots and both
+    // edges two dots from the page image's, or is less than a third or more
+    // than three times as much.
+    struct Glyph {
+        Box box;
+        double dx = 0, dy = 0; // rendered centre minus page image centre
+        int imageDots = 0, renderDots = 0;
+    };
+    std::vector<Glyph> glyphs;
+    // The mean move of all glyphs' centres: no more than `meanShift` dots
+    // (one unless the caller allows more) either way, so that the text as a
+    // whole sits where the page image has it.
+    int glyphCount = 0;
+    double meanDx = 0, meanDy = 0, meanShift = 1;
+    bool shifted() const { return std::abs(meanDx) > meanShift || std::abs(meanDy) > meanShift; }
+    bool empty() const { return cells.empty() && glyphs.empty() && !shifted(); }
+};
+// Compared inside `area` only (the whole page when empty).
+Disagreement disagreement(const Raster &image, const Raster &render, Box area = {});
+std::string describe(const Disagreement &d, size_t upTo = 8);
+
+// Saves the three pictures side by side (image, render, differences in
+// colour) as a PPM file for a person to look at.
+void writeComparison(const Raster &image, const Raster &render, const std::string &path);
+
+// One word of `pdftotext -bbox`: points from the page's top left.
+struct Word {
+    double xMin, yMin, xMax, yMax;
+    std::string text; // UTF-8
+};
+std::vector<Word> pdfWords(const std::string &pdf);
+// A tool's standard output and error; its exit code in `status`.
+std::string runTool(const std::string &command, int *status = nullptr);
+
+// The plain text of page 1 as `pdftotext -raw` gives it (UTF-8).
+std::string pdfText(const std::string &pdf);
+
+// A folder that is removed with the object unless KB_AGREEMENT_KEEP names
+// a folder to keep the files in.
+class Folder {
+public:
+    explicit Folder(const std::string &prefix);
+    ~Folder();
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+    bool keep_ = false;
+};
+
+} // namespace agreement

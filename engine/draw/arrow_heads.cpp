@@ -363,6 +363,9 @@ int32_t drawArrowHead(int32_t handle, HDC dc, const ArrowLine &line, const Arrow
         pdfSetDashStyle(doc, 0);
         pdfSetLineWidth(doc, 0);
         pdfSetStrokeColor(doc, pen.colour);
+        // The heads take the line's colour whatever fill colour effects or
+        // text left in the page content.
+        pdfSetFillColor(doc, pen.colour);
         pdfSetFillKind(doc, PDF_FILL_SOLID);
     } else {
         fillPen = CreatePen(PS_SOLID, 0, pen.colour);

@@ -304,6 +304,23 @@ bool bevelBitmap(int32_t handle, int32_t depth, int32_t kind, int32_t strength, 
         return false;
     }
     dibToMask(mask.data(), w, h, maskPicture, 0);
+    // Rings of radius below R reach R - 1 dots: pixels farther from the
+    // outside find no edge and take the flat tone.
+    std::vector<int32_t> toOutside;
+    try {
+        toOutside = distanceToValue(mask.data(), w, h, 0, true);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    int64_t band = 0;
+    for (int32_t d : toOutside) band += d > 0 && d < R ? 1 : 0;
+    int64_t samples = 0;
+    std::vector<POINT> ring;
+    for (int32_t r = 1; r < R; ++r) {
+        ringSamples(handle, r, ring);
+        samples += static_cast<int64_t>(ring.size());
+    }
+    if (band * samples > EFFECT_MAX_WORK) return false;
     const size_t stride = stride24(w);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
@@ -313,7 +330,8 @@ bool bevelBitmap(int32_t handle, int32_t depth, int32_t kind, int32_t strength, 
             rgbToHls(p[2], p[1], p[0], &hue, &light, &sat);
             const int32_t grey = std::min(greyLevel(p[2], p[1], p[0]), 255);
             int32_t a = 0, tone;
-            if (edgeDirection(handle, x, y, w, h, mask.data(), R, &a, corners)) {
+            const bool nearEdge = toOutside[static_cast<size_t>(y) * w + x] < R;
+            if (nearEdge && edgeDirection(handle, x, y, w, h, mask.data(), R, &a, corners)) {
                 int32_t L = 450 - a + (kind == 2 ? 180 : 0);
                 if (L >= 360) L -= 360;
                 else if (L < 0) L += 360;

@@ -14,7 +14,7 @@ struct TextAttributes2;
 constexpr int32_t RING_TABLE_RADII = 10;
 constexpr int32_t RING_MAX_RUNS = 10;
 // Bevel radii are held to this many dots.
-constexpr int32_t BEVEL_MAX_RADIUS = 100;
+constexpr int32_t BEVEL_MAX_RADIUS = 32;
 
 // The ring of radius 1-10: (dx, dy) with dy counting upward, in angular
 // order from (r, 0); their number (0 for other radii).

@@ -234,6 +234,33 @@ int32_t slantMask(int32_t angle, uint8_t *mask, int32_t w, int32_t h, int32_t *l
     return *bottom;
 }
 
+std::vector<int32_t> distanceToValue(const uint8_t *mask, int32_t w, int32_t h, uint8_t value,
+                                     bool outsideIsValue) {
+    const int32_t far = INT32_MAX / 2;
+    std::vector<int32_t> d(static_cast<size_t>(w) * h);
+    auto at = [&](int32_t x, int32_t y) -> int32_t {
+        if (x < 0 || y < 0 || x >= w || y >= h) return outsideIsValue ? 0 : far;
+        return d[static_cast<size_t>(y) * w + x];
+    };
+    for (size_t i = 0; i < d.size(); ++i) d[i] = mask[i] == value ? 0 : far;
+    // Two passes of the eight neighbours: before and after in reading order.
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            int32_t &v = d[static_cast<size_t>(y) * w + x];
+            if (v == 0) continue;
+            const int32_t m = std::min({at(x - 1, y), at(x - 1, y - 1), at(x, y - 1), at(x + 1, y - 1)});
+            v = std::min(v, m + 1);
+        }
+    for (int32_t y = h - 1; y >= 0; --y)
+        for (int32_t x = w - 1; x >= 0; --x) {
+            int32_t &v = d[static_cast<size_t>(y) * w + x];
+            if (v == 0) continue;
+            const int32_t m = std::min({at(x + 1, y), at(x + 1, y + 1), at(x, y + 1), at(x - 1, y + 1)});
+            v = std::min(v, m + 1);
+        }
+    return d;
+}
+
 int32_t diskOffsets(int32_t n, std::vector<POINT> &offsets) {
     offsets.clear();
     const int32_t a = n / 2 - 1, r = n / 2;
@@ -290,11 +317,25 @@ bool renderGlowBitmap(int32_t, const DrawObject &object, const uint8_t *mask, in
     std::vector<POINT> offsets;
     const int32_t count = std::max(diskOffsets(n, offsets), 1);
     const std::vector<DiskRun> runs = diskRuns(offsets);
-    if (int64_t{w} * h * std::max<int64_t>(static_cast<int64_t>(runs.size()), 1) > EFFECT_MAX_WORK)
+    int32_t reach = 0;
+    for (const POINT &o : offsets) reach = std::max({reach, std::abs(o.x), std::abs(o.y)});
+
+    // Pixels whose disk lies wholly on the mask (or wholly off it) take the
+    // colour (or white) at once; only the edge band counts its disk.
+    std::vector<int32_t> toOff, toOn, prefix;
+    try {
+        toOff = distanceToValue(mask, w, h, 0, true);
+        toOn = distanceToValue(mask, w, h, 1, false);
+        prefix.assign(static_cast<size_t>(w + 1) * h, 0);
+    } catch (const std::bad_alloc &) {
         return false;
+    }
+    auto inBand = [&](size_t i) { return mask[i] == 1 ? toOff[i] <= reach : toOn[i] <= reach; };
+    int64_t band = 0;
+    for (size_t i = 0; i < toOff.size(); ++i) band += inBand(i) ? 1 : 0;
+    if (band * std::max<int64_t>(static_cast<int64_t>(runs.size()), 1) > EFFECT_MAX_WORK) return false;
 
     // prefix[y][x]: mask pixels equal to 1 in row y before column x.
-    std::vector<int32_t> prefix(static_cast<size_t>(w + 1) * h, 0);
     for (int32_t y = 0; y < h; ++y) {
         int32_t *p = &prefix[static_cast<size_t>(w + 1) * y];
         for (int32_t x = 0; x < w; ++x) p[x + 1] = p[x] + (mask[static_cast<size_t>(y) * w + x] == 1 ? 1 : 0);
@@ -303,9 +344,11 @@ bool renderGlowBitmap(int32_t, const DrawObject &object, const uint8_t *mask, in
     for (int32_t y = 0; y < h; ++y) {
         uint8_t *row = picture + stride * static_cast<size_t>(y);
         for (int32_t x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
             int32_t hits = 0;
-            if (n == 1) {
-                hits = mask[static_cast<size_t>(y) * w + x] == 1 ? 1 : 0;
+            if (n == 1 || !inBand(i)) {
+                hits = mask[i] == 1 ? count : 0;
+                if (n == 1) hits = mask[i] == 1 ? 1 : 0;
             } else {
                 for (const DiskRun &r : runs) {
                     const int32_t yy = y + r.dy;

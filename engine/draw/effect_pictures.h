@@ -15,12 +15,13 @@ struct DrawObject;
 
 // Effect pictures and masks made from form sizes stay within these limits;
 // a larger one is not made and its effect is skipped.
-constexpr int64_t EFFECT_MAX_SIDE = 1 << 18;
-constexpr int64_t EFFECT_MAX_PIXELS = int64_t{1} << 26;
-// Soft edges and extrusions cost pixels x steps; beyond this the effect is skipped.
-constexpr int64_t EFFECT_MAX_WORK = int64_t{1} << 33;
+constexpr int64_t EFFECT_MAX_SIDE = 1 << 16;
+constexpr int64_t EFFECT_MAX_PIXELS = int64_t{1} << 24;
+// Soft edges, extrusions and bevels cost their edge band's pixels x steps;
+// beyond this the effect is skipped.
+constexpr int64_t EFFECT_MAX_WORK = int64_t{1} << 29;
 // Soft-edge disks and extrusion steps are held to this many dots.
-constexpr int32_t EFFECT_MAX_STEPS = 1024;
+constexpr int32_t EFFECT_MAX_STEPS = 256;
 
 // Whether a w x h effect picture may be made.
 bool effectSizeOk(int64_t width, int64_t height);
@@ -98,6 +99,12 @@ int32_t croppedSide(int32_t side, int32_t before, int32_t after);
 // ink's margins and returns the bottom one; -1 for angle 0 (nothing changed).
 int32_t slantMask(int32_t angle, uint8_t *mask, int32_t w, int32_t h, int32_t *left, int32_t *right,
                   int32_t *top, int32_t *bottom);
+// For each pixel the chessboard distance to the nearest pixel of the mask
+// equal to `value` (0 on such a pixel); beyond the picture counts as
+// `value` when `outsideIsValue`. The effects skip the pixels whose whole
+// neighbourhood is alike with it.
+std::vector<int32_t> distanceToValue(const uint8_t *mask, int32_t w, int32_t h, uint8_t value,
+                                     bool outsideIsValue);
 // The offsets of a disk of diameter n; their number.
 int32_t diskOffsets(int32_t n, std::vector<win::POINT> &offsets);
 // Mask pixels equal to 1 under the disk at (x, y).

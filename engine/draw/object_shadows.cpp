@@ -359,14 +359,24 @@ bool drawExtrusionDib(int32_t, const DrawObject &o, const uint8_t *mask, int32_t
     };
     const int32_t sx = extent(o.effectX), sy = extent(o.effectY);
     const int32_t n = std::max(sx, sy);
-    if (int64_t{w} * h * n > EFFECT_MAX_WORK) return false;
+    // Off the mask only the pixels within the steps' reach search them.
+    std::vector<int32_t> toOn;
+    try {
+        toOn = distanceToValue(mask, w, h, 1, false);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    int64_t band = 0;
+    for (int32_t d : toOn) band += d > 0 && d <= n ? 1 : 0;
+    if (band * n > EFFECT_MAX_WORK) return false;
     std::vector<ExtrusionStep> steps(static_cast<size_t>(n));
     extrusionSteps(o, sx, sy, steps.data());
     const size_t stride = stride24(w);
     for (int32_t y = 0; y < h; ++y) {
         uint8_t *row = picture + stride * static_cast<size_t>(y);
         for (int32_t x = 0; x < w; ++x) {
-            const int32_t v = extrusionStepLookup(x, y, w, h, mask, n, sx, sy, steps.data());
+            const int32_t far = toOn[static_cast<size_t>(y) * w + x];
+            const int32_t v = far > n ? 0 : extrusionStepLookup(x, y, w, h, mask, n, sx, sy, steps.data());
             uint8_t *p = row + 3 * static_cast<size_t>(x);
             if (v == 0) {
                 p[0] = p[1] = p[2] = 255;

@@ -132,6 +132,26 @@ TEST(EffectPictures, SlantedMasksLeanRowsAboveTheBottomInkRow) {
     EXPECT_EQ(maskRows(edge, 4, 4), (std::vector<std::string>{"....", "....", "....", ".#.."}));
 }
 
+TEST(EffectPictures, ChessboardDistancesToAValue) {
+    const std::vector<uint8_t> m = {0, 0, 0, 0, 0, //
+                                    0, 1, 1, 1, 0, //
+                                    0, 1, 1, 1, 0, //
+                                    0, 1, 1, 1, 0, //
+                                    0, 0, 0, 0, 1};
+    const std::vector<int32_t> toZero = distanceToValue(m.data(), 5, 5, 0, true);
+    EXPECT_EQ(toZero[2 * 5 + 2], 2);
+    EXPECT_EQ(toZero[1 * 5 + 1], 1);
+    EXPECT_EQ(toZero[0], 0);
+    EXPECT_EQ(toZero[4 * 5 + 4], 1) << "beyond the picture counts as 0";
+    const std::vector<int32_t> toOne = distanceToValue(m.data(), 5, 5, 1, false);
+    EXPECT_EQ(toOne[0], 1);
+    EXPECT_EQ(toOne[4 * 5 + 0], 1);
+    EXPECT_EQ(toOne[2 * 5 + 2], 0);
+    const std::vector<uint8_t> blank(9, 0);
+    EXPECT_GT(distanceToValue(blank.data(), 3, 3, 1, false)[4], 1000) << "no such pixel: far";
+    EXPECT_EQ(distanceToValue(blank.data(), 3, 3, 1, true)[4], 2);
+}
+
 TEST(EffectPictures, DiskOffsetsFollowTheDiameter) {
     std::vector<win::POINT> o;
     EXPECT_EQ(diskOffsets(1, o), 0);

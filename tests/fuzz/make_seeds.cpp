@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "forms/shape2_item_format.h"
 #include "support/form_builder.h"
 
 using namespace form;
@@ -58,5 +59,44 @@ int main(int argc, char **argv) {
         fb::item(KIND_DATA2).withText("amount\t#,##0\tprice*-2\t")};
     f.sections = {s};
     if (!fb::writeForm(f, folder + "/seed" + std::to_string(++n) + ".frm")) return 1;
+
+    // Version-2 shapes with shadows, frames, bevels and arrow heads.
+    fb::Form fx;
+    fx.version = 801;
+    fb::Section e;
+    e.name = "A";
+    auto shadow = [](fb::Item it, int kind) {
+        return it.fxU8(FX_SHADOW_ON, 1)
+            .fxU8(FX_SHADOW_KIND, static_cast<uint8_t>(kind))
+            .fxU8(FX_SHADOW_SCALE, 100)
+            .fxI16(FX_SHADOW_X, 100)
+            .fxI16(FX_SHADOW_Y, 100)
+            .fxI16(FX_SHADOW_SOFTNESS, 50)
+            .fxU8(FX_SHADOW_SLANT, 20);
+    };
+    auto frame = [](fb::Item it, int kind) {
+        return it.fxU8(FX_FRAME_ON, 1)
+            .fxU8(FX_FRAME_KIND, static_cast<uint8_t>(kind))
+            .fxI16(FX_FRAME_X, 100)
+            .fxI16(FX_FRAME_Y, 100)
+            .fxI16(FX_FRAME_WIDTH, 50);
+    };
+    for (int k = 1; k <= 10; ++k) e.items.push_back(shadow(fb::box2(k * 300, 0, 200, 200, 1, 0, 1), k));
+    for (int k = 21; k <= 25; ++k) e.items.push_back(frame(fb::circle2(k * 100, 400, 200, 200, 1, 0, 1), k));
+    for (int k = 1; k <= 4; ++k)
+        e.items.push_back(fb::box2(k * 300, 800, 200, 200, 1, 0, 1)
+                              .fxU8(FX_BEVEL_KIND, static_cast<uint8_t>(k))
+                              .fxU8(FX_BEVEL_STRENGTH, 25)
+                              .fxI16(FX_BEVEL_DEPTH, 50));
+    e.items.push_back(fb::line2(0, 1200, 1000, 100, 2, 0)
+                          .u8(LINE2_START_ARROW_KIND, 1)
+                          .u8(LINE2_START_ARROW_SIZE, 5)
+                          .u8(LINE2_END_ARROW_KIND, 5)
+                          .u8(LINE2_END_ARROW_SIZE, 9));
+    e.items.push_back(
+        shadow(fb::polygon2({{0, 1300}, {100, 0}, {100, 100}, {0, 100}}, true, false, 1, 0, 205), 4));
+    e.items.push_back(fb::arc2(0, 1400, 200, 200, 1, 0, 101, 2, {200, 100}, {100, 0}));
+    fx.sections = {e};
+    if (!fb::writeForm(fx, folder + "/seed" + std::to_string(++n) + ".frm")) return 1;
     return 0;
 }

@@ -65,8 +65,12 @@ TEST(LightTones, TablesHoldTheirFixedRowsAndStayMonotonic) {
                 const int v = toneTableEntry(t, r, c);
                 EXPECT_GE(v, 0);
                 EXPECT_LE(v, 100);
-                if (c > 0) EXPECT_GE(v, toneTableEntry(t, r, c - 1)) << t << " " << r << " " << c;
-                if (r > 0) EXPECT_LE(v, toneTableEntry(t, r - 1, c)) << t << " " << r << " " << c;
+                if (c > 0) {
+                    EXPECT_GE(v, toneTableEntry(t, r, c - 1)) << t << " " << r << " " << c;
+                }
+                if (r > 0) {
+                    EXPECT_LE(v, toneTableEntry(t, r - 1, c)) << t << " " << r << " " << c;
+                }
             }
     // Lit from the light's side: brighter than from the far side at every depth.
     for (int depth = 1; depth <= 50; ++depth) {

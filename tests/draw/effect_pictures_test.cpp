@@ -292,7 +292,9 @@ TEST(EffectPictures, MaskedCopyAndSmoothing) {
                               ((x > 0 && rows[y][x - 1] == '#') || (y + 1 < 10 && rows[y + 1][x] == '#'));
             const bool same =
                 std::equal(target.at(x, y), target.at(x, y) + 3, before.data() + stride24(10) * y + 3 * x);
-            if (!edge) EXPECT_TRUE(same) << x << "," << y;
+            if (!edge) {
+                EXPECT_TRUE(same) << x << "," << y;
+            }
             if (!same) {
                 ++changed;
                 EXPECT_GT(target.at(x, y)[0], 0);

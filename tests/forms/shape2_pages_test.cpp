@@ -505,8 +505,9 @@ void expectBevels(const Output &o, const std::map<std::string, Entry> &g) {
         const bool raised = k == 1 || k == 3;
         const int at = k <= 2 ? D / 2 : outer;
         EXPECT_GT(ring(at, raised ? 315 : 135), ring(at, raised ? 135 : 315) + 30);
-        if (k >= 3)
+        if (k >= 3) {
             EXPECT_GT(ring(inner, raised ? 135 : 315), ring(inner, raised ? 315 : 135) + 30) << "inner zone";
+        }
         EXPECT_TRUE(nearColour(o.r.at(b.cx(), b.cy()), 0x3939FF, 6));
         EXPECT_FALSE(o.r.inked(b.left + 3, b.top + 3)) << "outside the ellipse";
     }

@@ -96,7 +96,8 @@ int main(int argc, char **argv) {
         {KB_KIND_PRINTER, "printer", NULL, "printer.pdf"},
         {KB_KIND_PRINTER_CAPTURE, "captured printer", "captured.pdf", NULL},
         {KB_KIND_PDF, "PDF", "sample.pdf", NULL},
-        /* Page images take the page size from kbCreate (BMP) or a form. */
+        /* Without a form, page images take the page size given to kbCreate:
+         * A4 at 96 dpi, 793 x 1122 dots. */
         {KB_KIND_BMP, "BMP pages", "page.bmp", NULL},
         {KB_KIND_JPEG, "JPEG pages", "page.jpg", NULL},
         {KB_KIND_TIFF, "TIFF file", "pages.tif", NULL},

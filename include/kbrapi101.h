@@ -40,6 +40,17 @@ enum {
 };
 
 /* ---- jobs ---------------------------------------------------------------- */
+/* File names (output, form and image files) are given in code page 932, or
+   in UTF-8 where the job's string mode 2 applies; on the file system they
+   are UTF-8 (a Japanese name is created as those characters in UTF-8).
+
+   kbCreate: pageWidth and pageHeight in 0.01 mm; 0 or less gives none. A
+   page-image job (BMP, JPEG, PNG, TIFF) without a form takes its page from
+   that size (a BMP job also in place of its form's paper); a PDF job without
+   a form takes it as its page (a side not given is the side of A4; without
+   any, A4 portrait), a form's page geometry replacing it. outputName is in
+   code page 932 whatever the string mode. Results: the handle, or -1 with
+   the reason kept for kbGetOpenError (-105 when memory runs out). */
 KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC windowDc);
 KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc, int32_t pageWidth,
                         int32_t pageHeight, const char *outputName);
@@ -48,6 +59,19 @@ KB_API int32_t kbClose(int32_t handle);
 KB_API int32_t kbGetOpenError(void);
 
 /* ---- documents and pages ------------------------------------------------- */
+/* kbStartDoc starts a document and opens its first page: 0, -3, -30, -31
+   (a document is already started), -2 (a page-image output name of 260
+   bytes or more; a page size that makes no page: for page images without a
+   form no size from kbCreate, or one under a dot or too big for a bitmap;
+   for PDF pages without a form a side under 3 or over 14400 points),
+   -13 (no printer), -37, -14 (the spooler
+   refused the document), -23 (the first page did not start), -4 (memory).
+   A start that fails leaves no document: kbEndPage, kbEndDoc and kbAbortDoc
+   then give -32 and drawing calls the page start's -32, until a start
+   succeeds. A captured printer job's earlier capture file is deleted when
+   its next document starts. Page images and files that cannot be written
+   whole are reported (kbEndPage -2 for BMP, -15 for JPEG and PNG; kbEndDoc
+   -15 for TIFF; kbClose -44 for PDF) and what was written of them removed. */
 KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, const char *outputName);
 KB_API int32_t kbEndPage(int32_t handle);
 KB_API int32_t kbEndDoc(int32_t handle);
@@ -124,7 +148,19 @@ KB_API int32_t kbSetStringW(int32_t handle, int32_t key, const uint16_t *text); 
 /* Packs a picture file and appends it to outputPath as C source text. */
 KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const char *outputPath);
 
+/* kbSetString KB_STRING_PDF_FONT_MAP: 1 to 100000 bytes of comma-separated
+   pairs of a face and the face shown in its place ("*" stands for any face;
+   each at most 31 bytes), for example "<face>,<substitute>". On PDF pages
+   the characters of two UTF-16 units (those beyond U+FFFF) of text drawn in
+   a mapped face are shown in its substitute, from the next text drawn on;
+   other kinds keep the map and draw as before. Another length: -2. */
+enum { KB_STRING_PDF_FONT_MAP = 55 };
+
 /* ---- spooler jobs and raw printing (texts in code page 932) --------------- */
+/* The texts reach the print server in UTF-8 and come back from it in code
+   page 932. The default printer is the one `lpstat -d` shows (LPDEST, then
+   PRINTER, then the user's lpoptions default, then the server's), else the
+   built-in "Microsoft XPS Document Writer". */
 KB_API int32_t kbSetJobStatus(const char *printer, int32_t jobId, int32_t command);
 KB_API int32_t kbGetJobStatus(const char *printer, int32_t jobId);
 KB_API int32_t kbGetJobInfo(const char *printer, int32_t jobId, int32_t size, char *buffer);
@@ -184,6 +220,19 @@ enum { KB_BARCODE_NO_CHECK = 0, KB_BARCODE_ADD_CHECK = 1 };
 #define KB_ERR_BARCODE_CHAR (-65)
 #define KB_ERR_BARCODE_LENGTH (-66)
 #define KB_ERR_RECORDING (-111)
+/* Two-dimensional parameter values. QR Code levels (Micro QR: L, M, Q). */
+enum { KB_QR_LEVEL_L = 0, KB_QR_LEVEL_M = 1, KB_QR_LEVEL_Q = 2, KB_QR_LEVEL_H = 3 };
+/* Versions (QR Code 1-40, Micro QR 1-4 for M1-M4, MicroPDF417 1-34) and the
+   automatic choice; masks 0-7 (Micro QR 0-3) or the one with the best
+   score. */
+enum { KB_QR_VERSION_AUTO = 0, KB_QR_MASK_AUTO = 8, KB_MICRO_PDF417_VERSION_AUTO = 0 };
+/* PDF417: levels 0-8 (2 to 512 error correction codewords) or automatic;
+   columns 1-30 and rows 3-90, or both automatic. */
+enum { KB_PDF417_LEVEL_AUTO = 9, KB_PDF417_SIZE_AUTO = 0 };
+/* kbSetLong keys: the growth of each dark QR Code / Micro QR module drawn
+   as a rectangle, -100 to 100 (100 adds a twentieth of a module on every
+   side, negative values shrink it). */
+enum { KB_LONG_QR_MODULE_ADJUST = 52, KB_LONG_MICRO_QR_MODULE_ADJUST = 53 };
 /* Room kbDrawBarcode's text buffer must have: the readable text is handed
    back only when it fits in this many bytes, terminator included. */
 #define KB_BARCODE_TEXT_LIMIT 100
@@ -196,7 +245,9 @@ enum { KB_BARCODE_NO_CHECK = 0, KB_BARCODE_ADD_CHECK = 1 };
    x, y: hundredths of a millimetre from the form's origin (the job's label,
    page-origin and section offsets apply as for form items), 0 or more.
    height: bar length of the linear symbols in hundredths of a millimetre,
-   above 0 (the customer barcode and QR Code / Micro QR take any value).
+   above 0 (the customer barcode takes any value); for QR Code and Micro QR
+   the side of the square symbol, for PDF417 and MicroPDF417 the symbol's
+   height (its width when turned a quarter), also above 0.
    paramText: null or "" for the default widths (a module or narrow element
    of 0.44 mm), else comma-separated numbers:
      linear types: "b1,b2,b3,b4,s1,s2,s3,s4", hundredths of a millimetre
@@ -206,16 +257,23 @@ enum { KB_BARCODE_NO_CHECK = 0, KB_BARCODE_ADD_CHECK = 1 };
        negative b1 selects the defaults.
      QR Code: "level,version,mask" (0-3, 0-40, 0-8); Micro QR (0-2, 0-4,
      0-3 or 8); PDF417 "level,columns,rows,ratio" (0-9, 0-30, 0 or 3-90,
-     10-1000); MicroPDF417 "version,ratio" (0-34, 10-1000).
+     10-1000); MicroPDF417 "version,ratio" (0-34, 10-1000). See the
+     KB_QR_* and KB_PDF417_* values below. A version of 0 takes the smallest
+     that holds the data; a version asked that is too small is refused.
+     The PDF417 level is a minimum, raised as far as the size allows; with
+     columns and rows both 0 the size is chosen; ratio is the module width
+     in percent of a row's height (33 without a parameter text).
    gap: the space between Code 39 and NW-7 characters in hundredths of a
    millimetre, 0 or more; 0 (or a gap under one dot) selects 3 or 4 narrow
    widths.
    type: a KB_BARCODE_* symbology; checkFlag: KB_BARCODE_NO_CHECK or
    KB_BARCODE_ADD_CHECK (only these two for Code 39, NW-7 and Code 128);
    direction: KB_BARCODE_TURN_0 to KB_BARCODE_TURN_270 (ignored by
-   KB_BARCODE_QR). The symbol lies in the box of its width along the reading
+   KB_BARCODE_QR; the two-dimensional symbols turn counter-clockwise). The symbol lies in the box of its width along the reading
    direction and its height across it, from (x, y).
-   data: the text to encode (code page 932, or UTF-8 in string mode 2). For
+   data: the text to encode (code page 932, or UTF-8 in string mode 2, where
+   data with a character code page 932 lacks is refused). QR Code and Micro
+   QR encode Shift_JIS kanji in kanji mode and every other byte as it is. For
    Code 128 it is the list of symbol values 0 to 105, start code (103, 104
    or 105) first, separated by commas, at most 200 values; the check value
    (with KB_BARCODE_ADD_CHECK) and the stop code are added.
@@ -234,12 +292,16 @@ enum { KB_BARCODE_NO_CHECK = 0, KB_BARCODE_ADD_CHECK = 1 };
 
    Results: KB_OK (also for empty data, which draws nothing);
    KB_ERR_BAD_HANDLE; KB_ERR_BAD_ARGUMENT for an argument outside the above,
-   a null data or text, a two-dimensional parameter out of range, a symbol
-   whose position or size does not fit the device's 32-bit coordinates, or a
-   type this build does not draw (6, 8 and 10-14); KB_ERR_BARCODE_CHAR for a
-   character (or Code 128 value) the symbology does not take, and a UPC-E
-   number system other than 0 or 1; KB_ERR_BARCODE_LENGTH for data of a
-   wrong length or too many values, and for a readable text that does not
+   a null data or text, a two-dimensional parameter out of range, a PDF417
+   size with only one of columns and rows 0, a MicroPDF417 text no version
+   holds, a symbol whose position or size does not fit the device's 32-bit
+   coordinates, or a type this build does not draw (6 and 8);
+   KB_ERR_BARCODE_CHAR for a character (or Code 128 value) the symbology
+   does not take, a character code page 932 lacks (string mode 2), and a
+   UPC-E number system other than 0 or 1; KB_ERR_BARCODE_LENGTH for data of
+   a wrong length or too many values, two-dimensional data that does not fit
+   (the version asked, the largest symbol, 999 bytes for PDF417, 366 for
+   MicroPDF417), and for a readable text that does not
    fit in KB_BARCODE_TEXT_LIMIT bytes (then nothing is drawn and text is
    untouched); KB_ERR_PEN, KB_ERR_BRUSH; the page start's codes
    (KB_ERR_NO_DOCUMENT before kbStartDoc, KB_ERR_START_PAGE ...);
@@ -374,7 +436,17 @@ KB_API int32_t kbDrawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, i
 /* ---- finished output and images ------------------------------------------ */
 /* Copies the finished document (size from kbGetLong key 22) into buffer. */
 KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer);
-/* Draws an image file (BMP, JPEG, PNG, TIFF, EMF) into a box in device dots. */
+/* Draws an image file (BMP, JPEG, PNG, TIFF, EMF) into a box in device dots.
+   path is in code page 932 in either string mode. dc must be a device
+   context of the job's (its output DC, as kbGetLong key 7 gives it, its
+   page bitmap's or the window DC it was opened with); on PDF jobs, which
+   draw into the document, dc is not used. The page is opened when none is.
+   Results: 0; the page start's code (-32 without a document); -2 for no or
+   a foreign dc, no path or one over 256 bytes, a file that cannot be
+   opened, a PNG or TIFF not decoded for a PDF page; -1 a metafile on a PDF
+   page; -3 not decoded (also a handle that names no job); -4, -5, -11 a
+   short or unreadable BMP; -7 not drawn (also a picture the PDF writer
+   refused); -8 memory. */
 KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dc, int32_t zoom, int32_t dpi, const char *path,
                        int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop, int32_t fit);
 /* Writes a fixed 400 x 320 test picture as a PNG file: 1 written, 0 failed. */
@@ -517,6 +589,247 @@ KB_API int32_t kbGetLabelInfo(int32_t handle, int32_t *labelSheet, int32_t *colu
  * whatever the size); -2, -10. */
 KB_API int32_t kbGetString(int32_t handle, int32_t kind, char *buffer);
 KB_API int32_t kbGetStringEx(int32_t handle, int32_t kind, int32_t size, char *buffer);
+
+/* ---- printers, printer settings and the print dialogs ---------------------
+ *
+ * Printers are the print server's queues (CUPS) and the built-in virtual
+ * printer "Microsoft XPS Document Writer", which writes each document as PDF
+ * to the output file its job names. The exports without a job handle take
+ * and give their texts in code page 932 (the string mode of a job does not
+ * apply to them). Text results follow one rule: when the text is shorter
+ * than `size` it is copied with its terminator and the result is 0;
+ * otherwise the result is the size it needs (length + 1) and the buffer is
+ * not written; a text that would fit with no buffer given is
+ * KB_ERR_OUT_OF_MEMORY.
+ *
+ * Reading a printer needs only the right to use it. Changing one
+ * (kbSetPrinterString, kbSetPrinterLong, kbSetDevMode with a mode other than
+ * KB_DEVMODE_JOB_ONLY) needs the print server's permission to administer
+ * the queue; a refusal is KB_ERR_PRINTER_REFUSED and nothing changes.
+ */
+
+/* KB_ERR_BAD_ARGUMENT, KB_ERR_BAD_HANDLE and KB_ERR_OUT_OF_MEMORY (also: no
+   buffer where one is needed) as above. */
+#define KB_ERR_PRINTER_NOT_LISTED (-10)      /* not a known printer, or no default printer */
+#define KB_ERR_PRINTER_DATA (-11)            /* printer cannot be opened or queried */
+#define KB_ERR_DIALOG_CANCELLED (-12)        /* print dialog cancelled, or failed twice */
+#define KB_ERR_NO_PRINTER_DC (-13)
+#define KB_ERR_NO_PRINTERS (-17)             /* the printers cannot be listed */
+#define KB_ERR_PRINTER_SETTINGS_UNREAD (-20)
+#define KB_ERR_DELETE_DC (-24)
+#define KB_ERR_SETTINGS_DIALOG (-25)         /* printer settings dialog cancelled or failed */
+#define KB_ERR_PRINTER_CHOSEN (-36)          /* the job already has its printer */
+#define KB_ERR_PRINTER_RESOLUTION (-37)      /* no usable resolution, or the DC cannot be set up */
+#define KB_ERR_SETTINGS_FILE_DAMAGED (-43)   /* shorter than its header or than its sizes say */
+#define KB_ERR_FILE_WRITE (-44)
+#define KB_ERR_FILE_NOT_CREATED (-45)
+#define KB_ERR_PRINTER_NOT_OPENED (-91)
+#define KB_ERR_NO_DEFAULT_PRINTER (-103)
+#define KB_ERR_PRINTER_QUERY (-128)          /* printer cannot be opened or queried */
+#define KB_ERR_PRINTER_REFUSED (-129)        /* the print server refused the change */
+
+/* kbGetPrinterName: the names of all printers joined with ",", the needed
+   size being the sum of (name length + 1). KB_ERR_NO_PRINTERS when they
+   cannot be listed. */
+KB_API int32_t kbGetPrinterName(int32_t size, char *buffer);
+
+/* kbGetPrinterString types. For the first three `name` is a printer (empty
+   or null: the default printer, KB_ERR_NO_DEFAULT_PRINTER when there is
+   none); a printer without that text leaves the buffer untouched and gives
+   0; a printer that cannot be opened or read gives KB_ERR_PRINTER_QUERY. */
+enum {
+    KB_PRINTER_STRING_SERVER = 1,     /* the printer's server; local queues have none */
+    KB_PRINTER_STRING_PROCESSOR = 2,  /* its print processor: "winprint" */
+    KB_PRINTER_STRING_DATATYPE = 3,   /* its datatype: "RAW" unless set to "TEXT" */
+    KB_PRINTER_STRING_SERVERS = 4,    /* name unused: the distinct servers of all printers, joined
+                                         with ","; none: 0, buffer untouched */
+    KB_PRINTER_STRING_PROCESSORS = 5, /* name: a server, empty for this machine; its print
+                                         processors joined with "," */
+    KB_PRINTER_STRING_DATATYPES = 6   /* name: "server,processor" (server empty for this
+                                         machine); the processor's datatypes joined with "," */
+};
+/* Types 5 and 6 give KB_ERR_PRINTER_QUERY when the server or processor has
+   nothing to list (another server cannot be reached). Other types:
+   KB_ERR_BAD_ARGUMENT. */
+KB_API int32_t kbGetPrinterString(const char *name, int32_t type, int32_t size, char *buffer);
+/* Sets a printer's print processor (KB_PRINTER_STRING_PROCESSOR: only
+   "winprint") or datatype (KB_PRINTER_STRING_DATATYPE: "RAW" or "TEXT"); an
+   empty name is the default printer. 0; KB_ERR_BAD_ARGUMENT for other types
+   or no text; KB_ERR_NO_DEFAULT_PRINTER; KB_ERR_PRINTER_QUERY when the
+   printer cannot be opened; KB_ERR_PRINTER_REFUSED when the value is not
+   one the printer takes or the print server refuses the change. */
+KB_API int32_t kbSetPrinterString(const char *name, int32_t type, const char *text);
+
+/* kbGetPrinterLong / kbSetPrinterLong types, each a spooler setting of the
+   queue, kept by the print server with the queue. */
+enum {
+    KB_PRINTER_LONG_SPOOLING = 1,          /* KB_SPOOL_* */
+    KB_PRINTER_LONG_HOLD_MISMATCHED = 2,   /* 1: documents not matching the printer are held */
+    KB_PRINTER_LONG_COMPLETE_FIRST = 3,    /* 1: completely spooled documents print first */
+    KB_PRINTER_LONG_KEEP_PRINTED = 4,      /* 1: documents are kept after printing */
+    KB_PRINTER_LONG_ADVANCED_FEATURES = 5  /* 1: advanced printing features; 0: raw data only */
+};
+enum {
+    KB_SPOOL_DIRECT = 1,          /* print directly to the printer */
+    KB_SPOOL_IMMEDIATE = 2,       /* spool, printing starts at once */
+    KB_SPOOL_AFTER_LAST_PAGE = 3  /* spool, printing starts after the last page (the
+                                     print server's own way, the default) */
+};
+/* The property's value; KB_ERR_BAD_ARGUMENT for a missing or empty name or
+   another type; KB_ERR_PRINTER_QUERY when the printer cannot be read. */
+KB_API int32_t kbGetPrinterLong(const char *name, int32_t type);
+/* Sets a property: KB_PRINTER_LONG_SPOOLING takes KB_SPOOL_*, the others 0
+   or 1. 0; KB_ERR_BAD_ARGUMENT (name, type or value); KB_ERR_PRINTER_QUERY;
+   KB_ERR_PRINTER_REFUSED. */
+KB_API int32_t kbSetPrinterLong(const char *name, int32_t type, int32_t value);
+
+/* The printer-settings text: 13 comma-separated decimal fields, each the
+   DEVMODE member's signed 16-bit value or empty when the settings do not
+   carry it, in this order: orientation (1 portrait, 2 landscape), paper code
+   (DMPAPER: 8 A3, 9 A4, 11 A5, 12 B4, 13 B5, 43 postcard, 256 user size),
+   paper length and width (0.1 mm), scale (percent), copies, paper source,
+   print quality (dpi, or a negative quality code), colour (1 monochrome,
+   2 colour), duplex (1 simplex, 2 long edge, 3 short edge), y resolution
+   (dpi), TrueType option, collate (0, 1). Texts given to kbSetDevMode may
+   quote fields in double quotes; a missing or empty field leaves the member
+   as it was. */
+#define KB_DEVMODE_TEXT_FIELDS 13
+/* kbGetPrinterDevMode: the text of a printer's defaults. 0 or the needed
+   size (a buffer exactly as long as the text is too small);
+   KB_ERR_PRINTER_SETTINGS_UNREAD when the printer cannot be opened or read,
+   KB_ERR_OUT_OF_MEMORY. */
+KB_API int32_t kbGetPrinterDevMode(const char *name, int32_t size, char *buffer);
+/* kbMakeDevFile: shows the printer's settings dialog (with a display: the
+   GTK print dialog; without one the printer's defaults are taken as if OK
+   was pressed) and saves the result as a printer-settings file, replacing
+   any file of that name. When the file exists and has the size of the
+   printer's settings, the dialog starts from it. 1 saved;
+   KB_ERR_BAD_ARGUMENT for an empty name; KB_ERR_PRINTER_NOT_OPENED;
+   KB_ERR_PRINTER_DATA; KB_ERR_SETTINGS_DIALOG (cancelled or failed);
+   KB_ERR_FILE_NOT_CREATED; KB_ERR_FILE_WRITE (written short);
+   KB_ERR_OUT_OF_MEMORY. */
+KB_API int32_t kbMakeDevFile(const char *printerName, const char *fileName);
+
+/* kbSetDevMode modes. */
+enum {
+    KB_DEVMODE_JOB_ONLY = 1,       /* the settings apply to the job's printer only */
+    KB_DEVMODE_ALSO_DEFAULTS = 0   /* any other mode: also the printer's defaults */
+};
+/* kbSetDevMode: applies printer settings to a printer job; `settings` is
+   the name of a printer-settings file (looked up in the form folder, string
+   setting 1, first) or a printer-settings text. The printer: during a
+   document the job's printer; else `printerName` (which must be a known
+   printer: KB_ERR_PRINTER_NOT_LISTED), else the file's printer, else the
+   capture printer (string setting 52, or the virtual printer) of a captured
+   job, else the default printer. Before the document the job gets a new
+   printer DC with the settings; during a document the settings (texts only;
+   a file name is read as a text) apply from the next page on. A file that
+   does not fit the printer (another driver's) leaves its settings as they
+   are. In a mode other than KB_DEVMODE_JOB_ONLY the settings also become
+   the printer's defaults. 0; KB_ERR_BAD_HANDLE; KB_ERR_BAD_ARGUMENT
+   (no settings); KB_ERR_OUT_OF_MEMORY; KB_ERR_PRINTER_NOT_LISTED;
+   KB_ERR_PRINTER_DATA; KB_ERR_NO_PRINTER_DC; KB_ERR_PRINTER_RESOLUTION;
+   KB_ERR_SETTINGS_FILE_DAMAGED; KB_ERR_PRINTER_REFUSED when the defaults
+   were refused (the job's printer has the settings all the same). Jobs of
+   other kinds: 0, nothing changes. Strings in the job's string mode. */
+KB_API int32_t kbSetDevMode(int32_t handle, int32_t mode, const char *printerName, const char *settings);
+
+/* The print dialogs. Their input text holds up to seven comma-separated
+   decimal fields: minimum page, maximum page, first page, last page,
+   copies (default 1) and two switches; reading stops at the first empty
+   field. With all fields given, the first page is raised to the minimum
+   and the last lowered to the maximum. A page range is preset when first
+   and last page are both above 0. With a display the GTK print dialog
+   asks the user (printer, pages, copies, collation); without one the
+   dialog answers as if OK was pressed on what it was given. The chosen
+   printer becomes the job's (its DC the job's output, with the paper,
+   orientation and copies of a loaded form's section preset). */
+/* Room kbPrintDialog and kbGetPrintDC write their result in: a printer
+   name of up to 256 bytes, three numbers of up to 6 characters with their
+   commas, and the terminator. The caller's text must have this room. */
+#define KB_PRINT_DIALOG_TEXT_SIZE 278
+/* kbPrintDialog: switch 6 non-zero: no page numbers can be chosen; switch 7
+   non-zero: collated copies. The result "printer,from,to,copies" (from and
+   to 0 unless a range was chosen; copies 1 unless the printer collates)
+   replaces the text, which must have KB_PRINT_DIALOG_TEXT_SIZE bytes of
+   room; the result is its length. KB_ERR_BAD_HANDLE; KB_ERR_OUT_OF_MEMORY
+   (also: no text); KB_ERR_DIALOG_CANCELLED; KB_ERR_NO_PRINTER_DC;
+   KB_ERR_PRINTER_CHOSEN (a printer was chosen already);
+   KB_ERR_PRINTER_RESOLUTION. Jobs of other kinds: 0, no dialog. */
+KB_API int32_t kbPrintDialog(int32_t handle, char *text);
+/* kbPrintDialogEx: switch 6 = 1: collated copies; switch 7 = 0 or absent:
+   no page numbers can be chosen. The input text is in the job's string
+   mode. The result "printer,from,to,copies,collate" (collate 0 or 1) goes
+   to `output` (in the string mode) when shorter than `size`: 0; otherwise
+   the size it needs and nothing is written. Other results as kbPrintDialog. */
+KB_API int32_t kbPrintDialogEx(int32_t handle, const char *inputText, int32_t size, char *output);
+/* kbGetPrintDC: the print-setup dialog without a job; the text gives the
+   first five fields and receives "printer,from,to,copies" (room:
+   KB_PRINT_DIALOG_TEXT_SIZE). The chosen printer's DC (delete it with
+   kbDeletePrintDC), 0 when cancelled or failed, -1 without a text. */
+KB_API int32_t kbGetPrintDC(char *text);
+/* 0, or KB_ERR_DELETE_DC when the DC is not one. */
+KB_API int32_t kbDeletePrintDC(KBHDC dc);
+
+/* ---- metafile collections -------------------------------------------------
+   A job of KB_KIND_COLLECTION (kbCreate with the kind 4) records every page as
+   an enhanced metafile in the coordinates of its reference printer (the
+   printerDc given to kbCreate, else the default printer) and writes them at
+   kbEndDoc into one collection file named outputName. kbCreate needs a window
+   or a window DC, pageWidth and pageHeight above 0 (0.01 mm: the picture's
+   extent) and outputName (open error -2 without one, or when outputName plus
+   KB_CMF_TEMP_SUFFIX_LENGTH is longer than 260 bytes). While the document
+   runs, files named outputName with ".$ctmp1$", ".$ctmp2$" and ".$ctmp3$"
+   appended hold the page being recorded and the pages so far; they are made
+   afresh (never written through an existing file or link of that name) and
+   removed by kbEndDoc, kbAbortDoc and kbClose. kbEndPage returns
+   KB_ERR_COLLECTION_PAGE when the page could not be added (the file then
+   holds the other pages); kbEndDoc ends an open page itself and returns
+   KB_ERR_END_DOC when the collection file could not be written, else
+   KB_ERR_COLLECTION_PAGE when a page of the document was left out, else 0.
+   A later kbStartDoc on the same job records a new collection. The file
+   carries the page size, string settings 11 to 15 and the reference
+   printer's settings as a printer-settings text (orientation, paper, print
+   quality and vertical resolution) for the printer that plays it.
+
+   kbPrintCMF: prints collection files on one printer document. printer: the
+   printer's name (empty or null: the default printer). documentName: the
+   document's title (null: none). fileList: the files' names separated by
+   KB_CMF_LIST_SEPARATOR (a tab), each at most KB_CMF_ENTRY_MAX bytes; the list
+   ends at its end or at an empty entry (a leading tab, two tabs in a row),
+   and at most KB_CMF_FILES_MAX files are played per copy. The list is played
+   copies times (none for 0 or less). Each page is placed at offsetX, offsetY
+   (0.01 mm from the printable area's corner) at zoom percent of its size.
+   The first file sets the printer up with its settings (a file without
+   settings leaves the printer's own) and starts the document; later files
+   apply their settings to the printer as it prints. A file that fails ends
+   its copy (the next copy still begins) and *failedIndex (when failedIndex is
+   not null) receives its 1-based position in the list; a position stored by
+   an earlier copy stays. Result: 0; KB_ERR_BAD_ARGUMENT for a null fileList
+   or a placement beyond the printer's coordinates; -1 when the printer job
+   cannot be opened; else the result of the last file played:
+   KB_ERR_FILE_OPEN (the file cannot be opened, or its name is too long),
+   KB_ERR_FILE_SHORT (the file is short, or its table or a page lies outside
+   it or is no metafile), KB_ERR_NOT_COLLECTION (no collection's first bytes,
+   or no page), KB_ERR_OUT_OF_MEMORY, KB_ERR_END_PAGE (a page could not be
+   ended), or the failure of choosing the printer (-10), of its settings or
+   of starting the document (-13, -14, -37). When the last file played
+   failed, the document is abandoned; otherwise it is finished and a failure
+   to finish it (KB_ERR_END_DOC) is the result. Texts in code page 932. The
+   built-in virtual printer writes only to a file a job names, so printing a
+   collection on it fails with -14. */
+#define KB_CMF_LIST_SEPARATOR '\t'
+#define KB_CMF_ENTRY_MAX 255
+#define KB_CMF_FILES_MAX 50
+#define KB_CMF_TEMP_SUFFIX_LENGTH 8
+#define KB_ERR_END_PAGE (-35)
+#define KB_ERR_END_DOC (-15)
+#define KB_ERR_FILE_OPEN (-42)
+#define KB_ERR_FILE_SHORT (-43)
+#define KB_ERR_COLLECTION_PAGE (-96)
+#define KB_ERR_NOT_COLLECTION (-116)
+KB_API int32_t kbPrintCMF(int32_t zoom, int32_t offsetX, int32_t offsetY, int32_t copies, const char *printer,
+                          const char *documentName, const char *fileList, int32_t *failedIndex);
 
 #ifdef __cplusplus
 }

@@ -14,10 +14,18 @@ apt-get install -y --no-install-recommends \
   fonts-ipafont-mincho fonts-ipafont-gothic fonts-liberation fonts-dejavu-core \
   qpdf poppler-utils poppler-data ghostscript pngcheck libtiff-tools python3 \
   nettle-dev opentype-sanitizer python3-fonttools fonts-urw-base35
-# The launcher (GTK 3, LibreOffice Calc) and its tests on a private X desktop.
+# The launcher (GTK 3, LibreOffice Calc) and its tests on a private X desktop;
+# the print dialog tests drive the GTK print dialog on one too.
 apt-get install -y --no-install-recommends \
   libgtk-3-dev libx11-dev libreoffice-calc xvfb openbox xdotool x11-utils
 # Barcode readers and the reference encoder of the barcode tests.
 apt-get install -y --no-install-recommends zxing-cpp-tools zbar-tools zint
+# The encoders the QR Code benchmark compares with.
+apt-get install -y --no-install-recommends libqrencode-dev libzint-dev
 # Metafile readers of the player tests (LibreOffice Draw, emf2svg, rsvg).
 apt-get install -y --no-install-recommends libreoffice-draw emf2svg librsvg2-bin
+# file(1) names the pictures the example program writes.
+apt-get install -y --no-install-recommends file
+# Image suites of the image tests: Pillow, ImageMagick, libjpeg-turbo's
+# cjpeg/djpeg/jpegtran (libtiff's tools and poppler are above).
+apt-get install -y --no-install-recommends python3-pil python3-numpy imagemagick libjpeg-turbo-progs

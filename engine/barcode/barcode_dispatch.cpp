@@ -2,6 +2,8 @@
 
 #include "barcode/code128.h"
 #include "barcode/ean_upc.h"
+#include "barcode/pdf417_symbol.h"
+#include "barcode/qr_symbol.h"
 #include "barcode/two_width_symbols.h"
 
 BarcodeDrawer barcodeDrawer(int32_t type) {
@@ -14,6 +16,11 @@ BarcodeDrawer barcodeDrawer(int32_t type) {
     case BARCODE_CODE128: return {drawCode128, nullptr};
     case BARCODE_UPC: return {drawUpc, nullptr};
     case BARCODE_CODE128_FINE: return {drawCode128Fine, nullptr};
+    case BARCODE_QR:
+    case BARCODE_QR_TURNED: return {nullptr, drawQrCode};
+    case BARCODE_MICRO_QR: return {nullptr, drawMicroQr};
+    case BARCODE_PDF417: return {nullptr, drawPdf417};
+    case BARCODE_MICRO_PDF417: return {nullptr, drawMicroPdf417};
     // A type without a case here (the reserved type 6 among them) has no
     // drawer.
     default: return {};

@@ -23,12 +23,9 @@ bool isKnownType(int32_t type) {
     return (type >= BARCODE_EAN13 && type <= BARCODE_MICRO_PDF417) || type == BARCODE_CODE128_FINE;
 }
 
-// The customer barcode takes its bar length from the parameter text; QR
-// Code and Micro QR size themselves.
-bool takesAnyHeight(int32_t type) {
-    return type == BARCODE_CUSTOMER || type == BARCODE_QR || type == BARCODE_QR_TURNED ||
-           type == BARCODE_MICRO_QR;
-}
+// The customer barcode takes its bar length from the parameter text. (A QR
+// Code or Micro QR square of no size is refused like any other height.)
+bool takesAnyHeight(int32_t type) { return type == BARCODE_CUSTOMER; }
 
 bool isFlag(int32_t v) { return v == 0 || v == 1; }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/export_guard.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/result_codes.h"
@@ -30,7 +31,7 @@ int32_t copyCaptureFile(const JobContext &job, uint8_t *buffer) {
 
 } // namespace
 
-extern "C" KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer) {
+static int32_t handOverDocument(int32_t handle, uint8_t *buffer) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     const bool pageImages = isPageImage(*job);
@@ -53,4 +54,8 @@ extern "C" KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer) {
         return 0;
     }
     return copyCaptureFile(*job, buffer);
+}
+
+extern "C" KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer) {
+    return guardExport(ERR_NO_CAPTURE_FILE, [&] { return handOverDocument(handle, buffer); });
 }

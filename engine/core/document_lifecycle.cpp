@@ -1,9 +1,11 @@
 #include "core/document_lifecycle.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/bounded_text.h"
 #include "core/command_recorder.h"
+#include "core/export_guard.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
 #include "core/metafile_collection.h"
@@ -51,6 +53,12 @@ bool makeCaptureFileName(JobContext &job) {
     return copyBoundedText(job.captureFileName, sizeof job.captureFileName, name);
 }
 
+void deleteCaptureFile(JobContext &job) {
+    if (!job.captureFileName[0]) return;
+    win::DeleteFileA(job.captureFileName);
+    std::memset(job.captureFileName, 0, sizeof job.captureFileName);
+}
+
 // Printer jobs without a DC get the printer now: the capture printer, the
 // chosen printer or the default printer.
 int32_t createPrinterForDocument(int32_t handle, JobContext &job) {
@@ -79,8 +87,24 @@ int32_t createPrinterForDocument(int32_t handle, JobContext &job) {
     return 0;
 }
 
+// The form's orientation and paper (long queries 1 and 2) as printer
+// settings, applied as if before the document.
+void applyFormPaper(int32_t handle, JobContext &job) {
+    const int32_t orientation = kbGetLong(handle, 1);
+    const int32_t paper = kbGetLong(handle, 2);
+    if (paper == 0) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d,%d", orientation, paper);
+    job.documentStarted = 0;
+    kbSetDevMode(handle, KB_DEVMODE_JOB_ONLY, "", text);
+    job.devModeApplied = 0;
+    job.documentStarted = 1;
+}
+
 int32_t startPrinterDocument(int32_t handle, JobContext &job, const char *documentName,
                              const char *outputName) {
+    // A captured job prints on the form's paper unless settings were given.
+    if (job.captureOutput && !job.devModeApplied) applyFormPaper(handle, job);
     if (!job.outputDc) {
         const int32_t rc = createPrinterForDocument(handle, job);
         if (rc != 0) return rc;
@@ -91,7 +115,9 @@ int32_t startPrinterDocument(int32_t handle, JobContext &job, const char *docume
     info.lpszDocName = job.documentName;
     if (job.captureOutput) {
         // A captured job always prints into its capture file; kbEndDoc
-        // copies that onto the job's output name.
+        // copies that onto the job's output name. The last document's file
+        // has been handed over by now.
+        deleteCaptureFile(job);
         if (!makeCaptureFileName(job)) {
             job.lastWinError = static_cast<int32_t>(win::GetLastError());
             setOpenError(job.lastWinError);
@@ -110,6 +136,105 @@ int32_t startPrinterDocument(int32_t handle, JobContext &job, const char *docume
     }
     job.spoolJobId = id;
     return 0;
+}
+
+// Gives up the document: its open page, its spooler document or its
+// recording; the first failure, as kbAbortDoc reports it.
+int32_t abandonDocument(int32_t handle, JobContext &job) {
+    job.documentStarted = 0;
+    job.pageOpen = 0;
+    job.documentAborted = 1;
+
+    int32_t result = 0;
+    if (isRecording(job)) result = recordAbortDoc(handle);
+    if (recordsCollectionPages(job) && job.savedOutputDc) {
+        freeCollectionPages(handle);
+        job.savedOutputDc = nullptr;
+        job.metafileMode = 0;
+    }
+    freeFieldValues(handle);
+    restoreDcAttributes(handle);
+    // The image page's bitmap goes with the page, so the next document
+    // starts on the job's own output DC again.
+    if (isPageImage(job)) {
+        deletePageBitmap(handle);
+        releasePageImageDocument(handle);
+    }
+
+    if (isPrinter(job)) {
+        discardPageBitmap(handle);
+        if (win::AbortDoc(job.outputDc) <= 0) {
+            job.lastWinError = static_cast<int32_t>(win::GetLastError());
+            return ERR_ABORT_DOC;
+        }
+    }
+    if (job.keepRecording) {
+        result = freeRecording(handle);
+        freeGlyphRecords(handle);
+    }
+    return result;
+}
+
+// The steps of kbStartDoc after the document's state is set, up to its
+// first page; the first failure.
+int32_t startDocumentSteps(int32_t handle, const char *documentName, const char *outputName, bool *spooled) {
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    if (isCollection(*job)) beginCollectionDocument(handle);
+    if (isRecording(*job)) {
+        const int32_t rc = recordStartDoc(handle, documentName);
+        if (rc != 0) return rc;
+    }
+    if (isPrinter(*job)) {
+        const int32_t rc = startPrinterDocument(handle, *job, documentName, outputName);
+        if (rc != 0) return rc;
+        *spooled = true;
+    }
+    if (isPdf(*job)) pdfStartDocument(job->pdfDocument, documentName);
+    if (isPageImage(*job) && outputName && outputName[0])
+        copyBoundedText(job->outputName, sizeof job->outputName, outputName);
+
+    if (!isPrinter(*job)) job->spoolJobId = 0;
+    if (isRecording(*job)) job->outputDpi = 300;
+    else if (!isPdf(*job)) job->outputDpi = deviceResolution(job->outputDc);
+    if (isPrinter(*job)) {
+        // The printer's first page starts from plain colours; the job's own
+        // values come back into the record without being applied.
+        const int32_t brushCode = job->brushCode;
+        const int32_t colour = colorOutput(*job);
+        const int32_t textColor = job->textColor;
+        const int32_t backgroundColor = job->backgroundColor;
+        kbSetLong(handle, 6, 1);
+        kbSetLong(handle, 8, 0);
+        kbSetLong(handle, 7, 0);
+        kbSetLong(handle, 3, 0);
+        job = liveJob(handle);
+        if (!job) return ERR_BAD_HANDLE;
+        job->brushCode = brushCode;
+        setColorOutput(*job, colour);
+        job->textContext.colorOutput = colour;
+        job->textColor = textColor;
+        job->backgroundColor = backgroundColor;
+    }
+    return beginPageIfNeeded(handle);
+}
+
+// A document whose start failed is not left open: what the start began
+// (the first page, the spooler document, the capture file) is given up and
+// the job is as before the call, but for the printer it made.
+void undoDocumentStart(int32_t handle, int32_t wasAborted, bool spooled) {
+    JobContext *job = liveJob(handle);
+    if (!job) return;
+    const int32_t lastWinError = job->lastWinError;
+    const int32_t openError = kbGetOpenError();
+    if (spooled || job->pageOpen || isPageImage(*job)) abandonDocument(handle, *job);
+    if (isPrinter(*job) && job->captureOutput) deleteCaptureFile(*job);
+    job->documentStarted = 0;
+    job->pageOpen = 0;
+    job->documentAborted = wasAborted;
+    // The failure the caller hears of keeps its own error codes.
+    job->lastWinError = lastWinError;
+    setOpenError(openError);
 }
 
 } // namespace
@@ -184,7 +309,9 @@ int32_t beginPageIfNeeded(int32_t handle) {
     return result;
 }
 
-extern "C" KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, const char *outputName) {
+namespace {
+
+int32_t startDocument(int32_t handle, const char *documentName, const char *outputName) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     const AnsiArgument docName(documentName, job->stringMode);
@@ -192,52 +319,30 @@ extern "C" KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, c
     if (job->ready != 1) return ERR_NOT_READY;
     if (job->documentStarted) return ERR_DOCUMENT_STARTED;
     // A page-image output name that does not fit is refused before anything
-    // changes, rather than cut to another path.
+    // changes, rather than cut to another path; so is a PDF page no PDF
+    // can hold.
     const char *out = outName.get();
     if (isPageImage(*job) && out && out[0] && strnlen(out, PATH_FIELD_SIZE) >= PATH_FIELD_SIZE)
         return ERR_BAD_ARGUMENT;
+    if (isPdf(*job) && !pdfPageSizeUsable(handle)) return ERR_BAD_ARGUMENT;
 
+    const int32_t wasAborted = job->documentAborted;
     job->pageCount = 0;
     job->documentAborted = 0;
     job->documentStarted = 1;
-
-    if (isRecording(*job)) {
-        const int32_t rc = recordStartDoc(handle, docName.get());
-        if (rc != 0) return rc;
+    bool spooled = false;
+    int32_t rc;
+    try {
+        rc = startDocumentSteps(handle, docName.get(), out, &spooled);
+    } catch (...) {
+        undoDocumentStart(handle, wasAborted, spooled);
+        throw;
     }
-    if (isPrinter(*job)) {
-        const int32_t rc = startPrinterDocument(handle, *job, docName.get(), out);
-        if (rc != 0) return rc;
-    }
-    if (isPdf(*job)) pdfStartDocument(job->pdfDocument, docName.get());
-    if (isPageImage(*job) && out && out[0]) copyBoundedText(job->outputName, sizeof job->outputName, out);
-
-    if (!isPrinter(*job)) job->spoolJobId = 0;
-    if (isRecording(*job)) job->outputDpi = 300;
-    else if (!isPdf(*job)) job->outputDpi = deviceResolution(job->outputDc);
-    if (isPrinter(*job)) {
-        // The printer's first page starts from plain colours; the job's own
-        // values come back into the record without being applied.
-        const int32_t brushCode = job->brushCode;
-        const int32_t colour = colorOutput(*job);
-        const int32_t textColor = job->textColor;
-        const int32_t backgroundColor = job->backgroundColor;
-        kbSetLong(handle, 6, 1);
-        kbSetLong(handle, 8, 0);
-        kbSetLong(handle, 7, 0);
-        kbSetLong(handle, 3, 0);
-        job = liveJob(handle);
-        if (!job) return ERR_BAD_HANDLE;
-        job->brushCode = brushCode;
-        setColorOutput(*job, colour);
-        job->textContext.colorOutput = colour;
-        job->textColor = textColor;
-        job->backgroundColor = backgroundColor;
-    }
-    return beginPageIfNeeded(handle);
+    if (rc != 0) undoDocumentStart(handle, wasAborted, spooled);
+    return rc;
 }
 
-extern "C" KB_API int32_t kbEndPage(int32_t handle) {
+int32_t endPage(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     if (!job->documentStarted) return ERR_NO_DOCUMENT;
@@ -262,11 +367,12 @@ extern "C" KB_API int32_t kbEndPage(int32_t handle) {
 
     // A page image that could not be written is reported, not lost silently.
     int32_t image = 0;
+    int32_t collection = 0;
     if (isPageImage(*job)) {
         image = writePageImage(handle);
         deletePageBitmap(handle);
     } else if (job->savedOutputDc) {
-        if (recordsCollectionPages(*job)) endCollectionPage(handle);
+        if (recordsCollectionPages(*job)) collection = endCollectionPage(handle);
         else if (job->outputBitmapOld) fillPageWhite(handle);
     }
 
@@ -282,17 +388,22 @@ extern "C" KB_API int32_t kbEndPage(int32_t handle) {
         }
     }
     if (recorded != 0) return recorded;
-    return printer != 0 ? printer : image;
+    if (printer != 0) return printer;
+    return image != 0 ? image : collection;
 }
 
-extern "C" KB_API int32_t kbEndDoc(int32_t handle) {
+int32_t endDocument(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     if (!job->documentStarted) return ERR_NO_DOCUMENT;
+    // A collection's page that could not be added, or a collection file
+    // that could not be written, is reported.
+    int32_t collection = 0;
     if (job->pageOpen) {
         if (!recordsCollectionPages(*job)) return ERR_PAGE_OPEN;
-        kbEndPage(handle);
+        endPage(handle);
     }
+    if (recordsCollectionPages(*job) && job->collectionPageLost) collection = ERR_COLLECTION_PAGE;
 
     int32_t result = 0;
     if (isRecording(*job)) result = recordEndDoc(handle);
@@ -306,7 +417,7 @@ extern "C" KB_API int32_t kbEndDoc(int32_t handle) {
         }
     }
     if (recordsCollectionPages(*job) && job->savedOutputDc) {
-        writeCollectionFile(handle);
+        if (writeCollectionFile(handle) != 1) collection = ERR_END_DOC;
         job->savedOutputDc = nullptr;
         job->metafileMode = 0;
     }
@@ -328,44 +439,28 @@ extern "C" KB_API int32_t kbEndDoc(int32_t handle) {
         freeGlyphRecords(handle);
     }
     job->documentAborted = 0;
-    return result;
+    return result != 0 ? result : collection;
+}
+
+} // namespace
+
+extern "C" KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, const char *outputName) {
+    return guardExport(ERR_START_DOC, [&] { return startDocument(handle, documentName, outputName); });
+}
+
+extern "C" KB_API int32_t kbEndPage(int32_t handle) {
+    return guardExport(ERR_END_PAGE, [&] { return endPage(handle); });
+}
+
+extern "C" KB_API int32_t kbEndDoc(int32_t handle) {
+    return guardExport(ERR_END_DOC, [&] { return endDocument(handle); });
 }
 
 extern "C" KB_API int32_t kbAbortDoc(int32_t handle) {
-    JobContext *job = liveJob(handle);
-    if (!job) return ERR_BAD_HANDLE;
-    if (!job->documentStarted) return ERR_NO_DOCUMENT;
-
-    job->documentStarted = 0;
-    job->pageOpen = 0;
-    job->documentAborted = 1;
-
-    int32_t result = 0;
-    if (isRecording(*job)) result = recordAbortDoc(handle);
-    if (recordsCollectionPages(*job) && job->savedOutputDc) {
-        freeCollectionPages(handle);
-        job->savedOutputDc = nullptr;
-        job->metafileMode = 0;
-    }
-    freeFieldValues(handle);
-    restoreDcAttributes(handle);
-    // The image page's bitmap goes with the page, so the next document
-    // starts on the job's own output DC again.
-    if (isPageImage(*job)) {
-        deletePageBitmap(handle);
-        releasePageImageDocument(handle);
-    }
-
-    if (isPrinter(*job)) {
-        discardPageBitmap(handle);
-        if (win::AbortDoc(job->outputDc) <= 0) {
-            job->lastWinError = static_cast<int32_t>(win::GetLastError());
-            return ERR_ABORT_DOC;
-        }
-    }
-    if (job->keepRecording) {
-        result = freeRecording(handle);
-        freeGlyphRecords(handle);
-    }
-    return result;
+    return guardExport(ERR_ABORT_DOC, [&]() -> int32_t {
+        JobContext *job = liveJob(handle);
+        if (!job) return ERR_BAD_HANDLE;
+        if (!job->documentStarted) return ERR_NO_DOCUMENT;
+        return abandonDocument(handle, *job);
+    });
 }

@@ -8,8 +8,10 @@
 #include "core/bounded_text.h"
 #include "core/command_recorder.h"
 #include "core/document_lifecycle.h"
+#include "core/export_guard.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
+#include "core/metafile_collection.h"
 #include "core/output_file.h"
 #include "core/page_images.h"
 #include "core/page_setup.h"
@@ -25,6 +27,8 @@
 namespace {
 
 constexpr const char *WINDOWS_KEY = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
+constexpr int32_t A4_WIDTH_POINTS = 595;
+constexpr int32_t A4_HEIGHT_POINTS = 842;
 
 // What the open obtained before the record exists; given back on failure.
 struct OpenDevices {
@@ -71,6 +75,7 @@ int32_t obtainDefaultPrinter(OpenDevices &d, bool registryToo) {
 int32_t settleCreateDevices(int32_t apiKind, OpenDevices &d) {
     switch (apiKind) {
     case DEVICE_WINDOW:
+    case DEVICE_COLLECTION:
         if (!d.window && !d.windowDc) return OPEN_ERR_NO_WINDOW;
         if (d.windowDc && !d.window) d.window = win::GetDesktopWindow();
         if (!d.windowDc) {
@@ -108,6 +113,17 @@ int32_t settleCreateDevices(int32_t apiKind, OpenDevices &d) {
 }
 
 // Printers may report no resolution for a moment after their DC is made.
+// Without a form a PDF page is the size given to kbCreate; a side not
+// given is the side of an A4 page. A size no PDF page can have is left to
+// kbStartDoc to refuse.
+void setPdfPageFromCreate(JobContext &job) {
+    int32_t w = 0, h = 0;
+    if (!createPagePoints(job, &w, &h) || (w == 0 && h == 0)) return;
+    if (w == 0) w = A4_WIDTH_POINTS;
+    if (h == 0) h = A4_HEIGHT_POINTS;
+    pdfSetPageGeometry(job.pdfDocument, w, h, 0, 0, w, h);
+}
+
 int32_t settledResolution(win::HDC dc) {
     int32_t dpi = deviceResolution(dc);
     for (int i = 0; dpi < 1 && i < 40; ++i) {
@@ -126,6 +142,7 @@ void setUnitsPerDot(JobContext &job) {
 int32_t setCreateResolutions(int32_t apiKind, JobContext &job, const OpenDevices &d) {
     switch (apiKind) {
     case DEVICE_WINDOW:
+    case DEVICE_COLLECTION:
         job.outputDc = d.windowDc;
         job.referenceDc = d.printerDc;
         job.outputDpi = deviceResolution(job.outputDc);
@@ -166,6 +183,7 @@ int32_t setCreateResolutions(int32_t apiKind, JobContext &job, const OpenDevices
         createPdfDocument(&job.pdfDocument);
         if (!job.pdfDocument) return OPEN_ERR_MEMORY;
         pdfSetResolution(job.pdfDocument, job.outputDpi);
+        setPdfPageFromCreate(job);
         break;
     default: return OPEN_ERR_KIND;
     }
@@ -175,6 +193,7 @@ int32_t setCreateResolutions(int32_t apiKind, JobContext &job, const OpenDevices
 
 // Everything the record holds, given back; then the record and its slot.
 void releaseJob(int32_t handle, JobContext *job) {
+    if (isCollection(*job)) freeCollectionPages(handle);
     deletePageBitmap(handle);
     deleteDevicePageBitmap(handle); // a page left open when the job closes
     if (job->memoryDc) {
@@ -301,8 +320,10 @@ bool defaultPrinterName(char *out, size_t size, bool registryToo) {
     return device[0] && copyBoundedText(out, size, device);
 }
 
-extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc,
-                                   int32_t pageWidth, int32_t pageHeight, const char *outputName) {
+namespace {
+
+int32_t createJob(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc, int32_t pageWidth,
+                  int32_t pageHeight, const char *outputName) {
     setOpenError(0);
     enableEudc(1);
 
@@ -311,6 +332,7 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
     switch (kind) {
     case DEVICE_WINDOW:
     case DEVICE_PRINTER:
+    case DEVICE_COLLECTION:
     case DEVICE_BMP:
     case DEVICE_PDF:
     case DEVICE_JPEG:
@@ -321,11 +343,11 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
         captureOutput = 1;
         break;
     default:
-        // Metafile collections (4) and recordings (5, 7) are refused with
-        // the unknown kinds.
+        // Recordings (5, 7) are refused with the unknown kinds.
         return openFailed(OPEN_ERR_KIND);
     }
     const bool hasName = outputName && outputName[0];
+    if (isCollectionKind(kind) && !hasName) return openFailed(ERR_BAD_ARGUMENT);
     if (hasName && storesOutputName(kind) && strnlen(outputName, PATH_FIELD_SIZE) >= PATH_FIELD_SIZE)
         return openFailed(ERR_BAD_ARGUMENT);
 
@@ -353,6 +375,9 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
     if (!prepareOutput(handle)) return fail(OPEN_ERR_DEVICE);
 
     if (hasName && storesOutputName(kind)) copyBoundedText(job->outputName, sizeof job->outputName, outputName);
+    if (isCollectionKind(kind)) {
+        if (int32_t rc = startCollection(handle, pageWidth, pageHeight, outputName)) return fail(rc);
+    }
 
     fillAngleTables(*job);
     job->osPlatformId = platformId();
@@ -364,7 +389,7 @@ extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc,
     return handle;
 }
 
-extern "C" KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC windowDc) {
+int32_t openJob(int32_t kind, KBHWND window, KBHDC dc, KBHDC windowDc) {
     setOpenError(0);
     OpenDevices d = passedDevices(window, windowDc, dc);
     if (isWindowKind(kind)) {
@@ -404,7 +429,7 @@ extern "C" KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC wi
     return handle;
 }
 
-extern "C" KB_API int32_t kbCreateBitmap(int32_t handle, int32_t width, int32_t height) {
+int32_t createBitmap(int32_t handle, int32_t width, int32_t height) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     if (width < 1 || height < 1) return ERR_BAD_ARGUMENT;
@@ -425,7 +450,7 @@ extern "C" KB_API int32_t kbCreateBitmap(int32_t handle, int32_t width, int32_t 
     return 0;
 }
 
-extern "C" KB_API int32_t kbClose(int32_t handle) {
+int32_t closeJob(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     int32_t result = 0;
@@ -472,4 +497,25 @@ extern "C" KB_API int32_t kbClose(int32_t handle) {
     }
     releaseJob(handle, job);
     return result;
+}
+
+} // namespace
+
+extern "C" KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc,
+                                   int32_t pageWidth, int32_t pageHeight, const char *outputName) {
+    return guardOpenExport(OPEN_ERR_DEVICE, [&] {
+        return createJob(kind, window, printerDc, windowDc, pageWidth, pageHeight, outputName);
+    });
+}
+
+extern "C" KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC windowDc) {
+    return guardOpenExport(OPEN_ERR_DEVICE, [&] { return openJob(kind, window, dc, windowDc); });
+}
+
+extern "C" KB_API int32_t kbCreateBitmap(int32_t handle, int32_t width, int32_t height) {
+    return guardExport(ERR_BAD_ARGUMENT, [&] { return createBitmap(handle, width, height); });
+}
+
+extern "C" KB_API int32_t kbClose(int32_t handle) {
+    return guardExport(ERR_FILE_WRITE, [&] { return closeJob(handle); });
 }

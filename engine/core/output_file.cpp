@@ -11,5 +11,14 @@ int32_t writeWholeFile(const char *name, const uint8_t *bytes, size_t size) {
     const bool ok = win::WriteFile(f, bytes, static_cast<win::DWORD>(size), &written, nullptr) &&
                     written == size;
     const bool closed = win::CloseHandle(f);
-    return ok && closed ? 0 : -1;
+    if (ok && closed) return 0;
+    removePartialFile(name);
+    return -1;
+}
+
+void removePartialFile(const char *name) {
+    // The platform deletes files only, never a device written to.
+    const win::DWORD error = win::GetLastError();
+    win::DeleteFileA(name);
+    win::SetLastError(error);
 }

@@ -7,6 +7,7 @@
 
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/output_file.h"
 #include "core/result_codes.h"
 #include "draw/bmp_format.h"
 #include "draw/dib_image.h"
@@ -74,18 +75,6 @@ void toGrey(uint8_t *rows, int32_t w, int32_t h, size_t stride) {
     }
 }
 
-// CreateFileA, create always, no sharing; false when not all bytes arrive.
-bool writeImageFile(const char *name, const std::vector<uint8_t> &bytes) {
-    win::HANDLE f = win::CreateFileA(name, win::GENERIC_WRITE, 0, nullptr, win::CREATE_ALWAYS,
-                                     win::FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == win::INVALID_HANDLE_VALUE) return false;
-    win::DWORD written = 0;
-    const bool ok = win::WriteFile(f, bytes.data(), static_cast<win::DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    win::CloseHandle(f);
-    return ok;
-}
-
 int32_t writeBmp(JobContext &job, int32_t w, int32_t h, const uint8_t *rows, uint32_t bytes) {
     win::BITMAPFILEHEADER file{};
     file.bfType = BMP_SIGNATURE;
@@ -108,6 +97,7 @@ int32_t writeBmp(JobContext &job, int32_t w, int32_t h, const uint8_t *rows, uin
              static_cast<win::LONG>(bytes))
         rc = PAGE_NOT_WRITTEN;
     win::_lclose(f);
+    if (rc != 0) removePartialFile(job.outputName);
     return rc;
 }
 
@@ -119,7 +109,8 @@ template <typename Take> int32_t keepEncoded(JobContext &job, int32_t size, Take
         job.outputBytes.clear();
         return PAGE_FILE_FAILED;
     }
-    if (job.outputName[0] && !writeImageFile(job.outputName, job.outputBytes)) {
+    if (job.outputName[0] &&
+        writeWholeFile(job.outputName, job.outputBytes.data(), job.outputBytes.size()) != 0) {
         job.outputBytes.clear();
         job.outputBytes.shrink_to_fit();
         return PAGE_FILE_FAILED;

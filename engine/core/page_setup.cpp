@@ -47,6 +47,23 @@ int32_t setPrintableOffset(int32_t handle, int32_t offsetX, int32_t offsetY) {
     return 0;
 }
 
+namespace {
+
+// One side of an image page in dots: the form's paper (twips), else the
+// size given to kbCreate (0.01 mm, above 0); on BMP jobs a size given to
+// kbCreate replaces the form's.
+int32_t imagePageSide(const JobContext &job, int32_t paper, int dpi, int32_t created) {
+    const bool fromCreate = created > 0 && (isBmp(job) || paper == 0);
+    const int64_t dots = fromCreate ? mm100ToDevice(created, job.outputDpi)
+                                    : static_cast<int64_t>(paper) * dpi / 1440;
+    return saturateToInt32(dots * job.zoom / 100);
+}
+
+// 0.01 mm to points, to the nearest.
+int64_t hundredthMmToPoints(int32_t v) { return (static_cast<int64_t>(v) * 72 + 1270) / 2540; }
+
+} // namespace
+
 void imagePageSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int32_t *width, int32_t *height) {
     *width = 0;
     *height = 0;
@@ -54,17 +71,27 @@ void imagePageSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int3
     if (!job) return;
     const int dpiX = job->outputDc ? win::GetDeviceCaps(job->outputDc, win::LOGPIXELSX) : 0;
     const int dpiY = job->outputDc ? win::GetDeviceCaps(job->outputDc, win::LOGPIXELSY) : 0;
-    *width = static_cast<int32_t>(static_cast<int64_t>(paperWidth) * dpiX / 1440 * job->zoom / 100);
-    *height = static_cast<int32_t>(static_cast<int64_t>(paperHeight) * dpiY / 1440 * job->zoom / 100);
-    // A BMP job may be given its page size at open instead of by the form.
-    if (isBmp(*job)) {
-        if (job->createPageWidth > 0)
-            *width = static_cast<int32_t>(
-                static_cast<int64_t>(mm100ToDevice(job->createPageWidth, job->outputDpi)) * job->zoom / 100);
-        if (job->createPageHeight > 0)
-            *height = static_cast<int32_t>(
-                static_cast<int64_t>(mm100ToDevice(job->createPageHeight, job->outputDpi)) * job->zoom / 100);
-    }
+    *width = imagePageSide(*job, paperWidth, dpiX, job->createPageWidth);
+    *height = imagePageSide(*job, paperHeight, dpiY, job->createPageHeight);
+}
+
+bool createPagePoints(const JobContext &job, int32_t *width, int32_t *height) {
+    *width = job.createPageWidth > 0 ? static_cast<int32_t>(hundredthMmToPoints(job.createPageWidth)) : 0;
+    *height = job.createPageHeight > 0 ? static_cast<int32_t>(hundredthMmToPoints(job.createPageHeight)) : 0;
+    auto usable = [](int64_t created, int32_t points) {
+        return created <= 0 || (points >= PDF_MIN_PAGE_POINTS && points <= PDF_MAX_PAGE_POINTS);
+    };
+    return usable(job.createPageWidth, *width) && usable(job.createPageHeight, *height);
+}
+
+bool pdfPageSizeUsable(int32_t handle) {
+    const JobContext *job = liveJob(handle);
+    if (!job) return false;
+    int32_t paperW = 0, paperH = 0;
+    currentPaperTwips(handle, &paperW, &paperH);
+    if (paperW > 0 && paperH > 0) return true;
+    int32_t w = 0, h = 0;
+    return createPagePoints(*job, &w, &h);
 }
 
 int32_t createPageBitmap(int32_t handle, int32_t width, int32_t height) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct JobContext;
+
 // Offsets in 0.01 mm; sets originOffsetX/Y of the job.
 int32_t setPrintableOffset(int32_t handle, int32_t offsetX, int32_t offsetY);
 // One axis of the origin offset on devices with a printable offset, all in
@@ -11,8 +13,20 @@ int32_t setPrintableOffset(int32_t handle, int32_t offsetX, int32_t offsetY);
 int32_t printerOriginOffset(int32_t offset, int32_t margin, int32_t printerOffset, int32_t offsetRule,
                             int32_t zoom);
 
-// Size of an image page in dots from the paper size in twips.
+// Size of an image page in dots from the paper size in twips: a side of 0
+// (no form) takes the page size given to kbCreate, which on BMP jobs
+// replaces the form's.
 void imagePageSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int32_t *width, int32_t *height);
+
+// The page sides a PDF page may have, in points.
+constexpr int32_t PDF_MIN_PAGE_POINTS = 3;
+constexpr int32_t PDF_MAX_PAGE_POINTS = 14400;
+// The page size given to kbCreate in points; a side not given (0 or less)
+// is 0. False when a side given is outside what a PDF page can be.
+bool createPagePoints(const JobContext &job, int32_t *width, int32_t *height);
+// A PDF job can make its page: the form gives the paper, or the size given
+// to kbCreate is usable.
+bool pdfPageSizeUsable(int32_t handle);
 // A memory bitmap of width x height dots becomes the output DC; -2 for a
 // size of 0 or less.
 int32_t createPageBitmap(int32_t handle, int32_t width, int32_t height);

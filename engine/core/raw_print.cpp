@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/document_lifecycle.h"
+#include "core/export_guard.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 
@@ -32,7 +33,7 @@ struct File {
 
 } // namespace
 
-extern "C" KB_API int32_t kbPrintFile(const char *fileName, const char *printer) {
+static int32_t printFileRaw(const char *fileName, const char *printer) {
     // A name the spooler cannot hold is refused, not swapped for another printer.
     if (printer && strnlen(printer, win::MAX_PRINTER_NAME) >= win::MAX_PRINTER_NAME)
         return ERR_PRINTER_NAME_TOO_LONG;
@@ -81,4 +82,9 @@ extern "C" KB_API int32_t kbPrintFile(const char *fileName, const char *printer)
     }
     if (!win::ClosePrinter(p)) return ERR_PRINTER_NOT_CLOSED;
     return result;
+}
+
+extern "C" KB_API int32_t kbPrintFile(const char *fileName, const char *printer) {
+    return guardExport(ERR_DOCUMENT_REFUSED, ERR_DOCUMENT_REFUSED,
+                       [&] { return printFileRaw(fileName, printer); });
 }

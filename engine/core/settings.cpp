@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/bounded_text.h"
+#include "core/export_guard.h"
 #include "core/job_table.h"
 #include "core/result_codes.h"
 #include "core/string_modes.h"
@@ -364,7 +365,7 @@ int32_t applyString(JobContext &job, int32_t key, const char *text) {
 
 } // namespace
 
-extern "C" KB_API int32_t kbSetLong(int32_t handle, int32_t key, int32_t value) {
+static int32_t setLongSetting(int32_t handle, int32_t key, int32_t value) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     beginPageIfNeeded(handle);
@@ -377,14 +378,14 @@ extern "C" KB_API int32_t kbSetLong(int32_t handle, int32_t key, int32_t value) 
     return 0;
 }
 
-extern "C" KB_API int32_t kbSetString(int32_t handle, int32_t key, const char *text) {
+static int32_t setStringSetting(int32_t handle, int32_t key, const char *text) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     const AnsiArgument ansi(text, job->stringMode);
     return applyString(*job, key, ansi.get());
 }
 
-extern "C" KB_API int32_t kbSetStringW(int32_t handle, int32_t key, const uint16_t *text) {
+static int32_t setWideStringSetting(int32_t handle, int32_t key, const uint16_t *text) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     if (key != 19 || !text) return ERR_BAD_ARGUMENT;
@@ -394,4 +395,16 @@ extern "C" KB_API int32_t kbSetStringW(int32_t handle, int32_t key, const uint16
     std::memset(job->pageTitle, 0, sizeof job->pageTitle);
     for (size_t i = 0; i < units; ++i) job->pageTitle[i] = static_cast<char16_t>(text[i]);
     return 0;
+}
+
+extern "C" KB_API int32_t kbSetLong(int32_t handle, int32_t key, int32_t value) {
+    return guardExport(ERR_BAD_ARGUMENT, [&] { return setLongSetting(handle, key, value); });
+}
+
+extern "C" KB_API int32_t kbSetString(int32_t handle, int32_t key, const char *text) {
+    return guardExport(ERR_BAD_ARGUMENT, [&] { return setStringSetting(handle, key, text); });
+}
+
+extern "C" KB_API int32_t kbSetStringW(int32_t handle, int32_t key, const uint16_t *text) {
+    return guardExport(ERR_BAD_ARGUMENT, [&] { return setWideStringSetting(handle, key, text); });
 }

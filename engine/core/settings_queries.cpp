@@ -2,6 +2,7 @@
 // values by query key.
 #include <cstring>
 
+#include "core/export_guard.h"
 #include "core/job_table.h"
 #include "core/result_codes.h"
 #include "core/settings.h"
@@ -87,7 +88,7 @@ int32_t formOrientationAndPaper(int32_t handle, int32_t *orientation, int32_t *p
     return 0;
 }
 
-extern "C" KB_API int32_t kbGetLong(int32_t handle, int32_t key) {
+static int32_t longQuery(int32_t handle, int32_t key) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     const JobContext &j = *job;
@@ -135,4 +136,8 @@ extern "C" KB_API int32_t kbGetLong(int32_t handle, int32_t key) {
         return tenthMm(labelSheet(j) ? info(j, form::SI_LABEL_HEIGHT) : info(j, form::SI_AREA_HEIGHT));
     default: return ERR_BAD_ARGUMENT;
     }
+}
+
+extern "C" KB_API int32_t kbGetLong(int32_t handle, int32_t key) {
+    return guardExport(ERR_BAD_ARGUMENT, [&] { return longQuery(handle, key); });
 }

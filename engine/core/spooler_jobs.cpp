@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/export_guard.h"
 #include "core/job_table.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
@@ -205,7 +206,7 @@ int32_t getQuotedField(int32_t index, int32_t start, int32_t length, const char 
     return fieldLength;
 }
 
-extern "C" KB_API int32_t kbSetJobStatus(const char *printer, int32_t jobId, int32_t command) {
+static int32_t setJobStatus(const char *printer, int32_t jobId, int32_t command) {
     if (command < 1 || command > 4) return ERR_JOB_COMMAND;
     if (!printer || strnlen(printer, win::MAX_PRINTER_NAME + 1) > win::MAX_PRINTER_NAME)
         return ERR_NO_PRINTER_NAME;
@@ -218,7 +219,7 @@ extern "C" KB_API int32_t kbSetJobStatus(const char *printer, int32_t jobId, int
     return 0;
 }
 
-extern "C" KB_API int32_t kbGetJobStatus(const char *printer, int32_t jobId) {
+static int32_t jobStatus(const char *printer, int32_t jobId) {
     if (!printer || strnlen(printer, win::MAX_PRINTER_NAME + 1) > win::MAX_PRINTER_NAME)
         return ERR_NO_PRINTER_NAME;
     std::vector<uint8_t> record;
@@ -226,7 +227,7 @@ extern "C" KB_API int32_t kbGetJobStatus(const char *printer, int32_t jobId) {
     return static_cast<int32_t>(jobAt(record, 0).Status);
 }
 
-extern "C" KB_API int32_t kbGetJobInfo(const char *printer, int32_t jobId, int32_t size, char *buffer) {
+static int32_t jobInfo(const char *printer, int32_t jobId, int32_t size, char *buffer) {
     if (!validPrinterName(printer)) return ERR_NO_PRINTER_NAME;
     if (size < 0 || (size > 0 && !buffer)) return ERR_JOB_COMMAND;
     std::vector<uint8_t> record;
@@ -234,7 +235,7 @@ extern "C" KB_API int32_t kbGetJobInfo(const char *printer, int32_t jobId, int32
     return handOver(jobLine(jobAt(record, 0)), size, buffer);
 }
 
-extern "C" KB_API int32_t kbGetAllJobInfo(const char *printer, int32_t size, char *buffer) {
+static int32_t allJobInfo(const char *printer, int32_t size, char *buffer) {
     if (!validPrinterName(printer)) return ERR_NO_PRINTER_NAME;
     if (size < 0 || (size > 0 && !buffer)) return ERR_JOB_COMMAND;
     Printer p(printer, nullptr);
@@ -261,4 +262,20 @@ extern "C" KB_API int32_t kbGetAllJobInfo(const char *printer, int32_t size, cha
         if (count < JOBS_PER_BATCH) break;
     }
     return handOver(all, size, buffer);
+}
+
+extern "C" KB_API int32_t kbSetJobStatus(const char *printer, int32_t jobId, int32_t command) {
+    return guardExport(ERR_JOB_COMMAND_REFUSED, [&] { return setJobStatus(printer, jobId, command); });
+}
+
+extern "C" KB_API int32_t kbGetJobStatus(const char *printer, int32_t jobId) {
+    return guardExport(ERR_NO_SUCH_JOB, [&] { return jobStatus(printer, jobId); });
+}
+
+extern "C" KB_API int32_t kbGetJobInfo(const char *printer, int32_t jobId, int32_t size, char *buffer) {
+    return guardExport(ERR_NO_SUCH_JOB, [&] { return jobInfo(printer, jobId, size, buffer); });
+}
+
+extern "C" KB_API int32_t kbGetAllJobInfo(const char *printer, int32_t size, char *buffer) {
+    return guardExport(ERR_NO_SUCH_JOB, [&] { return allJobInfo(printer, size, buffer); });
 }

@@ -10,6 +10,10 @@ inline constexpr uint32_t BMP_INFO_HEADER_SIZE = 40;
 inline constexpr uint32_t BMP_CORE_HEADER_SIZE = 12;
 inline constexpr uint32_t BMP_PIXEL_OFFSET = BMP_FILE_HEADER_SIZE + BMP_INFO_HEADER_SIZE;
 inline constexpr uint32_t BMP_MAX_PALETTE_ENTRIES = 256;
+// Red, green and blue masks of a BI_BITFIELDS picture: behind a 40-byte
+// header, and at the same place inside the longer ones.
+inline constexpr uint32_t BMP_MASK_OFFSET = BMP_FILE_HEADER_SIZE + BMP_INFO_HEADER_SIZE;
+inline constexpr uint32_t BMP_MASK_BYTES = 12;
 
 // 72 dpi in pixels per metre, the resolution written into DIBs we make.
 inline constexpr int32_t DIB_DEFAULT_PELS_PER_METER = 2834;

@@ -1,5 +1,6 @@
 #include "draw/bmp_reader.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -82,6 +83,13 @@ int readBmp(const BmpSource &src, BmpImage *out) {
             out->info.colors[i] = RGBQUAD{e[0], e[1], e[2], 0};
         }
     }
+    if (h.biCompression == BI_BITFIELDS) {
+        // The masks follow the 40 bytes, behind a 40-byte header as inside a
+        // longer one; they go where users of the 40-byte form look for them.
+        uint8_t masks[BMP_MASK_BYTES];
+        if (src.readAt(BMP_MASK_OFFSET, masks, sizeof masks) != sizeof masks) return -4;
+        std::memcpy(out->info.colors, masks, sizeof masks);
+    }
     // Users of the header find the colour count there; never more than held.
     if (h.biClrUsed > entries) h.biClrUsed = entries;
     if (h.biClrImportant > h.biClrUsed) h.biClrImportant = h.biClrUsed;
@@ -150,6 +158,61 @@ void bmpFree(BmpImage *image) {
     if (image->pixels) GlobalFree(image->pixels);
     image->pixels = nullptr;
     image->pixelBytes = 0;
+}
+
+bool bmpNeedsWidening(const BITMAPINFOHEADER &header) {
+    return header.biBitCount == 16 || (header.biBitCount == 32 && header.biCompression == BI_BITFIELDS);
+}
+
+namespace {
+
+// A channel under `mask` widened to 8 bits as StretchDIBits widens it: its
+// top 8 bits, or narrower channels scaled to 0-255 with rounding.
+uint8_t maskedChannel(uint32_t v, uint32_t mask) {
+    if (mask == 0) return 0;
+    const int shift = std::countr_zero(mask);
+    const uint32_t m = mask >> shift;
+    const int bits = std::popcount(m);
+    const uint32_t c = (v & mask) >> shift;
+    if (bits >= 8) return static_cast<uint8_t>(c >> (bits - 8));
+    return static_cast<uint8_t>((c * 255 + m / 2) / m);
+}
+
+} // namespace
+
+int bmpWidenToRgb24(BITMAPINFOHEADER *header, const RGBQUAD *masks, const uint8_t *pixels, size_t size,
+                    uint8_t **rows) {
+    *rows = nullptr;
+    const uint32_t bits = header->biBitCount;
+    uint32_t m[3] = {0x7C00, 0x03E0, 0x001F};
+    if (bits == 32) m[0] = 0xFF0000, m[1] = 0xFF00, m[2] = 0xFF;
+    if (header->biCompression == BI_BITFIELDS) std::memcpy(m, masks, sizeof m);
+    const int64_t width = header->biWidth;
+    const int64_t height = header->biHeight < 0 ? -static_cast<int64_t>(header->biHeight) : header->biHeight;
+    const uint64_t inStride = dibRowStride(width, bits), outStride = dibRowStride(width, 24);
+    const uint64_t total = outStride * static_cast<uint64_t>(height);
+    if (width <= 0 || height <= 0 || total > DIB_MAX_BYTES || inStride * static_cast<uint64_t>(height) > size)
+        return -1;
+    auto *out = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(total), 1));
+    if (!out) return -1;
+    for (int64_t y = 0; y < height; ++y) {
+        const uint8_t *src = pixels + static_cast<uint64_t>(y) * inStride;
+        uint8_t *dest = out + static_cast<uint64_t>(y) * outStride;
+        for (int64_t x = 0; x < width; ++x, dest += 3) {
+            const uint32_t v = bits == 16 ? readU16(src + x * 2) : readU32(src + x * 4);
+            dest[0] = maskedChannel(v, m[2]);
+            dest[1] = maskedChannel(v, m[1]);
+            dest[2] = maskedChannel(v, m[0]);
+        }
+    }
+    // Same orientation, planes and resolution; plain 24-bit rows now.
+    BITMAPINFOHEADER wide = dibInfoHeader(header->biWidth, header->biHeight, 24, static_cast<DWORD>(total));
+    wide.biPlanes = header->biPlanes;
+    wide.biXPelsPerMeter = header->biXPelsPerMeter;
+    wide.biYPelsPerMeter = header->biYPelsPerMeter;
+    *header = wide;
+    *rows = out;
+    return 0;
 }
 
 bool bmpIsRle8(const BITMAPINFOHEADER &header) {

@@ -9,7 +9,8 @@
 
 struct BmpImage {
     // Always the 40-byte form; colours-used never names more entries than
-    // were read into the table.
+    // were read into the table. With BI_BITFIELDS the three masks stand
+    // where the table would begin.
     DibHeaderStorage info;
     win::HGLOBAL pixels = nullptr; // movable global block
     uint32_t pixelBytes = 0;
@@ -22,6 +23,16 @@ int bmpReadFile(const char *path, BmpImage *out);
 // The same for `size` bytes at `data`; nothing outside them is read.
 int bmpReadMemory(const uint8_t *data, size_t size, BmpImage *out);
 void bmpFree(BmpImage *image);
+
+// 16-bit pixels, or 32-bit ones under bit-field masks: forms the PDF
+// writer does not take.
+bool bmpNeedsWidening(const win::BITMAPINFOHEADER &header);
+// Widens such pixels (`size` bytes; `masks` the three masks behind the
+// header when it says BI_BITFIELDS) into 24-bit rows (runtime heap, freed
+// with freeDibRows) of the same orientation, and rewrites `header` to
+// describe them. 0, or -1 when the pixels fall short or no rows can be had.
+int bmpWidenToRgb24(win::BITMAPINFOHEADER *header, const win::RGBQUAD *masks, const uint8_t *pixels,
+                    size_t size, uint8_t **rows);
 
 // An 8-bit RLE8 image, the form captured printer output arrives in.
 bool bmpIsRle8(const win::BITMAPINFOHEADER &header);

@@ -3,12 +3,14 @@
 #include <cstring>
 #include <string>
 
+#include "core/export_guard.h"
 #include "core/job_table.h"
 #include "core/string_modes.h"
 #include "draw/device_layer.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
 #include "kbrapi101.h"
+#include "text/pdf_font_map.h"
 
 namespace {
 
@@ -83,9 +85,11 @@ int32_t applyFreeTextFont(int32_t handle) {
     if (job->multibyteFontMode == 0)
         n = static_cast<int64_t>(job->fontWidth) * fontWidthRatio(job->outputDc, job->fontFace) / 1000;
     int32_t result = 0;
+    // The face becomes the job's current PDF face, which the font map
+    // (string setting 55) substitutes when text is drawn.
     if (isPdf(*job) && job->pdfDocument &&
-        pdfSetFont(job->pdfDocument, job->outputDc, job->fontFace, job->fontSize, job->fontItalic,
-                   job->fontBold, job->fontWidth, job->fontAngle) != 0) {
+        selectPdfFace(handle, job->fontFace, job->fontSize, job->fontItalic, job->fontBold, job->fontWidth,
+                      job->fontAngle) != 0) {
         // The writer could not register the face; the font is set all the same.
         static_assert(sizeof(JobContext::pdfFontWarningFace) >= sizeof(JobContext::fontFace));
         std::memcpy(job->pdfFontWarningFace, job->fontFace, sizeof job->fontFace);
@@ -138,8 +142,8 @@ int32_t applyFreeTextFont(int32_t handle) {
     return result;
 }
 
-extern "C" KB_API int32_t kbSetFont(int32_t handle, const char *face, int32_t size, int32_t italic,
-                                    int32_t bold, int32_t width, int32_t angle) {
+static int32_t setFreeTextFont(int32_t handle, const char *face, int32_t size, int32_t italic, int32_t bold,
+                               int32_t width, int32_t angle) {
     JobContext *job = liveJob(handle);
     if (!job) return -3;
     job->pdfFontWarningFace[0] = '\0';
@@ -165,4 +169,10 @@ extern "C" KB_API int32_t kbSetFont(int32_t handle, const char *face, int32_t si
     std::memcpy(job->fontFace, ansi, length + 1);
     if (job->pageOpen && !recording) result = applyFreeTextFont(handle);
     return result;
+}
+
+extern "C" KB_API int32_t kbSetFont(int32_t handle, const char *face, int32_t size, int32_t italic,
+                                    int32_t bold, int32_t width, int32_t angle) {
+    return guardExport(ERR_FONT,
+                       [&] { return setFreeTextFont(handle, face, size, italic, bold, width, angle); });
 }

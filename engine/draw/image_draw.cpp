@@ -1,11 +1,15 @@
 #include "draw/image_draw.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/export_guard.h"
 #include "core/job_context.h"
+#include "core/document_lifecycle.h"
 #include "core/job_table.h"
+#include "core/units.h"
 #include "draw/bmp_reader.h"
 #include "draw/device_layer.h"
 #include "draw/image_file.h"
@@ -23,6 +27,7 @@ constexpr int32_t DRAW_METAFILE_ON_PDF = -1;
 constexpr int32_t DRAW_BAD_SOURCE = -2;
 constexpr int32_t DRAW_NOT_DECODED = -3;
 constexpr int32_t DRAW_FAILED = -7;
+constexpr int32_t DRAW_NO_MEMORY = -8;
 
 // The image as it will be drawn: the kind's decoder output in either form.
 struct Box {
@@ -30,6 +35,26 @@ struct Box {
     DWORD rop;
     int32_t fit;
 };
+
+// -v without the wrap of the lowest value.
+int32_t negated(int32_t v) { return v == INT32_MIN ? INT32_MAX : -v; }
+
+// The device contexts a job draws on: its output, its page bitmap and the
+// window DC it was given. Any other is not the job's to draw on.
+bool isJobDrawDc(const JobContext &job, HDC dc) {
+    return dc && (dc == job.outputDc || dc == job.pageBitmapDc || dc == job.windowDc);
+}
+
+// What both entries check before the image is looked at: the page the
+// drawing goes on (opened on demand), and on outputs other than PDF, which
+// draws into its document, a device context of the job's. 0 or the refusal.
+int32_t checkDrawTarget(int32_t handle, HDC dc) {
+    if (const int32_t rc = beginPageIfNeeded(handle); rc < 0) return rc;
+    JobContext *job = liveJob(handle);
+    if (!job) return DRAW_NOT_DECODED;
+    if (!isPdf(*job) && !isJobDrawDc(*job, dc)) return DRAW_BAD_SOURCE;
+    return 0;
+}
 
 const pdf::DibInfoHeader *pdfHeader(const BITMAPINFOHEADER *h) {
     return reinterpret_cast<const pdf::DibInfoHeader *>(h);
@@ -53,16 +78,21 @@ int32_t drawBmp(JobContext &job, int32_t handle, HDC dc, BmpImage &image, const 
     BITMAPINFOHEADER &header = image.info.header;
     uint8_t *expanded = nullptr;
     const uint8_t *rows = pixels;
-    if (expandRle && bmpIsRle8(header)) {
-        if (bmpExpandRle8(&header, image.info.colors, pixels, image.pixelBytes, &expanded) != 0) {
+    const bool widen = isPdf(job) && bmpNeedsWidening(header);
+    if ((expandRle && bmpIsRle8(header)) || widen) {
+        const int rc = widen ? bmpWidenToRgb24(&header, image.info.colors, pixels, image.pixelBytes, &expanded)
+                             : bmpExpandRle8(&header, image.info.colors, pixels, image.pixelBytes, &expanded);
+        if (rc != 0) {
             GlobalUnlock(image.pixels);
             bmpFree(&image);
             return -1;
         }
         rows = expanded;
     }
+    // Rows stored top row first (a negative height) take the same place.
+    const int32_t shownRows = static_cast<int32_t>(std::min<int64_t>(std::llabs(header.biHeight), INT32_MAX));
     const PlacedImage p =
-        placeImageRect(header.biWidth, header.biHeight, b.x, b.y, b.w, b.h, b.zoom, b.dpi, b.imageDpi, b.fit);
+        placeImageRect(header.biWidth, shownRows, b.x, b.y, b.w, b.h, b.zoom, b.dpi, b.imageDpi, b.fit);
     int32_t drawn;
     if (isPdf(job)) {
         const int32_t size = expanded ? rowBytes(header) : static_cast<int32_t>(image.pixelBytes);
@@ -106,8 +136,8 @@ int32_t toPdf(JobContext &job, ImageKind kind, const char *path, const void *dat
                                   b.imageDpi, b.w, b.h, b.fit, &dw, &dh, &split, &rows);
         if (rc != 0) return DRAW_BAD_SOURCE;
         colours = nullptr;
-        y = b.y + dh;
-        dh = -dh;
+        y = saturateToInt32(static_cast<int64_t>(b.y) + dh);
+        dh = negated(dh);
     } else {
         RGBQUAD *table = nullptr;
         packed = path ? tiffFileToDib(path, b.zoom, b.dpi, b.imageDpi, b.w, b.h, b.fit, &dw, &dh, &header,
@@ -118,19 +148,18 @@ int32_t toPdf(JobContext &job, ImageKind kind, const char *path, const void *dat
         colours = table;
     }
     const int32_t bytes = rowBytes(*header);
-    if (named)
-        pdfDrawNamedImage(job.pdfDocument, name, b.x, y, dw, dh, pdfHeader(header), pdfColours(colours), bytes,
-                          rows, b.rop);
-    else
-        pdfDrawImage(job.pdfDocument, name, bytes, rows, b.x, y, dw, dh, pdfHeader(header), pdfColours(colours),
-                     0, rows, b.rop);
+    // A picture the writer refused is missing from the page: that is said.
+    const int32_t drawn = named ? pdfDrawNamedImage(job.pdfDocument, name, b.x, y, dw, dh, pdfHeader(header),
+                                                    pdfColours(colours), bytes, rows, b.rop)
+                                : pdfDrawImage(job.pdfDocument, name, bytes, rows, b.x, y, dw, dh,
+                                               pdfHeader(header), pdfColours(colours), 0, rows, b.rop);
     if (packed) {
         GlobalUnlock(packed);
         GlobalFree(packed);
     } else {
         freeDibRows(rows);
     }
-    return 0;
+    return drawn <= 0 ? DRAW_FAILED : 0;
 }
 
 // PNG on a device: drawn on each context of the pair; a picture drawn
@@ -149,8 +178,12 @@ template <typename Draw> int32_t pngOnDevice(JobContext &job, int32_t handle, HD
     }
     if (mask == 1) {
         beginRasterItem(handle, RASTER_ITEM_MASKED_IMAGE, 0, 0, nullptr);
-        growRasterBox(handle, placed.x, placed.y, placed.width + 1, placed.height + 1, 0);
+        growRasterBox(handle, placed.x, placed.y, saturateToInt32(static_cast<int64_t>(placed.width) + 1),
+                      saturateToInt32(static_cast<int64_t>(placed.height) + 1), 0);
         endRasterItem(handle);
+        // The picture is on the printer now; later drawing goes to both
+        // surfaces again.
+        job.drawOnBoth = 1;
     }
     return 0;
 }
@@ -171,21 +204,20 @@ template <typename Draw> int32_t onPair(int32_t handle, HDC dc, Draw draw) {
     return rc;
 }
 
-} // namespace
-
-extern "C" KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dcValue, int32_t zoom, int32_t dpi,
-                                  const char *path, int32_t imageDpi, int32_t x, int32_t y, int32_t w,
-                                  int32_t h, uint32_t rop, int32_t fit) {
-    (void)window;
+// drawDib behind its guard.
+int32_t drawImageFile(int32_t handle, HDC dc, int32_t zoom, int32_t dpi, const char *path, int32_t imageDpi,
+                      int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop, int32_t fit) {
     if (!path || std::strlen(path) > IMAGE_PATH_MAX) return DRAW_BAD_SOURCE;
     // Unlike the kb exports drawDib is not refused for a dead handle by a
     // check of its own; a handle naming no job draws nothing.
     JobContext *job = liveJob(handle);
     if (!job) return DRAW_NOT_DECODED;
+    if (const int32_t rc = checkDrawTarget(handle, dc); rc != 0) return rc;
+    job = liveJob(handle);
+    if (!job) return DRAW_NOT_DECODED;
     SetErrorMode(SEM_FAILCRITICALERRORS);
     ImageKind kind = ImageKind::Unknown;
     if (const int rc = imageFileKind(path, &kind); rc != 0) return rc;
-    const HDC dc = reinterpret_cast<HDC>(dcValue);
     const Box b{zoom, dpi, imageDpi, x, y, w, h, rop, fit};
 
     if (isPdf(*job)) {
@@ -228,12 +260,27 @@ extern "C" KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dcValue, 
     }
 }
 
+} // namespace
+
+extern "C" KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dc, int32_t zoom, int32_t dpi,
+                                  const char *path, int32_t imageDpi, int32_t x, int32_t y, int32_t w,
+                                  int32_t h, uint32_t rop, int32_t fit) {
+    (void)window;
+    return guardExport(DRAW_NOT_DECODED, DRAW_NO_MEMORY, [&] {
+        return drawImageFile(handle, reinterpret_cast<HDC>(dc), zoom, dpi, path, imageDpi, x, y, w, h, rop,
+                             fit);
+    });
+}
+
 int32_t drawDibData(int32_t handle, HWND window, HDC dc, int32_t zoom, int32_t dpi, int32_t size,
                     const void *data, int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, DWORD rop,
                     int32_t fit) {
     (void)window;
     if (!data || size <= 0) return DRAW_BAD_SOURCE;
     JobContext *job = liveJob(handle);
+    if (!job) return DRAW_NOT_DECODED;
+    if (const int32_t rc = checkDrawTarget(handle, dc); rc != 0) return rc;
+    job = liveJob(handle);
     if (!job) return DRAW_NOT_DECODED;
     SetErrorMode(SEM_FAILCRITICALERRORS);
     const auto *bytes = static_cast<const uint8_t *>(data);

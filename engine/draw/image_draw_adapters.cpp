@@ -74,8 +74,9 @@ void blitMasked(int32_t handle, HDC dc, uint32_t width, uint32_t height, int cha
         HGDIOBJ old = SelectObject(memory, picture);
         SetStretchBltMode(memory, BLACKONWHITE);
         devSetStretchBltMode(handle, dc, BLACKONWHITE);
-        // The rows run top row first under a bottom-up header.
-        StretchDIBits(memory, 0, ih - 1, iw, -ih, 0, 0, iw, ih, rows, info, DIB_RGB_COLORS, SRCCOPY);
+        // The rows run top row first under a bottom-up header: turned over
+        // into rows ih - 1 up to 0, so that each lies under its mask row.
+        StretchDIBits(memory, 0, ih, iw, -ih, 0, 0, iw, ih, rows, info, DIB_RGB_COLORS, SRCCOPY);
         const POINT points[3] = {{p.x, p.y}, {p.x + p.width, p.y}, {p.x, p.y + p.height}};
         devPlgBlt(handle, dc, points, memory, 0, 0, iw, ih, maskBitmap, 0, 0);
         SelectObject(memory, old);

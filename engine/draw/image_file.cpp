@@ -54,9 +54,7 @@ int imageFileKind(const char *path, ImageKind *kind) {
 
 std::FILE *openImageFile(const char *path) {
     if (!path) return nullptr;
-    std::string native(std::strlen(path) + 1, '\0');
-    toNativePath(path, native.data(), native.size());
-    return std::fopen(native.c_str(), "rb");
+    return std::fopen(toNativePath(path).c_str(), "rb");
 }
 
 int fileSizeByName(const char *name) {

@@ -1,5 +1,6 @@
 #include "draw/image_place.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -24,8 +25,22 @@ static int32_t scaledSize(int32_t zoom, int32_t size, int32_t dpi, int32_t image
     return static_cast<int32_t>(p);
 }
 
-PlacedImage placeImageRect(int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t w, int32_t h, int32_t zoom,
-                           int32_t dpi, int32_t imageDpi, int32_t fit) {
+// A side whose far edge stays within 32 bits from `at`, and whose negation
+// does too: callers add it to the corner and draw upwards with -side.
+static int32_t boundedSide(int32_t at, int32_t side) {
+    const int64_t lowest = std::max<int64_t>(int64_t{INT32_MIN} - at, int64_t{INT32_MIN} + 1);
+    const int64_t highest = int64_t{INT32_MAX} - at;
+    return static_cast<int32_t>(std::clamp<int64_t>(side, lowest, highest));
+}
+
+static PlacedImage bounded(PlacedImage p) {
+    p.width = boundedSide(p.x, p.width);
+    p.height = boundedSide(p.y, p.height);
+    return p;
+}
+
+static PlacedImage placeUnbounded(int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t w, int32_t h,
+                                  int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t fit) {
     if (imageDpi > 0) return {x, y, scaledSize(zoom, sw, dpi, imageDpi), scaledSize(zoom, sh, dpi, imageDpi)};
     if (fit == 1 || sw == 0 || sh == 0) return {x, y, w, h};
     double rw = static_cast<double>(w) / sw;
@@ -38,4 +53,9 @@ PlacedImage placeImageRect(int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t
     }
     int32_t dh = truncate32(sh * rw);
     return {x, saturateToInt32(y + (static_cast<int64_t>(h) - dh) / 2), w, dh};
+}
+
+PlacedImage placeImageRect(int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t w, int32_t h, int32_t zoom,
+                           int32_t dpi, int32_t imageDpi, int32_t fit) {
+    return bounded(placeUnbounded(sw, sh, x, y, w, h, zoom, dpi, imageDpi, fit));
 }

@@ -8,9 +8,11 @@
 
 #include <png.h>
 
+#include "core/export_guard.h"
 #include "draw/png_adapter.h"
 #include "draw/png_stream.h"
 #include "kbrapi101.h"
+#include "platform/win.h"
 
 // libpng's own png_init_io, renamed in the static libpng the engine carries.
 extern "C" void libpng_stdio_init_io(png_structp png, FILE *stream);
@@ -56,7 +58,7 @@ void pngAttachIo(void *object, FILE *stream, void *handle, const void *memory) {
     streams[object] = std::move(s);
 }
 
-extern "C" KB_API int32_t SaveBitmapAsPngFile(const char *path) {
+static int32_t savePatternAsPng(const char *path) {
     constexpr int32_t w = PNG_TEST_PICTURE_WIDTH, h = PNG_TEST_PICTURE_HEIGHT;
     constexpr size_t stride = static_cast<size_t>(w) * 3;
     std::vector<uint8_t> picture;
@@ -92,10 +94,14 @@ extern "C" KB_API int32_t SaveBitmapAsPngFile(const char *path) {
         return 0;
     }
     pngTakeEncoded(writer, info, size, bytes.data());
-    FILE *f = path ? std::fopen(path, "wb") : nullptr;
+    FILE *f = path ? std::fopen(win::toNativePath(path).c_str(), "wb") : nullptr;
     if (!f) return 0;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     const bool closed = std::fclose(f) == 0;
     // A short write leaves a broken file; say so rather than report success.
     return written && closed ? 1 : 0;
+}
+
+extern "C" KB_API int32_t SaveBitmapAsPngFile(const char *path) {
+    return guardExport(0, 0, [&] { return savePatternAsPng(path); });
 }

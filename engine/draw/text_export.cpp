@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/document_lifecycle.h"
+#include "core/export_guard.h"
 #include "core/job_table.h"
 #include "core/string_modes.h"
 #include "core/units.h"
@@ -175,9 +176,8 @@ win::HGDIOBJ fitTextFont(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int
     return fonts.original;
 }
 
-extern "C" KB_API int32_t kbExtDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                                        int32_t align, int32_t maxPercent, int32_t minPercent,
-                                        const char *text) {
+static int32_t drawFittedText(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t align,
+                              int32_t maxPercent, int32_t minPercent, const char *text) {
     JobContext *job = liveJob(handle);
     if (!job) return -3;
     if (!text || !text[0] || static_cast<int64_t>(x2) - x1 <= 0 || align < 0 || align > 2) return -2;
@@ -267,10 +267,9 @@ size_t unitsOf(const char16_t *text) {
 
 } // namespace
 
-extern "C" KB_API int32_t kbDrawTextW(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                                      int32_t charPitch, int32_t linePitch, int32_t align, int32_t direction,
-                                      int32_t lineMode, int32_t kinsoku, int32_t wordWrap,
-                                      const uint16_t *text) {
+static int32_t drawFreeTextWide(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                int32_t charPitch, int32_t linePitch, int32_t align, int32_t direction,
+                                int32_t lineMode, int32_t kinsoku, int32_t wordWrap, const uint16_t *text) {
     JobContext *job = liveJob(handle);
     if (!job) return -3;
     if (!text) return -2;
@@ -281,9 +280,9 @@ extern "C" KB_API int32_t kbDrawTextW(int32_t handle, int32_t x1, int32_t y1, in
                         nullptr, reinterpret_cast<const char16_t *>(text));
 }
 
-extern "C" KB_API int32_t kbDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                                     int32_t charPitch, int32_t linePitch, int32_t align, int32_t direction,
-                                     int32_t lineMode, int32_t kinsoku, int32_t wordWrap, const char *text) {
+static int32_t drawFreeTextAnsi(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                int32_t charPitch, int32_t linePitch, int32_t align, int32_t direction,
+                                int32_t lineMode, int32_t kinsoku, int32_t wordWrap, const char *text) {
     JobContext *job = liveJob(handle);
     if (!job) return -3;
     if (!text) return -2;
@@ -299,4 +298,30 @@ extern "C" KB_API int32_t kbDrawText(int32_t handle, int32_t x1, int32_t y1, int
                         requestOf(x1, y1, x2, y2, charPitch, linePitch, align, direction, lineMode, kinsoku,
                                   wordWrap, static_cast<int32_t>(std::min<size_t>(bytes, 0x7FFFFFFF))),
                         text, nullptr);
+}
+
+extern "C" KB_API int32_t kbExtDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                        int32_t align, int32_t maxPercent, int32_t minPercent,
+                                        const char *text) {
+    return guardExport(
+        ERR_FONT, [&] { return drawFittedText(handle, x1, y1, x2, y2, align, maxPercent, minPercent, text); });
+}
+
+extern "C" KB_API int32_t kbDrawTextW(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                      int32_t charPitch, int32_t linePitch, int32_t align, int32_t direction,
+                                      int32_t lineMode, int32_t kinsoku, int32_t wordWrap,
+                                      const uint16_t *text) {
+    return guardExport(ERR_FONT, [&] {
+        return drawFreeTextWide(handle, x1, y1, x2, y2, charPitch, linePitch, align, direction, lineMode,
+                                kinsoku, wordWrap, text);
+    });
+}
+
+extern "C" KB_API int32_t kbDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                     int32_t charPitch, int32_t linePitch, int32_t align, int32_t direction,
+                                     int32_t lineMode, int32_t kinsoku, int32_t wordWrap, const char *text) {
+    return guardExport(ERR_FONT, [&] {
+        return drawFreeTextAnsi(handle, x1, y1, x2, y2, charPitch, linePitch, align, direction, lineMode,
+                                kinsoku, wordWrap, text);
+    });
 }

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/export_guard.h"
 #include "draw/byte_packing.h"
 #include "draw/packing_format.h"
 #include "kbrapi101.h"
+#include "platform/win.h"
 
 namespace {
 
@@ -21,12 +23,12 @@ struct File {
 
 } // namespace
 
-extern "C" KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const char *outputPath) {
+static int32_t appendTextureSource(int32_t n, const char *inputPath, const char *outputPath) {
     if (!inputPath || !outputPath) return -1;
     std::vector<uint8_t> input;
     bool whole = true;
     {
-        File in{std::fopen(inputPath, "rb")};
+        File in{std::fopen(win::toNativePath(inputPath).c_str(), "rb")};
         if (!in.f) return -1;
         if (std::fseek(in.f, 0, SEEK_END) != 0) return -1;
         const long size = std::ftell(in.f);
@@ -43,7 +45,7 @@ extern "C" KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const cha
         packBytesWithKey(static_cast<int32_t>(input.size()), input.data(), packed.data(), DEFAULT_PACK_KEY);
     if (length < 1) return -1;
 
-    File out{std::fopen(outputPath, "a")};
+    File out{std::fopen(win::toNativePath(outputPath).c_str(), "a")};
     if (!out.f) return -1;
     std::fprintf(out.f, "#define TEXCMPLEN%d\t%d\n", n, length);
     std::fprintf(out.f, "#define TEXTURELEN%d\t%d\n", n, static_cast<int>(input.size()));
@@ -60,4 +62,8 @@ extern "C" KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const cha
     }
     out.f = nullptr;
     return whole ? 1 : 0;
+}
+
+extern "C" KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const char *outputPath) {
+    return guardExport(-1, -1, [&] { return appendTextureSource(n, inputPath, outputPath); });
 }

@@ -1,9 +1,16 @@
-// TIFF to packed DibImage, strip by strip straight into the DIB.
+// TIFF to packed DibImage, a band of rows at a time straight into the DIB.
 //
-// Layouts: 1, 4 and 8 bits (palette, grey, bilevel) and 8-bit RGB as stored,
-// 2-bit grey or palette widened to 4 bits, 16-bit samples narrowed to 8, RGBA
-// as 32-bit blue-green-red-alpha. Anything whose scanline does not fit the
-// DIB row is refused rather than copied.
+// Layouts: 1, 4 and 8-bit grey or palette rows as stored, 2-bit ones widened
+// to 4 bits, 16-bit grey narrowed to 8, grey with alpha as its grey, and RGB
+// of 8 or 16 bits as 24-bit blue-green-red (32-bit blue-green-red-alpha with
+// an alpha sample; alpha is kept, not applied). Strips and tiles, in one
+// plane or in separate planes, which are interleaved here. JPEG-compressed
+// YCbCr comes out of the codec as RGB; other YCbCr goes through libtiff's
+// RGBA reader, which does the subsampling and the colour conversion. Other
+// photometric interpretations (CMYK, CIELab, LogLuv ...), samples that are
+// not unsigned integers and rows that do not fit a DIB row are refused.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <tiffio.h>
@@ -22,69 +29,128 @@ int tiffColormapBits(int count, const uint16_t *red, const uint16_t *green, cons
 
 namespace {
 
-enum class RowKind { Copy, SwapRgb, SwapRgba, Narrow16, Widen2 };
+// Tiles up to this size are decoded whatever the picture's size.
+constexpr uint64_t MAX_TILE_BYTES = 16u << 20;
+
+enum class RowKind { Copy, Widen2, Narrow16, GreyAlpha, Rgb, Rgba };
 
 struct TiffLayout {
-    uint32_t width, length, rowsPerStrip;
+    uint32_t width, length;
     uint16_t bitsPerSample, samples, photometric;
-    uint64_t scanline;
+    bool tiled, separate, viaRgba;
+    uint32_t bandRows;  // rows per strip, or per tile
+    uint32_t tileWidth; // tiled only
+    uint64_t rowBytes;  // one row with its samples side by side
     RowKind kind;
     int dibBits;
 };
 
+// Colour samples a pixel for the photometric interpretations drawn; 0 for
+// the others.
+int colourChannels(uint16_t photometric) {
+    switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_PALETTE: return 1;
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_YCBCR: return 3;
+    default: return 0;
+    }
+}
+
+// The row kind for the samples; false when no DIB holds them.
+bool chooseRowKind(TiffLayout *l, int channels) {
+    const uint16_t bps = l->bitsPerSample;
+    const bool palette = l->photometric == PHOTOMETRIC_PALETTE;
+    const bool extras = l->samples > channels;
+    if (channels == 3) {
+        if (bps != 8 && bps != 16) return false;
+        l->kind = extras ? RowKind::Rgba : RowKind::Rgb;
+        l->dibBits = extras ? 32 : 24;
+        return true;
+    }
+    if (extras) {
+        if (palette || (bps != 8 && bps != 16)) return false;
+        l->kind = RowKind::GreyAlpha;
+        l->dibBits = 8;
+        return true;
+    }
+    switch (bps) {
+    case 1:
+    case 4:
+    case 8: l->kind = RowKind::Copy, l->dibBits = bps; return true;
+    case 2: l->kind = RowKind::Widen2, l->dibBits = 4; return true;
+    case 16: l->kind = RowKind::Narrow16, l->dibBits = 8; return !palette; // more entries than a DIB holds
+    default: return false;
+    }
+}
+
+// libtiff's own sizes for the rows and tiles it hands over must be those the
+// conversion reads.
+bool sizesAgree(TIFF *tif, const TiffLayout &l) {
+    const uint64_t perPlane = (static_cast<uint64_t>(l.tiled ? l.tileWidth : l.width) * l.bitsPerSample *
+                                   (l.separate ? 1 : l.samples) +
+                               7) /
+                              8;
+    const uint64_t given = static_cast<uint64_t>(l.tiled ? TIFFTileRowSize64(tif) : TIFFScanlineSize64(tif));
+    return given == perPlane;
+}
+
 bool readLayout(TIFF *tif, TiffLayout *l) {
-    uint32_t w = 0, len = 0, rps = 0;
-    uint16_t bps = 1, spp = 1, photo = 0xFFFF;
+    uint32_t w = 0, len = 0;
+    uint16_t bps = 1, spp = 1, photo = 0xFFFF, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
+    uint16_t compression = COMPRESSION_NONE;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &len))
         return false;
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    if (!TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rps)) rps = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photo);
-    if (w == 0 || len == 0 || w > 0x7FFFFFFFu || len > 0x7FFFFFFFu || TIFFIsTiled(tif)) return false;
-    if (rps == 0 || rps > len) rps = len;
+    if (w == 0 || len == 0 || w > 0x7FFFFFFFu || len > 0x7FFFFFFFu || format != SAMPLEFORMAT_UINT) return false;
+    const int channels = colourChannels(photo);
+    if (channels == 0 || spp < channels) return false;
+    *l = TiffLayout{};
     l->width = w;
     l->length = len;
-    l->rowsPerStrip = rps;
     l->bitsPerSample = bps;
     l->samples = spp;
     l->photometric = photo;
-    l->scanline = static_cast<uint64_t>(TIFFScanlineSize64(tif));
-    if (l->scanline == 0) return false;
-    if (photo == PHOTOMETRIC_PALETTE && bps > 8) return false; // more entries than a DIB holds
-
-    uint16_t planar = PLANARCONFIG_CONTIG;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    bool contiguous = planar == PLANARCONFIG_CONTIG;
-    l->kind = RowKind::Copy;
-    uint32_t bits = static_cast<uint32_t>(spp) * bps;
-    l->dibBits = bits > 32 ? 33 : static_cast<int>(bits); // 33: no DIB form, refused below
-    if (bps == 16 && contiguous && (spp == 1 || spp == 3 || spp == 4)) {
-        l->kind = RowKind::Narrow16;
-        l->dibBits = spp * 8;
-    } else if (bps == 2 && spp == 1) {
-        l->kind = RowKind::Widen2;
-        l->dibBits = 4;
-    } else if (bps == 8 && contiguous && spp == 3) {
-        l->kind = RowKind::SwapRgb;
-    } else if (bps == 8 && contiguous && spp == 4 && photo == PHOTOMETRIC_RGB) {
-        l->kind = RowKind::SwapRgba;
+    l->tiled = TIFFIsTiled(tif) != 0;
+    l->separate = planar == PLANARCONFIG_SEPARATE && spp > 1;
+    if (photo == PHOTOMETRIC_YCBCR) {
+        if (bps != 8) return false;
+        if (compression != COMPRESSION_JPEG) {
+            l->viaRgba = true;
+            l->kind = RowKind::Rgb;
+            l->dibBits = 24;
+            return true;
+        }
+        // The codec upsamples and converts; the rows are then plain RGB.
+        if (l->separate || !TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB)) return false;
+        l->photometric = PHOTOMETRIC_RGB;
     }
-    // Conversions read whole pixels; a scanline packed otherwise (subsampled
-    // YCbCr, say) is copied as it stands.
-    uint64_t expected = 0;
-    switch (l->kind) {
-    case RowKind::Narrow16: expected = uint64_t{w} * spp * 2; break;
-    case RowKind::Widen2: expected = (uint64_t{w} * 2 + 7) / 8; break;
-    case RowKind::SwapRgb: expected = uint64_t{w} * 3; break;
-    case RowKind::SwapRgba: expected = uint64_t{w} * 4; break;
-    case RowKind::Copy: expected = l->scanline; break;
+    if (!chooseRowKind(l, channels)) return false;
+    if (l->separate && bps != 8 && bps != 16) return false;
+    l->rowBytes = (static_cast<uint64_t>(w) * spp * bps + 7) / 8;
+    uint32_t band = 0;
+    if (l->tiled) {
+        if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &l->tileWidth) ||
+            !TIFFGetField(tif, TIFFTAG_TILELENGTH, &band) || l->tileWidth == 0 || l->tileWidth % 16 != 0 ||
+            band == 0)
+            return false;
+        // Tiles are decoded whole: one far larger than the picture is refused
+        // rather than allocated.
+        const uint64_t picture = l->rowBytes * len;
+        if (static_cast<uint64_t>(TIFFTileSize64(tif)) > std::max<uint64_t>(MAX_TILE_BYTES, 4 * picture))
+            return false;
+        if (band > len) band = len;
+    } else if (!TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &band) || band == 0 || band > len) {
+        band = len; // no RowsPerStrip: the whole image is one strip
     }
-    if (expected != l->scanline) {
-        l->kind = RowKind::Copy;
-        l->dibBits = bits > 32 ? 33 : static_cast<int>(bits);
-    }
-    return true;
+    l->bandRows = band;
+    return sizesAgree(tif, *l);
 }
 
 void fillColourTable(TIFF *tif, const TiffLayout &l, RGBQUAD *table, uint32_t entries) {
@@ -104,11 +170,11 @@ void fillColourTable(TIFF *tif, const TiffLayout &l, RGBQUAD *table, uint32_t en
         return;
     }
     bool grey = l.photometric == PHOTOMETRIC_MINISWHITE || l.photometric == PHOTOMETRIC_MINISBLACK;
-    if (grey && l.samples == 1) {
+    if (grey) {
         // Levels actually stored: 2-bit data sits in a 4-bit DIB.
         uint32_t levels = entries;
         if (l.kind == RowKind::Widen2) levels = 4;
-        else if (l.kind != RowKind::Narrow16 && l.bitsPerSample < 8) levels = 1u << l.bitsPerSample;
+        else if (l.kind == RowKind::Copy && l.bitsPerSample < 8) levels = 1u << l.bitsPerSample;
         if (levels > entries) levels = entries;
         if (levels < 2) levels = 2;
         for (uint32_t i = 0; i < levels; ++i) {
@@ -122,59 +188,163 @@ void fillColourTable(TIFF *tif, const TiffLayout &l, RGBQUAD *table, uint32_t en
     if (entries > 1) table[1] = RGBQUAD{255, 255, 255, 0};
 }
 
+// Sample `i` of a row as 8 bits: 16-bit samples (libtiff hands them over in
+// host order) keep their high byte.
+uint8_t sample8(const uint8_t *row, size_t i, uint16_t bps) {
+    if (bps == 8) return row[i];
+    uint16_t v;
+    std::memcpy(&v, row + i * 2, 2);
+    return static_cast<uint8_t>(v >> 8);
+}
+
 void convertRow(const TiffLayout &l, const uint8_t *src, uint8_t *dest) {
-    uint32_t w = l.width;
+    const uint32_t w = l.width;
+    const uint16_t bps = l.bitsPerSample, spp = l.samples;
     switch (l.kind) {
-    case RowKind::Copy: std::memcpy(dest, src, l.scanline); break;
-    case RowKind::SwapRgb:
-        for (uint32_t x = 0; x < w; ++x, src += 3, dest += 3) {
-            dest[0] = src[2];
-            dest[1] = src[1];
-            dest[2] = src[0];
-        }
-        break;
-    case RowKind::SwapRgba:
-        for (uint32_t x = 0; x < w; ++x, src += 4, dest += 4) {
-            dest[0] = src[2];
-            dest[1] = src[1];
-            dest[2] = src[0];
-            dest[3] = src[3];
-        }
-        break;
-    case RowKind::Narrow16: {
-        // libtiff hands 16-bit samples over in host order.
-        size_t n = static_cast<size_t>(w) * l.samples;
-        for (size_t i = 0; i < n; ++i) {
-            uint16_t v;
-            std::memcpy(&v, src + i * 2, 2);
-            dest[i] = static_cast<uint8_t>(v >> 8);
-        }
-        if (l.samples >= 3) {
-            for (size_t x = 0; x < w; ++x) {
-                uint8_t *p = dest + x * l.samples;
-                uint8_t t = p[0];
-                p[0] = p[2];
-                p[2] = t;
-            }
-        }
-        break;
-    }
+    case RowKind::Copy: std::memcpy(dest, src, l.rowBytes); break;
     case RowKind::Widen2:
         for (uint32_t x = 0; x < w; ++x) {
             uint8_t v = (src[x / 4] >> (6 - 2 * (x % 4))) & 3;
             dest[x / 2] |= static_cast<uint8_t>(x % 2 ? v : v << 4);
         }
         break;
+    case RowKind::Narrow16:
+    case RowKind::GreyAlpha:
+        for (uint32_t x = 0; x < w; ++x) dest[x] = sample8(src, static_cast<size_t>(x) * spp, bps);
+        break;
+    case RowKind::Rgb:
+    case RowKind::Rgba: {
+        const int out = l.kind == RowKind::Rgba ? 4 : 3;
+        for (uint32_t x = 0; x < w; ++x, dest += out) {
+            const size_t at = static_cast<size_t>(x) * spp;
+            dest[0] = sample8(src, at + 2, bps);
+            dest[1] = sample8(src, at + 1, bps);
+            dest[2] = sample8(src, at, bps);
+            if (out == 4) dest[3] = sample8(src, at + 3, bps);
+        }
+        break;
+    }
     }
 }
 
 // Bytes a converted row fills in the DIB.
 uint64_t convertedRowBytes(const TiffLayout &l) {
     switch (l.kind) {
-    case RowKind::Narrow16: return static_cast<uint64_t>(l.width) * l.samples;
     case RowKind::Widen2: return (static_cast<uint64_t>(l.width) + 1) / 2;
-    default: return l.scanline;
+    case RowKind::Narrow16:
+    case RowKind::GreyAlpha: return l.width;
+    case RowKind::Rgb: return static_cast<uint64_t>(l.width) * 3;
+    case RowKind::Rgba: return static_cast<uint64_t>(l.width) * 4;
+    default: return l.rowBytes;
     }
+}
+
+// Puts `count` pixels of plane `plane` (whole bytes a sample) into a row
+// whose samples lie side by side, from pixel `x0` on.
+void interleave(const TiffLayout &l, const uint8_t *planeRow, uint8_t *row, uint32_t x0, uint32_t count,
+                uint16_t plane) {
+    const size_t bytes = l.bitsPerSample / 8;
+    for (uint32_t i = 0; i < count; ++i)
+        std::memcpy(row + ((static_cast<size_t>(x0) + i) * l.samples + plane) * bytes, planeRow + i * bytes,
+                    bytes);
+}
+
+// Rows [row, row + rows) into `band` (rows of l.rowBytes), through `piece`
+// (one strip or tile of libtiff's) where the data needs rearranging.
+bool readBand(TIFF *tif, const TiffLayout &l, uint32_t row, uint32_t rows, uint8_t *band, uint8_t *piece,
+              uint64_t pieceBytes) {
+    const uint16_t planes = l.separate ? l.samples : 1;
+    if (!l.tiled && !l.separate)
+        return TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, row, 0), band,
+                                    static_cast<tmsize_t>(l.rowBytes * rows)) >= 0;
+    if (!l.tiled) {
+        const uint64_t planeRow = static_cast<uint64_t>(l.width) * l.bitsPerSample / 8;
+        for (uint16_t p = 0; p < planes; ++p) {
+            if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, row, p), piece,
+                                     static_cast<tmsize_t>(planeRow * rows)) < 0)
+                return false;
+            for (uint32_t i = 0; i < rows; ++i)
+                interleave(l, piece + i * planeRow, band + i * l.rowBytes, 0, l.width, p);
+        }
+        return true;
+    }
+    const uint64_t tileRow = static_cast<uint64_t>(TIFFTileRowSize64(tif));
+    for (uint32_t x0 = 0; x0 < l.width; x0 += l.tileWidth) {
+        const uint32_t count = l.width - x0 < l.tileWidth ? l.width - x0 : l.tileWidth;
+        for (uint16_t p = 0; p < planes; ++p) {
+            if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x0, row, 0, p), piece,
+                                    static_cast<tmsize_t>(pieceBytes)) < 0)
+                return false;
+            for (uint32_t i = 0; i < rows; ++i) {
+                uint8_t *dest = band + i * l.rowBytes;
+                const uint8_t *src = piece + i * tileRow;
+                if (l.separate) {
+                    interleave(l, src, dest, x0, count, p);
+                } else {
+                    // Tiles are 16 pixels wide or a multiple of it, so each starts on a byte.
+                    const uint64_t bits = static_cast<uint64_t>(l.samples) * l.bitsPerSample;
+                    std::memcpy(dest + x0 * bits / 8, src, (count * bits + 7) / 8);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// A block of `bytes` from the global heap, locked; null when it cannot be had.
+uint8_t *lockedBlock(uint64_t bytes, HGLOBAL *block) {
+    *block = bytes <= DIB_MAX_BYTES ? GlobalAlloc(GHND, static_cast<SIZE_T>(bytes ? bytes : 1)) : nullptr;
+    auto *p = *block ? static_cast<uint8_t *>(GlobalLock(*block)) : nullptr;
+    if (!p && *block) GlobalFree(*block);
+    return p;
+}
+
+void freeBlock(HGLOBAL block) {
+    if (!block) return;
+    GlobalUnlock(block);
+    GlobalFree(block);
+}
+
+// The image band by band, each row converted into its DIB row (the top row
+// into the last one).
+bool readRows(TIFF *tif, const TiffLayout &l, uint8_t *rows, uint64_t stride) {
+    const uint64_t pieceBytes =
+        static_cast<uint64_t>(l.tiled ? TIFFTileSize64(tif) : (l.separate ? TIFFStripSize64(tif) : 0));
+    HGLOBAL bandBlock = nullptr, pieceBlock = nullptr;
+    uint8_t *band = lockedBlock(l.rowBytes * l.bandRows, &bandBlock);
+    uint8_t *piece = band && pieceBytes ? lockedBlock(pieceBytes, &pieceBlock) : nullptr;
+    bool ok = band && (piece || pieceBytes == 0);
+    for (uint32_t row = 0; ok && row < l.length; row += l.bandRows) {
+        uint32_t n = l.length - row < l.bandRows ? l.length - row : l.bandRows;
+        ok = readBand(tif, l, row, n, band, piece, pieceBytes);
+        for (uint32_t i = 0; ok && i < n; ++i)
+            convertRow(l, band + static_cast<uint64_t>(i) * l.rowBytes,
+                       rows + (static_cast<uint64_t>(l.length) - 1 - (row + i)) * stride);
+    }
+    freeBlock(pieceBlock);
+    freeBlock(bandBlock);
+    return ok;
+}
+
+// YCbCr without JPEG through libtiff's RGBA reader, into 24-bit rows.
+bool readRowsAsRgba(TIFF *tif, const TiffLayout &l, uint8_t *rows, uint64_t stride) {
+    char message[1024];
+    if (!TIFFRGBAImageOK(tif, message)) return false;
+    HGLOBAL block = nullptr;
+    auto *raster =
+        reinterpret_cast<uint32_t *>(lockedBlock(static_cast<uint64_t>(l.width) * l.length * 4, &block));
+    bool ok = raster && TIFFReadRGBAImageOriented(tif, l.width, l.length, raster, ORIENTATION_TOPLEFT, 0);
+    for (uint32_t y = 0; ok && y < l.length; ++y) {
+        uint8_t *dest = rows + (static_cast<uint64_t>(l.length) - 1 - y) * stride;
+        const uint32_t *src = raster + static_cast<uint64_t>(y) * l.width;
+        for (uint32_t x = 0; x < l.width; ++x, dest += 3) {
+            dest[0] = static_cast<uint8_t>(TIFFGetB(src[x]));
+            dest[1] = static_cast<uint8_t>(TIFFGetG(src[x]));
+            dest[2] = static_cast<uint8_t>(TIFFGetR(src[x]));
+        }
+    }
+    freeBlock(block);
+    return ok;
 }
 
 HGLOBAL decodeTiff(TIFF *tif, uint32_t *width, uint32_t *height, BITMAPINFOHEADER **headerOut,
@@ -197,31 +367,7 @@ HGLOBAL decodeTiff(TIFF *tif, uint32_t *width, uint32_t *height, BITMAPINFOHEADE
     auto *table = reinterpret_cast<RGBQUAD *>(reinterpret_cast<uint8_t *>(header) + header->biSize);
     fillColourTable(tif, l, table, dibColorCount(header));
     uint8_t *rows = dibBits(header);
-
-    uint64_t want = l.scanline * l.rowsPerStrip;
-    uint64_t stripSize = static_cast<uint64_t>(TIFFStripSize64(tif));
-    if (stripSize < want) stripSize = want;
-    HGLOBAL stripBlock = stripSize <= DIB_MAX_BYTES ? GlobalAlloc(GHND, static_cast<SIZE_T>(stripSize))
-                                                    : nullptr;
-    auto *strip = stripBlock ? static_cast<uint8_t *>(GlobalLock(stripBlock)) : nullptr;
-    bool ok = strip != nullptr;
-    for (uint32_t row = 0; ok && row < l.length; row += l.rowsPerStrip) {
-        uint32_t n = l.length - row < l.rowsPerStrip ? l.length - row : l.rowsPerStrip;
-        tstrip_t s = TIFFComputeStrip(tif, row, 0);
-        if (TIFFReadEncodedStrip(tif, s, strip, static_cast<tmsize_t>(l.scanline * n)) < 0) {
-            ok = false;
-            break;
-        }
-        for (uint32_t i = 0; i < n; ++i) {
-            uint8_t *dest = rows + (static_cast<uint64_t>(l.length) - 1 - (row + i)) * stride;
-            convertRow(l, strip + static_cast<uint64_t>(i) * l.scanline, dest);
-        }
-    }
-    if (stripBlock) {
-        GlobalUnlock(stripBlock);
-        GlobalFree(stripBlock);
-    }
-    if (!ok) {
+    if (!(l.viaRgba ? readRowsAsRgba(tif, l, rows, stride) : readRows(tif, l, rows, stride))) {
         GlobalUnlock(dib);
         GlobalFree(dib);
         return nullptr;

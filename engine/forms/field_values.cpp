@@ -8,6 +8,7 @@
 
 #include "core/command_recorder.h"
 #include "core/document_lifecycle.h"
+#include "core/export_guard.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/result_codes.h"
@@ -263,8 +264,7 @@ int32_t freeFieldValues(int32_t handle) {
     return 0;
 }
 
-extern "C" KB_API int32_t kbSetFieldTextW(int32_t handle, const uint16_t *nameUnits,
-                                          const uint16_t *valueUnits) {
+static int32_t setFieldTextWide(int32_t handle, const uint16_t *nameUnits, const uint16_t *valueUnits) {
     try {
         if (nameUnits == nullptr) return ERR_BAD_ARGUMENT;
         const auto *name = reinterpret_cast<const char16_t *>(nameUnits);
@@ -287,7 +287,7 @@ extern "C" KB_API int32_t kbSetFieldTextW(int32_t handle, const uint16_t *nameUn
     }
 }
 
-extern "C" KB_API int32_t kbSetFieldText(int32_t handle, const char *name, const char *value) {
+static int32_t setFieldTextAnsi(int32_t handle, const char *name, const char *value) {
     try {
         if (name == nullptr) return ERR_BAD_ARGUMENT;
         if (value == nullptr) value = "";
@@ -321,4 +321,13 @@ extern "C" KB_API int32_t kbSetFieldText(int32_t handle, const char *name, const
     } catch (const std::bad_alloc &) {
         return FIELD_ERR_MEMORY;
     }
+}
+
+extern "C" KB_API int32_t kbSetFieldTextW(int32_t handle, const uint16_t *nameUnits,
+                                          const uint16_t *valueUnits) {
+    return guardExport(ERR_BAD_ARGUMENT, [&] { return setFieldTextWide(handle, nameUnits, valueUnits); });
+}
+
+extern "C" KB_API int32_t kbSetFieldText(int32_t handle, const char *name, const char *value) {
+    return guardExport(ERR_BAD_ARGUMENT, [&] { return setFieldTextAnsi(handle, name, value); });
 }

@@ -4,6 +4,7 @@
 
 #include "core/command_recorder.h"
 #include "core/document_lifecycle.h"
+#include "core/export_guard.h"
 #include "core/job_context.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
@@ -216,7 +217,7 @@ int32_t drawPageItems(int32_t handle) {
     return 0;
 }
 
-extern "C" KB_API int32_t kbDrawForm(int32_t handle, int32_t mode) {
+static int32_t drawFormPage(int32_t handle, int32_t mode) {
     JobContext *job = liveJob(handle);
     if (job == nullptr) return -3;
     job->pdfTextFailure = 0;
@@ -239,4 +240,8 @@ extern "C" KB_API int32_t kbDrawForm(int32_t handle, int32_t mode) {
     if (job->pdfFontWarning == 1) return -124;
     if (sectionInfoValue(job->formLayouts[0], SI_LABEL_SHEET) != 0) freeFieldValues(handle);
     return 0;
+}
+
+extern "C" KB_API int32_t kbDrawForm(int32_t handle, int32_t mode) {
+    return guardExport(ERR_BAD_ARGUMENT, [&] { return drawFormPage(handle, mode); });
 }

@@ -8,6 +8,7 @@
 
 #include "core/device_kind.h"
 #include "core/document_lifecycle.h"
+#include "core/export_guard.h"
 #include "core/job_context.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
@@ -195,6 +196,13 @@ int32_t readSectionBody(int32_t handle, int32_t slot, int64_t fileOffset, FormRe
             originFrom(hundredthMmToTwips(mulDiv(offsetX, job->zoom, 100)), marginLeft, job->zoom);
         job->originOffsetY =
             originFrom(hundredthMmToTwips(mulDiv(offsetY, job->zoom, 100)), marginTop, job->zoom);
+    } else if (isPageImage(*job) && job->formZoom > 0) {
+        // Page images draw at 96 dpi: the offset scales with the page, as
+        // it does for forms of version 801 on.
+        job->originOffsetX =
+            originFrom(mulDiv(hundredthMmToTwips(offsetX), job->zoom, job->formZoom), marginLeft, job->zoom);
+        job->originOffsetY =
+            originFrom(mulDiv(hundredthMmToTwips(offsetY), job->zoom, job->formZoom), marginTop, job->zoom);
     } else {
         job->originOffsetX = originFrom(hundredthMmToTwips(offsetX), marginLeft, job->zoom);
         job->originOffsetY = originFrom(hundredthMmToTwips(offsetY), marginTop, job->zoom);
@@ -409,8 +417,8 @@ private:
 
 } // namespace
 
-extern "C" KB_API int32_t kbSetForm(int32_t handle, const char *fileName, int32_t sectionNumber,
-                                    const char *sectionName, int32_t zoom, int32_t offsetX, int32_t offsetY) {
+static int32_t setForm(int32_t handle, const char *fileName, int32_t sectionNumber, const char *sectionName,
+                       int32_t zoom, int32_t offsetX, int32_t offsetY) {
     JobContext *job = liveJob(handle);
     if (job == nullptr) return -3;
     if (zoom < 1 || zoom > 1000 || fileName == nullptr || fileName[0] == 0) return -2;
@@ -465,7 +473,7 @@ int32_t findFormSection(int32_t handle, const char *fileName, const char *sectio
     return -21;
 }
 
-extern "C" KB_API int32_t kbSetSection(int32_t handle, const char *sectionName) {
+static int32_t setSection(int32_t handle, const char *sectionName) {
     JobContext *job = liveJob(handle);
     if (job == nullptr) return -3;
     if (sectionName == nullptr || sectionName[0] == 0) return -126;
@@ -492,7 +500,7 @@ extern "C" KB_API int32_t kbSetSection(int32_t handle, const char *sectionName) 
     return r;
 }
 
-extern "C" KB_API int32_t kbDrawSection(int32_t handle, int32_t mode) {
+static int32_t drawSection(int32_t handle, int32_t mode) {
     JobContext *job = liveJob(handle);
     if (job == nullptr) return -3;
     const int32_t s = twipsToTenthMm(sectionInfoValue(job->formLayouts[0], SI_LABEL_HEIGHT));
@@ -525,16 +533,8 @@ int32_t beginFormImagePage(int32_t handle) {
     deletePageBitmap(handle);
     const int32_t paperWidth = sectionInfoValue(job->formLayouts[0], SI_PAPER_WIDTH);
     const int32_t paperHeight = sectionInfoValue(job->formLayouts[0], SI_PAPER_HEIGHT);
-    const int32_t dpiX = win::GetDeviceCaps(job->outputDc, win::LOGPIXELSX);
-    const int32_t dpiY = win::GetDeviceCaps(job->outputDc, win::LOGPIXELSY);
-    int32_t width = mulDiv(mulDiv(paperWidth, dpiX, 1440), job->zoom, 100);
-    int32_t height = mulDiv(mulDiv(paperHeight, dpiY, 1440), job->zoom, 100);
-    if (isBmp(*job)) {
-        if (job->createPageWidth > 0)
-            width = mulDiv(mm100ToDevice(job->createPageWidth, job->outputDpi), job->zoom, 100);
-        if (job->createPageHeight > 0)
-            height = mulDiv(mm100ToDevice(job->createPageHeight, job->outputDpi), job->zoom, 100);
-    }
+    int32_t width = 0, height = 0;
+    imagePageSize(handle, paperWidth, paperHeight, &width, &height);
     job->outputBitmapWidth = width;
     job->outputBitmapHeight = height;
     const int32_t r = createPageBitmap(handle, width, height);
@@ -542,4 +542,19 @@ int32_t beginFormImagePage(int32_t handle) {
     saveDcAttributes(handle);
     reapplyDrawingState(handle);
     return r;
+}
+
+extern "C" KB_API int32_t kbSetForm(int32_t handle, const char *fileName, int32_t sectionNumber,
+                                    const char *sectionName, int32_t zoom, int32_t offsetX, int32_t offsetY) {
+    return guardExport(ERR_BAD_ARGUMENT, [&] {
+        return setForm(handle, fileName, sectionNumber, sectionName, zoom, offsetX, offsetY);
+    });
+}
+
+extern "C" KB_API int32_t kbSetSection(int32_t handle, const char *sectionName) {
+    return guardExport(ERR_BAD_ARGUMENT, [&] { return setSection(handle, sectionName); });
+}
+
+extern "C" KB_API int32_t kbDrawSection(int32_t handle, int32_t mode) {
+    return guardExport(ERR_BAD_ARGUMENT, [&] { return drawSection(handle, mode); });
 }

@@ -3,7 +3,9 @@
 // A file handle (family File) owns one descriptor. HFILE values are the same
 // numbers as the handles. Sharing modes are not enforced: POSIX has none.
 #include "platform/win_kernel.h"
+#include "platform/codepage_text.h"
 #include "platform/handle_table.h"
+#include "platform/native_paths.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -35,11 +37,11 @@ FileObject *findFile(HANDLE h) {
     return f;
 }
 
-// Stored names are in the system code page: a trail byte of a double-byte
-// character may be 0x5C and is not a separator.
-std::string nativePath(LPCSTR in) {
+// Names the conversion leaves alone keep their separators the code page
+// 932 way: a trail byte of a double-byte character may be 0x5C and is not a
+// separator.
+std::string separatorsOnly(LPCSTR in) {
     std::string out;
-    if (!in) return out;
     for (const char *p = in; *p; ++p) {
         BYTE b = static_cast<BYTE>(*p);
         if (IsDBCSLeadByte(b) && p[1]) {
@@ -135,6 +137,20 @@ bool writeAll(int fd, const void *buffer, size_t want, size_t &done) {
 
 } // namespace
 
+std::string nativePath(LPCSTR name) {
+    if (!name) return {};
+    std::string utf8;
+    if (!utf8FromAnsi(name, &utf8)) return separatorsOnly(name);
+    // In UTF-8 a 0x5C byte is always the backslash itself.
+    for (char &c : utf8)
+        if (c == '\\') c = '/';
+    return utf8;
+}
+
+std::string ansiPath(const std::string &native) { return ansiOrBytes(native); }
+
+std::string toNativePath(LPCSTR in) { return nativePath(in); }
+
 void toNativePath(LPCSTR in, char *out, size_t outSize) {
     if (!out || outSize == 0) return;
     std::string s = nativePath(in);
@@ -148,7 +164,14 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPVOID, DWORD disposition, 
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    std::string path = nativePath(name);
+    return createNativeFile(nativePath(name), access, disposition, flags);
+}
+
+HANDLE createNativeFile(const std::string &path, DWORD access, DWORD disposition, DWORD flags) {
+    if (path.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
     int oflags;
     if ((access & GENERIC_READ) && (access & GENERIC_WRITE)) oflags = O_RDWR;
     else if (access & GENERIC_WRITE) oflags = O_WRONLY;
@@ -173,6 +196,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPVOID, DWORD disposition, 
         existed = ::stat(path.c_str(), &st) == 0;
     }
     mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    if (flags & FILE_FLAG_OPEN_REPARSE_POINT) oflags |= O_NOFOLLOW;
     int fd = openRetry(path.c_str(), oflags, mode);
     if (fd < 0) {
         setOpenError(errno, path);
@@ -354,9 +378,14 @@ BOOL DeleteFileA(LPCSTR name) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    std::string path = nativePath(name);
+    return deleteNativeFile(nativePath(name));
+}
+
+BOOL deleteNativeFile(const std::string &path) {
+    // Only files and links are deleted: a folder, a device, a pipe or a
+    // socket is refused as the home system refuses deleting its devices.
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -386,7 +415,7 @@ DWORD GetFileAttributesA(LPCSTR name) {
 
 DWORD GetTempPathA(DWORD size, LPSTR buffer) {
     const char *env = std::getenv("TMPDIR");
-    std::string path = env && *env ? env : "/tmp";
+    std::string path = ansiPath(env && *env ? env : "/tmp");
     if (path.back() != '/') path += '/';
     if (path.size() + 1 > size || !buffer) return static_cast<DWORD>(path.size() + 1);
     std::memcpy(buffer, path.c_str(), path.size() + 1);
@@ -407,13 +436,14 @@ UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR out) {
         for (int shift = 12; shift >= 0; shift -= 4) s += hex[(n >> shift) & 0xF];
         return s + ".TMP";
     };
-    if (base.size() + 8 >= MAX_PATH) { // 4 digits and ".TMP", plus the NUL
+    // The name handed back is the A form of the one made.
+    if (ansiPath(base).size() + 8 >= MAX_PATH) { // 4 digits and ".TMP", plus the NUL
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return 0;
     }
     if (unique != 0) {
         unique &= 0xFFFF;
-        std::string name = nameFor(unique);
+        const std::string name = ansiPath(nameFor(unique));
         std::memcpy(out, name.c_str(), name.size() + 1);
         return unique;
     }
@@ -427,7 +457,8 @@ UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR out) {
         int fd = openRetry(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd >= 0) {
             ::close(fd);
-            std::memcpy(out, name.c_str(), name.size() + 1);
+            const std::string made = ansiPath(name);
+            std::memcpy(out, made.c_str(), made.size() + 1);
             return n;
         }
         if (errno != EEXIST) {

@@ -1,6 +1,8 @@
 // OpenFile, the old call that opens, creates, tests or deletes a file by
 // name and looks bare names up along a search path.
 #include "platform/win_kernel.h"
+#include "platform/handle_table.h"
+#include "platform/native_paths.h"
 
 #include <climits>
 #include <cstdlib>
@@ -13,13 +15,6 @@
 namespace win {
 
 namespace {
-
-std::string native(LPCSTR name) {
-    std::string s(std::strlen(name) + 1, '\0');
-    toNativePath(name, s.data(), s.size());
-    s.resize(std::strlen(s.c_str()));
-    return s;
-}
 
 std::string absolute(const std::string &path) {
     if (!path.empty() && path[0] == '/') return path;
@@ -56,16 +51,31 @@ std::vector<std::string> searchFolders() {
     return dirs;
 }
 
-void record(OFSTRUCT *info, const std::string &path, DWORD error) {
+// The path goes back in the A functions' form.
+void record(OFSTRUCT *info, const std::string &native, DWORD error) {
     if (!info) return;
     info->cBytes = static_cast<BYTE>(sizeof(OFSTRUCT));
     info->fFixedDisk = 1;
     info->nErrCode = static_cast<WORD>(error);
+    const std::string path = ansiPath(native);
     if (!path.empty()) {
         size_t n = path.size() < OFS_MAXPATHNAME - 1 ? path.size() : OFS_MAXPATHNAME - 1;
         std::memcpy(info->szPathName, path.data(), n);
         info->szPathName[n] = '\0';
     }
+}
+
+// _lopen over a name in its Linux form.
+HFILE openExisting(const std::string &path, UINT mode) {
+    DWORD access;
+    switch (mode) {
+    case OF_READ: access = GENERIC_READ; break;
+    case OF_WRITE: access = GENERIC_WRITE; break;
+    case OF_READWRITE: access = GENERIC_READ | GENERIC_WRITE; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return HFILE_ERROR;
+    }
+    HANDLE h = createNativeFile(path, access, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    return h == INVALID_HANDLE_VALUE ? HFILE_ERROR : static_cast<HFILE>(handleValue(h));
 }
 
 } // namespace
@@ -95,7 +105,7 @@ HFILE OpenFile(LPCSTR name, OFSTRUCT *info, UINT style) {
         record(info, "", ERROR_PATH_NOT_FOUND);
         return HFILE_ERROR;
     }
-    std::string path = native(name);
+    std::string path = nativePath(name);
     if (style & OF_PARSE) {
         record(info, absolute(path), 0);
         return 0;
@@ -104,7 +114,7 @@ HFILE OpenFile(LPCSTR name, OFSTRUCT *info, UINT style) {
         DWORD access = (style & 3) == OF_WRITE       ? GENERIC_WRITE
                        : (style & 3) == OF_READWRITE ? GENERIC_READ | GENERIC_WRITE
                                                      : GENERIC_READ;
-        HANDLE h = CreateFileA(path.c_str(), access, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = createNativeFile(path, access, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
         record(info, absolute(path), h == INVALID_HANDLE_VALUE ? GetLastError() : 0);
         return h == INVALID_HANDLE_VALUE ? HFILE_ERROR : static_cast<HFILE>(handleValue(h));
     }
@@ -119,11 +129,11 @@ HFILE OpenFile(LPCSTR name, OFSTRUCT *info, UINT style) {
         }
     }
     if (style & OF_DELETE) {
-        BOOL ok = DeleteFileA(path.c_str());
+        BOOL ok = deleteNativeFile(path);
         record(info, absolute(path), ok ? 0 : GetLastError());
         return ok ? 1 : HFILE_ERROR;
     }
-    HFILE f = _lopen(path.c_str(), static_cast<int>(style & 3));
+    HFILE f = openExisting(path, style & 3);
     record(info, absolute(path), f == HFILE_ERROR ? GetLastError() : 0);
     if (f != HFILE_ERROR && (style & OF_EXIST)) _lclose(f); // the number stays the answer
     return f;

@@ -1,4 +1,5 @@
 // Printer DCs: printer descriptions, CreateDCA and ResetDCA.
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -57,9 +58,10 @@ bool paperSizeTenthsMm(int paper, int *width, int *height) {
         int code, w, h;
     };
     static constexpr Paper PAPERS[] = {
-        {DMPAPER_LETTER, 2159, 2794}, {DMPAPER_LEGAL, 2159, 3556}, {DMPAPER_A3, 2970, 4200},
-        {DMPAPER_A4, 2100, 2970},     {DMPAPER_A5, 1480, 2100},    {DMPAPER_B4, 2570, 3640},
-        {DMPAPER_B5, 1820, 2570},
+        {DMPAPER_LETTER, 2159, 2794}, {DMPAPER_LEGAL, 2159, 3556},
+        {DMPAPER_A3, 2970, 4200},     {DMPAPER_A4, 2100, 2970},
+        {DMPAPER_A5, 1480, 2100},     {DMPAPER_B4, 2570, 3640},
+        {DMPAPER_B5, 1820, 2570},     {DMPAPER_JAPANESE_POSTCARD, 1000, 1480},
     };
     for (const Paper &p : PAPERS)
         if (p.code == paper) {
@@ -68,6 +70,15 @@ bool paperSizeTenthsMm(int paper, int *width, int *height) {
             return true;
         }
     return false;
+}
+
+int paperCodeOfSize(int width, int height) {
+    for (int code = 1; code < DMPAPER_USER; ++code) {
+        int w = 0, h = 0;
+        if (paperSizeTenthsMm(code, &w, &h) && std::abs(w - width) <= 1 && std::abs(h - height) <= 1)
+            return code;
+    }
+    return DMPAPER_USER;
 }
 
 bool describePrinter(std::string_view name, const DEVMODEA *dm, PrinterDescription *out) {
@@ -113,6 +124,17 @@ bool describePrinter(std::string_view name, const DEVMODEA *dm, PrinterDescripti
     return true;
 }
 
+void takePendingSettings(HDC dc) {
+    DcRecord *rec = findDc(dc);
+    if (!rec || rec->kind != DcKind::Printer || !rec->printer || !rec->printer->resetPending) return;
+    PrinterJob &job = *rec->printer;
+    job.desc = job.pendingDesc;
+    job.devMode = std::move(job.pendingDevMode);
+    job.pendingDevMode.clear();
+    job.resetPending = false;
+    rec->device = capsOf(job.desc);
+}
+
 PrinterJob::~PrinterJob() {
     if (doc != DocState::None || surface || file) discardDocument(*this);
 }
@@ -153,15 +175,17 @@ HDC ResetDCA(HDC dc, const void *devMode) {
         return nullptr;
     }
     PrinterJob &job = *rec->printer;
-    // Settings change between pages, never inside one.
     PrinterDescription desc;
-    if (job.doc == DocState::PageOpen || !describePrinter(job.name, dm, &desc)) {
+    if (!describePrinter(job.name, dm, &desc)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    job.desc = desc;
-    job.devMode = copyDevMode(dm);
-    rec->device = capsOf(desc);
+    // Settings change between pages, never inside one: a page that is open
+    // keeps its paper, and the next page takes the new settings.
+    job.pendingDesc = desc;
+    job.pendingDevMode = copyDevMode(dm);
+    job.resetPending = true;
+    if (job.doc != DocState::PageOpen) takePendingSettings(dc);
     return dc;
 }
 

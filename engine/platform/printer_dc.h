@@ -36,6 +36,9 @@ bool describePrinter(std::string_view name, const DEVMODEA *devMode, PrinterDesc
 
 // Paper of a DMPAPER_* code in 0.1 mm (portrait); false for codes not known.
 bool paperSizeTenthsMm(int paper, int *width, int *height);
+// The DMPAPER_* code of a paper size in 0.1 mm (portrait, within 0.1 mm),
+// DMPAPER_USER for sizes without one.
+int paperCodeOfSize(int width, int height);
 
 enum class DocState { None, Started, PageOpen };
 
@@ -53,8 +56,15 @@ struct PrinterJob {
     cairo_surface_t *surface = nullptr;
     cairo_t *cr = nullptr; // valid while a page is open
     int spoolJobId = 0;    // CUPS job waiting for this document, 0 when none
+    // Settings ResetDCA gave while a page was open, for the next page.
+    bool resetPending = false;
+    PrinterDescription pendingDesc;
+    std::string pendingDevMode;
     ~PrinterJob();
 };
+
+// Settings waiting from ResetDCA become the DC's at the start of a page.
+void takePendingSettings(HDC dc);
 
 // Drops a document in progress: no more output, the partial file removed,
 // the waiting CUPS job cancelled.

@@ -156,10 +156,9 @@ int StartDocA(HDC dc, const DOCINFOA *info) {
     if (!hasOutput && job->desc.writesFileOnly) return fail(ERROR_INVALID_PARAMETER);
     FILE *f = nullptr;
     if (hasOutput) {
-        char path[4096];
-        if (std::strlen(info->lpszOutput) >= sizeof path) return fail(ERROR_FILENAME_EXCED_RANGE);
-        toNativePath(info->lpszOutput, path, sizeof path);
-        f = openOutput(path);
+        const std::string path = toNativePath(info->lpszOutput);
+        if (path.size() >= 4096) return fail(ERROR_FILENAME_EXCED_RANGE);
+        f = openOutput(path.c_str());
         if (!f) return fail(spoolErrorFromErrno(errno));
         job->outputPath = path;
     } else {
@@ -201,6 +200,7 @@ int StartPage(HDC dc) {
     PrinterJob *job = printerOf(dc);
     if (!job) return fail(ERROR_INVALID_HANDLE);
     if (job->doc != DocState::Started) return fail(ERROR_INVALID_PARAMETER);
+    takePendingSettings(dc);
     const PrinterDescription &d = job->desc;
     // ResetDCA may have changed the paper since the last page.
     cairo_pdf_surface_set_size(job->surface, points(d.paperWidth, d.dpiX), points(d.paperHeight, d.dpiY));

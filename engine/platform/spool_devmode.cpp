@@ -126,20 +126,18 @@ std::string devModeForQueue(const Queue &q) {
     dm.dmOrientation = q.orientation == 4 || q.orientation == 5 ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
     int w = 2100, h = 2970; // A4 when the queue does not say
     mediaSizeTenthsMm(q.media, &w, &h);
-    dm.dmPaperSize = DMPAPER_USER;
-    for (int code = 1; code < DMPAPER_USER; ++code) {
-        int cw = 0, ch = 0;
-        if (gdi::paperSizeTenthsMm(code, &cw, &ch) && std::abs(cw - w) <= 1 && std::abs(ch - h) <= 1) {
-            dm.dmPaperSize = static_cast<SHORT>(code);
-            break;
-        }
+    dm.dmPaperSize = static_cast<SHORT>(gdi::paperCodeOfSize(w, h));
+    // Width and length say a size only a user size needs: on the home system
+    // they outrank the paper code.
+    if (dm.dmPaperSize == DMPAPER_USER) {
+        dm.dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
+        dm.dmPaperWidth = static_cast<SHORT>(w);
+        dm.dmPaperLength = static_cast<SHORT>(h);
     }
-    dm.dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
-    dm.dmPaperWidth = static_cast<SHORT>(w);
-    dm.dmPaperLength = static_cast<SHORT>(h);
     dm.dmScale = 100;
     dm.dmCopies = static_cast<SHORT>(q.copies > 0 && q.copies < 0x7FFF ? q.copies : 1);
-    dm.dmCollate = DMCOLLATE_TRUE;
+    dm.dmCollate = q.documentHandling == "separate-documents-uncollated-copies" ? DMCOLLATE_FALSE
+                                                                                : DMCOLLATE_TRUE;
     if (q.xdpi > 0) {
         dm.dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
         dm.dmPrintQuality = static_cast<SHORT>(q.xdpi);

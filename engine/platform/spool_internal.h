@@ -13,6 +13,7 @@ namespace win::spool {
 struct PrinterHandle {
     std::string name; // as the spooler spells it
     bool isVirtual = false;
+    DWORD access = 0; // PRINTER_ACCESS_* asked for when opened
     // Raw document between StartDocPrinterA and EndDocPrinter.
     bool rawOpen = false;
     int rawJobId = 0;      // CUPS job, 0 when written to a file
@@ -33,5 +34,15 @@ bool lookUpPrinter(std::string_view name, Queue *queue, DWORD *error);
 int openSpoolFile();
 // Cancels the job of a raw document and forgets the document.
 void abandonRawDocument(PrinterHandle &p);
+
+// The one print processor and the datatypes it takes.
+inline constexpr const char *PRINT_PROCESSOR = "winprint";
+inline constexpr const char *const PRINT_DATATYPES[] = {"RAW", "TEXT"};
+
+// PRINTER_INFO Attributes of a queue: local, shared, and the spooler
+// settings it keeps among its defaults (spool_setprinter.cpp).
+DWORD queueAttributes(const Queue &queue);
+// The queue's datatype ("RAW" unless one was set).
+std::string queueDatatype(const Queue &queue);
 
 } // namespace win::spool

@@ -13,6 +13,7 @@
 #include <cups/cups.h>
 #include <cups/ipp.h>
 
+#include "platform/codepage_text.h"
 #include "platform/win_kernel.h"
 #include "platform/win_spool.h"
 
@@ -52,6 +53,16 @@ constexpr const char *QUEUE_ATTRIBUTES[] = {
     "printer-state",
     "printer-is-accepting-jobs",
     "queued-job-count",
+    "printer-is-shared",
+    "multiple-document-handling-default",
+    "multiple-document-handling-supported",
+    "media-source-default",
+    "spooler-mode-default",
+    "spooler-hold-mismatched-default",
+    "spooler-complete-first-default",
+    "spooler-keep-printed-default",
+    "spooler-raw-only-default",
+    "spooler-datatype-default",
 };
 
 // Never ask anybody for a password: the caller has no one to ask.
@@ -112,15 +123,16 @@ bool plausibleQueueName(std::string_view name) {
     return true;
 }
 
+// Texts go to the scheduler in UTF-8 and come back in code page 932.
 std::string printerUri(std::string_view name) {
     char uri[1024];
-    const std::string n(name);
+    const std::string n = utf8OrBytes(name);
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
                      "/printers/%s", n.c_str());
     return uri;
 }
 
-std::string printerResource(std::string_view name) { return "/printers/" + std::string(name); }
+std::string printerResource(std::string_view name) { return "/printers/" + utf8OrBytes(name); }
 
 ipp_t *newRequest(ipp_op_t op, std::string_view printer) {
     ipp_t *req = ippNewRequest(op);
@@ -167,7 +179,17 @@ ipp_t *exchange(http_t *http, ipp_t *req, const std::string &resource, DWORD not
 
 std::string text(ipp_attribute_t *a) {
     const char *s = a ? ippGetString(a, 0, nullptr) : nullptr;
-    return s ? s : "";
+    return s ? ansiOrBytes(s) : "";
+}
+
+// A text, keyword, boolean or number as text ("true", "false", "12").
+std::string valueText(ipp_attribute_t *a) {
+    switch (ippGetValueTag(a)) {
+    case IPP_TAG_BOOLEAN: return ippGetBoolean(a, 0) ? "true" : "false";
+    case IPP_TAG_INTEGER:
+    case IPP_TAG_ENUM: return std::to_string(ippGetInteger(a, 0));
+    default: return text(a);
+    }
 }
 
 int integer(ipp_attribute_t *a, int fallback) {
@@ -192,14 +214,26 @@ void applyQueueAttribute(ipp_attribute_t *a, Queue *q) {
     else if (!std::strcmp(name, "printer-state")) q->state = integer(a, 3);
     else if (!std::strcmp(name, "queued-job-count")) q->queuedJobs = integer(a, 0);
     else if (!std::strcmp(name, "printer-is-accepting-jobs")) q->accepting = ippGetBoolean(a, 0) != 0;
-    else if (!std::strcmp(name, "printer-resolution-default") && ippGetValueTag(a) == IPP_TAG_RESOLUTION) {
+    else if (!std::strcmp(name, "printer-is-shared")) q->shared = ippGetBoolean(a, 0) != 0;
+    else if (!std::strcmp(name, "multiple-document-handling-default")) q->documentHandling = text(a);
+    else if (!std::strcmp(name, "media-source-default")) q->mediaSource = text(a), q->mediaSourceSet = true;
+    else if (!std::strcmp(name, "multiple-document-handling-supported")) {
+        for (int i = 0; i < ippGetCount(a); ++i)
+            if (const char *v = ippGetString(a, i, nullptr))
+                if (!std::strcmp(v, "separate-documents-collated-copies")) q->collates = true;
+    } else if (!std::strncmp(name, "spooler-", 8)) {
+        const size_t n = std::strlen(name);
+        if (n > 8 && !std::strcmp(name + n - 8, "-default"))
+            q->spoolerDefaults.emplace_back(std::string(name, n - 8), valueText(a));
+    } else if (!std::strcmp(name, "printer-resolution-default") && ippGetValueTag(a) == IPP_TAG_RESOLUTION) {
         int y = 0;
         ipp_res_t units = IPP_RES_PER_INCH;
         const int x = ippGetResolution(a, 0, &y, &units);
         q->xdpi = units == IPP_RES_PER_CM ? x * 254 / 100 : x;
         q->ydpi = units == IPP_RES_PER_CM ? y * 254 / 100 : y;
     } else if (!std::strcmp(name, "media-col-default") && ippGetValueTag(a) == IPP_TAG_BEGIN_COLLECTION) {
-        if (ipp_t *col = ippGetCollection(a, 0))
+        // A source set as the queue's own default outranks the collection's.
+        if (ipp_t *col = ippGetCollection(a, 0); col && !q->mediaSourceSet)
             q->mediaSource = text(ippFindAttribute(col, "media-source", IPP_TAG_ZERO));
     }
 }
@@ -261,13 +295,12 @@ bool listQueues(std::vector<Queue> *queues, std::string *defaultName, DWORD *err
         if (!q.name.empty()) queues->push_back(std::move(q));
     ippDelete(resp);
 
-    ipp_t *def = newRequest(IPP_OP_CUPS_GET_DEFAULT, {});
-    static constexpr const char *NAME_ONLY[] = {"printer-name"};
-    requestAttributes(def, NAME_ONLY);
-    DWORD ignored = 0;
-    if (ipp_t *d = exchange(c.http, def, "/", ERROR_NO_MORE_ITEMS, &ignored)) {
-        *defaultName = text(ippFindAttribute(d, "printer-name", IPP_TAG_NAME));
-        ippDelete(d);
+    // The user's default as lpstat -d shows it: LPDEST, PRINTER, the
+    // lpoptions default, else the scheduler's; one that names no queue
+    // leaves none.
+    if (cups_dest_t *dest = cupsGetNamedDest(c.http, nullptr, nullptr)) {
+        if (dest->name) *defaultName = ansiOrBytes(dest->name);
+        cupsFreeDests(1, dest);
     }
     return true;
 }
@@ -370,7 +403,7 @@ int createJob(std::string_view printer, const std::string &title, const Options 
     Connection c;
     if (!connectServer(c, error)) return 0;
     ipp_t *req = newRequest(IPP_OP_CREATE_JOB, printer);
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, utf8OrBytes(title).c_str());
     cups_option_t *opts = nullptr;
     int count = 0;
     for (const auto &[name, value] : options) count = cupsAddOption(name.c_str(), value.c_str(), count, &opts);
@@ -383,6 +416,26 @@ int createJob(std::string_view printer, const std::string &title, const Options 
     ippDelete(resp);
     if (id <= 0) *error = RPC_S_SERVER_UNAVAILABLE;
     return id;
+}
+
+bool modifyQueue(std::string_view printer, const Options &attributes, DWORD *error) {
+    if (!plausibleQueueName(printer)) {
+        *error = ERROR_INVALID_PRINTER_NAME;
+        return false;
+    }
+    Connection c;
+    if (!connectServer(c, error)) return false;
+    ipp_t *req = newRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER, printer);
+    cups_option_t *opts = nullptr;
+    int count = 0;
+    for (const auto &[name, value] : attributes)
+        count = cupsAddOption(name.c_str(), value.c_str(), count, &opts);
+    cupsEncodeOptions2(req, count, opts, IPP_TAG_PRINTER);
+    cupsFreeOptions(count, opts);
+    ipp_t *resp = exchange(c.http, req, "/admin/", ERROR_INVALID_PRINTER_NAME, error);
+    if (!resp) return false;
+    ippDelete(resp);
+    return true;
 }
 
 bool sendDocument(std::string_view printer, int jobId, int fd, const char *format, DWORD *error) {

@@ -35,10 +35,17 @@ struct Queue {
     int copies = 1;
     std::string colorMode;   // print-color-mode-default
     std::string sides;       // sides-default
-    std::string mediaSource; // media-source of media-col-default
-    int state = 3;           // printer-state: 3 idle, 4 processing, 5 stopped
+    std::string mediaSource; // media-source-default, else that of media-col-default
+    bool mediaSourceSet = false;
+    int state = 3; // printer-state: 3 idle, 4 processing, 5 stopped
     bool accepting = true;
     int queuedJobs = 0;
+    bool shared = false;          // printer-is-shared
+    bool collates = false;        // multiple-document-handling-supported has collated copies
+    std::string documentHandling; // multiple-document-handling-default
+    // The queue's own spooler settings (spool_internal.h), stored among its
+    // defaults: name without "-default", value.
+    std::vector<std::pair<std::string, std::string>> spoolerDefaults;
 };
 
 struct Job {
@@ -75,6 +82,11 @@ bool controlJob(std::string_view printer, int jobId, DWORD command, DWORD *error
 int createJob(std::string_view printer, const std::string &title, const Options &options, DWORD *error);
 // Sends the whole file behind `fd` as the job's last document.
 bool sendDocument(std::string_view printer, int jobId, int fd, const char *format, DWORD *error);
+
+// Changes a queue (CUPS-Add-Modify-Printer): each "name=value" is encoded
+// as CUPS encodes printer options. The scheduler decides who may do this; a
+// refusal is ERROR_ACCESS_DENIED.
+bool modifyQueue(std::string_view printer, const Options &attributes, DWORD *error);
 
 // IPP options of a DEVMODE: the public members over the options its private
 // tail holds ("name=value" words, as CUPS writes options).

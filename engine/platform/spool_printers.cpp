@@ -7,10 +7,12 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "platform/dialog_provider.h"
 #include "platform/handle_table.h"
 #include "platform/printer_list.h"
 #include "platform/spool_internal.h"
 #include "platform/spool_ipp.h"
+#include "platform/spool_layout.h"
 #include "platform/win_gdi.h"
 #include "platform/win_spool.h"
 
@@ -61,49 +63,6 @@ BOOL failWith(DWORD error) {
     return FALSE;
 }
 
-// Fixed records first, then their texts and blocks, all in the caller's
-// buffer. A dry run (no buffer) only counts the bytes needed.
-struct Layout {
-    LPBYTE base = nullptr;
-    size_t capacity = 0;
-    size_t cursor = 0;
-
-    bool writing() const { return base != nullptr; }
-    LPSTR text(const std::string &s) {
-        const size_t n = s.size() + 1;
-        LPSTR p = writing() ? reinterpret_cast<LPSTR>(base + cursor) : nullptr;
-        if (p) std::memcpy(p, s.c_str(), n);
-        cursor += n;
-        return p;
-    }
-    LPSTR textOrNull(const std::string &s) { return s.empty() ? nullptr : text(s); }
-    void *block(const std::string &bytes) {
-        cursor = (cursor + 7) & ~size_t{7};
-        void *p = writing() ? base + cursor : nullptr;
-        if (p) std::memcpy(p, bytes.data(), bytes.size());
-        cursor += bytes.size();
-        return p;
-    }
-    template <class R> void record(size_t index, const R &r) {
-        if (writing()) std::memcpy(base + index * sizeof(R), &r, sizeof(R));
-    }
-};
-
-// Runs `fill(layout)` once to measure and once to write when it fits.
-template <class F> BOOL layOut(size_t fixed, LPBYTE buffer, DWORD size, LPDWORD needed, F fill) {
-    Layout dry;
-    dry.cursor = fixed;
-    fill(dry);
-    if (needed) *needed = static_cast<DWORD>(dry.cursor);
-    if (!buffer || size < dry.cursor) return failWith(ERROR_INSUFFICIENT_BUFFER);
-    Layout real;
-    real.base = buffer;
-    real.capacity = size;
-    real.cursor = fixed;
-    fill(real);
-    return TRUE;
-}
-
 DWORD printerStatus(const Queue &q) {
     if (q.state == 5) return PRINTER_STATUS_PAUSED;
     if (q.state == 4) return PRINTER_STATUS_PRINTING;
@@ -111,7 +70,7 @@ DWORD printerStatus(const Queue &q) {
 }
 
 DWORD attributesOf(const Queue &q, const std::string &defaultName) {
-    DWORD a = PRINTER_ATTRIBUTE_LOCAL;
+    DWORD a = queueAttributes(q);
     if (strcasecmp(q.name.c_str(), defaultName.c_str()) == 0) a |= PRINTER_ATTRIBUTE_DEFAULT;
     return a;
 }
@@ -138,8 +97,8 @@ void fillInfo2(Layout &l, size_t i, const Queue &q, const std::string &defaultNa
     r.pComment = l.text(q.info);
     r.pLocation = l.text(q.location);
     r.pSepFile = l.text("");
-    r.pPrintProcessor = l.text("winprint");
-    r.pDatatype = l.text("RAW");
+    r.pPrintProcessor = l.text(PRINT_PROCESSOR);
+    r.pDatatype = l.text(queueDatatype(q));
     r.pParameters = l.text("");
     r.pDevMode = static_cast<DEVMODEA *>(l.block(devModeForQueue(q)));
     r.Attributes = attributesOf(q, defaultName);
@@ -239,7 +198,7 @@ namespace win {
 
 using namespace spool;
 
-BOOL OpenPrinterA(LPCSTR name, HANDLE *printer, const PRINTER_DEFAULTSA *) {
+BOOL OpenPrinterA(LPCSTR name, HANDLE *printer, const PRINTER_DEFAULTSA *defaults) {
     if (!printer) return failWith(ERROR_INVALID_PARAMETER);
     *printer = nullptr;
     if (!name) return failWith(ERROR_INVALID_PRINTER_NAME);
@@ -250,6 +209,8 @@ BOOL OpenPrinterA(LPCSTR name, HANDLE *printer, const PRINTER_DEFAULTSA *) {
     auto rec = std::make_unique<PrinterHandle>();
     rec->name = q.name;
     rec->isVirtual = isVirtualPrinter(q.name);
+    // Without defaults a printer is opened for use, as on the home system.
+    rec->access = defaults && defaults->DesiredAccess ? defaults->DesiredAccess : PRINTER_ACCESS_USE;
     const uint32_t h = printerTable().add(std::move(rec));
     if (!h) return failWith(ERROR_NOT_ENOUGH_MEMORY);
     *printer = handleFromValue<HANDLE>(h);
@@ -296,7 +257,7 @@ BOOL EnumPrintersA(DWORD flags, LPSTR, DWORD level, LPBYTE buffer, DWORD size, L
     return ok;
 }
 
-LONG DocumentPropertiesA(HWND, HANDLE printer, LPCSTR deviceName, DEVMODEA *out, const DEVMODEA *in,
+LONG DocumentPropertiesA(HWND window, HANDLE printer, LPCSTR deviceName, DEVMODEA *out, const DEVMODEA *in,
                          DWORD mode) {
     std::string name;
     if (PrinterHandle *p = findPrinter(printer)) name = p->name;
@@ -354,8 +315,12 @@ LONG DocumentPropertiesA(HWND, HANDLE printer, LPCSTR deviceName, DEVMODEA *out,
             }
         }
     }
-    // The settings are never prompted for here: the answer is as if OK was
-    // pressed.
+    // The printer's settings dialog, or the provider that answers as if OK
+    // was pressed where no dialog can be shown.
+    if (mode & DM_IN_PROMPT) {
+        const LONG answer = dialogs::promptPrinterSettings(window, q.name, &dm);
+        if (answer != IDOK) return answer;
+    }
     if (mode & DM_OUT_BUFFER) {
         if (!out) {
             SetLastError(ERROR_INVALID_PARAMETER);

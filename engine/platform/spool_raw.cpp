@@ -36,14 +36,13 @@ void forget(PrinterHandle &p) {
 }
 
 int openOutputFile(const char *name) {
-    char path[4096];
-    if (std::strlen(name) >= sizeof path) {
+    const std::string path = toNativePath(name);
+    if (path.size() >= 4096) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    toNativePath(name, path, sizeof path);
     // Never block on a FIFO nobody reads.
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd >= 0) {
         const int flags = fcntl(fd, F_GETFL);
         if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

@@ -5,3 +5,4 @@
 #include "platform/win_gdi.h"
 #include "platform/gdi_font.h"
 #include "platform/win_spool.h"
+#include "platform/win_dialogs.h"

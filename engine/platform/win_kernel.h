@@ -84,6 +84,8 @@ constexpr DWORD TRUNCATE_EXISTING = 5;
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+// The name itself is opened: a symbolic link there is refused, not followed.
+constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
 constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
@@ -105,8 +107,10 @@ DWORD GetFileAttributesA(LPCSTR name);
 DWORD GetTempPathA(DWORD size, LPSTR buffer);
 UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR out);
 // Stored names may use backslashes; the platform reads them as separators.
-// Returns the Linux form of a path (backslashes turned into slashes).
+// Returns the Linux form of a path: backslashes turned into slashes, a name
+// in code page 932 converted to UTF-8 (so it may grow by half).
 void toNativePath(LPCSTR in, char *out, size_t outSize);
+std::string toNativePath(LPCSTR in);
 
 // The old 16-bit file calls still used by parts of the engine.
 using HFILE = int;

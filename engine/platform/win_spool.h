@@ -100,6 +100,7 @@ constexpr SHORT DMPAPER_A4 = 9;
 constexpr SHORT DMPAPER_A5 = 11;
 constexpr SHORT DMPAPER_B4 = 12; // JIS B4
 constexpr SHORT DMPAPER_B5 = 13; // JIS B5
+constexpr SHORT DMPAPER_JAPANESE_POSTCARD = 43;
 constexpr SHORT DMPAPER_USER = 256;
 
 constexpr SHORT DMCOLOR_MONOCHROME = 1;
@@ -240,6 +241,8 @@ BOOL OpenPrinterA(LPCSTR name, HANDLE *printer, const PRINTER_DEFAULTSA *default
 BOOL ClosePrinter(HANDLE printer);
 BOOL GetPrinterA(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
 // Size of the DEVMODE (mode 0), or IDOK with it written / merged; < 0 on failure.
+// DM_IN_PROMPT shows the printer's settings dialog first: IDCANCEL when the
+// user cancels (win_dialogs.h says who answers where there is no display).
 LONG DocumentPropertiesA(HWND window, HANDLE printer, LPCSTR deviceName, DEVMODEA *out, const DEVMODEA *in,
                          DWORD mode);
 BOOL EnumJobsA(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE buffer, DWORD size,
@@ -252,5 +255,42 @@ DWORD StartDocPrinterA(HANDLE printer, DWORD level, const DOC_INFO_1A *info); //
 BOOL WritePrinter(HANDLE printer, LPCVOID data, DWORD size, LPDWORD written);
 BOOL EndDocPrinter(HANDLE printer);
 BOOL AbortPrinter(HANDLE printer);
+
+// ---- changing printers; print processors; device capabilities ----
+
+constexpr DWORD PRINTER_ATTRIBUTE_QUEUED = 0x00000001;
+constexpr DWORD PRINTER_ATTRIBUTE_DIRECT = 0x00000002;
+constexpr DWORD PRINTER_ATTRIBUTE_ENABLE_DEVQ = 0x00000080;
+constexpr DWORD PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS = 0x00000100;
+constexpr DWORD PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST = 0x00000200;
+constexpr DWORD PRINTER_ATTRIBUTE_RAW_ONLY = 0x00001000;
+
+constexpr DWORD ERROR_INVALID_LEVEL = 124;
+constexpr DWORD ERROR_UNKNOWN_PRINTPROCESSOR = 1798;
+constexpr DWORD ERROR_INVALID_DATATYPE = 1804;
+constexpr DWORD ERROR_INVALID_ENVIRONMENT = 1805;
+
+struct PRINTPROCESSOR_INFO_1A {
+    LPSTR pName;
+};
+
+struct DATATYPES_INFO_1A {
+    LPSTR pName;
+};
+
+// Levels 2 and 5, command 0. Needs a printer opened with
+// PRINTER_ACCESS_ADMINISTER, and the print server's permission: changes
+// reach the queue (CUPS-Add-Modify-Printer) or nothing changes.
+BOOL SetPrinterA(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
+// Level 1. A server name other than this machine's cannot be reached.
+BOOL EnumPrintProcessorsA(LPSTR server, LPSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                          LPDWORD needed, LPDWORD returned);
+BOOL EnumPrintProcessorDatatypesA(LPSTR server, LPSTR processor, DWORD level, LPBYTE buffer, DWORD size,
+                                  LPDWORD needed, LPDWORD returned);
+
+constexpr WORD DC_COLLATE = 22;
+// DC_COLLATE: 1 when the printer collates copies, else 0; -1 for other
+// capabilities and unknown printers.
+int DeviceCapabilitiesA(LPCSTR device, LPCSTR port, WORD capability, LPSTR output, const DEVMODEA *devMode);
 
 } // namespace win

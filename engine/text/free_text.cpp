@@ -42,13 +42,13 @@ int32_t buildFreeTextRecord(const FreeTextRequest &r, const FreeTextFont &font, 
     a.italic = static_cast<uint8_t>(font.italic);
     a.textLength = clampI16(r.textLength);
     // Stored with the bias, modulo 256 as the byte holds it.
-    a.charPitch = static_cast<uint8_t>(r.charPitch + PITCH_BIAS);
-    a.linePitch = static_cast<uint8_t>(r.linePitch + PITCH_BIAS);
+    a.charPitch = static_cast<uint8_t>((static_cast<int64_t>(r.charPitch) + PITCH_BIAS) & 0xFF);
+    a.linePitch = static_cast<uint8_t>((static_cast<int64_t>(r.linePitch) + PITCH_BIAS) & 0xFF);
     const int32_t x = hundredthMmToTwips(r.left);
     const int32_t y = hundredthMmToTwips(r.top);
     a.x = x;
     a.y = y;
-    a.width = static_cast<int32_t>(static_cast<int64_t>(hundredthMmToTwips(r.right)) - x);
-    a.height = static_cast<int32_t>(static_cast<int64_t>(hundredthMmToTwips(r.bottom)) - y);
+    a.width = saturateToInt32(static_cast<int64_t>(hundredthMmToTwips(r.right)) - x);
+    a.height = saturateToInt32(static_cast<int64_t>(hundredthMmToTwips(r.bottom)) - y);
     return 0;
 }

@@ -35,6 +35,7 @@ protected:
 TEST_F(BarcodeFront, RefusedCallsDrawNothing) {
     const int32_t h = openPage();
     const char *ean = "490123456789";
+    const std::string lower900(900, 'a'), letters300(300, 'x'), letters50(50, 'q');
     char text[KB_BARCODE_TEXT_LIMIT];
     const struct {
         const char *what;
@@ -57,9 +58,24 @@ TEST_F(BarcodeFront, RefusedCallsDrawNothing) {
         {"QR Code", X, Y, 0, nullptr, 0, KB_BARCODE_QR, 0, 0, "QR", false, KB_ERR_BAD_ARGUMENT},
         {"turned QR Code", X, Y, 0, nullptr, 0, KB_BARCODE_QR_TURNED, 0, 1, "QR", false, KB_ERR_BAD_ARGUMENT},
         {"Micro QR", X, Y, 0, nullptr, 0, KB_BARCODE_MICRO_QR, 0, 0, "QR", false, KB_ERR_BAD_ARGUMENT},
-        {"PDF417", X, Y, HEIGHT, nullptr, 0, KB_BARCODE_PDF417, 0, 0, "P", false, KB_ERR_BAD_ARGUMENT},
-        {"MicroPDF417", X, Y, HEIGHT, nullptr, 0, KB_BARCODE_MICRO_PDF417, 0, 0, "P", false,
+        {"PDF417 columns without rows", X, Y, HEIGHT, "0,5,0,50", 0, KB_BARCODE_PDF417, 0, 0, "P", false,
          KB_ERR_BAD_ARGUMENT},
+        {"PDF417 rows 93", X, Y, HEIGHT, "0,10,93,50", 0, KB_BARCODE_PDF417, 0, 0, "P", false,
+         KB_ERR_BAD_ARGUMENT},
+        {"PDF417 level above the data's", X, Y, HEIGHT, "8,0,0,50", 0, KB_BARCODE_PDF417, 0, 0,
+         lower900.c_str(), false, KB_ERR_BARCODE_LENGTH},
+        {"MicroPDF417 version too small", X, Y, HEIGHT, "1,50", 0, KB_BARCODE_MICRO_PDF417, 0, 0, "abcd\x80",
+         false, KB_ERR_BARCODE_LENGTH},
+        {"MicroPDF417 no version large enough", X, Y, HEIGHT, "0,50", 0, KB_BARCODE_MICRO_PDF417, 0, 0,
+         letters300.c_str(), false, KB_ERR_BAD_ARGUMENT},
+        {"QR Code below 0", X, Y, -1, nullptr, 0, KB_BARCODE_QR, 0, 0, "QR", false, KB_ERR_BAD_ARGUMENT},
+        {"QR Code under one dot", X, Y, 1, nullptr, 0, KB_BARCODE_QR, 0, 0, "QR", false, KB_ERR_BAD_ARGUMENT},
+        {"Micro QR below 0", X, Y, -100, nullptr, 0, KB_BARCODE_MICRO_QR, 0, 0, "QR", false,
+         KB_ERR_BAD_ARGUMENT},
+        {"QR version too small", X, Y, HEIGHT, "0,1,8", 0, KB_BARCODE_QR, 0, 0, letters50.c_str(), false,
+         KB_ERR_BARCODE_LENGTH},
+        {"Micro QR letters in M1", X, Y, HEIGHT, "0,1,8", 0, KB_BARCODE_MICRO_QR, 0, 0, "ABC", false,
+         KB_ERR_BARCODE_LENGTH},
         {"QR level 4", X, Y, 0, "4,0,0", 0, KB_BARCODE_QR, 0, 0, "QR", false, KB_ERR_BAD_ARGUMENT},
         {"height 0", X, Y, 0, nullptr, 0, KB_BARCODE_EAN13, 0, 0, ean, true, KB_ERR_BAD_ARGUMENT},
         {"height below 0", X, Y, -5, nullptr, 0, KB_BARCODE_CODE128, 0, 0, "104,33", true, KB_ERR_BAD_ARGUMENT},

@@ -114,18 +114,20 @@ TEST_F(LifecycleTest, PrinterJobPrintsToTheNamedFile) {
     EXPECT_EQ(pdfPageCount(out), 2);
 }
 
-TEST_F(LifecycleTest, FailedStartDocKeepsTheDocumentUntilAbort) {
+TEST_F(LifecycleTest, FailedStartDocLeavesNoDocument) {
     // The virtual printer refuses a document without an output file.
     const int32_t h = kbCreate(KB_KIND_PRINTER, 0, asApi(printerDc), 0, 0, 0, nullptr);
     ASSERT_GT(h, 0);
     EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -14);
     JobContext *job = lookupJobContext(h);
-    EXPECT_EQ(job->documentStarted, 1);
+    EXPECT_EQ(job->documentStarted, 0);
+    EXPECT_EQ(job->pageOpen, 0);
     EXPECT_NE(job->lastWinError, 0);
     EXPECT_EQ(kbGetOpenError(), job->lastWinError);
-    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -31);
-    EXPECT_EQ(kbAbortDoc(h), -16);
-    EXPECT_EQ(job->documentStarted, 0);
+    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -14) << "tried again, not refused as started";
+    EXPECT_EQ(kbEndPage(h), -32);
+    EXPECT_EQ(kbEndDoc(h), -32);
+    EXPECT_EQ(kbAbortDoc(h), -32);
     EXPECT_EQ(kbStartDoc(h, "doc", path("late.pdf").c_str()), 0);
     EXPECT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(kbEndDoc(h), 0);
@@ -148,7 +150,7 @@ TEST_F(LifecycleTest, PrinterMadeAtStartDocFromTheDefault) {
         EXPECT_EQ(kbEndPage(h), 0);
         EXPECT_EQ(kbEndDoc(h), 0);
     } else {
-        EXPECT_EQ(kbAbortDoc(h), -16);
+        EXPECT_EQ(kbAbortDoc(h), -32) << "a failed start leaves no document";
     }
     EXPECT_EQ(kbClose(h), 0);
 }
@@ -200,16 +202,17 @@ TEST_F(LifecycleTest, ImagePageBitmapPerPage) {
     EXPECT_EQ(kbClose(h), 0);
 }
 
-TEST_F(LifecycleTest, ImagePageWithoutSizeStillOpens) {
-    // No form gives no paper size: the page opens and -2 reports it.
+TEST_F(LifecycleTest, ImagePageWithoutAnySizeStartsNoDocument) {
+    // Neither a form nor kbCreate gives a paper size: no page can be made.
     const int32_t h = kbCreate(KB_KIND_PNG, 0, asApi(printerDc), 0, 0, 0, nullptr);
     ASSERT_GT(h, 0);
     EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -2);
     const JobContext *job = lookupJobContext(h);
-    EXPECT_EQ(job->pageOpen, 1);
+    EXPECT_EQ(job->documentStarted, 0);
+    EXPECT_EQ(job->pageOpen, 0);
     EXPECT_EQ(job->outputDc, printerDc);
-    EXPECT_EQ(kbEndPage(h), 0);
-    EXPECT_EQ(kbEndDoc(h), 0);
+    EXPECT_EQ(kbEndPage(h), -32);
+    EXPECT_EQ(kbEndDoc(h), -32);
     EXPECT_EQ(kbClose(h), 0);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../support/form_builder.h"
+#include "../support/picture_files.h"
 #include "core/document_lifecycle.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
@@ -18,106 +19,17 @@
 #include "platform/win.h"
 #include "support/job_devices_fixture.h"
 
-// After the platform headers: these define TRUE and FALSE as macros.
-#include <jpeglib.h>
-#include <png.h>
-#include <tiffio.h>
-
 namespace {
 
 using win::RGB;
 
-// Top row first, red, green, blue.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t *at(int x, int y) const { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
-};
-
-std::vector<uint8_t> readAll(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-uint32_t u32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-
-Picture decodeBmp(const std::vector<uint8_t> &b) {
-    Picture p;
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || u32(b.data() + 26) != (1u | 24u << 16)) return p;
-    p.width = static_cast<int>(u32(b.data() + 18));
-    p.height = static_cast<int>(u32(b.data() + 22));
-    const size_t stride = (static_cast<size_t>(p.width) * 3 + 3) / 4 * 4;
-    const uint32_t offset = u32(b.data() + 10);
-    if (b.size() < offset + stride * p.height) return Picture{};
-    for (int y = 0; y < p.height; ++y) {
-        const uint8_t *row = b.data() + offset + (p.height - 1 - y) * stride;
-        for (int x = 0; x < p.width; ++x)
-            p.rgb.insert(p.rgb.end(), {row[x * 3 + 2], row[x * 3 + 1], row[x * 3]});
-    }
-    return p;
-}
-
-Picture decodePng(const std::vector<uint8_t> &b) {
-    Picture p;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, b.data(), b.size())) return p;
-    image.format = PNG_FORMAT_RGB;
-    p.width = static_cast<int>(image.width);
-    p.height = static_cast<int>(image.height);
-    p.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return Picture{};
-    return p;
-}
-
-Picture decodeJpeg(const std::vector<uint8_t> &b) {
-    Picture p;
-    jpeg_decompress_struct d{};
-    jpeg_error_mgr err{};
-    d.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, b.data(), static_cast<unsigned long>(b.size()));
-    jpeg_read_header(&d, TRUE);
-    d.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&d);
-    p.width = static_cast<int>(d.output_width);
-    p.height = static_cast<int>(d.output_height);
-    p.rgb.resize(static_cast<size_t>(p.width) * p.height * 3);
-    while (d.output_scanline < d.output_height) {
-        JSAMPROW row = p.rgb.data() + static_cast<size_t>(d.output_scanline) * p.width * 3;
-        jpeg_read_scanlines(&d, &row, 1);
-    }
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
-    return p;
-}
-
-// Directory `page` of a TIFF file; grey pages are spread to three channels.
-Picture decodeTiff(const std::string &path, int page, int *samples = nullptr) {
-    Picture p;
-    TIFF *t = TIFFOpen(path.c_str(), "r");
-    if (!t) return p;
-    if (TIFFSetDirectory(t, static_cast<tdir_t>(page))) {
-        uint32_t w = 0, h = 0;
-        uint16_t spp = 0;
-        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
-        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-        TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
-        if (samples) *samples = spp;
-        std::vector<uint8_t> line(TIFFScanlineSize(t));
-        p.width = static_cast<int>(w);
-        p.height = static_cast<int>(h);
-        for (uint32_t y = 0; y < h; ++y) {
-            TIFFReadScanline(t, line.data(), y, 0);
-            for (uint32_t x = 0; x < w; ++x) {
-                if (spp == 3) p.rgb.insert(p.rgb.end(), {line[x * 3], line[x * 3 + 1], line[x * 3 + 2]});
-                else p.rgb.insert(p.rgb.end(), {line[x], line[x], line[x]});
-            }
-        }
-    }
-    TIFFClose(t);
-    return p;
-}
+using kbtest::decodeBmp;
+using kbtest::decodeJpeg;
+using kbtest::decodePng;
+using kbtest::decodeTiff;
+using kbtest::Picture;
+using kbtest::readAll;
+using kbtest::u32;
 
 std::string run(const std::string &command, int *status = nullptr) {
     std::string out;

@@ -258,7 +258,7 @@ TEST_F(SpoolerTest, RefusedAndUndeliveredDocumentsKeepThePlatformError) {
     EXPECT_EQ(kbStartDoc(h, "refused", nullptr), -14);
     EXPECT_NE(job->lastWinError, 0);
     EXPECT_EQ(kbGetOpenError(), job->lastWinError);
-    EXPECT_EQ(kbAbortDoc(h), -16);
+    EXPECT_EQ(kbAbortDoc(h), -32) << "a refused start leaves no document";
     EXPECT_EQ(kbClose(h), 0);
 
     // A scheduler gone before the document is sent: EndDoc fails.
@@ -327,7 +327,7 @@ TEST_F(NoSpoolerTest, PrinterExportsFailAtOnce) {
     ASSERT_GT(h, 0);
     std::snprintf(lookupJobContext(h)->printerName, PRINTER_NAME_SIZE, "kbq");
     EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -13);
-    EXPECT_EQ(kbAbortDoc(h), -16) << "no printer, so no spooler document to abort";
+    EXPECT_EQ(kbAbortDoc(h), -32) << "no printer, so no document to abort";
     EXPECT_EQ(kbClose(h), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
 }

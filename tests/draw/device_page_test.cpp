@@ -145,7 +145,7 @@ TEST(DevicePage, PdfCaptureBecomesOnePictureAtItsBox) {
     HDC printer = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
     ASSERT_NE(printer, nullptr);
     const int32_t h = kbCreate(KB_KIND_PDF, reinterpret_cast<KBHWND>(GetDesktopWindow()),
-                               reinterpret_cast<KBHDC>(printer), 0, 2540, 2540, out.c_str());
+                               reinterpret_cast<KBHDC>(printer), 0, 5080, 5080, out.c_str());
     ASSERT_GT(h, 0);
     ASSERT_EQ(kbStartDoc(h, "capture", nullptr), 0);
     ASSERT_EQ(beginPageIfNeeded(h), 0);

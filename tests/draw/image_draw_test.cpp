@@ -252,6 +252,80 @@ TEST_F(ImageDrawJob, PngTransparencyMixesWithTheBackgroundOrGoesThroughTheMask) 
     EXPECT_EQ(win::GetPixel(dc(h), 26, 6), RGB(0, 0, 255)) << "the page shows through";
 }
 
+// A 13 x 7 palette PNG with two transparent entries, no two rows or columns
+// alike: through the mask every row lands in place, the bottom one too, at
+// its own size and stretched into a box, with the page around it untouched.
+std::vector<uint8_t> asymmetricRgba(int w, int h) {
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool clear = (x + 2 * y) % 5 == 0 || (y == 3 && x > 8);
+            if (clear) rgba.insert(rgba.end(), {static_cast<uint8_t>(y % 2 ? 10 : 250), 10, 10, 0});
+            else
+                rgba.insert(rgba.end(),
+                            {static_cast<uint8_t>(x * 19), static_cast<uint8_t>(y * 36 + 20), 200, 255});
+        }
+    return rgba;
+}
+
+// Where the picture lands in (bx, by, bw, bh), sampled at pixel centres;
+// elsewhere, and where it is transparent, the page shows.
+void expectMasked(win::HDC dc, const std::vector<uint8_t> &rgba, int w, int h, int bx, int by, int bw, int bh,
+                  win::COLORREF page, const std::string &where) {
+    int bad = 0;
+    for (int y = by - 3; y < by + bh + 3; ++y)
+        for (int x = bx - 3; x < bx + bw + 3; ++x) {
+            win::COLORREF want = page;
+            if (x >= bx && y >= by && x < bx + bw && y < by + bh) {
+                const int sx = static_cast<int>((x - bx + 0.5) * w / bw),
+                          sy = static_cast<int>((y - by + 0.5) * h / bh);
+                const uint8_t *p = rgba.data() + (sy * w + sx) * 4;
+                if (p[3] == 255) want = RGB(p[0], p[1], p[2]);
+            }
+            const win::COLORREF got = win::GetPixel(dc, x, y);
+            if (got != want && ++bad <= 3)
+                ADD_FAILURE() << where << ": pixel " << x - bx << "," << y - by << " is " << std::hex << got
+                              << " not " << want;
+        }
+    EXPECT_EQ(bad, 0) << where;
+}
+
+TEST_F(ImageDrawJob, MaskedPaletteImageKeepsEveryRowInPlace) {
+    const int w = 13, h = 7;
+    const std::vector<uint8_t> rgba = asymmetricRgba(w, h);
+    writeBytes(path("asym.png"), rgbaPng(w, h, rgba, true));
+    struct Box {
+        int x, y, w, h, fit, imageDpi;
+    } boxes[] = {{20, 10, w, h, 0, 96}, {60, 10, 39, 14, 1, 0}, {120, 10, 32, 17, 1, 0}};
+
+    const int32_t page = openPage();
+    fill(page, RGB(0, 0, 255));
+    for (const Box &b : boxes)
+        ASSERT_EQ(drawDib(page, 0, apiDc(page), 100, 96, path("asym.png").c_str(), b.imageDpi, b.x, b.y, b.w,
+                          b.h, win::SRCCOPY, b.fit),
+                  0);
+    for (const Box &b : boxes)
+        expectMasked(dc(page), rgba, w, h, b.x, b.y, b.w, b.h, RGB(0, 0, 255),
+                     "page image, box " + std::to_string(b.w) + "x" + std::to_string(b.h));
+
+    // A printer's page: drawn on the page bitmap through the mask, whose box
+    // then goes to the printer.
+    const int32_t printer =
+        kbCreate(KB_KIND_PRINTER, 0, reinterpret_cast<KBHDC>(printerDc), 0, 2540, 2540, nullptr);
+    ASSERT_GT(printer, 0);
+    handles.push_back(printer);
+    ASSERT_EQ(kbStartDoc(printer, "masked", path("printed.pdf").c_str()), 0);
+    ASSERT_EQ(beginPageIfNeeded(printer), 0);
+    for (const Box &b : boxes) {
+        ASSERT_EQ(drawDib(printer, 0, apiDc(printer), 100, 600, path("asym.png").c_str(), b.imageDpi ? 600 : 0,
+                          b.x, b.y, b.w, b.h, win::SRCCOPY, b.fit),
+                  0);
+    }
+    for (const Box &b : boxes)
+        expectMasked(liveJob(printer)->pageBitmapDc, rgba, w, h, b.x, b.y, b.w, b.h, RGB(255, 255, 255),
+                     "printer page, box " + std::to_string(b.w) + "x" + std::to_string(b.h));
+}
+
 TEST_F(ImageDrawJob, ImagesInMemoryByTheirFirstBytes) {
     const int32_t h = openPage();
     struct Case {
@@ -270,7 +344,9 @@ TEST_F(ImageDrawJob, ImagesInMemoryByTheirFirstBytes) {
                               0, x, 0, 20, 10, win::SRCCOPY, 1),
                   c.result)
             << x;
-        if (c.result == 0) EXPECT_LE(channelDistance(win::GetPixel(dc(h), x + 10, 5), RGB(255, 0, 0)), 8) << x;
+        if (c.result == 0) {
+            EXPECT_LE(channelDistance(win::GetPixel(dc(h), x + 10, 5), RGB(255, 0, 0)), 8) << x;
+        }
         x += 30;
     }
     std::vector<uint8_t> tiff;
@@ -377,6 +453,7 @@ TEST_F(ImageDrawJob, MetafilesCannotGoToAPdfDocument) {
     const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, 0, 10000, 5000, path("out.pdf").c_str());
     ASSERT_GT(h, 0);
     handles.push_back(h);
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     writeBytes(path("picture.emf"), std::vector<uint8_t>(100, 0));
     EXPECT_EQ(drawDib(h, 0, 0, 100, 96, path("picture.emf").c_str(), 0, 0, 0, 10, 10, win::SRCCOPY, 1), -1);
     const std::vector<uint8_t> junk(64, 0x55);

@@ -400,13 +400,38 @@ TEST(TiffDecoder, SubsampledYCbCrIsNeverReadPastItsScanlines) {
     std::vector<uint8_t> bytes = imgtest::readFile(path);
     imgtest::run("rm -rf " + dir);
     ASSERT_FALSE(bytes.empty());
-    // Whatever it gives (the raw YCbCr bytes, or nothing), AddressSanitizer
-    // sees no read beyond the strip.
+    // The codec hands the rows over as RGB (AddressSanitizer sees no read
+    // beyond the strip): mid grey everywhere.
     Decoded d;
     decode(bytes, &d);
-    if (d.dib) {
-        EXPECT_EQ(d.header->biWidth, 16);
-    }
+    ASSERT_NE(d.dib, nullptr);
+    EXPECT_EQ(d.header->biWidth, 16);
+    EXPECT_EQ(d.header->biBitCount, 24);
+    for (int i : {0, 1, 2, 45, 47}) EXPECT_NEAR(d.at(7, i), 0x80, 2) << i;
+}
+
+TEST(TiffDecoder, TilesFarLargerThanThePictureAreRefused) {
+    // A 16 x 16 picture in one 8192 x 8192 tile (64 MiB decoded).
+    std::string dir = imgtest::tempDir();
+    std::string path = dir + "/tile.tif";
+    TIFF *tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 16);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 16);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 8192);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 8192);
+    std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tif)), 0x40);
+    ASSERT_GT(TIFFWriteEncodedTile(tif, 0, tile.data(), static_cast<tmsize_t>(tile.size())), 0);
+    TIFFClose(tif);
+    std::vector<uint8_t> bytes = imgtest::readFile(path);
+    imgtest::run("rm -rf " + dir);
+    Decoded d;
+    decode(bytes, &d);
+    EXPECT_EQ(d.dib, nullptr);
 }
 
 TEST(TiffDecoder, LayoutsWithoutADibFormAreRefused) {

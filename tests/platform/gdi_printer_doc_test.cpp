@@ -191,7 +191,7 @@ TEST(GdiPrinterDoc, EndDocEndsAnOpenPage) {
     std::remove(pdf.c_str());
 }
 
-TEST(GdiPrinterDoc, ResetDcBetweenPagesChangesThePaper) {
+TEST(GdiPrinterDoc, ResetDcChangesThePaperFromTheNextPageOn) {
     const std::string pdf = tempPdf("reset");
     HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
     DOCINFOA di = docInfo(pdf);
@@ -202,19 +202,29 @@ TEST(GdiPrinterDoc, ResetDcBetweenPagesChangesThePaper) {
     dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE;
     dm.dmOrientation = DMORIENT_LANDSCAPE;
     dm.dmPaperSize = DMPAPER_A5;
-    EXPECT_EQ(ResetDCA(dc, &dm), nullptr); // not inside a page
-    EXPECT_GT(EndPage(dc), 0);
+    // Inside a page: the page keeps its paper, the next one takes the new.
     EXPECT_EQ(ResetDCA(dc, &dm), dc);
+    EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 7016);
+    EXPECT_GT(EndPage(dc), 0);
+    ASSERT_GT(StartPage(dc), 0);
     EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 4961);
+    EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 3496);
+    EXPECT_GT(EndPage(dc), 0);
+    // Between pages it applies at once.
+    dm.dmOrientation = DMORIENT_PORTRAIT;
+    dm.dmPaperSize = DMPAPER_A4;
+    EXPECT_EQ(ResetDCA(dc, &dm), dc);
+    EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 7016);
     ASSERT_GT(StartPage(dc), 0);
     EXPECT_GT(EndPage(dc), 0);
     EXPECT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
     int status = 0;
-    std::string info = runShell("pdfinfo -f 1 -l 2 " + pdf, &status);
+    std::string info = runShell("pdfinfo -f 1 -l 3 " + pdf, &status);
     ASSERT_EQ(status, 0) << info;
     expectPageSize(info, 1, 595, 842);
     expectPageSize(info, 2, 595, 420); // A5 landscape
+    expectPageSize(info, 3, 595, 842);
     std::remove(pdf.c_str());
 }
 

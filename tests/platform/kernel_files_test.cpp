@@ -94,6 +94,34 @@ TEST_F(KernelFiles, CreateDispositions) {
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
+TEST_F(KernelFiles, ALinkIsNotFollowedWhenTheNameItselfIsAsked) {
+    const std::string target = path("target"), link = path("link");
+    write(target, "behind the link");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    struct Case {
+        const char *what;
+        std::string name;
+        DWORD access, disposition;
+        bool opens;
+    } cases[] = {
+        {"a link, read", link, GENERIC_READ, OPEN_EXISTING, false},
+        {"a link, written", link, GENERIC_WRITE, OPEN_EXISTING, false},
+        {"a link, truncated", link, GENERIC_WRITE, TRUNCATE_EXISTING, false},
+        {"a plain file", target, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, true},
+    };
+    for (const Case &c : cases) {
+        HANDLE h = CreateFileA(c.name.c_str(), c.access, 0, nullptr, c.disposition,
+                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << c.what;
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+    EXPECT_EQ(read(target), "behind the link");
+    // Without the flag the link is followed, as the home system follows its links.
+    HANDLE h = CreateFileA(link.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+}
+
 TEST_F(KernelFiles, ReadWriteSeekAndStaleHandles) {
     // Backslashes in a stored name are separators.
     mkdir(path("sub").c_str(), 0700);
@@ -157,9 +185,10 @@ TEST_F(KernelFiles, ReadWriteSeekAndStaleHandles) {
 
 TEST_F(KernelFiles, NativePathKeepsDoubleByteTrailBytes) {
     char out[64];
-    // 0x95 0x5C is one character whose trail byte is a backslash.
+    // 0x95 0x5C is one character whose trail byte is a backslash: it stays
+    // one character (表, UTF-8 on the file system).
     toNativePath("a\\\x95\x5C\\b", out, sizeof out);
-    EXPECT_STREQ(out, "a/\x95\x5C/b");
+    EXPECT_STREQ(out, "a/\xE8\xA1\xA8/b");
     toNativePath("C\\dir\\file", out, 6);
     EXPECT_STREQ(out, "C/dir");
 }
@@ -334,3 +363,85 @@ TEST_F(KernelFiles, FifosAreRefusedWithoutWaiting) {
     EXPECT_FALSE(exists(path("dst")));
     EXPECT_FALSE(CopyFileA(path("src").c_str(), fifo.c_str(), FALSE));
 }
+
+namespace {
+
+// "帳票" in code page 932 (its second character's trail byte is 0x5B) and
+// in UTF-8; "表" (trail byte 0x5C) likewise.
+const std::string FORM_932 = "\x92\xa0\x95\x5b";
+const std::string FORM_UTF8 = "\xe5\xb8\xb3\xe7\xa5\xa8";
+const std::string TABLE_932 = "\x95\x5c";
+const std::string TABLE_UTF8 = "\xe8\xa1\xa8";
+
+TEST_F(KernelFiles, NamesCrossToTheFileSystemInUtf8AndComeBackInCodePage932) {
+    // Every A function takes the code-page name and makes the UTF-8 one.
+    const std::string ansi = path(FORM_932 + TABLE_932 + ".bin");
+    const std::string native = path(FORM_UTF8 + TABLE_UTF8 + ".bin");
+    HANDLE f =
+        CreateFileA(ansi.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(f, "abc", 3, &done, nullptr));
+    CloseHandle(f);
+    EXPECT_EQ(read(native), "abc");
+    EXPECT_FALSE(exists(ansi)) << "no name of raw code-page bytes";
+    EXPECT_NE(GetFileAttributesA(ansi.c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(CopyFileA(ansi.c_str(), (path(TABLE_932) + ".copy").c_str(), FALSE));
+    EXPECT_EQ(read(path(TABLE_UTF8) + ".copy"), "abc");
+    HFILE h = _lopen(ansi.c_str(), OF_READ);
+    ASSERT_NE(h, HFILE_ERROR);
+    _lclose(h);
+
+    // OpenFile hands its path back in code page 932.
+    OFSTRUCT of{};
+    h = OpenFile(ansi.c_str(), &of, OF_READ);
+    ASSERT_NE(h, HFILE_ERROR);
+    _lclose(h);
+    EXPECT_STREQ(of.szPathName, ansi.c_str());
+    ASSERT_NE(OpenFile((path(FORM_932) + ".new").c_str(), &of, OF_CREATE | OF_WRITE), HFILE_ERROR);
+    EXPECT_TRUE(exists(path(FORM_UTF8) + ".new"));
+    EXPECT_NE(OpenFile((path(FORM_932) + ".new").c_str(), &of, OF_DELETE), HFILE_ERROR);
+    EXPECT_FALSE(exists(path(FORM_UTF8) + ".new"));
+
+    // Temporary folders and names in a Japanese folder: the names handed
+    // back are code page 932 and lead to the files made.
+    ASSERT_EQ(mkdir(path(FORM_UTF8).c_str(), 0700), 0);
+    setenv("TMPDIR", path(FORM_UTF8).c_str(), 1);
+    char temp[MAX_PATH];
+    ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
+    unsetenv("TMPDIR");
+    EXPECT_EQ(std::string(temp), path(FORM_932) + "/");
+    char name[MAX_PATH];
+    ASSERT_NE(GetTempFileNameA(temp, "KBP", 0, name), 0u);
+    EXPECT_EQ(std::string(name).rfind(path(FORM_932) + "/KBP", 0), 0u) << name;
+    EXPECT_TRUE(DeleteFileA(name));
+    EXPECT_TRUE(DeleteFileA(ansi.c_str()));
+    EXPECT_FALSE(exists(native));
+}
+
+TEST_F(KernelFiles, NamesThatAreNotCodePage932GoOverAsTheyAre) {
+    // 0x81 followed by 0x20 is no character of code page 932.
+    const std::string odd = path("odd\x81 name");
+    HANDLE f =
+        CreateFileA(odd.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    CloseHandle(f);
+    EXPECT_TRUE(exists(odd));
+    EXPECT_TRUE(DeleteFileA(odd.c_str()));
+}
+
+TEST_F(KernelFiles, DevicesAreNeverDeleted) {
+    // Writing to a device is allowed; deleting it is refused, as files only
+    // are deleted (a partial output is removed through DeleteFileA).
+    EXPECT_FALSE(DeleteFileA("/dev/null"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(exists("/dev/null"));
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(DeleteFileA(path("fifo").c_str()));
+    EXPECT_TRUE(exists(path("fifo")));
+    ASSERT_EQ(symlink("/dev/null", path("link").c_str()), 0);
+    EXPECT_TRUE(DeleteFileA(path("link").c_str())) << "a link goes, not what it names";
+    EXPECT_TRUE(exists("/dev/null"));
+}
+
+} // namespace

@@ -151,18 +151,6 @@ bool PrintServer::start() {
         std::filesystem::create_directories(dir_ + "/" + sub);
     chmod((dir_ + "/tmp").c_str(), 01777);
     socket_ = dir_ + "/cups.sock";
-    const std::string conf = "Listen " + socket_ +
-                             "\n"
-                             "LogLevel warn\n"
-                             "WebInterface No\n"
-                             "Browsing No\n"
-                             "DefaultAuthType None\n"
-                             "PreserveJobFiles Yes\n"
-                             "PreserveJobHistory Yes\n"
-                             "MaxJobTime 60\n"
-                             "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                             "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
-                             "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
     // As root the scheduler must drop to an unprivileged user for filters and
     // backends; otherwise it runs as the caller, whose group administers it.
     const bool root = geteuid() == 0;
@@ -193,7 +181,8 @@ bool PrintServer::start() {
                               dir_ +
                               "/logs/page_log\n"
                               "Sandboxing Relaxed\n";
-    if (!writeFile(dir_ + "/conf/cupsd.conf", conf) || !writeFile(dir_ + "/conf/cups-files.conf", files))
+    if (!writeFile(dir_ + "/conf/cupsd.conf", configuration(false)) ||
+        !writeFile(dir_ + "/conf/cups-files.conf", files))
         return false;
 
     const std::string confPath = dir_ + "/conf/cupsd.conf";
@@ -223,6 +212,43 @@ bool PrintServer::start() {
         if (waitpid(pid_, &st, WNOHANG) == pid_) {
             pid_ = -1;
             return false;
+        }
+        usleep(50 * 1000);
+    }
+    return false;
+}
+
+std::string PrintServer::configuration(bool refuseChanges) const {
+    // Nobody is the user the refusing policy wants, so nobody may change queues.
+    const std::string refusal = refuseChanges ? "  <Limit CUPS-Add-Modify-Printer>\n    AuthType Default\n"
+                                                "    Require user kb-nobody-may\n  </Limit>\n"
+                                              : "";
+    return "Listen " + socket_ +
+           "\n"
+           "LogLevel warn\n"
+           "WebInterface No\n"
+           "Browsing No\n"
+           "DefaultAuthType None\n"
+           "PreserveJobFiles Yes\n"
+           "PreserveJobHistory Yes\n"
+           "MaxJobTime 60\n"
+           "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+           "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
+           "<Policy default>\n" +
+           refusal + "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+}
+
+bool PrintServer::refuseQueueChanges(bool refuse) {
+    if (pid_ <= 0 || !writeFile(dir_ + "/conf/cupsd.conf", configuration(refuse))) return false;
+    if (kill(pid_, SIGHUP) != 0) return false;
+    // The scheduler closes its socket while it reloads: wait until it
+    // answers for the queues again.
+    usleep(500 * 1000);
+    for (int i = 0; i < 200; ++i) {
+        int status = 0;
+        if (answers(socket_)) {
+            run("lpstat -h " + shellQuoted(socket_) + " -p", &status);
+            if (status == 0) return true;
         }
         usleep(50 * 1000);
     }
@@ -259,12 +285,18 @@ std::string PrintServer::run(const std::string &command, int *status) const {
 }
 
 bool PrintServer::addQueue(const std::string &name, const std::string &media, const std::string &resolution) {
+    return addQueue(name, media, resolution, {});
+}
+
+bool PrintServer::addQueue(const std::string &name, const std::string &media, const std::string &resolution,
+                           const std::vector<std::string> &options) {
     auto listener = std::make_unique<CaptureListener>();
     if (listener->port() <= 0) return false;
     std::string cmd = "lpadmin -h " + shellQuoted(socket_) + " -p " + shellQuoted(name) +
                       " -E -v socket://127.0.0.1:" + std::to_string(listener->port()) + " -m raw";
     if (!media.empty()) cmd += " -o media-default=" + shellQuoted(media);
     if (!resolution.empty()) cmd += " -o printer-resolution-default=" + shellQuoted(resolution);
+    for (const std::string &option : options) cmd += " -o " + shellQuoted(option);
     int status = 0;
     run(cmd, &status);
     if (status != 0) return false;

@@ -57,6 +57,14 @@ public:
     // A raw queue printing to a new capture listener. `media` and
     // `resolution` become the queue's defaults when not empty.
     bool addQueue(const std::string &name, const std::string &media = "", const std::string &resolution = "");
+    // The same with more of the queue's options ("name=value", as lpadmin -o
+    // takes them).
+    bool addQueue(const std::string &name, const std::string &media, const std::string &resolution,
+                  const std::vector<std::string> &options);
+    // Whether the scheduler refuses every change of a queue's settings
+    // (CUPS-Add-Modify-Printer), whoever asks; it reloads its configuration
+    // and is back when this returns true.
+    bool refuseQueueChanges(bool refuse);
     bool setDefault(const std::string &name);
     CaptureListener *listener(const std::string &queue);
 
@@ -68,6 +76,8 @@ public:
     std::string run(const std::string &command, int *status = nullptr) const;
 
 private:
+    std::string configuration(bool refuseChanges) const;
+
     std::string dir_;
     std::string socket_;
     int pid_ = -1;

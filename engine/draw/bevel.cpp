@@ -320,7 +320,7 @@ bool bevelBitmap(int32_t handle, int32_t depth, int32_t kind, int32_t strength, 
         ringSamples(handle, r, ring);
         samples += static_cast<int64_t>(ring.size());
     }
-    if (band * samples > EFFECT_MAX_WORK) return false;
+    if (band * samples > EFFECT_MAX_WORK || !spendEffectWork(handle, band * samples)) return false;
     const size_t stride = stride24(w);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {

@@ -45,6 +45,8 @@ struct DrawJobState {
     win::HGDIOBJ savedObjectPen = nullptr;
     win::HGDIOBJ savedObjectBrush = nullptr;
     int32_t strokeWeight = 0;
+    // Effect work spent in the current form drawing call (draw/effect_pictures).
+    int64_t effectWorkSpent = 0;
 
     // Free drawing: pen, brush and colours (kbSetLong).
     int32_t currentPenWidth = 0; // 0.01 mm

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/job_context.h"
+#include "core/job_table.h"
 #include "core/units.h"
 #include "draw/device_layer.h"
 #include "draw/dib_image.h"
@@ -68,6 +70,18 @@ bool effectSizeOk(int64_t width, int64_t height) {
            width * height <= EFFECT_MAX_PIXELS;
 }
 
+void resetEffectBudget(int32_t handle) {
+    if (JobContext *job = liveJob(handle)) job->effectWorkSpent = 0;
+}
+
+bool spendEffectWork(int32_t handle, int64_t work) {
+    JobContext *job = liveJob(handle);
+    if (!job) return true;
+    if (work < 0 || work > EFFECT_CALL_BUDGET - job->effectWorkSpent) return false;
+    job->effectWorkSpent += work;
+    return true;
+}
+
 // ---- EffectPicture ----
 
 bool EffectPicture::allocate(int32_t width, int32_t height) {
@@ -109,7 +123,9 @@ void EffectPicture::shrinkTo(int32_t width, int32_t height) {
 // ---- WorkSurface ----
 
 WorkSurface::WorkSurface(int32_t handle, int32_t width, int32_t height, bool monochrome) {
-    if (!effectSizeOk(width, height)) return;
+    if (!effectSizeOk(width, height) ||
+        !spendEffectWork(handle, int64_t{width} * height * EFFECT_WORK_PER_PIXEL))
+        return;
     dc_ = monochrome ? createMaskDc(handle, width, height, &bitmap_, &initial_)
                      : createWorkDc(handle, width, height, &bitmap_, &initial_);
     if (!dc_) return;
@@ -307,7 +323,7 @@ int32_t glowDiameter(int32_t width, int32_t dpi, int32_t zoom) {
     return static_cast<int32_t>(std::clamp<int64_t>(n, 1, EFFECT_MAX_STEPS));
 }
 
-bool renderGlowBitmap(int32_t, const DrawObject &object, const uint8_t *mask, int32_t w, int32_t h,
+bool renderGlowBitmap(int32_t handle, const DrawObject &object, const uint8_t *mask, int32_t w, int32_t h,
                       uint8_t *picture, int32_t dpi, int32_t zoom) {
     int32_t channel[3] = {object.effectColour & 0xFF, (object.effectColour >> 8) & 0xFF,
                           (object.effectColour >> 16) & 0xFF}; // red, green, blue
@@ -333,7 +349,8 @@ bool renderGlowBitmap(int32_t, const DrawObject &object, const uint8_t *mask, in
     auto inBand = [&](size_t i) { return mask[i] == 1 ? toOff[i] <= reach : toOn[i] <= reach; };
     int64_t band = 0;
     for (size_t i = 0; i < toOff.size(); ++i) band += inBand(i) ? 1 : 0;
-    if (band * std::max<int64_t>(static_cast<int64_t>(runs.size()), 1) > EFFECT_MAX_WORK) return false;
+    const int64_t work = band * std::max<int64_t>(static_cast<int64_t>(runs.size()), 1);
+    if (work > EFFECT_MAX_WORK || !spendEffectWork(handle, work)) return false;
 
     // prefix[y][x]: mask pixels equal to 1 in row y before column x.
     for (int32_t y = 0; y < h; ++y) {

@@ -22,6 +22,22 @@ constexpr int64_t EFFECT_MAX_PIXELS = int64_t{1} << 24;
 constexpr int64_t EFFECT_MAX_WORK = int64_t{1} << 29;
 // Soft-edge disks and extrusion steps are held to this many dots.
 constexpr int32_t EFFECT_MAX_STEPS = 256;
+// One form drawing call spends at most this much effect work: a pixel of a
+// work surface counts EFFECT_WORK_PER_PIXEL, a step of an edge band 1.
+// Effects past it are skipped, so a form of many huge effects stays bounded.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Fuzzing builds run instrumented, many times slower: each input stays quick.
+constexpr int64_t EFFECT_CALL_BUDGET = int64_t{1} << 24;
+#else
+constexpr int64_t EFFECT_CALL_BUDGET = int64_t{1} << 31;
+#endif
+constexpr int64_t EFFECT_WORK_PER_PIXEL = 16;
+
+// Gives the job a fresh effect budget (at the start of each form drawing call).
+void resetEffectBudget(int32_t handle);
+// Takes `work` from the job's effect budget; false, taking nothing, when
+// the rest does not cover it. Calls without a job are not counted.
+bool spendEffectWork(int32_t handle, int64_t work);
 
 // Whether a w x h effect picture may be made.
 bool effectSizeOk(int64_t width, int64_t height);

@@ -349,8 +349,8 @@ int32_t extrusionStepLookup(int32_t x, int32_t y, int32_t w, int32_t h, const ui
     return 0;
 }
 
-bool drawExtrusionDib(int32_t, const DrawObject &o, const uint8_t *mask, int32_t w, int32_t h, uint8_t *picture,
-                      int32_t dpi, int32_t zoom) {
+bool drawExtrusionDib(int32_t handle, const DrawObject &o, const uint8_t *mask, int32_t w, int32_t h,
+                      uint8_t *picture, int32_t dpi, int32_t zoom) {
     const int32_t nearColour = o.effectColour;
     const int32_t farColour = o.frameSingleColour == 1 ? o.effectColour : o.effectEndColour;
     auto extent = [&](int32_t v) {
@@ -368,7 +368,7 @@ bool drawExtrusionDib(int32_t, const DrawObject &o, const uint8_t *mask, int32_t
     }
     int64_t band = 0;
     for (int32_t d : toOn) band += d > 0 && d <= n ? 1 : 0;
-    if (band * n > EFFECT_MAX_WORK) return false;
+    if (band * n > EFFECT_MAX_WORK || !spendEffectWork(handle, band * n)) return false;
     std::vector<ExtrusionStep> steps(static_cast<size_t>(n));
     extrusionSteps(o, sx, sy, steps.data());
     const size_t stride = stride24(w);

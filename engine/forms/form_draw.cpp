@@ -12,6 +12,7 @@
 #include "draw/dc_attributes.h"
 #include "draw/device_layer.h"
 #include "draw/draw_object.h"
+#include "draw/effect_pictures.h"
 #include "draw/object_shadows.h"
 #include "draw/units.h"
 #include "forms/computed_fields.h"
@@ -210,6 +211,7 @@ int32_t drawPageItems(int32_t handle) {
     job->effectResolution = effectDpi(handle);
     job->effectZoomPercent = effectZoom(handle);
     job->effectUnitsPerDot = job->effectResolution > 0 ? 144000 / job->effectResolution : 0;
+    resetEffectBudget(handle);
 
     Dispatch d{handle, job};
     ItemVisitor visitor{&d, drawOne, reportDamaged};

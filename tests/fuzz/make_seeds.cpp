@@ -98,5 +98,38 @@ int main(int argc, char **argv) {
     e.items.push_back(fb::arc2(0, 1400, 200, 200, 1, 0, 101, 2, {200, 100}, {100, 0}));
     fx.sections = {e};
     if (!fb::writeForm(fx, folder + "/seed" + std::to_string(++n) + ".frm")) return 1;
+
+    // Many page-sized shapes, each with a soft inner shadow, an extrusion and
+    // a deep bevel, at moderate and at extreme extents: the effect work of
+    // one drawing call stays bounded.
+    for (int extent : {600, 32000}) {
+        fb::Form heavy;
+        heavy.version = 801;
+        fb::Section hs;
+        hs.name = "A";
+        for (int i = 0; i < 60; ++i) {
+            fb::Item it = i % 2 == 0 ? fb::box2(0, 0, 11000, 15000, 1, 0, 1)
+                                     : fb::circle2(0, 0, 11000, 15000, 1, 0, 1);
+            it.fxU8(FX_SHADOW_ON, 1)
+                .fxU8(FX_SHADOW_KIND, static_cast<uint8_t>(1 + i % 10))
+                .fxU8(FX_SHADOW_SCALE, 100)
+                .fxU8(FX_SHADOW_SLANT, 30)
+                .fxI16(FX_SHADOW_X, extent)
+                .fxI16(FX_SHADOW_Y, extent)
+                .fxI16(FX_SHADOW_SOFTNESS, extent)
+                .fxU8(FX_FRAME_ON, 1)
+                .fxU8(FX_FRAME_KIND, static_cast<uint8_t>(21 + i % 5))
+                .fxI16(FX_FRAME_X, extent)
+                .fxI16(FX_FRAME_Y, extent)
+                .fxI16(FX_FRAME_WIDTH, extent)
+                .fxU8(FX_BEVEL_KIND, static_cast<uint8_t>(1 + i % 4))
+                .fxU8(FX_BEVEL_STRENGTH, 100)
+                .fxI16(FX_BEVEL_DEPTH, extent)
+                .fxI16(FX_BEVEL_BAND, extent / 2);
+            hs.items.push_back(it);
+        }
+        heavy.sections = {hs};
+        if (!fb::writeForm(heavy, folder + "/seed" + std::to_string(++n) + ".frm")) return 1;
+    }
     return 0;
 }

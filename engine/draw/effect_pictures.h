@@ -22,9 +22,10 @@ constexpr int64_t EFFECT_MAX_PIXELS = int64_t{1} << 24;
 constexpr int64_t EFFECT_MAX_WORK = int64_t{1} << 29;
 // Soft-edge disks and extrusion steps are held to this many dots.
 constexpr int32_t EFFECT_MAX_STEPS = 256;
-// One form drawing call spends at most this much effect work: a pixel of a
-// work surface counts EFFECT_WORK_PER_PIXEL, a step of an edge band 1.
-// Effects past it are skipped, so a form of many huge effects stays bounded.
+// One form drawing call (and one page of a printer or PDF job) spends at
+// most this much effect work: a pixel of a work surface or of a PDF page's
+// captured picture counts EFFECT_WORK_PER_PIXEL, a step of an edge band 1.
+// Work past it is skipped, so a form of many huge effects stays bounded.
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // Fuzzing builds run instrumented, many times slower: each input stays quick.
 constexpr int64_t EFFECT_CALL_BUDGET = int64_t{1} << 24;
@@ -33,7 +34,7 @@ constexpr int64_t EFFECT_CALL_BUDGET = int64_t{1} << 31;
 #endif
 constexpr int64_t EFFECT_WORK_PER_PIXEL = 16;
 
-// Gives the job a fresh effect budget (at the start of each form drawing call).
+// Gives the job a fresh effect budget (each form drawing call and page).
 void resetEffectBudget(int32_t handle);
 // Takes `work` from the job's effect budget; false, taking nothing, when
 // the rest does not cover it. Calls without a job are not counted.

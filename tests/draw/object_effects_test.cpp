@@ -375,6 +375,34 @@ TEST_F(ObjectEffects, PicturesTooLargeAreNotMadeAndTheEffectIsSkipped) {
     EXPECT_EQ(ink.count, 0) << "nothing drawn";
 }
 
+TEST_F(ObjectEffects, ASpentEffectBudgetSkipsTheEffectUntilTheNextDrawingCall) {
+    DrawObject o = rectObject(job());
+    o.effectKind = 4;
+    o.effectX = o.effectY = 200;
+    o.effectColour = GREY;
+    o.shadowScale = 100;
+    auto ink = [&] { return find(readPageBitmap(job()), [](uint32_t c) { return c != 0xFFFFFF; }).count; };
+
+    // Work is taken while it lasts and refused, whole, past the budget.
+    resetEffectBudget(handle);
+    EXPECT_TRUE(spendEffectWork(handle, EFFECT_CALL_BUDGET - 10));
+    EXPECT_FALSE(spendEffectWork(handle, 11));
+    EXPECT_FALSE(spendEffectWork(handle, -1));
+    EXPECT_TRUE(spendEffectWork(handle, 10));
+    EXPECT_FALSE(spendEffectWork(handle, 1));
+    EXPECT_TRUE(spendEffectWork(0, EFFECT_CALL_BUDGET)) << "no job: nothing is counted";
+    WorkSurface refused(handle, 20, 20, false);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(drawObjectShadow(handle, o, nullptr), -1);
+    EXPECT_EQ(ink(), 0) << "nothing drawn once the budget is spent";
+
+    resetEffectBudget(handle);
+    EXPECT_EQ(drawObjectShadow(handle, o, nullptr), 0);
+    EXPECT_GT(ink(), 0) << "a fresh budget draws the shadow";
+    EXPECT_GT(job().effectWorkSpent, 0);
+    EXPECT_LT(job().effectWorkSpent, EFFECT_CALL_BUDGET);
+}
+
 TEST_F(ObjectEffects, WithoutAPageToReadBackTheEffectIsSkipped) {
     // A window on the screen cannot be read back.
     const int32_t h = open(KB_KIND_WINDOW, "");

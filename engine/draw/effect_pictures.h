@@ -30,7 +30,7 @@ constexpr int32_t EFFECT_MAX_STEPS = 256;
 // Fuzzing builds run instrumented, many times slower: each input stays quick.
 constexpr int64_t EFFECT_CALL_BUDGET = int64_t{1} << 24;
 #else
-constexpr int64_t EFFECT_CALL_BUDGET = int64_t{1} << 31;
+constexpr int64_t EFFECT_CALL_BUDGET = int64_t{1} << 30;
 #endif
 constexpr int64_t EFFECT_WORK_PER_PIXEL = 16;
 

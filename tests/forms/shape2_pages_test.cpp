@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 
+#include "draw/effect_pictures.h"
 #include "form_job_fixture.h"
 #include "forms/form_draw.h"
 #include "forms/shape2_item_format.h"
@@ -653,6 +654,9 @@ TEST_F(Shape2Pages, EveryShapeAndEffectOnPngPdfAndPrinterPages) {
                [&](const Place &p) { return jobBox(pngJob, p, 1.0); }};
     ASSERT_GT(png.r.width, 0);
     ASSERT_EQ(pngJob.outputDpi * pngJob.zoom / 100, RASTER_DPI);
+    EXPECT_GT(pngJob.effectWorkSpent, 0);
+    EXPECT_LT(pngJob.effectWorkSpent * 8, EFFECT_CALL_BUDGET)
+        << "a page of every effect stays far within the budget";
 
     const JobContext pdfJob = print(DEVICE_PDF, form, "gallery.pdf");
     Output pdf{"PDF page", renderPdf(path("gallery.pdf"), RASTER_DPI),

@@ -10,6 +10,7 @@
 #include "core/units.h"
 #include "draw/device_pdf_calls.h"
 #include "draw/dib_image.h"
+#include "draw/effect_pictures.h"
 #include "draw/image_limits.h"
 #include "draw/units.h"
 #include "forms/form_format.h"
@@ -203,6 +204,7 @@ int32_t beginPageBitmap(int32_t handle) {
         return rc > 0 ? rc : -1;
     }
     if (!keepsPageBitmap(*j)) return 1;
+    resetEffectBudget(handle);
     j->pageEnded = 0;
     j->drawOnBoth = 1;
     int32_t paperW = 0, paperH = 0;
@@ -642,6 +644,8 @@ void captureRasterBoxToPdf(int32_t handle) {
     if (!j) return;
     const RasterBox box = j->rasterBox;
     if (box.width == RASTER_BOX_EMPTY.width || box.height == RASTER_BOX_EMPTY.height) return;
+    // The picture of the item counts as effect work of the drawing call.
+    if (!spendEffectWork(handle, int64_t{box.width} * box.height * EFFECT_WORK_PER_PIXEL)) return;
     HBITMAP bitmap = nullptr;
     HGDIOBJ initial = nullptr;
     HDC work = createWorkDc(handle, box.width, box.height, &bitmap, &initial);

@@ -50,6 +50,14 @@ struct DrawJobState {
     int32_t effectZoomPercent = 0;
     double cosTable[ANGLE_TABLE_SIZE] = {};
     double sinTable[ANGLE_TABLE_SIZE] = {};
+    // What a work bitmap held before a drawing object's pen and brush
+    // (draw/draw_object), and the stroke weight of the bevelled text's font
+    // (draw/bevel), dots of the effect resolution.
+    win::HGDIOBJ savedObjectPen = nullptr;
+    win::HGDIOBJ savedObjectBrush = nullptr;
+    int32_t strokeWeight = 0;
+    // Effect work spent in the current form drawing call (draw/effect_pictures).
+    int64_t effectWorkSpent = 0;
 
     // Free drawing: pen, brush and colours (kbSetLong).
     int32_t currentPenWidth = 0; // 0.01 mm

@@ -5,6 +5,7 @@
 
 #include "core/job_table.h"
 #include "core/units.h"
+#include "draw/device_layer.h"
 
 namespace {
 
@@ -19,6 +20,20 @@ struct PlainSteps {
     }
     bool endPath() { return win::EndPath(dc) != 0; }
     bool strokeAndFillPath() { return win::StrokeAndFillPath(dc) != 0; }
+};
+
+// The same steps through the device layer.
+struct DeviceSteps {
+    int32_t handle;
+    win::HDC dc;
+    bool beginPath() { return devBeginPath(handle, dc) != 0; }
+    bool moveTo(int x, int y) { return devMoveToEx(handle, dc, x, y) != 0; }
+    bool lineTo(int x, int y) { return devLineTo(handle, dc, x, y) != 0; }
+    bool polyBezierTo(const win::POINT *points, win::DWORD count) {
+        return devPolyBezierTo(handle, dc, points, count) != 0;
+    }
+    bool endPath() { return devEndPath(handle, dc) != 0; }
+    bool strokeAndFillPath() { return devStrokeAndFillPath(handle, dc) != 0; }
 };
 
 bool both(int32_t bits, int32_t a, int32_t b) { return (bits & a) != 0 && (bits & b) != 0; }
@@ -72,6 +87,20 @@ RoundedOutline roundedOutline(int32_t left, int32_t top, int32_t right, int32_t 
     return o;
 }
 
+int32_t roundedBoxPath(win::HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, CornerSize corner,
+                       int32_t bits) {
+    PlainSteps steps{dc};
+    const int32_t r = drawRoundedOutline(roundedOutline(left, top, right, bottom, corner, bits), steps);
+    if (r != 0 && r != ERR_BEGIN_PATH) win::AbortPath(dc);
+    return r;
+}
+
+int32_t devRoundedBoxPath(int32_t job, win::HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                          CornerSize corner, int32_t bits) {
+    DeviceSteps steps{job, dc};
+    return drawRoundedOutline(roundedOutline(left, top, right, bottom, corner, bits), steps);
+}
+
 int32_t halfSideRadius(int32_t radius, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const int64_t halfH = std::llabs(int64_t{y2} - y1) / 2, halfW = std::llabs(int64_t{x2} - x1) / 2;
     return static_cast<int32_t>(std::min<int64_t>({radius, halfH, halfW}));
@@ -86,7 +115,6 @@ int32_t roundedRectPath(int32_t handle, win::HDC dc, int32_t width, int32_t heig
         const int32_t bottom = height == INT32_MAX ? height : height + 1;
         return win::Rectangle(dc, 0, 0, right, bottom) ? 0 : ERR_RECTANGLE;
     }
-    const CornerSize corner = cornerSizeOf(*job, halfSideRadius(radius, x1, y1, x2, y2));
-    PlainSteps steps{dc};
-    return drawRoundedOutline(roundedOutline(0, 0, width, height, corner, corners), steps);
+    return roundedBoxPath(dc, 0, 0, width, height, cornerSizeOf(*job, halfSideRadius(radius, x1, y1, x2, y2)),
+                          corners);
 }

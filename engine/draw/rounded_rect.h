@@ -71,6 +71,15 @@ template <class Steps> int32_t drawRoundedOutline(const RoundedOutline &o, Steps
     return 0;
 }
 
+// The outline from (left, top) to (right, bottom) with the corners of `bits`
+// rounded by `corner`, stroked and filled: with plain GDI on a work device
+// context (a failed path is abandoned), or through the device layer on a
+// job's device context. 0, or the code of the first step that failed.
+int32_t roundedBoxPath(win::HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, CornerSize corner,
+                       int32_t bits);
+int32_t devRoundedBoxPath(int32_t job, win::HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                          CornerSize corner, int32_t bits);
+
 // On a work device context (plain GDI, origin at the shape's top-left
 // corner): the box (0, 0)-(width, height) in dots with the corners of a
 // kbExtDrawBox of (x1, y1)-(x2, y2), radius and corners (0.01 mm; the radius

@@ -188,20 +188,6 @@ DeviceBox deviceBox(const JobContext &job, int32_t x1, int32_t y1, int32_t x2, i
     return {deviceX(job, x1), deviceY(job, y1), deviceX(job, x2), deviceY(job, y2)};
 }
 
-// The steps of a path through the device layer.
-struct DeviceSteps {
-    int32_t handle;
-    win::HDC dc;
-    bool beginPath() { return devBeginPath(handle, dc) != 0; }
-    bool moveTo(int x, int y) { return devMoveToEx(handle, dc, x, y) != 0; }
-    bool lineTo(int x, int y) { return devLineTo(handle, dc, x, y) != 0; }
-    bool polyBezierTo(const win::POINT *points, win::DWORD count) {
-        return devPolyBezierTo(handle, dc, points, count) != 0;
-    }
-    bool endPath() { return devEndPath(handle, dc) != 0; }
-    bool strokeAndFillPath() { return devStrokeAndFillPath(handle, dc) != 0; }
-};
-
 // A square or rounded box on the output pair; `corner` already held.
 int32_t drawBoxOutline(int32_t handle, const JobContext &job, const DeviceBox &b, bool rounded,
                        CornerSize corner, int32_t corners) {
@@ -209,8 +195,7 @@ int32_t drawBoxOutline(int32_t handle, const JobContext &job, const DeviceBox &b
         return devRectangle(handle, job.outputDc, b.left, b.top, plusOne(b.right), plusOne(b.bottom))
                    ? 0
                    : ERR_RECTANGLE;
-    DeviceSteps steps{handle, job.outputDc};
-    return drawRoundedOutline(roundedOutline(b.left, b.top, b.right, b.bottom, corner, corners), steps);
+    return devRoundedBoxPath(handle, job.outputDc, b.left, b.top, b.right, b.bottom, corner, corners);
 }
 
 bool roundedBox(int32_t radius, int32_t corners) { return radius > 0 && corners != 0; }

@@ -24,6 +24,10 @@ int32_t dotsToHundredthMm(int32_t v, int32_t dpi) {
 
 int32_t twipsToDots(int32_t v, int32_t dpi) { return saturateToInt32(static_cast<int64_t>(v) * dpi / 1440); }
 
+double hundredthMmToTwipsExact(double v) { return v * 1000 / 1763.888888888889; }
+
+double twipsToDotsExact(double v, int32_t dpi) { return dpi * v / 1440; }
+
 int32_t makePathInFolder(int32_t handle, int32_t which, const char *name, char *path) {
     JobContext *job = liveJob(handle);
     if (!job || !name || !path) return -2;

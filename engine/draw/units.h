@@ -14,6 +14,10 @@ int32_t twipsToHundredthMm(int32_t v);
 int32_t dotsToHundredthMm(int32_t v, int32_t dpi);
 // v * dpi / 1440.
 int32_t twipsToDots(int32_t v, int32_t dpi);
+// The same two conversions in floating point, as the effect placement
+// counts: v * 1000 / 1763.888888888889 and dpi * v / 1440.
+double hundredthMmToTwipsExact(double v);
+double twipsToDotsExact(double v, int32_t dpi);
 
 constexpr int32_t FOLDER_IMAGES = 1;     // string setting 2; anything else: the form folder
 constexpr size_t FOLDER_PATH_SIZE = 261; // MAX_PATH + 1, what callers hold

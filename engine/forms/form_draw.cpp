@@ -12,6 +12,8 @@
 #include "draw/dc_attributes.h"
 #include "draw/device_layer.h"
 #include "draw/draw_object.h"
+#include "draw/effect_pictures.h"
+#include "draw/object_shadows.h"
 #include "draw/units.h"
 #include "forms/computed_fields.h"
 #include "forms/field_values.h"
@@ -153,27 +155,6 @@ DrawObject shapeObject(const JobContext &job, const ShapeArgs &a) {
     return o;
 }
 
-void setFramePass(DrawObject &o, const uint8_t *fx) {
-    o.effectKind = fx[FX_FRAME_KIND];
-    o.effectX = readI16(fx, FX_FRAME_X);
-    o.effectY = readI16(fx, FX_FRAME_Y);
-    o.effectWidth = readI16(fx, FX_FRAME_WIDTH);
-    o.frameSingleColour = fx[FX_FRAME_SINGLE_COLOUR];
-    o.effectColour = o.effectKind == FRAME_KIND_SHADED ? o.penColour : readI32(fx, FX_FRAME_COLOUR);
-    o.effectEndColour = readI32(fx, FX_FRAME_END_COLOUR);
-}
-
-void setShadowPass(DrawObject &o, const uint8_t *fx) {
-    o.effectKind = fx[FX_SHADOW_KIND];
-    o.effectX = readI16(fx, FX_SHADOW_X);
-    o.effectY = readI16(fx, FX_SHADOW_Y);
-    o.shadowScale = fx[FX_SHADOW_SCALE];
-    o.slantAngle = fx[FX_SHADOW_SLANT];
-    o.effectFade = fx[FX_SHADOW_FADE];
-    o.effectWidth = readI16(fx, FX_SHADOW_SOFTNESS);
-    o.effectColour = readI32(fx, FX_SHADOW_COLOUR);
-}
-
 } // namespace
 
 int32_t drawShape(int32_t handle, const ShapeArgs &a) {
@@ -181,21 +162,21 @@ int32_t drawShape(int32_t handle, const ShapeArgs &a) {
     if (job == nullptr || job->directMode == 1) return 0;
     if (a.mainPass == 1) {
         DrawObject o = shapeObject(*job, a);
-        setFramePass(o, a.effects);
+        setFramePass(o, readItemEffects(a.effects), a.penColour);
         o.penOn = a.penWidthCode != 0 ? 1 : 0;
         return drawObjectFilled(handle, o, a.effects);
     }
     int32_t r = -1;
     if (a.effects[FX_SHADOW_ON] != 0) {
         DrawObject o = shapeObject(*job, a);
-        setShadowPass(o, a.effects);
+        setShadowPass(o, readItemEffects(a.effects));
         o.lineJoin = a.lineJoin;
         o.penOn = 1;
         r = drawObjectShadow(handle, o, a.effects);
     }
     if (a.effects[FX_FRAME_ON] != 0) {
         DrawObject o = shapeObject(*job, a);
-        setFramePass(o, a.effects);
+        setFramePass(o, readItemEffects(a.effects), a.penColour);
         o.penOn = 1;
         r = drawObjectFrame(handle, o, a.effects);
     }
@@ -230,6 +211,7 @@ int32_t drawPageItems(int32_t handle) {
     job->effectResolution = effectDpi(handle);
     job->effectZoomPercent = effectZoom(handle);
     job->effectUnitsPerDot = job->effectResolution > 0 ? 144000 / job->effectResolution : 0;
+    resetEffectBudget(handle);
 
     Dispatch d{handle, job};
     ItemVisitor visitor{&d, drawOne, reportDamaged};

@@ -23,3 +23,6 @@ bool needsPdfCapture(int style, int fillCode, const uint8_t *effects);
 // Job-facing forms (need the job's resolutions and zoom).
 int32_t penWidthToDots(int32_t handle, int32_t code);
 int32_t penWidthForDpi(int32_t handle, int32_t code, int32_t dpi, int32_t percent);
+// A code in pixels of 96 dpi (arrow heads): (code - 65536) x 1000 / 26458
+// for widths in 0.01 mm, else code x 96 / dotDpi.
+int32_t penWidthTo96Dpi(int32_t handle, int32_t code);

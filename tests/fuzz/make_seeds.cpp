@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "forms/shape2_item_format.h"
 #include "support/form_builder.h"
 #include "support/sample_form.h"
 
@@ -105,6 +106,78 @@ int main(int argc, char **argv) {
         m.sections = {a, b};
         m.page = a;
         if (!fb::writeForm(m, folder + "/masks" + std::to_string(version) + ".frm")) return 1;
+    }
+
+    // Version-2 shapes with shadows, frames, bevels and arrow heads.
+    fb::Form fx;
+    fx.version = 801;
+    fb::Section e;
+    e.name = "A";
+    auto shadow = [](fb::Item it, int kind) {
+        return it.fxU8(FX_SHADOW_ON, 1)
+            .fxU8(FX_SHADOW_KIND, static_cast<uint8_t>(kind))
+            .fxU8(FX_SHADOW_SCALE, 100)
+            .fxI16(FX_SHADOW_X, 100)
+            .fxI16(FX_SHADOW_Y, 100)
+            .fxI16(FX_SHADOW_SOFTNESS, 50)
+            .fxU8(FX_SHADOW_SLANT, 20);
+    };
+    auto frame = [](fb::Item it, int kind) {
+        return it.fxU8(FX_FRAME_ON, 1)
+            .fxU8(FX_FRAME_KIND, static_cast<uint8_t>(kind))
+            .fxI16(FX_FRAME_X, 100)
+            .fxI16(FX_FRAME_Y, 100)
+            .fxI16(FX_FRAME_WIDTH, 50);
+    };
+    for (int k = 1; k <= 10; ++k) e.items.push_back(shadow(fb::box2(k * 300, 0, 200, 200, 1, 0, 1), k));
+    for (int k = 21; k <= 25; ++k) e.items.push_back(frame(fb::circle2(k * 100, 400, 200, 200, 1, 0, 1), k));
+    for (int k = 1; k <= 4; ++k)
+        e.items.push_back(fb::box2(k * 300, 800, 200, 200, 1, 0, 1)
+                              .fxU8(FX_BEVEL_KIND, static_cast<uint8_t>(k))
+                              .fxU8(FX_BEVEL_STRENGTH, 25)
+                              .fxI16(FX_BEVEL_DEPTH, 50));
+    e.items.push_back(fb::line2(0, 1200, 1000, 100, 2, 0)
+                          .u8(LINE2_START_ARROW_KIND, 1)
+                          .u8(LINE2_START_ARROW_SIZE, 5)
+                          .u8(LINE2_END_ARROW_KIND, 5)
+                          .u8(LINE2_END_ARROW_SIZE, 9));
+    e.items.push_back(
+        shadow(fb::polygon2({{0, 1300}, {100, 0}, {100, 100}, {0, 100}}, true, false, 1, 0, 205), 4));
+    e.items.push_back(fb::arc2(0, 1400, 200, 200, 1, 0, 101, 2, {200, 100}, {100, 0}));
+    fx.sections = {e};
+    if (!fb::writeForm(fx, folder + "/seed" + std::to_string(++n) + ".frm")) return 1;
+
+    // Many page-sized shapes, each with a soft inner shadow, an extrusion and
+    // a deep bevel, at moderate and at extreme extents: the effect work of
+    // one drawing call stays bounded.
+    for (int extent : {600, 32000}) {
+        fb::Form heavy;
+        heavy.version = 801;
+        fb::Section hs;
+        hs.name = "A";
+        for (int i = 0; i < 60; ++i) {
+            fb::Item it = i % 2 == 0 ? fb::box2(0, 0, 11000, 15000, 1, 0, 1)
+                                     : fb::circle2(0, 0, 11000, 15000, 1, 0, 1);
+            it.fxU8(FX_SHADOW_ON, 1)
+                .fxU8(FX_SHADOW_KIND, static_cast<uint8_t>(1 + i % 10))
+                .fxU8(FX_SHADOW_SCALE, 100)
+                .fxU8(FX_SHADOW_SLANT, 30)
+                .fxI16(FX_SHADOW_X, extent)
+                .fxI16(FX_SHADOW_Y, extent)
+                .fxI16(FX_SHADOW_SOFTNESS, extent)
+                .fxU8(FX_FRAME_ON, 1)
+                .fxU8(FX_FRAME_KIND, static_cast<uint8_t>(21 + i % 5))
+                .fxI16(FX_FRAME_X, extent)
+                .fxI16(FX_FRAME_Y, extent)
+                .fxI16(FX_FRAME_WIDTH, extent)
+                .fxU8(FX_BEVEL_KIND, static_cast<uint8_t>(1 + i % 4))
+                .fxU8(FX_BEVEL_STRENGTH, 100)
+                .fxI16(FX_BEVEL_DEPTH, extent)
+                .fxI16(FX_BEVEL_BAND, extent / 2);
+            hs.items.push_back(it);
+        }
+        heavy.sections = {hs};
+        if (!fb::writeForm(heavy, folder + "/seed" + std::to_string(++n) + ".frm")) return 1;
     }
     return 0;
 }

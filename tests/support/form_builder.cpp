@@ -1,8 +1,11 @@
 #include "form_builder.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+
+#include "forms/shape2_item_format.h"
 
 using namespace form;
 
@@ -190,6 +193,79 @@ Item big(int subKind, bool fixedContent, const std::string &parameters) {
 
 Item group(std::vector<std::pair<int, int32_t>> members) {
     return item(KIND_GROUP).withMembers(std::move(members));
+}
+
+Item line2(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t penWidthCode, uint32_t colour) {
+    return item(KIND_LINE2)
+        .i16(SHAPE2_BACKGROUND_MODE, 1)
+        .i32(LINE2_PEN_WIDTH, penWidthCode)
+        .i32(LINE2_X, x)
+        .i32(LINE2_Y, y)
+        .i32(LINE2_DX, dx)
+        .i32(LINE2_DY, dy)
+        .i32(LINE2_PEN_COLOUR, colour)
+        .i32(LINE2_BACKGROUND_COLOUR, 0xFFFFFF);
+}
+
+namespace {
+
+Item boxed2(int kind, int32_t x, int32_t y, int32_t w, int32_t h, int32_t penWidthCode, uint32_t colour,
+            int32_t fill, int penColourAt, int backgroundAt) {
+    return item(kind)
+        .i16(SHAPE2_BACKGROUND_MODE, 1)
+        .i16(SHAPE2_FILL_CODE, fill)
+        .i32(SHAPE2_PEN_WIDTH, penWidthCode)
+        .i32(SHAPE2_X, x)
+        .i32(SHAPE2_Y, y)
+        .i32(SHAPE2_WIDTH, w)
+        .i32(SHAPE2_HEIGHT, h)
+        .i32(penColourAt, colour)
+        .i32(backgroundAt, 0xFFFFFF);
+}
+
+} // namespace
+
+Item box2(int32_t x, int32_t y, int32_t w, int32_t h, int32_t penWidthCode, uint32_t colour, int32_t fill) {
+    return boxed2(KIND_BOX2, x, y, w, h, penWidthCode, colour, fill, BOX2_PEN_COLOUR, BOX2_BACKGROUND_COLOUR);
+}
+
+Item circle2(int32_t x, int32_t y, int32_t w, int32_t h, int32_t penWidthCode, uint32_t colour, int32_t fill) {
+    return boxed2(KIND_CIRCLE2, x, y, w, h, penWidthCode, colour, fill, CIRCLE2_PEN_COLOUR,
+                  CIRCLE2_BACKGROUND_COLOUR);
+}
+
+Item arc2(int32_t x, int32_t y, int32_t w, int32_t h, int32_t penWidthCode, uint32_t colour, int32_t fill,
+          int32_t mode, std::pair<int32_t, int32_t> start, std::pair<int32_t, int32_t> end) {
+    return boxed2(KIND_ARC2, x, y, w, h, penWidthCode, colour, fill, ARC2_PEN_COLOUR, ARC2_BACKGROUND_COLOUR)
+        .i16(ARC2_MODE, mode)
+        .i32(ARC2_START_X, start.first)
+        .i32(ARC2_START_Y, start.second)
+        .i32(ARC2_END_X, end.first)
+        .i32(ARC2_END_Y, end.second);
+}
+
+Item polygon2(std::vector<std::pair<int32_t, int32_t>> points, bool closed, bool straight, int32_t penWidthCode,
+              uint32_t colour, int32_t fill) {
+    int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+    for (size_t j = 0; j < points.size(); ++j) {
+        const int32_t x = j == 0 ? points[0].first : points[0].first + points[j].first;
+        const int32_t y = j == 0 ? points[0].second : points[0].second + points[j].second;
+        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+    if (points.empty()) minX = minY = maxX = maxY = 0;
+    return item(KIND_POLYGON2)
+        .i16(SHAPE2_BACKGROUND_MODE, 1)
+        .i16(SHAPE2_FILL_CODE, fill)
+        .i16(POLYGON2_STRAIGHT, straight ? 1 : 0)
+        .i16(POLYGON2_CLOSED, closed ? 1 : 0)
+        .i32(POLYGON2_PEN_WIDTH, penWidthCode)
+        .i32(POLYGON2_X, minX)
+        .i32(POLYGON2_Y, minY)
+        .i32(POLYGON2_WIDTH, maxX - minX)
+        .i32(POLYGON2_HEIGHT, maxY - minY)
+        .i32(POLYGON2_PEN_COLOUR, colour)
+        .i32(POLYGON2_BACKGROUND_COLOUR, 0xFFFFFF)
+        .withPoints(std::move(points));
 }
 
 std::vector<int32_t> itemIndexes(const Section &section) {

@@ -43,6 +43,11 @@ struct Item {
         points = std::move(p);
         return *this;
     }
+    // A field of the ItemEffects block of a version-2 record (form::FX_...).
+    Item &fxU8(int field, uint8_t v) { return u8(effectsOffset() + field, v); }
+    Item &fxI16(int field, int32_t v) { return i16(effectsOffset() + field, v); }
+    Item &fxI32(int field, int64_t v) { return i32(effectsOffset() + field, v); }
+    int effectsOffset() const { return form::ITEM_RECORD_SIZES[kind] - form::ITEM_EFFECTS_SIZE; }
     Item &withMembers(std::vector<std::pair<int, int32_t>> m) {
         members = std::move(m);
         return *this;
@@ -63,6 +68,18 @@ Item text(int32_t x, int32_t y, int32_t w, int32_t h, const std::string &t, int 
 Item data(int32_t x, int32_t y, int32_t w, int32_t h, const std::string &nameMaskFormula, int fontIndex = 0);
 Item big(int subKind, bool fixedContent, const std::string &parameters);
 Item group(std::vector<std::pair<int, int32_t>> members);
+// Version-2 shapes, coordinates in twips, a solid pen of the code and
+// colour (0x00BBGGRR), transparent background, white background colour:
+// LINE2 from (x, y) by (dx, dy); BOX2, CIRCLE2 and ARC2 in their box with
+// the fill code (ARC2 a pie by default, radials relative to the box);
+// POLYGON2 through the points (point 0 absolute, the others relative).
+Item line2(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t penWidthCode, uint32_t colour);
+Item box2(int32_t x, int32_t y, int32_t w, int32_t h, int32_t penWidthCode, uint32_t colour, int32_t fill);
+Item circle2(int32_t x, int32_t y, int32_t w, int32_t h, int32_t penWidthCode, uint32_t colour, int32_t fill);
+Item arc2(int32_t x, int32_t y, int32_t w, int32_t h, int32_t penWidthCode, uint32_t colour, int32_t fill,
+          int32_t mode, std::pair<int32_t, int32_t> start, std::pair<int32_t, int32_t> end);
+Item polygon2(std::vector<std::pair<int32_t, int32_t>> points, bool closed, bool straight, int32_t penWidthCode,
+              uint32_t colour, int32_t fill);
 
 struct OrderEntry {
     int inUse = 1;

@@ -1,0 +1,277 @@
+#include "draw/bevel_shapes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/job_context.h"
+#include "core/job_table.h"
+#include "core/units.h"
+#include "draw/device_layer.h"
+#include "draw/effect_pictures.h"
+#include "draw/fill_codes.h"
+#include "draw/colour_models.h"
+#include "draw/object_shadows.h"
+#include "draw/rounded_rect.h"
+#include "draw/texture_colours.h"
+#include "draw/units.h"
+#include "platform/win.h"
+
+using namespace win;
+
+namespace {
+
+constexpr double PI = 3.141593;
+constexpr int32_t BASE_RAISED = -6;
+constexpr int32_t BASE_SUNKEN = 174;
+
+int32_t tone(int32_t angle, int32_t grey, int32_t strength) {
+    return toneFromTables(-6, angle, grey, strength);
+}
+
+// The lit zones of ridges and grooves: outer up to l from the outline, a
+// flat band up to m, inner beyond.
+struct Zones {
+    int32_t D, A, l, m;
+    bool split; // ridge or groove
+    bool band;  // with a flat band
+};
+Zones zonesOf(int32_t D, int32_t A, int32_t kind) {
+    Zones z;
+    z.D = D;
+    z.A = std::max(A, 0);
+    z.l = (D - z.A) / 2;
+    z.m = z.A + z.l;
+    z.split = kind == BEVEL_RIDGE || kind == BEVEL_GROOVE;
+    z.band = z.split && A > 0;
+    return z;
+}
+
+// Base angles of the outer and inner zones of a kind (sides add 0/180 as
+// the corners add -6/174).
+bool outerRaised(int32_t kind) { return kind != BEVEL_SUNKEN && kind != BEVEL_GROOVE; }
+bool innerRaised(int32_t kind) { return kind == BEVEL_GROOVE || (kind != BEVEL_SUNKEN && kind != BEVEL_RIDGE); }
+
+// The pixel keeps hue and saturation and takes the tone as its lightness.
+void relight(uint8_t *p, int32_t t) {
+    int hue, light, sat;
+    rgbToHls(p[2], p[1], p[0], &hue, &light, &sat);
+    int red, green, blue;
+    hlsToRgb(hue, std::clamp(t, 0, 255), sat, &red, &green, &blue);
+    p[0] = static_cast<uint8_t>(std::clamp(blue, 0, 255));
+    p[1] = static_cast<uint8_t>(std::clamp(green, 0, 255));
+    p[2] = static_cast<uint8_t>(std::clamp(red, 0, 255));
+}
+
+int32_t greyOf(const uint8_t *p) { return std::min(greyLevel(p[2], p[1], p[0]), 255); }
+
+enum class Side { Interior, Top, Bottom, Left, Right };
+
+} // namespace
+
+int32_t directionTone(int32_t corner, int32_t base, int32_t dx, int32_t dy, int32_t strength, int32_t grey) {
+    double direction;
+    if (dx == 0 && dy == 0) {
+        direction = corner == 1 ? 315 : corner == 2 ? 225 : corner == 3 ? 45 : corner == 4 ? 135 : 180;
+    } else if (dx == 0) {
+        direction = dy < 0 ? 0 : 180;
+    } else if (dy == 0) {
+        direction = dx > 0 ? 90 : 270;
+    } else {
+        const double g = std::atan(std::abs(double(dy)) / std::abs(double(dx))) * 180 / PI;
+        if (dx > 0 && dy < 0) direction = 90 - g;
+        else if (dx > 0) direction = 90 + g;
+        else if (dy > 0) direction = 270 - g;
+        else direction = 270 + g;
+    }
+    double a = direction + base;
+    if (a > 360) a -= 360;
+    else if (a < 0) a += 360;
+    return tone(static_cast<int32_t>(a), grey, strength);
+}
+
+bool outsideCircle(double r, double dx, double dy) { return dx * dx + dy * dy >= r * r; }
+
+bool insideEllipse(int32_t inset, int32_t w, int32_t h, int32_t x, int32_t y) {
+    const double a = (w - 2.0 * inset) / 2, b = (h - 2.0 * inset) / 2;
+    if (a <= 0 || b <= 0) return false;
+    const double cx = w / 2, cy = h / 2;
+    const double ny = (y - cy) / b, nx = (x - cx) / a;
+    return ny * ny + nx * nx < 1;
+}
+
+BevelZones bevelZones(int32_t depth, int32_t band, int32_t dpi, int32_t zoom) {
+    const int32_t D = saturateToInt32(int64_t{mm100ToDevice(depth, dpi)} * zoom / 100);
+    const int32_t B = saturateToInt32(int64_t{mm100ToDevice(band, dpi)} * zoom / 100);
+    return {std::max(D, 0), std::min(saturateToInt32(int64_t{D} - 2), B)};
+}
+
+void bevelBoxPixels(int32_t D, int32_t A, int32_t kind, int32_t strength, int32_t bits, int32_t w, int32_t h,
+                    uint8_t *picture) {
+    const Zones z = zonesOf(D, A, kind);
+    const size_t stride = stride24(w);
+    struct Corner {
+        int32_t bit, index;
+    };
+    // Tested in this order; a later match replaces an earlier one.
+    static constexpr Corner CORNERS[4] = {{1, 1}, {4, 2}, {2, 3}, {8, 4}};
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t *p = picture + stride * static_cast<size_t>(y) + 3 * static_cast<size_t>(x);
+            const int32_t grey = greyOf(p);
+            int32_t corner = 0, cx = 0, cy = 0;
+            for (const Corner &c : CORNERS) {
+                if (!(bits & c.bit)) continue;
+                const bool left = c.index <= 2, upper = c.index == 1 || c.index == 3;
+                const bool inX = left ? x <= D : x >= w - D;
+                const bool inY = upper ? y <= D : y >= h - D;
+                if (!inX || !inY) continue;
+                corner = c.index;
+                cx = left ? D : w - D;
+                cy = upper ? D : h - D;
+            }
+            int32_t t;
+            if (corner != 0) {
+                const int32_t dx = x - cx, dy = y - cy;
+                const bool outer = !z.split || outsideCircle(z.m, dx, dy);
+                if (z.band && !outer && outsideCircle(z.l, dx, dy)) {
+                    t = flatTone(grey);
+                } else {
+                    const bool raised = outer ? outerRaised(kind) : innerRaised(kind);
+                    t = directionTone(corner, raised ? BASE_RAISED : BASE_SUNKEN, dx, dy, strength, grey);
+                }
+            } else {
+                Side side;
+                if (D < x && x < w - D && D < y && y < h - D) side = Side::Interior;
+                else if (y <= D && y < x && y < w - x) side = Side::Top;
+                else if (y >= h - D && y >= h - x && h - y < w - x) side = Side::Bottom;
+                else if (x > D) side = Side::Right;
+                else side = Side::Left;
+                if (side == Side::Interior) {
+                    t = flatTone(grey);
+                } else {
+                    bool outer = true, flat = false;
+                    if (z.split) {
+                        switch (side) {
+                        case Side::Top: outer = y <= z.l, flat = !outer && y < z.m; break;
+                        case Side::Left: outer = x <= z.l, flat = !outer && x < z.m; break;
+                        case Side::Bottom: outer = y >= h - z.l, flat = !outer && y >= h - z.m; break;
+                        default: outer = x >= w - z.l, flat = !outer && x >= w - z.m; break;
+                        }
+                        flat = flat && z.band;
+                    }
+                    if (flat) {
+                        t = flatTone(grey);
+                    } else {
+                        const bool raised = outer ? outerRaised(kind) : innerRaised(kind);
+                        int32_t angle = side == Side::Top      ? 0
+                                        : side == Side::Right  ? 90
+                                        : side == Side::Bottom ? 180
+                                                               : 270;
+                        if (!raised) angle = (angle + 180) % 360;
+                        t = tone(angle, grey, strength);
+                    }
+                }
+            }
+            relight(p, t);
+        }
+}
+
+void bevelEllipsePixels(int32_t D, int32_t A, int32_t kind, int32_t strength, int32_t w, int32_t h,
+                        uint8_t *picture) {
+    const Zones z = zonesOf(D, A, kind);
+    const size_t stride = stride24(w);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t *p = picture + stride * static_cast<size_t>(y) + 3 * static_cast<size_t>(x);
+            const int32_t grey = greyOf(p);
+            int32_t t;
+            if (insideEllipse(D, w, h, x, y)) {
+                t = flatTone(grey);
+            } else if (z.band && !insideEllipse(z.m, w, h, x, y) && insideEllipse(z.l, w, h, x, y)) {
+                t = flatTone(grey);
+            } else {
+                bool inner = false;
+                if (z.split) inner = z.band ? insideEllipse(z.m, w, h, x, y) : insideEllipse(D / 2, w, h, x, y);
+                const bool raised = inner ? innerRaised(kind) : outerRaised(kind);
+                t = directionTone(0, raised ? BASE_RAISED : BASE_SUNKEN, x - w / 2, y - h / 2, strength, grey);
+            }
+            relight(p, t);
+        }
+}
+
+void ellipseIntoBox(HDC dc, int32_t w, int32_t h) { Ellipse(dc, 0, 0, w, h); }
+
+namespace {
+
+// One figure painted into a white work surface with a brush and no pen.
+bool paintFigure(int32_t handle, int32_t w, int32_t h, HBRUSH brush, const BevelShape &shape, bool ellipse,
+                 bool hatchBackground, EffectPicture &out) {
+    const JobContext *job = liveJob(handle);
+    WorkSurface surface(handle, w, h, false);
+    if (!job || !surface.ok()) return false;
+    HDC dc = surface.dc();
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    HGDIOBJ oldBrush = brush ? SelectObject(dc, brush) : nullptr;
+    const bool colour = colorOutput(*job) != 0;
+    if (hatchBackground && shape.fillCode >= FILL_HATCH_FIRST && shape.fillCode <= FILL_HATCH_LAST) {
+        SetBkMode(dc, OPAQUE);
+        SetBkColor(dc, shape.backgroundMode == TRANSPARENT || !colour ? 0xFFFFFF : shape.backgroundColour);
+    }
+    SetTextColor(dc, shape.fillCode == FILL_WHITE ? 0xFFFFFF : colour ? shape.penColour : 0);
+    if (ellipse) {
+        ellipseIntoBox(dc, w, h);
+    } else {
+        const ItemEffects fx = readItemEffects(shape.effects);
+        roundedRectPath(handle, dc, w, h, 0, 0, twipsToHundredthMm(shape.widthTwips),
+                        twipsToHundredthMm(shape.heightTwips), fx.bevelDepth, shape.cornerBits);
+    }
+    if (oldBrush) SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    return surface.read(out);
+}
+
+int32_t drawBevelled(int32_t handle, HDC drawDc, HBRUSH fillBrush, int32_t left, int32_t top, int32_t right,
+                     int32_t bottom, const BevelShape &shape, bool ellipse) {
+    const JobContext *job = liveJob(handle);
+    if (!job) return -1;
+    const int64_t w = int64_t{right} - left, h = int64_t{bottom} - top;
+    if (!effectSizeOk(w, h)) return -1;
+    const ItemEffects fx = readItemEffects(shape.effects);
+    const BevelZones zones = bevelZones(fx.bevelDepth, fx.bevelBand, job->outputDpi, job->zoom);
+    const bool masked = ellipse || shape.cornerBits != 0;
+    EffectPicture mask, picture;
+    if (masked && !paintFigure(handle, static_cast<int32_t>(w), static_cast<int32_t>(h),
+                               static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), shape, ellipse, false, mask))
+        return -1;
+    if (!paintFigure(handle, static_cast<int32_t>(w), static_cast<int32_t>(h), fillBrush, shape, ellipse, true,
+                     picture))
+        return -1;
+    if (ellipse)
+        bevelEllipsePixels(zones.depth, zones.band, fx.bevelKind, fx.bevelStrength, picture.width(),
+                           picture.height(), picture.bits());
+    else
+        bevelBoxPixels(zones.depth, zones.band, fx.bevelKind, fx.bevelStrength, shape.cornerBits,
+                       picture.width(), picture.height(), picture.bits());
+    if (masked) {
+        POINT corners[3];
+        boxCorners(left, top, picture.width(), picture.height(), corners);
+        compositeEffectImage(handle, drawDc, corners, picture, mask, picture.width(), picture.height());
+    } else {
+        devStretchDIBits(handle, drawDc, left, top, picture.width(), picture.height(), 0, 0, picture.width(),
+                         picture.height(), picture.bits(), picture.info(), DIB_RGB_COLORS, SRCCOPY);
+    }
+    growRasterBox(handle, left, top, picture.width(), picture.height(), 0);
+    return 0;
+}
+
+} // namespace
+
+int32_t drawBevelBox(int32_t handle, HDC drawDc, HBRUSH fillBrush, int32_t left, int32_t top, int32_t right,
+                     int32_t bottom, const BevelShape &shape) {
+    return drawBevelled(handle, drawDc, fillBrush, left, top, right, bottom, shape, false);
+}
+
+int32_t drawBevelEllipse(int32_t handle, HDC drawDc, HBRUSH fillBrush, int32_t left, int32_t top, int32_t right,
+                         int32_t bottom, const BevelShape &shape) {
+    return drawBevelled(handle, drawDc, fillBrush, left, top, right, bottom, shape, true);
+}

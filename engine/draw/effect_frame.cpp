@@ -1,0 +1,132 @@
+#include "draw/effect_frame.h"
+
+#include <cmath>
+
+#include "core/job_context.h"
+#include "core/job_table.h"
+#include "core/units.h"
+#include "draw/brush_item.h"
+#include "draw/device_layer.h"
+#include "draw/fill_codes.h"
+#include "draw/units.h"
+#include "platform/win.h"
+
+using namespace win;
+
+SavedSurfaceColours saveSurfaceColours(int32_t handle) {
+    SavedSurfaceColours s;
+    HDC dc = currentDrawDc(handle);
+    if (!dc) return s;
+    s.text = GetTextColor(dc);
+    s.back = GetBkColor(dc);
+    s.mode = GetBkMode(dc);
+    return s;
+}
+
+void restoreSurfaceColours(int32_t handle, HDC dc, const SavedSurfaceColours &saved) {
+    devSetTextColor(handle, dc, saved.text);
+    devSetBkColor(handle, dc, saved.back);
+    if (saved.mode != 0) devSetBkMode(handle, dc, saved.mode);
+}
+
+bool effectBox(int32_t handle, DrawObject &object, EffectBox &box, int32_t growPercent) {
+    const JobContext *job = liveJob(handle);
+    if (!job) return false;
+    objectBounds(handle, object, &box.x, &box.y, &box.w, &box.h);
+    objectMargins(handle, object, &box.w, &box.h, &box.mx, &box.my, job->effectResolution,
+                  job->effectZoomPercent);
+    if (growPercent != 100) {
+        box.w = saturateToInt32(int64_t{box.w} * growPercent / 100);
+        box.h = saturateToInt32(int64_t{box.h} * growPercent / 100);
+    }
+    const int64_t W = int64_t{job->effectZoomPercent} * mm100ToDevice(box.w, job->effectResolution) / 100;
+    const int64_t H = int64_t{job->effectZoomPercent} * mm100ToDevice(box.h, job->effectResolution) / 100;
+    if (!effectSizeOk(W, H)) return false;
+    box.W = static_cast<int32_t>(W);
+    box.H = static_cast<int32_t>(H);
+    return true;
+}
+
+void renderObject(int32_t handle, const WorkSurface &surface, DrawObject &object, const uint8_t *effects,
+                  const EffectBox &box, HBRUSH brush) {
+    const JobContext *job = liveJob(handle);
+    if (!job || !surface.ok()) return;
+    HDC dc = surface.dc();
+    HGDIOBJ oldBrush = brush ? SelectObject(dc, brush) : nullptr;
+    HGDIOBJ oldFont = object.kind == OBJECT_TEXT && object.font ? SelectObject(dc, object.font) : nullptr;
+    drawObjectShape(handle, dc, object, effects, box.mx, box.my, job->effectResolution, job->effectZoomPercent);
+    if (oldFont) SelectObject(dc, oldFont);
+    if (oldBrush) SelectObject(dc, oldBrush);
+}
+
+HBRUSH workFillBrush(int32_t handle, const WorkSurface &surface, const DrawObject &object,
+                     const uint8_t *effects) {
+    const JobContext *job = liveJob(handle);
+    if (!job || !surface.ok()) return nullptr;
+    HBRUSH brush = selectItemBrush(handle, surface.dc(), effects, object.fillCode,
+                                   static_cast<COLORREF>(object.penColour),
+                                   static_cast<COLORREF>(object.fillColour), 0, 0, surface.width(),
+                                   surface.height(), 0, job->effectResolution, job->effectZoomPercent);
+    // The plain brushes take the text and background colours of the DC
+    // they fill; the device layer may have set those on the page instead.
+    const bool colour = colorOutput(*job) != 0;
+    const COLORREF ink = object.fillCode == FILL_WHITE ? 0xFFFFFF : colour ? object.penColour : 0;
+    SetTextColor(surface.dc(), ink);
+    SetBkColor(surface.dc(), colour ? static_cast<COLORREF>(object.fillColour) : 0xFFFFFF);
+    SetBrushOrgEx(surface.dc(), 0, 0, nullptr);
+    return brush;
+}
+
+namespace {
+
+double positioned(const JobContext &job, double t, bool shape, bool horizontal) {
+    const double cell = shape ? (horizontal ? job.labelCellX : job.labelCellY) : 0;
+    const double section = horizontal ? job.sectionOffsetX : job.sectionOffsetY;
+    const double origin = horizontal ? job.originOffsetX : job.originOffsetY;
+    return ((t + cell) * job.zoom / 100 + section - origin) * job.outputDpi / 1440;
+}
+
+int32_t integerPosition(const JobContext &job, int32_t v, bool shape, bool horizontal) {
+    const int64_t t = hundredthMmToTwips(v);
+    const int64_t cell = shape ? (horizontal ? job.labelCellX : job.labelCellY) : 0;
+    const int64_t section = horizontal ? job.sectionOffsetX : job.sectionOffsetY;
+    const int64_t origin = horizontal ? job.originOffsetX : job.originOffsetY;
+    return saturateToInt32(((t + cell) * job.zoom / 100 + section - origin) * job.outputDpi / 1440);
+}
+
+int32_t roundedPosition(double v) {
+    const double r = std::trunc(v + 0.5);
+    if (r >= 2147483647.0) return INT32_MAX;
+    if (r <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(r);
+}
+
+} // namespace
+
+int32_t formPositionX(const JobContext &job, int32_t v, bool shape) {
+    return integerPosition(job, v, shape, true);
+}
+int32_t formPositionY(const JobContext &job, int32_t v, bool shape) {
+    return integerPosition(job, v, shape, false);
+}
+
+int32_t exactPositionX(const JobContext &job, double v, bool shape) {
+    return roundedPosition(positioned(job, hundredthMmToTwipsExact(v), shape, true));
+}
+int32_t exactPositionY(const JobContext &job, double v, bool shape) {
+    return roundedPosition(positioned(job, hundredthMmToTwipsExact(v), shape, false));
+}
+
+int32_t effectDots(const JobContext &job, int32_t v) {
+    return saturateToInt32(int64_t{job.effectZoomPercent} * mm100ToDevice(v, job.effectResolution) / 100);
+}
+
+double effectToOutputScale(const JobContext &job) {
+    if (job.effectZoomPercent == 0 || job.effectResolution == 0) return 0;
+    return double(job.zoom) / job.effectZoomPercent * job.outputDpi / job.effectResolution;
+}
+
+void preparePage(int32_t handle, HDC dc) {
+    devSetMapMode(handle, dc, MM_TEXT);
+    devSetStretchBltMode(handle, dc, HALFTONE);
+}

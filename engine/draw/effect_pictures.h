@@ -1,0 +1,180 @@
+// Effect pictures: the 24-bit pictures and masks the effect drawers compute
+// from their work bitmaps, and the two ways they reach the page: a darkening
+// blend (a page pixel never gets lighter) and a masked replacement whose
+// jagged border is smoothed. Both read the page back from the job's drawing
+// surface and write through the device layer, so printers and PDF pages
+// capture the result with the item.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/win.h"
+
+struct DrawObject;
+
+// Effect pictures and masks made from form sizes stay within these limits;
+// a larger one is not made and its effect is skipped.
+constexpr int64_t EFFECT_MAX_SIDE = 1 << 16;
+constexpr int64_t EFFECT_MAX_PIXELS = int64_t{1} << 24;
+// Soft edges, extrusions and bevels cost their edge band's pixels x steps;
+// beyond this the effect is skipped.
+constexpr int64_t EFFECT_MAX_WORK = int64_t{1} << 29;
+// Soft-edge disks and extrusion steps are held to this many dots.
+constexpr int32_t EFFECT_MAX_STEPS = 256;
+// One form drawing call (and one page of a printer or PDF job) spends at
+// most this much effect work: a pixel of a work surface or of a PDF page's
+// captured picture counts EFFECT_WORK_PER_PIXEL, a step of an edge band 1.
+// Work past it is skipped, so a form of many huge effects stays bounded.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Fuzzing builds run instrumented, many times slower: each input stays quick.
+constexpr int64_t EFFECT_CALL_BUDGET = int64_t{1} << 24;
+#else
+constexpr int64_t EFFECT_CALL_BUDGET = int64_t{1} << 30;
+#endif
+constexpr int64_t EFFECT_WORK_PER_PIXEL = 16;
+
+// Gives the job a fresh effect budget (each form drawing call and page).
+void resetEffectBudget(int32_t handle);
+// Takes `work` from the job's effect budget; false, taking nothing, when
+// the rest does not cover it. Calls without a job are not counted.
+bool spendEffectWork(int32_t handle, int64_t work);
+
+// Whether a w x h effect picture may be made.
+bool effectSizeOk(int64_t width, int64_t height);
+
+// Bytes of one top-down row of 24-bit pixels, padded to 4.
+inline size_t stride24(int32_t width) { return (static_cast<size_t>(width) * 3 + 3) / 4 * 4; }
+
+// A 24-bit top-down picture with its 40-byte header in one buffer of
+// dibSize24 bytes, blue, green, red a pixel. White is background, every
+// other pixel ink.
+class EffectPicture {
+public:
+    // False (and empty) when the size is refused or memory runs out.
+    bool allocate(int32_t width, int32_t height);
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+    size_t stride() const { return stride24(width_); }
+    bool empty() const { return bytes_.empty(); }
+    uint8_t *bits() { return bytes_.data() + HEADER; }
+    const uint8_t *bits() const { return bytes_.data() + HEADER; }
+    const win::BITMAPINFO *info() const { return reinterpret_cast<const win::BITMAPINFO *>(bytes_.data()); }
+    // Keeps the top-left width x height of the pixels (after cropDib24).
+    void shrinkTo(int32_t width, int32_t height);
+
+private:
+    static constexpr size_t HEADER = 40;
+    void writeHeader();
+    int32_t width_ = 0, height_ = 0;
+    std::vector<uint8_t> bytes_;
+};
+
+// A work bitmap of the job, painted white: colour (createWorkDc) or
+// monochrome (createMaskDc); released with the holder.
+class WorkSurface {
+public:
+    WorkSurface(int32_t handle, int32_t width, int32_t height, bool monochrome);
+    ~WorkSurface();
+    WorkSurface(const WorkSurface &) = delete;
+    WorkSurface &operator=(const WorkSurface &) = delete;
+    bool ok() const { return dc_ != nullptr; }
+    win::HDC dc() const { return dc_; }
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+    // The pixels as a 24-bit picture of the surface's size (a monochrome
+    // surface reads black ink on white); false when it cannot be made.
+    bool read(EffectPicture &out) const;
+    // The picture copied 1:1 to the top-left with the raster operation.
+    void put(const EffectPicture &picture, win::DWORD rop) const;
+
+private:
+    win::HDC dc_ = nullptr;
+    win::HBITMAP bitmap_ = nullptr;
+    win::HGDIOBJ initial_ = nullptr;
+    int32_t width_ = 0, height_ = 0;
+};
+
+// ---- pictures and masks (pixels top-down, stride24 bytes a row) ----
+
+// One byte a pixel, 0 or 1: polarity 0 marks ink with 1, polarity 1 marks
+// the white background with 1.
+void dibToMask(uint8_t *mask, int32_t w, int32_t h, const uint8_t *picture, int32_t polarity);
+// Blank margins around the ink, each 3 smaller and at least 0; no ink gives
+// w - 3 and h - 3 (at least 0) on both sides.
+void inkMargins(const uint8_t *picture, int32_t w, int32_t h, int32_t *left, int32_t *right, int32_t *top,
+                int32_t *bottom);
+// Keeps columns left .. w - right - 1 and rows top .. h - bottom - 1, packed
+// in place; dibSize24 of the new size. Margins that leave nothing (an
+// empty picture) give an empty crop of size 0 x 0.
+int32_t cropDib24(uint8_t *picture, int32_t w, int32_t h, int32_t left, int32_t right, int32_t top,
+                  int32_t bottom);
+// The size cropDib24 leaves (each side at least 0).
+int32_t croppedSide(int32_t side, int32_t before, int32_t after);
+// Shears a mask: each row moves sideways by its height above the bottom ink
+// row times tan(angle); positive angles lean right. Gives the unsheared
+// ink's margins and returns the bottom one; -1 for angle 0 (nothing changed).
+int32_t slantMask(int32_t angle, uint8_t *mask, int32_t w, int32_t h, int32_t *left, int32_t *right,
+                  int32_t *top, int32_t *bottom);
+// For each pixel the chessboard distance to the nearest pixel of the mask
+// equal to `value` (0 on such a pixel); beyond the picture counts as
+// `value` when `outsideIsValue`. The effects skip the pixels whose whole
+// neighbourhood is alike with it.
+std::vector<int32_t> distanceToValue(const uint8_t *mask, int32_t w, int32_t h, uint8_t value,
+                                     bool outsideIsValue);
+// The offsets of a disk of diameter n; their number.
+int32_t diskOffsets(int32_t n, std::vector<win::POINT> &offsets);
+// Mask pixels equal to 1 under the disk at (x, y).
+int32_t countDiskHits(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t *mask, int32_t n, int32_t count,
+                      const std::vector<win::POINT> &offsets);
+// The soft-edge picture of a mask in the object's effect colour (faded
+// toward white by its fade, except for shaded frames): the colour where the
+// whole disk lies on the mask, white where none of it does, a linear ramp
+// between. False when the work would be too large (picture untouched).
+bool renderGlowBitmap(int32_t handle, const DrawObject &object, const uint8_t *mask, int32_t w, int32_t h,
+                      uint8_t *picture, int32_t dpi, int32_t zoom);
+// The diameter of the soft edge of `width` (0.01 mm) at dpi and zoom, 1 to
+// EFFECT_MAX_STEPS.
+int32_t glowDiameter(int32_t width, int32_t dpi, int32_t zoom);
+// Where source is not white, each target channel becomes
+// min(source - (255 - target) * k / 255, target), at least 0; k = percent x 255 / 100.
+void blendDarken(int32_t percent, int32_t w, int32_t h, const uint8_t *source, uint8_t *target);
+// Target pixels become source pixels where the mask picture has ink.
+void copyMaskedPixels(uint8_t *target, const uint8_t *source, const uint8_t *maskPicture, int32_t w, int32_t h);
+// 3 x 3 average of source around (x, y), the centre weighted, into target.
+void smoothPixel(int32_t weight, uint8_t *target, const uint8_t *source, int32_t x, int32_t y, int32_t w,
+                 int32_t h, size_t stride);
+// Smooths the pixels just outside the silhouette (pure black in the mask
+// picture) where its border steps.
+void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_t h);
+
+// ---- onto the page ----
+
+// corners: top-left, top-right and bottom-left of the destination in dots.
+// The bitmap of sourceDc (sourceWidth x sourceHeight) stretched onto dc
+// (HALFTONE, SRCCOPY).
+void stretchBitmapInto(int32_t handle, win::HDC dc, const win::POINT corners[3], win::HDC sourceDc,
+                       int32_t sourceWidth, int32_t sourceHeight);
+// Darkening composite of sourceDc's picture onto the page at corners[0],
+// width x height. 1 when drawn; 0 when memory runs out or the page cannot
+// be read back (nothing drawn).
+int32_t blendOntoPage(int32_t handle, win::HDC pageDc, int32_t percent, const win::POINT corners[3],
+                      win::HDC sourceDc, int32_t sourceWidth, int32_t sourceHeight, int32_t width,
+                      int32_t height);
+// Resamples a picture to width x height through a work bitmap with the
+// stretch mode; false when it cannot.
+bool stretchDib(int32_t handle, const EffectPicture &source, int32_t width, int32_t height,
+                EffectPicture &target, int32_t stretchMode);
+// Inside the mask picture's ink the page takes the picture (both resampled
+// to width x height first when they differ), its border smoothed. 1 when
+// drawn; 0 when memory runs out or the page cannot be read back.
+int32_t compositeEffectImage(int32_t handle, win::HDC pageDc, const win::POINT corners[3],
+                             const EffectPicture &picture, const EffectPicture &maskPicture, int32_t width,
+                             int32_t height);
+
+// The corners of a width x height box at (x, y).
+inline void boxCorners(int32_t x, int32_t y, int32_t width, int32_t height, win::POINT corners[3]) {
+    corners[0] = {x, y};
+    corners[1] = {x + width, y};
+    corners[2] = {x, y + height};
+}

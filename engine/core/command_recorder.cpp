@@ -25,3 +25,15 @@ int32_t recordDrawGraph(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, co
                         const char *, const char *, const char *) {
     return 0;
 }
+
+int32_t recordSetFieldGrid(int32_t, const char *, int32_t, const char *) { return 0; }
+int32_t recordSetFieldGridW(int32_t, const char16_t *, int32_t, const char16_t *) { return 0; }
+int32_t recordSetFieldBarcode(int32_t, const char *, const char *) { return 0; }
+int32_t recordSetFieldImage(int32_t, const char *, const char *) { return 0; }
+int32_t recordSetFieldImageData(int32_t, const char *, int32_t, const void *) { return 0; }
+int32_t recordSetFieldGraph(int32_t, const char *, const char *) { return 0; }
+int32_t recordSetFieldLong(int32_t, const char *, int32_t, int32_t) { return 0; }
+int32_t embedImageFile(int32_t, const char *) { return 0; }
+int32_t embedImageData(int32_t, const char *, int32_t, const void *) { return 0; }
+int32_t embedUserCharsA(int32_t, const char *) { return 0; }
+int32_t embedUserCharsW(int32_t, const char16_t *) { return 0; }

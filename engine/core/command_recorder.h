@@ -35,5 +35,24 @@ int32_t recordDrawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, int3
                         const char *values, const char *fonts, const char *options, const char *series,
                         const char *items);
 
+// The field setters of grids, barcodes, images, charts and overrides, each
+// with the arguments of its export (texts as converted to the system code
+// page, or UTF-16).
+int32_t recordSetFieldGrid(int32_t handle, const char *fieldName, int32_t row, const char *text);
+int32_t recordSetFieldGridW(int32_t handle, const char16_t *fieldName, int32_t row, const char16_t *text);
+int32_t recordSetFieldBarcode(int32_t handle, const char *fieldName, const char *data);
+// The file is embedded in the recording with the call.
+int32_t recordSetFieldImage(int32_t handle, const char *fieldName, const char *fileName);
+int32_t recordSetFieldImageData(int32_t handle, const char *fieldName, int32_t size, const void *data);
+int32_t recordSetFieldGraph(int32_t handle, const char *fieldName, const char *text);
+int32_t recordSetFieldLong(int32_t handle, const char *fieldName, int32_t property, int32_t value);
+// Images of a form's items carried in the recording: a file by its name,
+// bytes under a name of their own.
+int32_t embedImageFile(int32_t handle, const char *fileName);
+int32_t embedImageData(int32_t handle, const char *name, int32_t size, const void *data);
+// The user-defined characters of a text drawn from a recording (grid cells).
+int32_t embedUserCharsA(int32_t handle, const char *text);
+int32_t embedUserCharsW(int32_t handle, const char16_t *text);
+
 // The glyph pictures of user-defined characters a recording embeds.
 void freeGlyphRecords(int32_t handle);

@@ -815,6 +815,66 @@ KB_API int32_t kbGetPrintDC(char *text);
 /* 0, or KB_ERR_DELETE_DC when the DC is not one. */
 KB_API int32_t kbDeletePrintDC(KBHDC dc);
 
+/* ---- metafile collections -------------------------------------------------
+   A job of KB_KIND_COLLECTION (kbCreate with the kind 4) records every page as
+   an enhanced metafile in the coordinates of its reference printer (the
+   printerDc given to kbCreate, else the default printer) and writes them at
+   kbEndDoc into one collection file named outputName. kbCreate needs a window
+   or a window DC, pageWidth and pageHeight above 0 (0.01 mm: the picture's
+   extent) and outputName (open error -2 without one, or when outputName plus
+   KB_CMF_TEMP_SUFFIX_LENGTH is longer than 260 bytes). While the document
+   runs, files named outputName with ".$ctmp1$", ".$ctmp2$" and ".$ctmp3$"
+   appended hold the page being recorded and the pages so far; they are made
+   afresh (never written through an existing file or link of that name) and
+   removed by kbEndDoc, kbAbortDoc and kbClose. kbEndPage returns
+   KB_ERR_COLLECTION_PAGE when the page could not be added (the file then
+   holds the other pages); kbEndDoc ends an open page itself and returns
+   KB_ERR_END_DOC when the collection file could not be written, else
+   KB_ERR_COLLECTION_PAGE when a page of the document was left out, else 0.
+   A later kbStartDoc on the same job records a new collection. The file
+   carries the page size, string settings 11 to 15 and the reference
+   printer's settings as a printer-settings text (orientation, paper, print
+   quality and vertical resolution) for the printer that plays it.
+
+   kbPrintCMF: prints collection files on one printer document. printer: the
+   printer's name (empty or null: the default printer). documentName: the
+   document's title (null: none). fileList: the files' names separated by
+   KB_CMF_LIST_SEPARATOR (a tab), each at most KB_CMF_ENTRY_MAX bytes; the list
+   ends at its end or at an empty entry (a leading tab, two tabs in a row),
+   and at most KB_CMF_FILES_MAX files are played per copy. The list is played
+   copies times (none for 0 or less). Each page is placed at offsetX, offsetY
+   (0.01 mm from the printable area's corner) at zoom percent of its size.
+   The first file sets the printer up with its settings (a file without
+   settings leaves the printer's own) and starts the document; later files
+   apply their settings to the printer as it prints. A file that fails ends
+   its copy (the next copy still begins) and *failedIndex (when failedIndex is
+   not null) receives its 1-based position in the list; a position stored by
+   an earlier copy stays. Result: 0; KB_ERR_BAD_ARGUMENT for a null fileList
+   or a placement beyond the printer's coordinates; -1 when the printer job
+   cannot be opened; else the result of the last file played:
+   KB_ERR_FILE_OPEN (the file cannot be opened, or its name is too long),
+   KB_ERR_FILE_SHORT (the file is short, or its table or a page lies outside
+   it or is no metafile), KB_ERR_NOT_COLLECTION (no collection's first bytes,
+   or no page), KB_ERR_OUT_OF_MEMORY, KB_ERR_END_PAGE (a page could not be
+   ended), or the failure of choosing the printer (-10), of its settings or
+   of starting the document (-13, -14, -37). When the last file played
+   failed, the document is abandoned; otherwise it is finished and a failure
+   to finish it (KB_ERR_END_DOC) is the result. Texts in code page 932. The
+   built-in virtual printer writes only to a file a job names, so printing a
+   collection on it fails with -14. */
+#define KB_CMF_LIST_SEPARATOR '\t'
+#define KB_CMF_ENTRY_MAX 255
+#define KB_CMF_FILES_MAX 50
+#define KB_CMF_TEMP_SUFFIX_LENGTH 8
+#define KB_ERR_END_PAGE (-35)
+#define KB_ERR_END_DOC (-15)
+#define KB_ERR_FILE_OPEN (-42)
+#define KB_ERR_FILE_SHORT (-43)
+#define KB_ERR_COLLECTION_PAGE (-96)
+#define KB_ERR_NOT_COLLECTION (-116)
+KB_API int32_t kbPrintCMF(int32_t zoom, int32_t offsetX, int32_t offsetY, int32_t copies, const char *printer,
+                          const char *documentName, const char *fileList, int32_t *failedIndex);
+
 #ifdef __cplusplus
 }
 #endif

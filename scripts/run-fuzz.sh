@@ -35,12 +35,15 @@ for fuzzer in "$OUT"/tests/fuzz/*_fuzz; do
     esac
     # Checked-in seeds of a target, if it has any.
     if [ -d "tests/fuzz/seeds/$name" ]; then cp tests/fuzz/seeds/"$name"/* "$corpus/"; fi
-    echo "== $name for ${SECONDS_TO_RUN}s"
+    seconds="$SECONDS_TO_RUN"
+    # Every input of the collection player prints its pages: a short run.
+    if [ "$name" = collection_reader_fuzz ] && [ "$seconds" -gt 15 ]; then seconds=15; fi
+    echo "== $name for ${seconds}s"
     # Damaged inputs are reported on standard error by design ("Draw Error");
     # the target's standard error is closed and sanitizer reports go to files.
     ASAN_OPTIONS="log_path=$OUT/artifacts/$name-asan" LSAN_OPTIONS="suppressions=$(pwd)/tests/fuzz/lsan.supp" \
     UBSAN_OPTIONS="log_path=$OUT/artifacts/$name-ubsan:print_stacktrace=1:halt_on_error=1" \
-    "$fuzzer" "$corpus" -max_total_time="$SECONDS_TO_RUN" $COMMON -close_fd_mask=2 \
+    "$fuzzer" "$corpus" -max_total_time="$seconds" $COMMON -close_fd_mask=2 \
         -artifact_prefix="$OUT/artifacts/$name-" >"$OUT/$name.log" 2>&1 || {
         echo "$name found a fault:"; tail -40 "$OUT/$name.log"
         cat "$OUT"/artifacts/"$name"-*san* 2>/dev/null | head -60; exit 1; }

@@ -180,6 +180,7 @@ int32_t abandonDocument(int32_t handle, JobContext &job) {
 int32_t startDocumentSteps(int32_t handle, const char *documentName, const char *outputName, bool *spooled) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
+    if (isCollection(*job)) beginCollectionDocument(handle);
     if (isRecording(*job)) {
         const int32_t rc = recordStartDoc(handle, documentName);
         if (rc != 0) return rc;
@@ -366,11 +367,12 @@ int32_t endPage(int32_t handle) {
 
     // A page image that could not be written is reported, not lost silently.
     int32_t image = 0;
+    int32_t collection = 0;
     if (isPageImage(*job)) {
         image = writePageImage(handle);
         deletePageBitmap(handle);
     } else if (job->savedOutputDc) {
-        if (recordsCollectionPages(*job)) endCollectionPage(handle);
+        if (recordsCollectionPages(*job)) collection = endCollectionPage(handle);
         else if (job->outputBitmapOld) fillPageWhite(handle);
     }
 
@@ -386,17 +388,22 @@ int32_t endPage(int32_t handle) {
         }
     }
     if (recorded != 0) return recorded;
-    return printer != 0 ? printer : image;
+    if (printer != 0) return printer;
+    return image != 0 ? image : collection;
 }
 
 int32_t endDocument(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     if (!job->documentStarted) return ERR_NO_DOCUMENT;
+    // A collection's page that could not be added, or a collection file
+    // that could not be written, is reported.
+    int32_t collection = 0;
     if (job->pageOpen) {
         if (!recordsCollectionPages(*job)) return ERR_PAGE_OPEN;
         endPage(handle);
     }
+    if (recordsCollectionPages(*job) && job->collectionPageLost) collection = ERR_COLLECTION_PAGE;
 
     int32_t result = 0;
     if (isRecording(*job)) result = recordEndDoc(handle);
@@ -410,7 +417,7 @@ int32_t endDocument(int32_t handle) {
         }
     }
     if (recordsCollectionPages(*job) && job->savedOutputDc) {
-        writeCollectionFile(handle);
+        if (writeCollectionFile(handle) != 1) collection = ERR_END_DOC;
         job->savedOutputDc = nullptr;
         job->metafileMode = 0;
     }
@@ -432,7 +439,7 @@ int32_t endDocument(int32_t handle) {
         freeGlyphRecords(handle);
     }
     job->documentAborted = 0;
-    return result;
+    return result != 0 ? result : collection;
 }
 
 } // namespace

@@ -3,14 +3,15 @@
 // reached by its own name (job.outputDc, job.formLayouts, job.pdfDocument).
 #pragma once
 
-#include "core/device_kind.h"        // the tests on deviceKind
-#include "core/job_device_state.h"   // devices, resolutions, placement on the page
-#include "core/job_document_state.h" // document and pages, printer, output, capture
-#include "core/job_settings.h"       // settings by key kept by the core
-#include "draw/draw_job_state.h"     // device layer, effects, free drawing, brushes
-#include "forms/form_job_state.h"    // the loaded form, item drawing, field settings
-#include "pdf/pdf_job_state.h"       // the PDF document, its settings and warnings
-#include "text/text_job_state.h"     // text context, item fonts, PDF font map
+#include "core/device_kind.h"          // the tests on deviceKind
+#include "core/job_collection_state.h" // the metafile collection being written
+#include "core/job_device_state.h"     // devices, resolutions, placement on the page
+#include "core/job_document_state.h"   // document and pages, printer, output, capture
+#include "core/job_settings.h"         // settings by key kept by the core
+#include "draw/draw_job_state.h"       // device layer, effects, free drawing, brushes
+#include "forms/form_job_state.h"      // the loaded form, item drawing, field settings
+#include "pdf/pdf_job_state.h"         // the PDF document, its settings and warnings
+#include "text/text_job_state.h"       // text context, item fonts, PDF font map
 
 struct JobContext : JobDeviceState,
                     JobDocumentState,
@@ -18,4 +19,5 @@ struct JobContext : JobDeviceState,
                     DrawJobState,
                     FormJobState,
                     PdfJobState,
-                    TextJobState {};
+                    TextJobState,
+                    JobCollectionState {};

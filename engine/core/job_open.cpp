@@ -11,6 +11,7 @@
 #include "core/export_guard.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
+#include "core/metafile_collection.h"
 #include "core/output_file.h"
 #include "core/page_images.h"
 #include "core/page_setup.h"
@@ -74,6 +75,7 @@ int32_t obtainDefaultPrinter(OpenDevices &d, bool registryToo) {
 int32_t settleCreateDevices(int32_t apiKind, OpenDevices &d) {
     switch (apiKind) {
     case DEVICE_WINDOW:
+    case DEVICE_COLLECTION:
         if (!d.window && !d.windowDc) return OPEN_ERR_NO_WINDOW;
         if (d.windowDc && !d.window) d.window = win::GetDesktopWindow();
         if (!d.windowDc) {
@@ -140,6 +142,7 @@ void setUnitsPerDot(JobContext &job) {
 int32_t setCreateResolutions(int32_t apiKind, JobContext &job, const OpenDevices &d) {
     switch (apiKind) {
     case DEVICE_WINDOW:
+    case DEVICE_COLLECTION:
         job.outputDc = d.windowDc;
         job.referenceDc = d.printerDc;
         job.outputDpi = deviceResolution(job.outputDc);
@@ -190,6 +193,7 @@ int32_t setCreateResolutions(int32_t apiKind, JobContext &job, const OpenDevices
 
 // Everything the record holds, given back; then the record and its slot.
 void releaseJob(int32_t handle, JobContext *job) {
+    if (isCollection(*job)) freeCollectionPages(handle);
     deletePageBitmap(handle);
     deleteDevicePageBitmap(handle); // a page left open when the job closes
     if (job->memoryDc) {
@@ -328,6 +332,7 @@ int32_t createJob(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc, 
     switch (kind) {
     case DEVICE_WINDOW:
     case DEVICE_PRINTER:
+    case DEVICE_COLLECTION:
     case DEVICE_BMP:
     case DEVICE_PDF:
     case DEVICE_JPEG:
@@ -338,11 +343,11 @@ int32_t createJob(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc, 
         captureOutput = 1;
         break;
     default:
-        // Metafile collections (4) and recordings (5, 7) are refused with
-        // the unknown kinds.
+        // Recordings (5, 7) are refused with the unknown kinds.
         return openFailed(OPEN_ERR_KIND);
     }
     const bool hasName = outputName && outputName[0];
+    if (isCollectionKind(kind) && !hasName) return openFailed(ERR_BAD_ARGUMENT);
     if (hasName && storesOutputName(kind) && strnlen(outputName, PATH_FIELD_SIZE) >= PATH_FIELD_SIZE)
         return openFailed(ERR_BAD_ARGUMENT);
 
@@ -370,6 +375,9 @@ int32_t createJob(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc, 
     if (!prepareOutput(handle)) return fail(OPEN_ERR_DEVICE);
 
     if (hasName && storesOutputName(kind)) copyBoundedText(job->outputName, sizeof job->outputName, outputName);
+    if (isCollectionKind(kind)) {
+        if (int32_t rc = startCollection(handle, pageWidth, pageHeight, outputName)) return fail(rc);
+    }
 
     fillAngleTables(*job);
     job->osPlatformId = platformId();

@@ -2,6 +2,6 @@
 
 #include "kbrapi101.h"
 
-int32_t applyDevModeText(int32_t handle, const char *text) {
-    return kbSetDevMode(handle, KB_DEVMODE_JOB_ONLY, "", text);
+int32_t applyDevModeText(int32_t handle, const char *text, const char *printer) {
+    return kbSetDevMode(handle, KB_DEVMODE_JOB_ONLY, printer ? printer : "", text);
 }

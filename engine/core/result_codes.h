@@ -25,6 +25,12 @@ constexpr int32_t ERR_COLLECTION_PAGE = -96;
 constexpr int32_t ERR_NO_PACKED_RECORDING = -111;
 constexpr int32_t ERR_PDF_NOT_WRITTEN = -123;
 
+// Metafile collections and their playback.
+constexpr int32_t ERR_PRINTER_NOT_INSTALLED = -10;
+constexpr int32_t ERR_FILE_OPEN = -42;
+constexpr int32_t ERR_FILE_SHORT = -43; // short, or damaged
+constexpr int32_t ERR_NOT_COLLECTION = -116;
+
 // Drawing and barcodes.
 constexpr int32_t ERR_OUT_OF_MEMORY = -4;
 constexpr int32_t ERR_PEN_FAILED = -50;

@@ -256,4 +256,37 @@ constexpr uint32_t POLY_COUNT = 36, POLY_TEXTS = 40;
 constexpr uint32_t MM_TEXT = 1, MM_LOMETRIC = 2, MM_HIMETRIC = 3, MM_LOENGLISH = 4, MM_HIENGLISH = 5,
                    MM_TWIPS = 6, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8;
 
+// The header with both of its extensions, as written here: the pixel
+// format fields and the reference device in micrometres follow the fields
+// above.
+namespace header {
+constexpr uint32_t PIXEL_FORMAT_SIZE = 88, PIXEL_FORMAT_OFFSET = 92, OPENGL = 96, MICROMETERS = 100;
+constexpr uint32_t FULL_SIZE = 108;
+} // namespace header
+// The end record: palette entries at 8, their offset at 12, and the
+// record's own size again at 16.
+namespace eof {
+constexpr uint32_t PALETTE_ENTRIES = 8, PALETTE_OFFSET = 12, SIZE_LAST = 16, RECORD_SIZE = 20;
+}
+// Records whose bounds rectangle comes first (paths painted, shapes of
+// points, text, blits, regions): at 8, device units, inclusive.
+constexpr uint32_t BOUNDS = 8;
+// The source transform of the blits (an XFORM).
+namespace blt {
+constexpr uint32_t XFORM = 52;
+}
+namespace plg {
+constexpr uint32_t XFORM = 64;
+}
+// EXTTEXTOUTW: the page-to-0.01 mm scales after the graphics mode.
+namespace text {
+constexpr uint32_t EX_SCALE = 28, EY_SCALE = 32;
+constexpr uint32_t GM_COMPATIBLE = 1;
+} // namespace text
+// POLYDRAW: the point types follow the points, one byte each.
+// Sizes of fixed records.
+constexpr uint32_t CREATEPEN_SIZE = PEN_SIZE, CREATEBRUSH_SIZE = BRUSH_SIZE;
+constexpr uint32_t EXTPEN_SIZE = EXTPEN_STYLES;
+constexpr uint32_t FONT_RECORD_SIZE = FONT_LOGFONT + LOGFONTW_SIZE;
+
 } // namespace win::emf

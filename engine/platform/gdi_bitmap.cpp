@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/gdi_emf_record.h"
 #include "platform/gdi_internal.h"
 #include "platform/gdi_raster.h"
 #include "platform/printer_dc.h"
@@ -155,6 +156,10 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
             return white ? RGB(255, 255, 255) : RGB(0, 0, 0);
         }
         colourRow(*b, y)[x] = pixelFromColour(plain);
+        return plain;
+    }
+    if (isMetafileDc(*rec)) {
+        emfrec::pixel(*rec, x, y, plain);
         return plain;
     }
     if (rec->kind == DcKind::Printer) {

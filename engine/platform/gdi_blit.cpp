@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/emf_format.h"
+#include "platform/gdi_emf_record.h"
 #include "platform/gdi_raster.h"
 
 namespace win::gdi {
@@ -443,6 +445,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    if (isMetafileDc(*d)) return emfrec::blt(*d, x, y, w, h, findDc(source), sx, sy, sw, sh, rop, true);
     const uint8_t r3 = static_cast<uint8_t>((rop >> 16) & 0xFF);
     Source src;
     std::unique_ptr<BitmapRecord> copy;
@@ -458,6 +461,8 @@ BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy
 }
 
 BOOL BitBlt(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, DWORD rop) {
+    if (DcRecord *m = metafileDc(dest))
+        return emfrec::blt(*m, x, y, w, h, findDc(source), sx, sy, w, h, rop, false);
     return StretchBlt(dest, x, y, w, h, source, sx, sy, w, h, rop);
 }
 
@@ -467,6 +472,7 @@ BOOL PatBlt(HDC dest, int x, int y, int w, int h, DWORD rop) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (DcRecord *m = metafileDc(dest)) return emfrec::blt(*m, x, y, w, h, nullptr, 0, 0, w, h, rop, false);
     return StretchBlt(dest, x, y, w, h, nullptr, 0, 0, w, h, rop);
 }
 
@@ -477,6 +483,7 @@ int StretchDIBits(HDC dest, int x, int y, int w, int h, int sx, int sy, int sw, 
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
+    if (isMetafileDc(*d)) return emfrec::stretchDib(*d, x, y, w, h, sx, sy, sw, sh, bits, info, usage, rop);
     Source src;
     if (!sourceFromDib(bits, info, usage, &src)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -511,6 +518,7 @@ BOOL PlgBlt(HDC dest, const POINT *pts, HDC source, int sx, int sy, int w, int h
             return FALSE;
         }
     }
+    if (isMetafileDc(*d)) return emfrec::plgBlt(*d, pts, *s, sx, sy, w, h, maskBitmap, mx, my);
     Source src;
     std::unique_ptr<BitmapRecord> copy;
     if (!sourceFromDc(*s, &src, &copy, *d)) {

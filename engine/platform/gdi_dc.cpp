@@ -2,6 +2,8 @@
 // and modes.
 #include <utility>
 
+#include "platform/emf_format.h"
+#include "platform/gdi_emf_record.h"
 #include "platform/gdi_internal.h"
 #include "platform/printer_dc.h"
 
@@ -44,21 +46,24 @@ void reselect(uint32_t dcHandle, DcRecord &dc, uint32_t object) {
     if (object != 0) selectInto(dcHandle, dc, object);
 }
 
-// The setters and getters of one DC field; a setter returns the old value.
-// A mode out of range, like a handle that names no DC, fails with
-// ERROR_INVALID_PARAMETER.
-int setMode(HDC dc, int DcState::*field, int mode, bool valid) {
+// The setters and getters of one DC field; a setter returns the old value
+// (a metafile DC also records the new one). A mode out of range, like a
+// handle that names no DC, fails with ERROR_INVALID_PARAMETER.
+int setMode(HDC dc, int DcState::*field, int mode, bool valid, uint32_t record) {
     DcRecord *rec = findDc(dc);
     if (!rec || !valid) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    if (isMetafileDc(*rec)) emfrec::mode(*rec, record, static_cast<uint32_t>(mode));
     return std::exchange(rec->state.*field, mode);
 }
 
-COLORREF setColour(HDC dc, COLORREF DcState::*field, COLORREF colour) {
+COLORREF setColour(HDC dc, COLORREF DcState::*field, COLORREF colour, uint32_t record) {
     DcRecord *rec = findDc(dc);
-    return rec ? std::exchange(rec->state.*field, colour) : CLR_INVALID;
+    if (!rec) return CLR_INVALID;
+    if (isMetafileDc(*rec)) emfrec::mode(*rec, record, colour);
+    return std::exchange(rec->state.*field, colour);
 }
 
 template <typename T> T fieldOf(HDC dc, T DcState::*field, T failed) {
@@ -66,9 +71,10 @@ template <typename T> T fieldOf(HDC dc, T DcState::*field, T failed) {
     return rec ? rec->state.*field : failed;
 }
 
-BOOL movePoint(HDC dc, POINT DcState::*field, int x, int y, POINT *previous) {
+BOOL movePoint(HDC dc, POINT DcState::*field, int x, int y, POINT *previous, uint32_t record) {
     DcRecord *rec = findDc(dc);
     if (!rec) return FALSE;
+    if (isMetafileDc(*rec)) emfrec::point(*rec, record, x, y);
     if (previous) *previous = rec->state.*field;
     rec->state.*field = POINT{x, y};
     return TRUE;
@@ -115,6 +121,7 @@ int SaveDC(HDC dc) {
     DcRecord *rec = findDc(dc);
     if (!rec) return 0;
     rec->saved.push_back(rec->state);
+    if (isMetafileDc(*rec)) emfrec::saveDc(*rec);
     return static_cast<int>(rec->saved.size());
 }
 
@@ -136,6 +143,7 @@ BOOL RestoreDC(HDC dc, int saved) {
     st.font = rec->state.font;
     st.bitmap = rec->state.bitmap;
     rec->state = std::move(st);
+    if (isMetafileDc(*rec)) emfrec::restoreDc(*rec, index - depth);
     return TRUE;
 }
 
@@ -170,47 +178,52 @@ int GetDeviceCaps(HDC dc, int index) {
     }
 }
 
-COLORREF SetTextColor(HDC dc, COLORREF colour) { return setColour(dc, &DcState::textColour, colour); }
+COLORREF SetTextColor(HDC dc, COLORREF colour) {
+    return setColour(dc, &DcState::textColour, colour, emf::SETTEXTCOLOR);
+}
 
 COLORREF GetTextColor(HDC dc) { return fieldOf(dc, &DcState::textColour, CLR_INVALID); }
 
-COLORREF SetBkColor(HDC dc, COLORREF colour) { return setColour(dc, &DcState::bkColour, colour); }
+COLORREF SetBkColor(HDC dc, COLORREF colour) {
+    return setColour(dc, &DcState::bkColour, colour, emf::SETBKCOLOR);
+}
 
 COLORREF GetBkColor(HDC dc) { return fieldOf(dc, &DcState::bkColour, CLR_INVALID); }
 
 int SetBkMode(HDC dc, int mode) {
-    return setMode(dc, &DcState::bkMode, mode, mode == TRANSPARENT || mode == OPAQUE);
+    return setMode(dc, &DcState::bkMode, mode, mode == TRANSPARENT || mode == OPAQUE, emf::SETBKMODE);
 }
 
 int GetBkMode(HDC dc) { return fieldOf(dc, &DcState::bkMode, 0); }
 
 int SetROP2(HDC dc, int mode) {
-    return setMode(dc, &DcState::rop2, mode, mode >= R2_BLACK && mode <= R2_WHITE);
+    return setMode(dc, &DcState::rop2, mode, mode >= R2_BLACK && mode <= R2_WHITE, emf::SETROP2);
 }
 
 int GetROP2(HDC dc) { return fieldOf(dc, &DcState::rop2, 0); }
 
 int SetMapMode(HDC dc, int mode) {
     // Device units are the only units the engine draws in.
-    return setMode(dc, &DcState::mapMode, mode, mode == MM_TEXT);
+    return setMode(dc, &DcState::mapMode, mode, mode == MM_TEXT, emf::SETMAPMODE);
 }
 
 int GetMapMode(HDC dc) { return fieldOf(dc, &DcState::mapMode, 0); }
 
 BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT *previous) {
-    return movePoint(dc, &DcState::brushOrigin, x, y, previous);
+    return movePoint(dc, &DcState::brushOrigin, x, y, previous, emf::SETBRUSHORGEX);
 }
 
 BOOL GetBrushOrgEx(HDC dc, POINT *out) { return pointOf(dc, &DcState::brushOrigin, out); }
 
 int SetStretchBltMode(HDC dc, int mode) {
-    return setMode(dc, &DcState::stretchMode, mode, mode >= BLACKONWHITE && mode <= HALFTONE);
+    return setMode(dc, &DcState::stretchMode, mode, mode >= BLACKONWHITE && mode <= HALFTONE,
+                   emf::SETSTRETCHBLTMODE);
 }
 
 int GetStretchBltMode(HDC dc) { return fieldOf(dc, &DcState::stretchMode, 0); }
 
 BOOL MoveToEx(HDC dc, int x, int y, POINT *previous) {
-    return movePoint(dc, &DcState::position, x, y, previous);
+    return movePoint(dc, &DcState::position, x, y, previous, emf::MOVETOEX);
 }
 
 BOOL GetCurrentPositionEx(HDC dc, POINT *out) { return pointOf(dc, &DcState::position, out); }

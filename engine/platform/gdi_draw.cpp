@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/emf_format.h"
+#include "platform/gdi_emf_record.h"
 #include "platform/gdi_path.h"
 #include "platform/gdi_raster.h"
 
@@ -115,6 +117,13 @@ enum class ArcKind { Arc, ArcTo, Pie, Chord };
 BOOL arcShape(HDC h, ArcKind kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
     DcRecord *dc = findDc(h);
     if (!dc) return FALSE;
+    if (isMetafileDc(*dc)) {
+        const uint32_t types[] = {emf::ARC, emf::ARCTO, emf::PIE, emf::CHORD};
+        if (auto done = emfrec::recorded(*dc, [&] {
+                return emfrec::arc(*dc, types[static_cast<int>(kind)], l, t, r, b, xs, ys, xe, ye);
+            }))
+            return *done;
+    }
     const Box box = outlineBox(dc->state, l, t, r, b);
     Figure f;
     f.points = arcPoints(dc->state, box, xs, ys, xe, ye);
@@ -154,6 +163,7 @@ int SetArcDirection(HDC dc, int direction) {
     }
     const int old = rec->state.arcDirection;
     rec->state.arcDirection = direction;
+    if (isMetafileDc(*rec)) emfrec::mode(*rec, emf::SETARCDIRECTION, static_cast<uint32_t>(direction));
     return old;
 }
 
@@ -165,6 +175,7 @@ int GetArcDirection(HDC dc) {
 BOOL LineTo(HDC dc, int x, int y) {
     DcRecord *rec = findDc(dc);
     if (!rec) return FALSE;
+    if (auto r = emfrec::recorded(*rec, [&] { return emfrec::lineTo(*rec, x, y); })) return *r;
     Figure f;
     f.points = {dp(rec->state.position), DPoint{static_cast<double>(x), static_cast<double>(y)}};
     drawOpen(*rec, f);
@@ -175,12 +186,18 @@ BOOL LineTo(HDC dc, int x, int y) {
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     DcRecord *rec = findDc(dc);
     if (!rec) return FALSE;
+    if (auto r =
+            emfrec::recorded(*rec, [&] { return emfrec::box(*rec, emf::RECTANGLE, left, top, right, bottom); }))
+        return *r;
     return drawClosed(*rec, {rectangleFigure(outlineBox(rec->state, left, top, right, bottom))});
 }
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
     DcRecord *rec = findDc(dc);
     if (!rec) return FALSE;
+    if (auto r =
+            emfrec::recorded(*rec, [&] { return emfrec::box(*rec, emf::ELLIPSE, left, top, right, bottom); }))
+        return *r;
     const Box box = outlineBox(rec->state, left, top, right, bottom);
     if (rec->path.recording) return drawClosed(*rec, {ellipseFigure(box, false)});
     fillFigures(*rec, {ellipseFigure(box, true)});
@@ -191,6 +208,9 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height) {
     DcRecord *rec = findDc(dc);
     if (!rec) return FALSE;
+    if (auto r = emfrec::recorded(
+            *rec, [&] { return emfrec::box(*rec, emf::ROUNDRECT, left, top, right, bottom, width, height); }))
+        return *r;
     const Box b = outlineBox(rec->state, left, top, right, bottom);
     const double rx = std::min(std::fabs(static_cast<double>(width)) / 2, (b.r - b.l) / 2);
     const double ry = std::min(std::fabs(static_cast<double>(height)) / 2, (b.b - b.t) / 2);
@@ -222,6 +242,9 @@ BOOL Polygon(HDC dc, const POINT *points, int count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (auto r = emfrec::recorded(
+            *rec, [&] { return emfrec::poly(*rec, emf::POLYGON, points, static_cast<size_t>(count)); }))
+        return *r;
     Figure f;
     f.closed = true;
     for (int i = 0; i < count; ++i) f.points.push_back(dp(points[i]));
@@ -234,6 +257,9 @@ BOOL Polyline(HDC dc, const POINT *points, int count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (auto r = emfrec::recorded(
+            *rec, [&] { return emfrec::poly(*rec, emf::POLYLINE, points, static_cast<size_t>(count)); }))
+        return *r;
     Figure f;
     for (int i = 0; i < count; ++i) f.points.push_back(dp(points[i]));
     return drawOpen(*rec, f);
@@ -245,6 +271,8 @@ BOOL PolyBezier(HDC dc, const POINT *points, DWORD count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (auto r = emfrec::recorded(*rec, [&] { return emfrec::poly(*rec, emf::POLYBEZIER, points, count); }))
+        return *r;
     Figure f;
     f.points.push_back(dp(points[0]));
     for (DWORD i = 1; i + 2 < count; i += 3)
@@ -258,6 +286,7 @@ int SetPolyFillMode(HDC dc, int mode) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    if (isMetafileDc(*rec)) emfrec::mode(*rec, emf::SETPOLYFILLMODE, static_cast<uint32_t>(mode));
     return std::exchange(rec->state.polyFillMode, mode);
 }
 
@@ -274,6 +303,7 @@ BOOL SetMiterLimit(HDC dc, FLOAT limit, FLOAT *previous) {
     }
     if (previous) *previous = static_cast<FLOAT>(rec->state.miterLimit);
     rec->state.miterLimit = limit;
+    if (isMetafileDc(*rec)) emfrec::miterLimit(*rec, limit);
     return TRUE;
 }
 
@@ -289,6 +319,13 @@ BOOL PolyPolygon(HDC dc, const POINT *points, const INT *counts, int polygons) {
     if (!rec || !points || !counts || polygons <= 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
+    }
+    if (isMetafileDc(*rec)) {
+        std::vector<DWORD> n;
+        for (int i = 0; i < polygons; ++i) n.push_back(counts[i] < 0 ? 0 : static_cast<DWORD>(counts[i]));
+        if (auto r =
+                emfrec::recorded(*rec, [&] { return emfrec::polyPoly(*rec, emf::POLYPOLYGON, points, n); }))
+            return *r;
     }
     std::vector<Figure> figures;
     size_t at = 0;
@@ -312,6 +349,12 @@ BOOL PolyPolyline(HDC dc, const POINT *points, const DWORD *counts, DWORD polyli
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (isMetafileDc(*rec)) {
+        const std::vector<DWORD> n(counts, counts + polylines);
+        if (auto r =
+                emfrec::recorded(*rec, [&] { return emfrec::polyPoly(*rec, emf::POLYPOLYLINE, points, n); }))
+            return *r;
+    }
     size_t at = 0;
     for (DWORD i = 0; i < polylines; ++i) {
         if (counts[i] < 2) {
@@ -331,6 +374,8 @@ BOOL PolylineTo(HDC dc, const POINT *points, DWORD count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (auto r = emfrec::recorded(*rec, [&] { return emfrec::poly(*rec, emf::POLYLINETO, points, count); }))
+        return *r;
     Figure f;
     f.points.push_back(dp(rec->state.position));
     for (DWORD i = 0; i < count; ++i) f.points.push_back(dp(points[i]));
@@ -345,6 +390,9 @@ BOOL PolyDraw(HDC dc, const POINT *points, const BYTE *types, int count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (auto r = emfrec::recorded(
+            *rec, [&] { return emfrec::polyDraw(*rec, points, types, static_cast<size_t>(count)); }))
+        return *r;
     // Checked first: a bad type draws nothing.
     for (int i = 0; i < count; ++i) {
         const BYTE kind = types[i] & ~PT_CLOSEFIGURE;
@@ -395,6 +443,10 @@ BOOL PolyDraw(HDC dc, const POINT *points, const BYTE *types, int count) {
 
 BOOL AngleArc(HDC dc, int x, int y, DWORD radius, FLOAT startAngle, FLOAT sweepAngle) {
     DcRecord *rec = findDc(dc);
+    if (rec)
+        if (auto r = emfrec::recorded(
+                *rec, [&] { return emfrec::angleArc(*rec, x, y, radius, startAngle, sweepAngle); }))
+            return *r;
     if (!rec || radius > 0x7FFFFFFFu || !std::isfinite(startAngle) || !std::isfinite(sweepAngle)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -418,6 +470,8 @@ BOOL PolyBezierTo(HDC dc, const POINT *points, DWORD count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (auto r = emfrec::recorded(*rec, [&] { return emfrec::poly(*rec, emf::POLYBEZIERTO, points, count); }))
+        return *r;
     Figure f;
     f.points.push_back(dp(rec->state.position));
     for (DWORD i = 0; i + 2 < count; i += 3)

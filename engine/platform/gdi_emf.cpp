@@ -45,6 +45,16 @@ HENHMETAFILE issue(const uint8_t *p, size_t size) {
 
 } // namespace
 
+HENHMETAFILE issueEnhMetaFile(std::vector<uint8_t> bytes) {
+    if (metafileLength(bytes.data(), bytes.size()) != bytes.size()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto rec = std::make_unique<EnhMetaFileRecord>();
+    rec->bytes = std::move(bytes);
+    return handleFromValue<HENHMETAFILE>(emfTable().add(std::move(rec)));
+}
+
 const EnhMetaFileRecord *findEnhMetaFile(HENHMETAFILE emf) {
     const uintptr_t v = reinterpret_cast<uintptr_t>(emf);
     if (v == 0 || v > 0x7FFFFFFFu) return nullptr;

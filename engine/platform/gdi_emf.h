@@ -21,4 +21,8 @@ const EnhMetaFileRecord *findEnhMetaFile(HENHMETAFILE emf);
 // Largest metafile accepted from memory or a file.
 constexpr size_t MAX_EMF_BYTES = size_t{256} << 20;
 
+// A handle for a metafile this layer wrote itself (CloseEnhMetaFile); null
+// when the bytes are not one.
+HENHMETAFILE issueEnhMetaFile(std::vector<uint8_t> bytes);
+
 } // namespace win::gdi

@@ -205,6 +205,15 @@ void setUpMapping(Player &pl, const uint8_t *p, const RECT &rect) {
     const int32_t mmX = readI32(p + hd::MILLIMETERS), mmY = readI32(p + hd::MILLIMETERS + 4);
     if (devX > 0 && mmX > 0) pl.pixelsPerMmX = static_cast<double>(devX) / mmX;
     if (devY > 0 && mmY > 0) pl.pixelsPerMmY = static_cast<double>(devY) / mmY;
+    // The size in micrometres, where the header has it and it agrees with
+    // the millimetres, is the finer measure.
+    if (readU32(p + 4) >= hd::FULL_SIZE) {
+        const int32_t umX = readI32(p + hd::MICROMETERS), umY = readI32(p + hd::MICROMETERS + 4);
+        if (devX > 0 && mmX > 0 && umX > 0 && std::fabs(umX / 1000.0 - mmX) <= 1)
+            pl.pixelsPerMmX = devX * 1000.0 / umX;
+        if (devY > 0 && mmY > 0 && umY > 0 && std::fabs(umY / 1000.0 - mmY) <= 1)
+            pl.pixelsPerMmY = devY * 1000.0 / umY;
+    }
     pl.devicePxX = devX > 0 && mmX > 0 ? devX : 1000;
     pl.devicePxY = devY > 0 && mmY > 0 ? devY : 1000;
     pl.deviceMmX = pl.devicePxX / pl.pixelsPerMmX;

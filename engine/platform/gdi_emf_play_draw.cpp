@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/emf_play.h"
+#include "platform/gdi_emf_record.h"
 #include "platform/gdi_internal.h"
 
 namespace win::gdi::emfplay {
@@ -419,10 +420,12 @@ void applyClip(Player &pl) {
     if (!pl.state.clip) {
         d->state.clipped = pl.callerClipped;
         d->state.clip = pl.callerClip;
-        return;
+    } else {
+        setClipBands(d->state,
+                     pl.callerClipped ? combineBands(pl.callerClip, *pl.state.clip, RGN_AND) : *pl.state.clip);
     }
-    setClipBands(d->state,
-                 pl.callerClipped ? combineBands(pl.callerClip, *pl.state.clip, RGN_AND) : *pl.state.clip);
+    // A metafile being recorded keeps the clip as it now is.
+    if (isMetafileDc(*d)) emfrec::clipRegion(*d, d->state.clipped ? &d->state.clip : nullptr, RGN_COPY);
 }
 
 void clipRect(Player &pl, const Record &r, bool exclude) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/emf_play.h"
+#include "platform/gdi_emf_record.h"
 #include "platform/gdi_internal.h"
 
 namespace win::gdi::emfplay {
@@ -119,6 +120,7 @@ void drawText(Player &pl, const Record &r, uint32_t at, bool wide, bool fixed) {
                 clipBefore = d->state.clip;
                 restoreClip = true;
                 setClipBands(d->state, combineBands(clipBandsOf(*d), bandsOfCorners(pl, quad), RGN_AND));
+                if (isMetafileDc(*d)) emfrec::clipRegion(*d, &d->state.clip, RGN_COPY);
             }
             drawOptions &= ~(ETO_OPAQUE | ETO_CLIPPED);
         }
@@ -129,6 +131,8 @@ void drawText(Player &pl, const Record &r, uint32_t at, bool wide, bool fixed) {
         if (DcRecord *again = findDc(pl.dc)) {
             again->state.clipped = wasClipped;
             again->state.clip = std::move(clipBefore);
+            if (isMetafileDc(*again))
+                emfrec::clipRegion(*again, wasClipped ? &again->state.clip : nullptr, RGN_COPY);
         }
 }
 

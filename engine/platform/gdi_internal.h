@@ -16,8 +16,10 @@
 //  - Printer: a printer description (resolution, paper, offsets) made from
 //    the printer's defaults and the DEVMODE; between StartPage and EndPage
 //    drawing goes to a cairo PDF surface in device units (see printer_dc.h).
-//  - EnhMetaFile (later): records calls and answers metrics as its
-//    reference DC, which it keeps in `device` like a memory DC does.
+//  - EnhMetaFile: records calls as metafile records (gdi_emf_record.h) and
+//    answers metrics as its reference DC, which it keeps in `device` like a
+//    memory DC does. Its attributes and selections are kept here as on any
+//    DC; its drawing calls reach the recorder instead of a surface.
 //
 // Pixel buffers are top-down. Colour rows are 32-bit BGRX words (0x00RRGGBB
 // in native order), exactly cairo's CAIRO_FORMAT_RGB24 with a stride of
@@ -219,6 +221,12 @@ struct PathRecord {
     std::vector<PathPoint> points;
 };
 
+// The recorder of a metafile DC (gdi_emf_record.cpp).
+struct EmfRecorder;
+struct EmfRecorderDelete {
+    void operator()(EmfRecorder *recorder) const;
+};
+
 struct DcRecord {
     DcKind kind = DcKind::Memory;
     PathRecord path;
@@ -227,6 +235,8 @@ struct DcRecord {
     DcState state;
     std::vector<DcState> saved;          // SaveDC stack
     std::unique_ptr<PrinterJob> printer; // Printer kind
+    // EnhMetaFile kind: what the DC has recorded.
+    std::unique_ptr<EmfRecorder, EmfRecorderDelete> metafile;
 };
 
 // ---- tables ----

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/gdi_emf_record.h"
 #include "platform/gdi_internal.h"
 #include "platform/printer_dc.h"
 
@@ -210,6 +211,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
     }
     uint32_t old = selectInto(dcHandle, *rec, value(obj));
     if (old == 0) SetLastError(ERROR_INVALID_HANDLE);
+    else if (isMetafileDc(*rec)) emfrec::selected(*rec, value(obj));
     return handleFromValue<HGDIOBJ>(old);
 }
 

@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+#include "platform/emf_format.h"
+#include "platform/gdi_emf_record.h"
+
 namespace win::gdi {
 
 void addToPath(DcRecord &dc, const Figure &f) {
@@ -144,6 +147,12 @@ BOOL paintPath(HDC h, int what) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (isMetafileDc(*dc)) {
+        const uint32_t type = what == (STROKE | FILL) ? emf::STROKEANDFILLPATH
+                              : what == STROKE        ? emf::STROKEPATH
+                                                      : emf::FILLPATH;
+        return emfrec::paintPath(*dc, type);
+    }
     std::vector<Figure> figures = pathFigures(dc->path);
     const bool winding = dc->path.winding || dc->state.polyFillMode == WINDING;
     dc->path = PathRecord{};
@@ -169,6 +178,7 @@ BOOL BeginPath(HDC dc) {
     if (!rec) return FALSE;
     rec->path = PathRecord{};
     rec->path.recording = true;
+    if (isMetafileDc(*rec)) emfrec::bare(*rec, emf::BEGINPATH);
     return TRUE;
 }
 
@@ -177,12 +187,14 @@ BOOL EndPath(HDC dc) {
     if (!rec || !rec->path.recording) return FALSE;
     rec->path.recording = false;
     rec->path.closed = true;
+    if (isMetafileDc(*rec)) emfrec::bare(*rec, emf::ENDPATH);
     return TRUE;
 }
 
 BOOL AbortPath(HDC dc) {
     DcRecord *rec = findDc(dc);
     if (!rec) return FALSE;
+    if (isMetafileDc(*rec)) emfrec::bare(*rec, emf::ABORTPATH);
     rec->path = PathRecord{};
     return TRUE;
 }
@@ -192,6 +204,7 @@ BOOL CloseFigure(HDC dc) {
     if (!rec || !rec->path.recording) return FALSE;
     auto &pts = rec->path.points;
     if (pts.empty() || pts.back().kind == PathPoint::Close) return FALSE;
+    if (isMetafileDc(*rec)) emfrec::bare(*rec, emf::CLOSEFIGURE);
     // Back to the start of the figure.
     size_t i = pts.size();
     while (i > 0 && pts[i - 1].kind != PathPoint::Move) --i;
@@ -206,6 +219,7 @@ BOOL WidenPath(HDC dc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (isMetafileDc(*rec)) emfrec::bare(*rec, emf::WIDENPATH);
     const PenSpec pen = penOf(rec->state);
     const std::vector<Figure> outline = widenFigures(pathFigures(rec->path), pen.cosmetic ? 1 : pen.width,
                                                      pen.cap, pen.join, rec->state.miterLimit);
@@ -225,7 +239,9 @@ BOOL WidenPath(HDC dc) {
 BOOL FlattenPath(HDC dc) {
     // Paths hold lines only: curves are flattened as they are added.
     DcRecord *rec = findDc(dc);
-    return rec && rec->path.closed ? TRUE : FALSE;
+    if (!rec || !rec->path.closed) return FALSE;
+    if (isMetafileDc(*rec)) emfrec::bare(*rec, emf::FLATTENPATH);
+    return TRUE;
 }
 
 BOOL StrokeAndFillPath(HDC dc) { return paintPath(dc, STROKE | FILL); }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/emf_format.h"
+#include "platform/gdi_emf_record.h"
 #include "platform/gdi_path.h"
 
 namespace win::gdi {
@@ -483,28 +485,33 @@ int ExtSelectClipRgn(HDC dc, HRGN region, int mode) {
         if (mode != RGN_COPY) return ERROR;
         rec->state.clipped = false;
         rec->state.clip.clear();
+        if (isMetafileDc(*rec)) emfrec::clipRegion(*rec, nullptr, mode);
         return SIMPLEREGION;
     }
     RegionRecord *r = findRegion(region);
     if (!r) return ERROR;
+    if (isMetafileDc(*rec)) emfrec::clipRegion(*rec, &r->rects, mode);
     return applyClip(*rec, r->rects, mode);
 }
 
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
     DcRecord *rec = findDc(dc);
     if (!rec) return ERROR;
+    if (isMetafileDc(*rec)) emfrec::clipRect(*rec, emf::INTERSECTCLIPRECT, left, top, right, bottom);
     return applyClip(*rec, bandsOf({ordered(left, top, right, bottom)}), RGN_AND);
 }
 
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
     DcRecord *rec = findDc(dc);
     if (!rec) return ERROR;
+    if (isMetafileDc(*rec)) emfrec::clipRect(*rec, emf::EXCLUDECLIPRECT, left, top, right, bottom);
     return applyClip(*rec, bandsOf({ordered(left, top, right, bottom)}), RGN_DIFF);
 }
 
 int OffsetClipRgn(HDC dc, int dx, int dy) {
     DcRecord *rec = findDc(dc);
     if (!rec) return ERROR;
+    if (isMetafileDc(*rec)) emfrec::point(*rec, emf::OFFSETCLIPRGN, dx, dy);
     if (!rec->state.clipped) return SIMPLEREGION;
     rec->state.clip = offsetBands(rec->state.clip, dx, dy);
     return regionKind(rec->state.clip);
@@ -549,6 +556,7 @@ BOOL SelectClipPath(HDC dc, int mode) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (isMetafileDc(*rec)) emfrec::mode(*rec, emf::SELECTCLIPPATH, static_cast<uint32_t>(mode));
     const bool winding = rec->path.winding || rec->state.polyFillMode == WINDING;
     const Bands r = bandsOfFigures(pathFigures(rec->path), winding, figureLimit(*rec));
     rec->path = PathRecord{};
@@ -561,6 +569,7 @@ BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush) {
     RegionRecord *r = findRegion(region);
     BrushRecord *b = brushTable().get(value(brush));
     if (!rec || !r || !b) return FALSE;
+    if (isMetafileDc(*rec)) return emfrec::region(*rec, emf::FILLRGN, r->rects, value(brush));
     for (const RECT &c : r->rects) fillDeviceRect(*rec, c, *b);
     return TRUE;
 }
@@ -568,12 +577,17 @@ BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush) {
 BOOL PaintRgn(HDC dc, HRGN region) {
     DcRecord *rec = findDc(dc);
     if (!rec) return FALSE;
+    if (isMetafileDc(*rec)) {
+        RegionRecord *r = findRegion(region);
+        return r ? emfrec::region(*rec, emf::PAINTRGN, r->rects, 0) : FALSE;
+    }
     return FillRgn(dc, region, handleFromValue<HBRUSH>(rec->state.brush));
 }
 
 BOOL InvertRgn(HDC dc, HRGN region) {
     RegionRecord *r = findRegion(region);
     if (!findDc(dc) || !r) return FALSE;
+    if (DcRecord *m = metafileDc(dc)) return emfrec::region(*m, emf::INVERTRGN, r->rects, 0);
     for (const RECT &c : r->rects) PatBlt(dc, c.left, c.top, c.right - c.left, c.bottom - c.top, DSTINVERT);
     return TRUE;
 }
@@ -583,6 +597,7 @@ BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height) {
     RegionRecord *r = findRegion(region);
     BrushRecord *b = brushTable().get(value(brush));
     if (!rec || !r || !b || width < 0 || height < 0) return FALSE;
+    if (isMetafileDc(*rec)) return emfrec::region(*rec, emf::FRAMERGN, r->rects, value(brush), width, height);
     // The frame: the region less the region shrunk by the frame's width,
     // which is what is left after moving it each way.
     Bands inner = r->rects;

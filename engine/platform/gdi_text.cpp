@@ -12,6 +12,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/emf_format.h"
+#include "platform/gdi_emf_record.h"
 #include "platform/gdi_internal.h"
 #include "platform/gdi_region.h"
 
@@ -482,6 +484,41 @@ std::vector<int> advancesOf(const INT *dx, const std::vector<int> &units, bool p
     return out;
 }
 
+// ANSI text on a metafile DC: recorded as UTF-16, each character's advance
+// (the sum of its bytes' advances) on its first unit.
+BOOL recordAnsiText(DcRecord &dc, int x, int y, UINT options, const RECT *rect, const char *text, UINT count,
+                    const INT *dx) {
+    const size_t per = (options & ETO_PDY) ? 2 : 1;
+    std::u16string units;
+    std::vector<INT> advances;
+    for (UINT i = 0; i < count;) {
+        UINT k = 1;
+        char16_t w[2] = {u'?', 0};
+        int n = 1;
+        if (options & ETO_GLYPH_INDEX) {
+            w[0] = static_cast<unsigned char>(text[i]);
+        } else {
+            k = IsDBCSLeadByte(static_cast<BYTE>(text[i])) && i + 1 < count ? 2 : 1;
+            n = MultiByteToWideChar(CP_932, 0, text + i, static_cast<int>(k), w, 2);
+            if (n <= 0) {
+                w[0] = u'?';
+                n = 1;
+            }
+        }
+        for (int u = 0; u < n; ++u) {
+            units.push_back(w[u]);
+            for (size_t p = 0; p < per; ++p) {
+                long long sum = 0;
+                if (dx && u == 0)
+                    for (UINT b = i; b < i + k; ++b) sum += dx[b * per + p];
+                advances.push_back(static_cast<INT>(std::clamp<long long>(sum, -(1LL << 30), 1LL << 30)));
+            }
+        }
+        i += k;
+    }
+    return emfrec::text(dc, x, y, options, rect, units.data(), units.size(), dx ? advances.data() : nullptr);
+}
+
 SIZE extentOf(const RealizedFont &font, const std::u32string &text) {
     long long w = 0;
     for (const PlacedGlyph &g : layoutGlyphs(font, text)) w += g.advance;
@@ -547,6 +584,7 @@ BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {
 UINT SetTextAlign(HDC dc, UINT align) {
     DcRecord *rec = findDc(dc);
     if (!rec) return static_cast<UINT>(GDI_ERROR);
+    if (isMetafileDc(*rec)) emfrec::mode(*rec, emf::SETTEXTALIGN, align & TA_MASK);
     return std::exchange(rec->state.textAlign, align & TA_MASK);
 }
 
@@ -561,6 +599,10 @@ constexpr UINT MAX_TEXT_UNITS = 1u << 20;
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT *rect, LPCWSTR text, UINT count,
                  const INT *dx) {
     if (count > MAX_TEXT_UNITS || (count > 0 && !text)) return FALSE;
+    if (DcRecord *m = metafileDc(dc))
+        if (auto r =
+                emfrec::recorded(*m, [&] { return emfrec::text(*m, x, y, options, rect, text, count, dx); }))
+            return *r;
     TextCall call;
     call.x = x;
     call.y = y;
@@ -579,6 +621,10 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT *rect, LPCWSTR t
 
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT *rect, LPCSTR text, UINT count, const INT *dx) {
     if (count > MAX_TEXT_UNITS || (count > 0 && !text)) return FALSE;
+    if (DcRecord *m = metafileDc(dc))
+        if (auto r =
+                emfrec::recorded(*m, [&] { return recordAnsiText(*m, x, y, options, rect, text, count, dx); }))
+            return *r;
     TextCall call;
     call.x = x;
     call.y = y;

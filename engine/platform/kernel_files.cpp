@@ -196,6 +196,7 @@ HANDLE createNativeFile(const std::string &path, DWORD access, DWORD disposition
         existed = ::stat(path.c_str(), &st) == 0;
     }
     mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    if (flags & FILE_FLAG_OPEN_REPARSE_POINT) oflags |= O_NOFOLLOW;
     int fd = openRetry(path.c_str(), oflags, mode);
     if (fd < 0) {
         setOpenError(errno, path);

@@ -368,6 +368,16 @@ HENHMETAFILE GetEnhMetaFileA(LPCSTR path);
 UINT GetEnhMetaFileBits(HENHMETAFILE emf, UINT size, LPBYTE out);
 UINT GetEnhMetaFileHeader(HENHMETAFILE emf, UINT size, ENHMETAHEADER *out);
 BOOL DeleteEnhMetaFile(HENHMETAFILE emf);
+// A DC that records what is drawn on it (gdi_emf_record*.cpp). It answers
+// GetDeviceCaps as the reference DC (the screen when null), whose pixels its
+// coordinates are. frame: the picture's extent in 0.01 mm (null: what was
+// drawn); file: where CloseEnhMetaFile writes the metafile (null: memory
+// only), made now and replaced if it exists; description: the application
+// and the picture's name, each NUL-terminated, or null. Null on failure.
+HDC CreateEnhMetaFileA(HDC reference, LPCSTR file, const RECT *frame, LPCSTR description);
+// Ends the recording: the DC is deleted and the metafile returned (and
+// written to its file); null when it could not be completed.
+HENHMETAFILE CloseEnhMetaFile(HDC dc);
 // Plays the records onto dc, the metafile's frame filling rect. The DC's
 // state is the same afterwards.
 BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE emf, const RECT *rect);

@@ -28,8 +28,8 @@ TEST_F(OpenTest, KindsAndOpenErrorsOfKbCreate) {
         {"kind 14", 14, false, true, false, false, -100},
         {"kind 21", 21, false, true, false, false, -100},
         {"kind -1", -1, false, true, false, false, -100},
-        // Collections and recordings are refused.
-        {"collection", 4, false, true, true, false, -100},
+        // Recordings are refused; a collection needs its file's name.
+        {"collection without a name", 4, false, true, true, false, -2},
         {"kept recording", 5, false, true, false, false, -100},
         {"recording", 7, false, true, false, false, -100},
         {"window without window or DC", 1, false, true, false, false, -101},

@@ -6,7 +6,7 @@
 
 #include <png.h>
 
-#include "emf_corpus_support.h"
+#include "support/emf_corpus_support.h"
 
 namespace emfcorpus {
 

@@ -25,7 +25,7 @@
 #include "core/job_table.h"
 #include "draw/image_draw.h"
 #include "emf_corpus_documents.h"
-#include "emf_corpus_support.h"
+#include "support/emf_corpus_support.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 #include "support/job_devices_fixture.h"

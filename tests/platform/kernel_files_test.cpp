@@ -94,6 +94,34 @@ TEST_F(KernelFiles, CreateDispositions) {
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
+TEST_F(KernelFiles, ALinkIsNotFollowedWhenTheNameItselfIsAsked) {
+    const std::string target = path("target"), link = path("link");
+    write(target, "behind the link");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    struct Case {
+        const char *what;
+        std::string name;
+        DWORD access, disposition;
+        bool opens;
+    } cases[] = {
+        {"a link, read", link, GENERIC_READ, OPEN_EXISTING, false},
+        {"a link, written", link, GENERIC_WRITE, OPEN_EXISTING, false},
+        {"a link, truncated", link, GENERIC_WRITE, TRUNCATE_EXISTING, false},
+        {"a plain file", target, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, true},
+    };
+    for (const Case &c : cases) {
+        HANDLE h = CreateFileA(c.name.c_str(), c.access, 0, nullptr, c.disposition,
+                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << c.what;
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+    EXPECT_EQ(read(target), "behind the link");
+    // Without the flag the link is followed, as the home system follows its links.
+    HANDLE h = CreateFileA(link.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+}
+
 TEST_F(KernelFiles, ReadWriteSeekAndStaleHandles) {
     // Backslashes in a stored name are separators.
     mkdir(path("sub").c_str(), 0700);

@@ -1,4 +1,4 @@
-#include "emf_corpus_support.h"
+#include "support/emf_corpus_support.h"
 
 #include <sys/wait.h>
 

@@ -1,0 +1,47 @@
+// libFuzzer target: collection files from anywhere played by the collection
+// player onto one printer document of the virtual printer, whose output goes
+// nowhere. The file's head, table and pages are all the input's.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "core/collection_player.h"
+#include "kbrapi101.h"
+#include "platform/win.h"
+
+namespace {
+
+struct Player {
+    int32_t job = 0;
+    std::string folder, file;
+    Player() {
+        char made[] = "/tmp/kbcmffuzzXXXXXX";
+        if (!mkdtemp(made)) std::abort();
+        folder = made;
+        file = folder + "/input.cmf";
+        win::HDC printer = win::CreateDCA("WINSPOOL", win::VIRTUAL_PRINTER_NAME, nullptr, nullptr);
+        job = kbOpen(KB_KIND_PRINTER, 0, reinterpret_cast<KBHDC>(printer), 0);
+        // Straight to the printer, no page bitmap; one document for every input.
+        if (job <= 0 || kbSetLong(job, 14, 2) != 0 || kbStartDoc(job, "fuzz", "/dev/null") != 0) std::abort();
+        kbEndPage(job);
+    }
+    ~Player() {
+        std::remove(file.c_str());
+        rmdir(folder.c_str());
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static Player player;
+    FILE *f = std::fopen(player.file.c_str(), "wb");
+    if (!f) return 0;
+    if (size > 0) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    playCollectionFile(player.job, "", "fuzz", player.file.c_str(), 10, 0, 0);
+    return 0;
+}

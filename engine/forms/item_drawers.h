@@ -16,11 +16,12 @@ int32_t drawPolygonItem(int32_t handle, int32_t index);
 int32_t drawTextItem(int32_t handle, int32_t index);
 int32_t drawDataItem(int32_t handle, int32_t index);
 
-// Drawers of GRID (one font for all cells, or a font per cell), BIG and the
-// version-2 kinds LINE2, BOX2, CIRCLE2, ARC2, POLYGON2, TEXT2 and DATA2,
-// with the same arguments. These items draw nothing and give 0.
+// GRID items, with one font for all cells or a font per column; 0.
 int32_t drawGridFixedFont(int32_t handle, int32_t index);
 int32_t drawGridCellFonts(int32_t handle, int32_t index);
+// Drawers of BIG and the version-2 kinds LINE2, BOX2, CIRCLE2, ARC2,
+// POLYGON2, TEXT2 and DATA2, with the same arguments. These items draw
+// nothing and give 0.
 int32_t drawBigItem(int32_t handle, int32_t index);
 int32_t drawLine2Item(int32_t handle, int32_t index);
 int32_t drawBox2Item(int32_t handle, int32_t index);

@@ -182,6 +182,40 @@ enum {
 };
 KB_API int32_t kbSetFieldLong(int32_t handle, const char *name, int32_t property, int32_t value);
 
+/* Values of the form's BIG items for the page. `name` (1 to 30 bytes) names
+   every barcode, image or chart item whose content the form leaves to the
+   caller; in UTF-8 string mode the texts are UTF-8. Common results: KB_OK;
+   KB_ERR_BAD_ARGUMENT for a null or bad name or an argument outside the
+   limits below; KB_ERR_BAD_HANDLE; KB_ERR_NO_DOCUMENT before kbStartDoc;
+   -70 when no such item takes a value; KB_ERR_OUT_OF_MEMORY.
+   kbSetFieldBarcode: the data (at most KB_BARCODE_DATA_MAX bytes; null is
+   empty) of the first barcode item of that name, checked against its
+   symbology: KB_ERR_BARCODE_CHAR or KB_ERR_BARCODE_LENGTH, and nothing
+   stored, for data the symbology refuses. The readable text (check
+   characters included, empty for two-dimensional types and empty data) is
+   copied into `readableText` when it fits in KB_BARCODE_TEXT_LIMIT bytes
+   with its terminator; `readableText` may be null.
+   kbSetFieldBarcodeEx: the same with the buffer's size in bytes; when a
+   non-empty readable text does not fit, nothing is stored and the size
+   needed (its length + 1) is returned.
+   kbSetFieldImage: the image file (at most 256 bytes; null or empty: no
+   image) of every image item of that name; the file is looked for first
+   under its base name in the image folder (string setting 2), then as
+   given: KB_ERR_IMAGE_FILE when neither exists.
+   kbSetFieldImageData: `size` bytes of an image file in memory (PNG, JPEG,
+   TIFF or BMP), copied; a negative size is KB_ERR_BAD_ARGUMENT.
+   kbSetFieldGraph: the chart text (at most KB_CHART_TEXT_MAX bytes) of
+   every chart item of that name, read when the item is drawn. */
+#define KB_BARCODE_DATA_MAX 7089
+#define KB_CHART_TEXT_MAX 32768
+#define KB_ERR_IMAGE_FILE (-90)
+KB_API int32_t kbSetFieldBarcode(int32_t handle, const char *name, const char *data, char *readableText);
+KB_API int32_t kbSetFieldBarcodeEx(int32_t handle, const char *name, const char *data, char *readableText,
+                                   int32_t readableTextSize);
+KB_API int32_t kbSetFieldImage(int32_t handle, const char *name, const char *fileName);
+KB_API int32_t kbSetFieldImageData(int32_t handle, const char *name, int32_t size, const void *data);
+KB_API int32_t kbSetFieldGraph(int32_t handle, const char *name, const char *text);
+
 /* ---- settings by key ------------------------------------------------------ */
 KB_API int32_t kbSetLong(int32_t handle, int32_t key, int32_t value);
 KB_API int32_t kbGetLong(int32_t handle, int32_t key);

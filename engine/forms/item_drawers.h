@@ -19,10 +19,11 @@ int32_t drawDataItem(int32_t handle, int32_t index);
 // GRID items, with one font for all cells or a font per column; 0.
 int32_t drawGridFixedFont(int32_t handle, int32_t index);
 int32_t drawGridCellFonts(int32_t handle, int32_t index);
-// Drawers of BIG and the version-2 kinds LINE2, BOX2, CIRCLE2, ARC2,
-// POLYGON2, TEXT2 and DATA2, with the same arguments. These items draw
-// nothing and give 0.
+// BIG items: barcodes and images, fixed or set for the page; 0.
 int32_t drawBigItem(int32_t handle, int32_t index);
+// Drawers of the version-2 kinds LINE2, BOX2, CIRCLE2, ARC2, POLYGON2,
+// TEXT2 and DATA2, with the same arguments. These items draw nothing and
+// give 0.
 int32_t drawLine2Item(int32_t handle, int32_t index);
 int32_t drawBox2Item(int32_t handle, int32_t index);
 int32_t drawCircle2Item(int32_t handle, int32_t index);

@@ -849,6 +849,205 @@ KB_API int32_t kbGetPrintDC(char *text);
 /* 0, or KB_ERR_DELETE_DC when the DC is not one. */
 KB_API int32_t kbDeletePrintDC(KBHDC dc);
 
+/* ---- free drawing: shapes and images ------------------------------------
+ *
+ * These functions draw on the job's current page (opening it when none is
+ * open, as every drawing call does), next to a form or without one.
+ * Positions are hundredths of a millimetre from the form's origin and are
+ * placed like form items: the label cell, the page-origin and section
+ * offsets and the zoom apply. The drawing state is the one the long
+ * settings chose: pen width (KB_LONG_PEN_WIDTH, 0.01 mm), pen style
+ * (KB_LONG_PEN_STYLE), fill (KB_LONG_FILL: 0-39 plain fills and patterns,
+ * 201-248 two-colour textures, 1000 solid), outline (KB_LONG_OUTLINE: 1
+ * draws the shapes of kbDrawBox, kbExtDrawBox, kbDrawEllipse,
+ * kbExtDrawEllipse, kbDrawArc and kbDrawPolygon with the pen, 0 without an
+ * outline), background mode (KB_LONG_BACKGROUND_MODE: 1 transparent, 2
+ * opaque), pen and text colour (KB_LONG_TEXT_COLOUR) and background colour
+ * (KB_LONG_BACKGROUND_COLOUR), colours as 0x00BBGGRR. kbDrawLine always
+ * uses the pen.
+ *
+ * Fills above 100 over a transparent background (the textures 201-248) are
+ * painted by the drawing-object fill and the outline drawn over them; on
+ * printers such a shape is drawn on the page kept beside the printer's and
+ * its box copied to the printer. On PDF pages the shapes are vector paths
+ * (textures are shown as the nearest hatch); a shape without outline has no
+ * stroke.
+ *
+ * Results of every function here: KB_OK; KB_ERR_BAD_HANDLE; KB_ERR_BAD_ARGUMENT
+ * as each function says; KB_ERR_OUT_OF_MEMORY; KB_ERR_NO_DOCUMENT (-32) or
+ * KB_ERR_START_PAGE (-23) when no page can be opened; KB_ERR_PEN when the
+ * pen without outline cannot be made; the failed drawing step:
+ * KB_ERR_MOVE_TO ... KB_ERR_POLY_BEZIER. */
+#define KB_LONG_PEN_WIDTH 1
+#define KB_LONG_PEN_STYLE 2
+#define KB_LONG_FILL 3
+#define KB_LONG_OUTLINE 4
+#define KB_LONG_BACKGROUND_MODE 5
+#define KB_LONG_TEXT_COLOUR 7
+#define KB_LONG_BACKGROUND_COLOUR 8
+#define KB_LONG_IMAGE_FIT 12 /* 1 (the default): an image without resolution fills its box;
+                                0: it keeps its aspect ratio, centred in the box */
+#define KB_STRING_IMAGE_FOLDER 2 /* kbSetString: folder images are looked up in first */
+#define KB_STRING_OUTPUT_NAME 53 /* kbSetString, page-image jobs: the file the next page is written to */
+#define KB_FILL_SOLID_ALIAS 1000 /* KB_LONG_FILL: solid fill */
+#define KB_OUTLINE_OFF 0
+#define KB_OUTLINE_ON 1
+#define KB_BACKGROUND_TRANSPARENT 1
+#define KB_BACKGROUND_OPAQUE 2
+
+#define KB_ERR_IMAGE_FILE (-42)   /* the image file cannot be opened */
+#define KB_ERR_IMAGE_FORMAT (-43) /* not an image of a known kind, or it does not decode */
+#define KB_ERR_MOVE_TO (-52)
+#define KB_ERR_LINE_TO (-53)
+#define KB_ERR_RECTANGLE (-54)
+#define KB_ERR_POLY_BEZIER_TO (-55)
+#define KB_ERR_BEGIN_PATH (-56)
+#define KB_ERR_END_PATH (-57)
+#define KB_ERR_STROKE_AND_FILL_PATH (-58)
+#define KB_ERR_ELLIPSE (-59)
+#define KB_ERR_ARC (-60)
+#define KB_ERR_POLYGON (-61)
+#define KB_ERR_POLYLINE (-62)
+#define KB_ERR_POLY_BEZIER (-63)
+#define KB_ERR_IMAGE_DRAW (-64) /* the image could not be drawn (a metafile on a PDF page, no memory
+                                   for its pixels, the drawing failed) */
+
+/* A line from (x1, y1) to (x2, y2) in the current pen (its end point is not
+   set, as GDI draws lines). On PDF pages a stroked path with a round cap. */
+KB_API int32_t kbDrawLine(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+/* Corner bits of rounded boxes (any combination). */
+enum {
+    KB_CORNER_TOP_LEFT = 1,
+    KB_CORNER_TOP_RIGHT = 2,
+    KB_CORNER_BOTTOM_LEFT = 4,
+    KB_CORNER_BOTTOM_RIGHT = 8,
+    KB_CORNER_ALL = 15
+};
+/* A box from (x1, y1) to (x2, y2), corners in either order, both edges
+   included, filled and outlined. radius (0.01 mm) above 0 with corner bits
+   rounds those corners with quarter curves; radius 0 or less, or corners 0,
+   draws a square box. The radius is at most the box's height and width, and
+   at most half of a side whose two corners are both rounded, so the
+   outline never crosses itself. */
+KB_API int32_t kbDrawBox(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t radius,
+                         int32_t corners);
+/* A box as kbDrawBox draws it, with these differences: the corners are taken
+   in the order given (the left and top edge at x1 and y1); the radius is at
+   most half the box's height and width; the texture origin, the
+   drawing-object fill and the printer copy are left out (on printers the
+   box is drawn on the printer and the page kept beside it, in the brush as
+   it is); with KB_LONG_FILL 1000 the box is filled in the background colour
+   (KB_LONG_BACKGROUND_COLOUR), the outline staying in the pen. On PDF pages
+   it is a vector path like kbDrawBox's. Not recorded on recording jobs. */
+KB_API int32_t kbExtDrawBox(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t radius,
+                            int32_t corners);
+/* An ellipse in the box (x1, y1)-(x2, y2), corners in either order. A GDI
+   ellipse that cannot be drawn is not reported. */
+KB_API int32_t kbDrawEllipse(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+/* An ellipse drawn straight onto the job's output device context alone, in
+   the pen and brush selected there (with KB_LONG_FILL 1000 in the background
+   colour): page images and windows show it; on printers it reaches the
+   printer but not the page kept beside it; on PDF jobs it leaves no mark in
+   the document (the output device context only measures there). The
+   corners are taken as given. Not recorded on recording jobs. Results as
+   above, KB_ERR_ELLIPSE when the ellipse cannot be drawn. */
+KB_API int32_t kbExtDrawEllipse(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+/* Arc kinds of kbDrawArc. */
+enum { KB_ARC = 1, KB_PIE = 2, KB_CHORD = 3 };
+/* Part of the ellipse in the box (x1, y1)-(x2, y2) (corners in either
+   order) from the radial through (startX, startY) counter-clockwise (as
+   long as the arc direction is not changed) to the radial through (endX,
+   endY): an open arc (KB_ARC), a pie slice (KB_PIE) or a chord
+   (KB_CHORD). KB_ERR_BAD_ARGUMENT for another type, before any page is
+   opened; KB_ERR_ARC when it cannot be drawn. */
+KB_API int32_t kbDrawArc(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t startX,
+                         int32_t startY, int32_t endX, int32_t endY, int32_t type);
+
+enum { KB_POLYGON_OPEN = 0, KB_POLYGON_CLOSED = 1 };
+enum { KB_POLYGON_SMOOTHED = 0, KB_POLYGON_STRAIGHT = 1 };
+/* Most characters one value of kbDrawPolygon's point text may have. */
+#define KB_POLYGON_VALUE_MAX 10
+/* A polygon (closed: KB_POLYGON_CLOSED, filled) or polyline
+   (KB_POLYGON_OPEN) through the points of `points`, with straight sides
+   (KB_POLYGON_STRAIGHT) or smoothed into a chain of cubic curves
+   (KB_POLYGON_SMOOTHED: an open curve runs from the first to the last point
+   with the points between as its guides; a closed one from the middle of
+   the first side round to it again). `points`: decimal values in 0.01 mm
+   separated by commas, "x1,y1,x2,y2,..." (code page 932 or UTF-8 in string
+   mode 2); each value at most KB_POLYGON_VALUE_MAX characters, blanks and a
+   sign allowed before the digits; an odd last value is ignored.
+   KB_ERR_BAD_ARGUMENT without a text, for closed or straight other than 0
+   and 1, for fewer than three points and for a value that is too long.
+   Drawing failures: KB_ERR_POLYGON, KB_ERR_POLYLINE, KB_ERR_POLY_BEZIER
+   (a smoothed open curve). */
+KB_API int32_t kbDrawPolygon(int32_t handle, int32_t closed, int32_t straight, const char *points);
+
+/* Modes of the image functions. */
+enum {
+    KB_IMAGE_TRANSPARENT_WHITE = 1, /* drawn with SRCAND: white shows what lies under it */
+    KB_IMAGE_OPAQUE = 2             /* drawn with SRCCOPY */
+};
+#define KB_IMAGE_DPI_FIT 0      /* imageDpi: placed by the box and KB_LONG_IMAGE_FIT */
+#define KB_IMAGE_DPI_MAX 10000
+/* An image file (BMP/DIB, JPEG, PNG, TIFF or EMF, told by the name's ending,
+   else by its first bytes) in the box (x1, y1)-(x2, y2), corners in either
+   order. The file is looked up in the image folder (KB_STRING_IMAGE_FOLDER)
+   by its base name first, then as named (code page 932, or UTF-8 in string
+   mode 2; at most 256 characters). imageDpi 1 to KB_IMAGE_DPI_MAX: the
+   image is drawn at zoom x its pixels x output dpi / imageDpi / 100 from
+   the box's top-left corner, whatever the box's size; KB_IMAGE_DPI_FIT:
+   it fills the box (KB_LONG_IMAGE_FIT 1) or keeps its aspect ratio, centred
+   in the box (0). A metafile always fills the box. On PDF pages the image
+   is embedded once per file and mode; JPEG, PNG and TIFF images kept in
+   their aspect ratio then start at the box's corner instead of its centre;
+   metafiles cannot go to PDF pages.
+   Results: KB_OK; KB_ERR_BAD_ARGUMENT for imageDpi above KB_IMAGE_DPI_MAX,
+   an empty box with KB_IMAGE_DPI_FIT, another mode or no path (before any
+   page is opened); KB_ERR_IMAGE_FILE when the file cannot be opened;
+   KB_ERR_IMAGE_FORMAT when it is not an image of a known kind or does not
+   decode; KB_ERR_OUT_OF_MEMORY; KB_ERR_IMAGE_DRAW when it cannot be drawn
+   (a metafile on a PDF page). */
+KB_API int32_t kbDrawImage(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t imageDpi,
+                           int32_t mode, const char *path);
+/* The same for an image of `size` bytes at `data`, told by its first bytes
+   ("BM" BMP, "II" TIFF, "PNG" PNG, the JPEG start marker FF D8 FF for JFIF
+   and Exif JPEGs; anything else is taken as an enhanced metafile). The
+   bytes must hold the whole image as its headers describe it. On PDF pages
+   every call embeds the image anew. KB_ERR_BAD_ARGUMENT also without data
+   or for a size below 1; KB_ERR_IMAGE_FORMAT for data that is no image of a
+   known kind or does not decode; other results as kbDrawImage. */
+KB_API int32_t kbDrawImageData(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                               uint32_t imageDpi, int32_t mode, int32_t size, const void *data);
+
+/* ---- external (user-defined) characters -----------------------------------
+ *
+ * Characters of the user-defined area (code page 932 lead bytes 0xF0-0xF9;
+ * in UTF-16 U+E000-U+E757) are printed as pictures in text, fields and free
+ * text: from the job's external-character file when it lists the character,
+ * else the system's own rendering of it (a character the system has no
+ * picture for is left out). The picture takes the cell of a full-width
+ * character ("あ"), in the job's text colour (KB_LONG_TEXT_COLOUR), turned
+ * with the text's angle (in vertical faces a further quarter turn
+ * counter-clockwise); texts of forms whose fonts are not Unicode fonts
+ * show the file's pictures upright. On PDF pages the pictures are images.
+ *
+ * kbSetString KB_STRING_EXTERNAL_CHAR_FILE names the file (1 to 260 bytes);
+ * it is read whenever a character is looked up. Its layout, little-endian:
+ *   u16 0 (not read); i16 count n; i16 glyph size s (every glyph s x s
+ *   pixels); n u16 codes (lead byte in the high byte, trail byte in the low
+ *   byte); then the n glyphs in the order of the codes, each s rows of
+ *   ((s + 31) / 32) x 4 bytes, top row first, 1 bit a pixel, the most
+ *   significant bit the leftmost pixel: a clear bit is ink, a set bit
+ *   background.
+ * A code listed twice takes its first glyph. A file whose count or size is
+ * below 1, above KB_EXTERNAL_CHAR_MAX_COUNT or KB_EXTERNAL_CHAR_MAX_SIZE, or
+ * whose glyphs do not all lie within it, lists no character. */
+#define KB_STRING_EXTERNAL_CHAR_FILE 31
+#define KB_EXTERNAL_CHAR_MAX_COUNT 8192
+#define KB_EXTERNAL_CHAR_MAX_SIZE 1024
+
 /* ---- metafile collections -------------------------------------------------
    A job of KB_KIND_COLLECTION (kbCreate with the kind 4) records every page as
    an enhanced metafile in the coordinates of its reference printer (the

@@ -33,9 +33,13 @@ for fuzzer in "$OUT"/tests/fuzz/*_fuzz; do
         image_*_fuzz) kind=${name#image_}; kind=${kind%_fuzz}; cp "$SEEDS/images/$kind"/* "$corpus/" ;;
         truetype_*) cp "$SEEDS"/fonts/* "$corpus/" ;;
     esac
+    # The external-character reader is small: a short run covers it.
+    seconds="$SECONDS_TO_RUN"
+    case "$name" in
+        external_glyph_fuzz) if [ "$seconds" -gt 10 ]; then seconds=10; fi ;;
+    esac
     # Checked-in seeds of a target, if it has any.
     if [ -d "tests/fuzz/seeds/$name" ]; then cp tests/fuzz/seeds/"$name"/* "$corpus/"; fi
-    seconds="$SECONDS_TO_RUN"
     # Every input of the collection player prints its pages: a short run.
     if [ "$name" = collection_reader_fuzz ] && [ "$seconds" -gt 15 ]; then seconds=15; fi
     echo "== $name for ${seconds}s"

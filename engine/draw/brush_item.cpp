@@ -3,10 +3,13 @@
 #include <cstring>
 
 #include "core/job_table.h"
+#include "core/little_endian.h"
 #include "draw/brush_plain.h"
 #include "draw/device_layer.h"
 #include "draw/fill_codes.h"
+#include "draw/gradient_brush.h"
 #include "draw/texture_brush.h"
+#include "forms/form_format.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
 
@@ -25,6 +28,16 @@ void brushKeys(const uint8_t *effects, uint8_t keys[16]) {
     std::memcpy(keys + 6, effects + 16, 8);
 }
 
+// The gradient fields of the item's appearance block become the job's
+// gradient settings.
+void storeItemGradient(int32_t handle, const uint8_t *effects, int32_t fillCode) {
+    static const uint8_t none[form::ITEM_EFFECTS_SIZE] = {};
+    const uint8_t *fx = effects ? effects : none;
+    setGradient(handle, fx[form::FX_GRADIENT_ONE_COLOUR], readI32(fx, form::FX_GRADIENT_COLOUR1),
+                readI32(fx, form::FX_GRADIENT_COLOUR2), fx[form::FX_GRADIENT_BRIGHTNESS], fillCode,
+                fx[form::FX_GRADIENT_SHAPE]);
+}
+
 } // namespace
 
 void clearItemBrushCache(int32_t handle) {
@@ -41,8 +54,6 @@ win::HBRUSH selectItemBrush(int32_t handle, win::HDC dc, const uint8_t *effects,
                             win::COLORREF brushColour, win::COLORREF backgroundColour, int32_t left,
                             int32_t top, int32_t right, int32_t bottom, int32_t cacheFlag, int32_t dpi,
                             int32_t zoom) {
-    (void)right;
-    (void)bottom;
     JobContext *job = liveJob(handle);
     if (!job) return nullptr;
     if (job->directMode) fillCode = pdfFillCode(fillCode);
@@ -69,7 +80,7 @@ win::HBRUSH selectItemBrush(int32_t handle, win::HDC dc, const uint8_t *effects,
             win::SetBkColor(dc, backgroundColour);
             devSetBrushOrgEx(handle, dc, left, top);
         }
-        // Gradient settings are stored here once gradient brushes exist.
+        if (isGradientFill(fillCode)) storeItemGradient(handle, effects, fillCode);
         if (cacheFlag == 1) {
             state.fillCode = fillCode;
             state.backgroundColour = background;
@@ -86,6 +97,7 @@ win::HBRUSH selectItemBrush(int32_t handle, win::HDC dc, const uint8_t *effects,
         return makeTextureBrush(handle, dc, fillCode, brushColour, backgroundColour, effects ? effects[5] : 50,
                                 effects ? effects[6] : 50, effects ? effects[7] : 50, side, left, top);
     }
-    // Gradients paint nothing until their brushes exist; 249-300 name no fill.
+    if (isGradientFill(fillCode)) return gradientBrushForRect(handle, dc, left, top, right + 1, bottom + 1);
+    // 249-300 name no fill.
     return nullptr;
 }

@@ -8,8 +8,10 @@
 // effects: the item's 56-byte ItemEffects block (null reads as zeros); the
 // box in device dots; dpi and zoom the rendering resolution. Codes up to 100
 // give a plain brush, or null on a cache hit (the caller keeps the brush it
-// selected before); textures a brush made anew; gradients and codes that
-// name nothing give null. The caller selects and deletes the brush.
+// selected before); textures and gradients a brush made anew (a gradient
+// from the block's gradient fields, its picture at the box's top-left
+// corner); codes that name nothing give null. The caller selects and
+// deletes the brush.
 win::HBRUSH selectItemBrush(int32_t handle, win::HDC dc, const uint8_t *effects, int32_t fillCode,
                             win::COLORREF brushColour, win::COLORREF backgroundColour, int32_t left,
                             int32_t top, int32_t right, int32_t bottom, int32_t cacheFlag, int32_t dpi,

@@ -15,6 +15,17 @@ struct RasterBox {
 };
 constexpr RasterBox RASTER_BOX_EMPTY{100000, 100000, -200000, -200000};
 
+// Gradient fills (draw/gradient_brush.h): what the last gradient item asked
+// for; kept until the next one.
+struct GradientSettings {
+    int32_t on = 0;   // 1 once an item set a gradient
+    int32_t mode = 0; // 1 colour 2 from colour 1 by the brightness, 2 both colours
+    int32_t colour1 = 0, colour2 = 0;
+    int32_t brightness = 0; // percent, 50 unchanged
+    int32_t variation = 0;  // 1-4
+    int32_t style = 0;      // the gradient fill code, 101-107
+};
+
 constexpr int32_t ANGLE_TABLE_SIZE = 361;
 constexpr size_t FONT_FACE_SIZE = 34;
 
@@ -55,6 +66,7 @@ struct DrawJobState {
     win::HBITMAP patternBitmaps[28] = {}; // fill codes 12-39
     uint8_t brushCacheKeys[16] = {};      // ItemEffects bytes 0-2, 5-7, 16-23 of the cached call
     int32_t brushCacheTextColour = -1;    // DC text colour the cached plain brush left
+    GradientSettings gradient;
 
     // Free-text font and the attributes kept over a page (draw/font_export,
     // draw/dc_attributes). The GDI fonts live in the text context's slots.

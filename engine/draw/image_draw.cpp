@@ -275,6 +275,15 @@ extern "C" KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dc, int32
 int32_t drawDibData(int32_t handle, HWND window, HDC dc, int32_t zoom, int32_t dpi, int32_t size,
                     const void *data, int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, DWORD rop,
                     int32_t fit) {
+    const ImageKind kind =
+        data && size > 0 ? imageKindFromBytes(static_cast<const uint8_t *>(data), static_cast<size_t>(size))
+                         : ImageKind::Unknown;
+    return drawDibDataOfKind(kind, handle, window, dc, zoom, dpi, size, data, imageDpi, x, y, w, h, rop, fit);
+}
+
+int32_t drawDibDataOfKind(ImageKind kind, int32_t handle, HWND window, HDC dc, int32_t zoom, int32_t dpi,
+                          int32_t size, const void *data, int32_t imageDpi, int32_t x, int32_t y, int32_t w,
+                          int32_t h, DWORD rop, int32_t fit) {
     (void)window;
     if (!data || size <= 0) return DRAW_BAD_SOURCE;
     JobContext *job = liveJob(handle);
@@ -284,7 +293,6 @@ int32_t drawDibData(int32_t handle, HWND window, HDC dc, int32_t zoom, int32_t d
     if (!job) return DRAW_NOT_DECODED;
     SetErrorMode(SEM_FAILCRITICALERRORS);
     const auto *bytes = static_cast<const uint8_t *>(data);
-    const ImageKind kind = imageKindFromBytes(bytes, static_cast<size_t>(size));
     const Box b{zoom, dpi, imageDpi, x, y, w, h, rop, fit};
 
     if (isPdf(*job)) {

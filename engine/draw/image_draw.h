@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "draw/image_file.h"
 #include "draw/image_place.h"
 #include "platform/win.h"
 
@@ -15,6 +16,10 @@
 int32_t drawDibData(int32_t handle, win::HWND window, win::HDC dc, int32_t zoom, int32_t dpi, int32_t size,
                     const void *data, int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h,
                     win::DWORD rop, int32_t fit);
+// drawDibData for data already told to be of `kind`.
+int32_t drawDibDataOfKind(ImageKind kind, int32_t handle, win::HWND window, win::HDC dc, int32_t zoom,
+                          int32_t dpi, int32_t size, const void *data, int32_t imageDpi, int32_t x, int32_t y,
+                          int32_t w, int32_t h, win::DWORD rop, int32_t fit);
 
 // The adapters draw on `dc` alone, through the job's device layer.
 // 0, -2 (file not opened), -3 (not decoded).

@@ -36,6 +36,13 @@ ImageKind imageKindFromBytes(const uint8_t *data, size_t size) {
     return ImageKind::Metafile;
 }
 
+ImageKind imageKindFromData(const uint8_t *data, size_t size) {
+    const ImageKind k = imageKindFromBytes(data, size);
+    if (k != ImageKind::Metafile) return k;
+    if (data && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return ImageKind::Jpeg;
+    return k;
+}
+
 int imageFileKind(const char *path, ImageKind *kind) {
     if (!path || std::strlen(path) > IMAGE_PATH_MAX) return -2;
     ImageKind k = imageKindFromName(path);

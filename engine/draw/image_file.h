@@ -20,6 +20,10 @@ ImageKind imageKindFromName(std::string_view name);
 // By the first bytes: "BM" BMP, "II" TIFF, "PNG" at 1, "JFIF" at 6; anything
 // else (and data too short to hold a signature) is taken as a metafile.
 ImageKind imageKindFromBytes(const uint8_t *data, size_t size);
+// The kind of an image held in memory: as imageKindFromBytes, except that
+// a JPEG is told by its start-of-image marker (FF D8 FF), so Exif pictures
+// are recognised as well as JFIF ones.
+ImageKind imageKindFromData(const uint8_t *data, size_t size);
 // The kind of an image file: by name, else by its first 12 bytes.
 // 0, -2 (no path, path too long, file not opened), -3 (fewer than 12 bytes).
 int imageFileKind(const char *path, ImageKind *kind);

@@ -1,13 +1,11 @@
-// Colour models of the texture tables: hue, lightness and saturation on
-// 0-255 scales, and the recolouring of a texture's colour table.
+// The recolouring of a texture's colour table (hue, lightness and
+// saturation from draw/colour_models.h).
 #pragma once
 
 #include <cstdint>
 
+#include "draw/colour_models.h"
 #include "platform/win.h"
-
-void rgbToHls(int red, int green, int blue, int *hue, int *lightness, int *saturation);
-void hlsToRgb(int hue, int lightness, int saturation, int *red, int *green, int *blue);
 
 // Codes 201-248: entries 0 and 1 take colour0 and colour1. Other codes: the
 // 256 entries are shifted in hue, lightness and saturation (percent, 50 =

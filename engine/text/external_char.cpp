@@ -1,6 +1,97 @@
 #include "text/external_char.h"
 
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "draw/bmp_format.h"
+#include "draw/device_layer.h"
+#include "draw/external_glyphs.h"
 #include "platform/win.h"
+#include "text/vertical.h"
+
+namespace {
+
+// Side of the picture a character is rendered into.
+constexpr int32_t RENDERED_SIDE = 100;
+// The turned picture's square is this many percent of the picture's longer side.
+constexpr int32_t TURNED_SQUARE_PERCENT = 142;
+
+// A glyph picture as a bitmap file in memory: file header, info header,
+// rows. The file starts two bytes in, so that the info header after the
+// 14-byte file header lies on a four-byte boundary.
+struct GlyphPicture {
+    static constexpr size_t LEAD = 2;
+    std::vector<uint8_t> bytes;
+    // Room for a file of `size` bytes.
+    void make(size_t size) { bytes.assign(LEAD + size, 0); }
+    uint8_t *file() { return bytes.data() + LEAD; }
+    const win::BITMAPINFO *info() const {
+        return reinterpret_cast<const win::BITMAPINFO *>(bytes.data() + LEAD + BMP_FILE_HEADER_SIZE);
+    }
+    const uint8_t *rows() const { return bytes.data() + LEAD + BMP_PIXEL_OFFSET; }
+    uint8_t *rows() { return bytes.data() + LEAD + BMP_PIXEL_OFFSET; }
+    win::BITMAPINFOHEADER *header() {
+        return reinterpret_cast<win::BITMAPINFOHEADER *>(bytes.data() + LEAD + BMP_FILE_HEADER_SIZE);
+    }
+};
+
+// The file's picture of `code`; None when it has none, Failed when it
+// cannot be loaded.
+GlyphPictureResult loadPicture(int32_t handle, uint16_t code, win::COLORREF colour, GlyphPicture &picture) {
+    int32_t size = 0;
+    if (hasExternalGlyph(handle, code, &size) != 1) return GlyphPictureResult::None;
+    try {
+        picture.make(static_cast<size_t>(size));
+    } catch (const std::bad_alloc &) {
+        return GlyphPictureResult::Failed;
+    }
+    if (loadExternalGlyph(handle, code, picture.file(), size, colour) != 1)
+        return GlyphPictureResult::Failed;
+    return GlyphPictureResult::Drawn;
+}
+
+bool renderPicture(win::HDC dc, char16_t unit, GlyphPicture &picture) {
+    const int32_t size = dibSize24(RENDERED_SIDE, RENDERED_SIDE);
+    try {
+        picture.make(BMP_FILE_HEADER_SIZE + static_cast<size_t>(size));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return renderGlyphBmp(dc, unit, RENDERED_SIDE, RENDERED_SIDE, size, picture.file(), picture.header(),
+                          picture.rows()) == 0;
+}
+
+bool turnAndDraw(int32_t handle, win::HDC dc, const GlyphPicture &source, const TurnedGlyphPlace &p,
+                 win::COLORREF colour) {
+    int32_t angle = p.angle;
+    if (p.verticalFace) {
+        angle += 90;
+        if (angle >= 360) angle -= 360;
+    }
+    const int32_t scaled = p.widthPercent * RENDERED_SIDE / 100;
+    const int32_t w = p.verticalFace ? RENDERED_SIDE : scaled;
+    const int32_t h = p.verticalFace ? scaled : RENDERED_SIDE;
+    const int32_t side = std::max(w, h) * TURNED_SQUARE_PERCENT / 100;
+    if (w < 1 || h < 1 || side < 1) return false;
+    const int32_t size = dibSize24(side, side);
+    GlyphPicture turned;
+    try {
+        turned.make(BMP_FILE_HEADER_SIZE + static_cast<size_t>(size));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    if (rotateGlyphBmp(handle, dc, angle, colour, w, h, source.info(), source.rows(), side, side, size,
+                       turned.file(), turned.header(), turned.rows()) != 0)
+        return false;
+    int32_t s1 = 0, s2 = 0, mx = 0, my = 0;
+    rotatedSquareMetrics(p.direction, p.verticalFace ? 1 : 0, p.heightAdvance, p.cx, p.cy, &s1, &s2, &mx, &my);
+    devStretchDIBits(handle, dc, p.cellX - mx / 2, p.cellY - my / 2, s1 - mx - 3, s2 - my - 3, 0, 0, side, side,
+                     turned.rows(), turned.info(), win::DIB_RGB_COLORS, win::SRCAND);
+    return true;
+}
+
+} // namespace
 
 int32_t isExternalCharA(const char *text) {
     if (!text) return 0;
@@ -28,8 +119,29 @@ uint16_t externalCharCodeW(const char16_t *text) {
 int32_t isStoredExternalChar(int32_t handle, const char *text, const char16_t *wideText) {
     const uint16_t code = text ? externalCharCodeA(text) : externalCharCodeW(wideText);
     if (code == 0) return 0;
-    // No external-character file is read, so no picture is listed: every
-    // external character is drawn from the font.
-    (void)handle;
-    return 0;
+    int32_t size = 0;
+    return hasExternalGlyph(handle, code, &size) == 1 ? 1 : 0;
+}
+
+GlyphPictureResult drawUprightGlyph(int32_t handle, win::HDC dc, uint16_t code, int32_t x, int32_t y,
+                                    int32_t cx, int32_t cy, win::COLORREF colour) {
+    GlyphPicture picture;
+    const GlyphPictureResult loaded = loadPicture(handle, code, colour, picture);
+    if (loaded != GlyphPictureResult::Drawn) return loaded;
+    const win::BITMAPINFOHEADER &h = picture.info()->bmiHeader;
+    devStretchDIBits(handle, dc, x, y, cx, cy, 0, 0, h.biWidth, h.biHeight, picture.rows(), picture.info(),
+                     win::DIB_RGB_COLORS, win::SRCAND);
+    return GlyphPictureResult::Drawn;
+}
+
+GlyphPictureResult drawTurnedGlyph(int32_t handle, win::HDC dc, uint16_t code, char16_t unit,
+                                   const TurnedGlyphPlace &place, win::COLORREF colour) {
+    GlyphPicture picture;
+    const GlyphPictureResult loaded = code != 0 ? loadPicture(handle, code, colour, picture)
+                                                : GlyphPictureResult::None;
+    if (loaded == GlyphPictureResult::Failed) return loaded;
+    if (loaded == GlyphPictureResult::None && !renderPicture(dc, unit, picture))
+        return GlyphPictureResult::Failed;
+    return turnAndDraw(handle, dc, picture, place, colour) ? GlyphPictureResult::Drawn
+                                                           : GlyphPictureResult::Failed;
 }

@@ -1,8 +1,11 @@
 // External (user-defined) characters: the code-page-932 user area F040-F9FC
-// and the private-use units that map onto it.
+// and the private-use units that map onto it, and their pictures in lines
+// of text.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/win_types.h"
 
 // First private-use unit without a code-page mapping (U+E000-U+E757 map to
 // the 1880 user-area codes).
@@ -21,3 +24,28 @@ uint16_t externalCharCodeW(const char16_t *text);
 // 1 when the character is external and the job's external-character file
 // holds a picture for it. Either text (multibyte) or wideText.
 int32_t isStoredExternalChar(int32_t handle, const char *text, const char16_t *wideText);
+
+// How an external character's picture went.
+enum class GlyphPictureResult {
+    None,   // the file holds no picture for it
+    Drawn,  // the picture was drawn
+    Failed, // it has one, or one was rendered, but it could not be drawn
+};
+
+// The file's picture of `code`, upright, stretched to cx x cy at (x, y) with
+// SRCAND, ink in `colour`.
+GlyphPictureResult drawUprightGlyph(int32_t handle, win::HDC dc, uint16_t code, int32_t x, int32_t y,
+                                    int32_t cx, int32_t cy, win::COLORREF colour);
+
+// Where a turned picture goes: the text's angle, width percent, direction,
+// whether characters advance by their heights, the job's vertical-face
+// flag, and the character's cell (cell position and the extent of "あ").
+struct TurnedGlyphPlace {
+    int32_t angle, widthPercent, direction, heightAdvance;
+    bool verticalFace;
+    int32_t cellX, cellY, cx, cy;
+};
+// The file's picture of `code`, else the character `unit` rendered by the
+// system, turned with the text into the square around its cell.
+GlyphPictureResult drawTurnedGlyph(int32_t handle, win::HDC dc, uint16_t code, char16_t unit,
+                                   const TurnedGlyphPlace &place, win::COLORREF colour);

@@ -599,6 +599,11 @@ private:
         const bool ext = isExternal(ch);
         if (pdf && !ext) showOnPdf(cell, ch, m);
         if (pdf && ext) {
+            const win::SIZE cell0 = externalCell<Char>(c.outputDc, wide ? 1 : m);
+            const GlyphPictureResult picture = drawUprightGlyph(c.handle, c.outputDc, codeOf(ch), cell.drawX,
+                                                                cell.drawY - face.shift, cell0.cx, cell0.cy,
+                                                                glyphColour());
+            if (picture != GlyphPictureResult::None) return;
             drawChars(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m);
             const win::SIZE e = extentOn(job.pageBitmapDc, ch, m);
             capturePdfPicture(c.handle, cell.drawX, cell.drawY - face.shift, e.cx * 6 / 5, e.cy * 6 / 5, 1);
@@ -625,21 +630,24 @@ private:
         }
         const bool ext = isExternal(ch);
         bool handedOver = false;
+        bool pictureFailed = false;
         if (pdf && !job.pdfCaptureActive) {
             if (ext) {
                 if (clusters && unicode &&
                     (tc.shadowPass ||
                      (tc.framePass && fx[form::FX_FRAME_KIND] >= 21 && fx[form::FX_FRAME_KIND] <= 24)))
                     return;
-                externalCharForPdf(cell, ch, m);
-                handedOver = true; // the capture stands for the raster box
+                externalPictureForPdf(cell, ch, m);
+                handedOver = true; // the picture or the capture stands for the raster box
             } else {
                 showOnPdf(cell, ch, drawLen);
             }
+        } else if (ext && !pathMode) {
+            pictureFailed = !externalPictureOnDevice(cell, ch, m);
         } else {
             drawOnDevice([&] { drawVersion2Glyph(cell, ch, m, drawLen); });
         }
-        if ((job.drawOnBoth == 0 || job.pdfCaptureActive) && !handedOver) {
+        if ((job.drawOnBoth == 0 || job.pdfCaptureActive) && !handedOver && !pictureFailed) {
             const win::SIZE e = extentOn(job.pageBitmapDc, ch, drawLen);
             growRasterBox(c.handle, cell.drawX, cell.drawY, e.cx * 6 / 5, e.cy * 6 / 5, outlineMargin);
         }
@@ -717,6 +725,64 @@ private:
         if (result != -1) return;
         job.pdfTextFailure = -1;
         job.pdfFailedChar = static_cast<uint16_t>(unshown);
+    }
+
+    // ---- external characters ----
+
+    uint16_t codeOf(const Char *ch) const {
+        if constexpr (wide) return externalCharCodeW(ch);
+        else return externalCharCodeA(ch);
+    }
+
+    win::COLORREF glyphColour() const { return static_cast<win::COLORREF>(job.userCharColor); }
+
+    // The character as one UTF-16 unit, for rendering it.
+    char16_t unitOf(const Char *ch) const {
+        if constexpr (wide) {
+            return ch[0];
+        } else {
+            char16_t unit = 0;
+            win::MultiByteToWideChar(win::CP_ACP, win::MB_PRECOMPOSED, ch, 2, &unit, 1);
+            return unit;
+        }
+    }
+
+    TurnedGlyphPlace turnedPlace(const Cell &cell, win::SIZE cell0) const {
+        return {angle,      a.widthPercent, a.direction, heightAdvance, job.verticalFaceFlag != 0,
+                cell.cellX, cell.cellY,     cell0.cx,    cell0.cy};
+    }
+
+    // On a PDF page: outside Unicode mode the file's picture upright at the
+    // drawing position (the character drawn and captured when the file has
+    // none); in Unicode mode the picture, or the rendered character, turned
+    // into its cell.
+    void externalPictureForPdf(const Cell &cell, const Char *ch, int32_t m) {
+        const win::SIZE cell0 = externalCell<Char>(c.outputDc, m);
+        if (unicode) {
+            drawTurnedGlyph(c.handle, c.outputDc, codeOf(ch), unitOf(ch), turnedPlace(cell, cell0),
+                            glyphColour());
+            return;
+        }
+        const int32_t shift = wide ? 0 : face.shift;
+        if (drawUprightGlyph(c.handle, c.outputDc, codeOf(ch), cell.drawX, cell.drawY - shift, cell0.cx,
+                             cell0.cy, glyphColour()) == GlyphPictureResult::None)
+            externalCharForPdf(cell, ch, m);
+    }
+
+    // On a device: outside Unicode mode the file's picture upright (at the
+    // cell position in UTF-16 lines, else at the drawing position), or the
+    // character itself from the system's user-defined characters; in Unicode
+    // mode the turned picture. False when a picture could not be drawn.
+    bool externalPictureOnDevice(const Cell &cell, const Char *ch, int32_t m) {
+        const win::SIZE cell0 = externalCell<Char>(c.outputDc, wide ? 1 : m);
+        if (unicode)
+            return drawTurnedGlyph(c.handle, c.outputDc, codeOf(ch), unitOf(ch), turnedPlace(cell, cell0),
+                                   glyphColour()) == GlyphPictureResult::Drawn;
+        const int32_t x = wide ? cell.cellX : cell.drawX, y = wide ? cell.cellY : cell.drawY;
+        const GlyphPictureResult picture =
+            drawUprightGlyph(c.handle, c.outputDc, codeOf(ch), x, y, cell0.cx, cell0.cy, glyphColour());
+        if (picture == GlyphPictureResult::None) drawChars(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m);
+        return picture != GlyphPictureResult::Failed;
     }
 
     // An external character on a PDF page: drawn on the page bitmap in its

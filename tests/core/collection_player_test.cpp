@@ -311,4 +311,21 @@ TEST_F(CollectionPlayer, AFileThatFailsBeforeItsDocumentLeavesTheStartToTheNext)
     EXPECT_EQ(pdfPageCount(received()), 1);
 }
 
+TEST_F(CollectionPlayer, TheFirstFilesPrinterSettingsReachTheNamedPrinter) {
+    const std::string good = marks("good.cmf", {BOX_A});
+    std::vector<uint8_t> bytes = readCollection(good).bytes;
+    const std::string landscape = "2,9,,,,,,600,,,600,,";
+    std::fill(bytes.begin() + cmf::SETTINGS_AT, bytes.begin() + cmf::SETTINGS_AT + cmf::SETTINGS_SIZE, 0);
+    std::copy(landscape.begin(), landscape.end(), bytes.begin() + cmf::SETTINGS_AT);
+    const std::string file = path("landscape.cmf");
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    int32_t failed = -1;
+    ASSERT_EQ(kbPrintCMF(100, 0, 0, 1, "kbq", "landscape", file.c_str(), &failed), 0);
+    const std::string pdf = received();
+    ASSERT_FALSE(pdf.empty()) << "printed on the queue named, not the default printer";
+    const Picture p = renderPdfPage(pdf, 1, 24);
+    EXPECT_GT(p.width, p.height) << "the file's landscape setting";
+}
+
 } // namespace

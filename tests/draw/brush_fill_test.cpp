@@ -358,7 +358,9 @@ TEST_F(BrushTest, ItemBrushCache) {
     clearItemBrushCache(handle);
     win::HBRUSH cleared = select(37, GREEN, 1);
     EXPECT_NE(cleared, nullptr);
-    EXPECT_EQ(select(150, RED, 1), nullptr);    // gradients paint nothing
+    win::HBRUSH gradient = select(150, RED, 1); // gradients are made anew (150: black)
+    EXPECT_NE(gradient, nullptr);
+    win::DeleteObject(gradient);
     EXPECT_EQ(select(260, RED, 1), nullptr);    // names no fill
     win::HBRUSH texture1 = select(210, RED, 1); // textures are made anew
     win::HBRUSH texture2 = select(210, RED, 1);

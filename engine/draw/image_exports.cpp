@@ -1,0 +1,147 @@
+// Free drawing of images on the current page: kbDrawImage (a file, looked
+// up in the image folder first) and kbDrawImageData (an image in memory),
+// placed in a box of 0.01 mm like form items.
+#include <algorithm>
+#include <climits>
+
+#include "core/document_lifecycle.h"
+#include "core/export_guard.h"
+#include "core/job_table.h"
+#include "core/result_codes.h"
+#include "core/string_modes.h"
+#include "core/units.h"
+#include "draw/image_draw.h"
+#include "draw/image_file.h"
+#include "draw/units.h"
+#include "forms/form_draw.h"
+#include "kbrapi101.h"
+#include "platform/win.h"
+
+namespace {
+
+constexpr int32_t ERR_IMAGE_FILE = -42;
+constexpr int32_t ERR_IMAGE_FORMAT = -43;
+constexpr int32_t ERR_IMAGE_DRAW = -64;
+constexpr uint32_t IMAGE_DPI_MAX = 10000;
+
+// What the image drawers' results mean to the caller of kbDrawImage: the
+// file not opened, not an image of a known kind, no memory, not drawn.
+// Every failure is passed on.
+int32_t fileResult(int32_t rc) {
+    switch (rc) {
+    case 0: return 0;
+    case -2: return ERR_IMAGE_FILE;
+    case -3:
+    case -4:
+    case -5:
+    case -11: return ERR_IMAGE_FORMAT;
+    case -8:
+    case -9: return ERR_OUT_OF_MEMORY;
+    default: return rc < 0 ? ERR_IMAGE_DRAW : 0;
+    }
+}
+
+// An image in memory: data that is no image of a known kind, or that does
+// not decode, is a format failure.
+int32_t dataResult(int32_t rc) {
+    switch (rc) {
+    case 0: return 0;
+    case -2:
+    case -3:
+    case -4:
+    case -5:
+    case -11: return ERR_IMAGE_FORMAT;
+    case -8:
+    case -9: return ERR_OUT_OF_MEMORY;
+    default: return rc < 0 ? ERR_IMAGE_DRAW : 0;
+    }
+}
+
+// The box in device dots: the first corner and the differences of the
+// corners.
+struct DeviceRect {
+    int32_t x, y, w, h;
+};
+
+// The checks before the page: the resolution, a box that has room when the
+// image is fitted to it, and the raster operation. 0 or -2; the box comes
+// back in order.
+int32_t checkImageArguments(uint32_t imageDpi, int32_t mode, int32_t &x1, int32_t &y1, int32_t &x2, int32_t &y2,
+                            win::DWORD *rop) {
+    if (imageDpi > IMAGE_DPI_MAX) return ERR_BAD_ARGUMENT;
+    if (imageDpi == 0 && (x1 == x2 || y1 == y2)) return ERR_BAD_ARGUMENT;
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    if (mode == KB_IMAGE_TRANSPARENT_WHITE) *rop = win::SRCAND;
+    else if (mode == KB_IMAGE_OPAQUE) *rop = win::SRCCOPY;
+    else return ERR_BAD_ARGUMENT;
+    return 0;
+}
+
+DeviceRect deviceRect(const JobContext &job, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const int32_t left = formToDeviceX(job, hundredthMmToTwips(x1));
+    const int32_t top = formToDeviceY(job, hundredthMmToTwips(y1));
+    const int32_t right = formToDeviceX(job, hundredthMmToTwips(x2));
+    const int32_t bottom = formToDeviceY(job, hundredthMmToTwips(y2));
+    return {left, top, saturateToInt32(int64_t{right} - left), saturateToInt32(int64_t{bottom} - top)};
+}
+
+int32_t drawImageFile(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t imageDpi,
+                      int32_t mode, const char *path) {
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    if (!path) return ERR_BAD_ARGUMENT;
+    win::DWORD rop = 0;
+    if (const int32_t rc = checkImageArguments(imageDpi, mode, x1, y1, x2, y2, &rop); rc != 0) return rc;
+    if (const int32_t rc = beginPageIfNeeded(handle); rc != 0) return rc;
+    job->drawOnBoth = 1;
+    const AnsiArgument name(path, job->stringMode);
+    if (isRecording(*job)) return 0;
+    const DeviceRect r = deviceRect(*job, x1, y1, x2, y2);
+    auto draw = [&](const char *file) {
+        return drawDib(handle, reinterpret_cast<KBHWND>(job->window), reinterpret_cast<KBHDC>(job->outputDc),
+                       job->zoom, job->outputDpi, file, static_cast<int32_t>(imageDpi), r.x, r.y, r.w, r.h, rop,
+                       job->imageFit);
+    };
+    char inFolder[FOLDER_PATH_SIZE] = {};
+    int32_t rc;
+    if (makePathInFolder(handle, FOLDER_IMAGES, name.get(), inFolder) == 0) {
+        rc = draw(inFolder);
+        if (rc == -2) rc = draw(name.get());
+    } else {
+        rc = draw(name.get());
+    }
+    return fileResult(rc);
+}
+
+int32_t drawImageData(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t imageDpi,
+                      int32_t mode, int32_t size, const void *data) {
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    if (!data || size <= 0) return ERR_BAD_ARGUMENT;
+    win::DWORD rop = 0;
+    if (const int32_t rc = checkImageArguments(imageDpi, mode, x1, y1, x2, y2, &rop); rc != 0) return rc;
+    if (const int32_t rc = beginPageIfNeeded(handle); rc != 0) return rc;
+    job->drawOnBoth = 1;
+    if (isRecording(*job)) return 0;
+    const DeviceRect r = deviceRect(*job, x1, y1, x2, y2);
+    // A JPEG is told by its start marker, so Exif pictures are drawn too.
+    const ImageKind kind = imageKindFromData(static_cast<const uint8_t *>(data), static_cast<size_t>(size));
+    return dataResult(drawDibDataOfKind(kind, handle, job->window, job->outputDc, job->zoom, job->outputDpi,
+                                        size, data, static_cast<int32_t>(imageDpi), r.x, r.y, r.w, r.h, rop,
+                                        job->imageFit));
+}
+
+} // namespace
+
+extern "C" KB_API int32_t kbDrawImage(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                      uint32_t imageDpi, int32_t mode, const char *path) {
+    return guardExport(ERR_IMAGE_DRAW,
+                       [&] { return drawImageFile(handle, x1, y1, x2, y2, imageDpi, mode, path); });
+}
+
+extern "C" KB_API int32_t kbDrawImageData(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                          uint32_t imageDpi, int32_t mode, int32_t size, const void *data) {
+    return guardExport(ERR_IMAGE_DRAW,
+                       [&] { return drawImageData(handle, x1, y1, x2, y2, imageDpi, mode, size, data); });
+}

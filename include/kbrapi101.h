@@ -201,14 +201,14 @@ KB_API int32_t kbSetFieldLong(int32_t handle, const char *name, int32_t property
    kbSetFieldImage: the image file (at most 256 bytes; null or empty: no
    image) of every image item of that name; the file is looked for first
    under its base name in the image folder (string setting 2), then as
-   given: KB_ERR_IMAGE_FILE when neither exists.
+   given: KB_ERR_IMAGE_NOT_FOUND when neither exists.
    kbSetFieldImageData: `size` bytes of an image file in memory (PNG, JPEG,
    TIFF or BMP), copied; a negative size is KB_ERR_BAD_ARGUMENT.
    kbSetFieldGraph: the chart text (at most KB_CHART_TEXT_MAX bytes) of
    every chart item of that name, read when the item is drawn. */
 #define KB_BARCODE_DATA_MAX 7089
 #define KB_CHART_TEXT_MAX 32768
-#define KB_ERR_IMAGE_FILE (-90)
+#define KB_ERR_IMAGE_NOT_FOUND (-90)
 KB_API int32_t kbSetFieldBarcode(int32_t handle, const char *name, const char *data, char *readableText);
 KB_API int32_t kbSetFieldBarcodeEx(int32_t handle, const char *name, const char *data, char *readableText,
                                    int32_t readableTextSize);

@@ -146,7 +146,7 @@ int32_t checkImageFile(int32_t handle, const char *fileName) {
     if (makePathInFolder(handle, FOLDER_IMAGES, fileName, path) == 0 &&
         win::GetFileAttributesA(path) != win::INVALID_FILE_ATTRIBUTES)
         return 0;
-    return win::GetFileAttributesA(fileName) != win::INVALID_FILE_ATTRIBUTES ? 0 : KB_ERR_IMAGE_FILE;
+    return win::GetFileAttributesA(fileName) != win::INVALID_FILE_ATTRIBUTES ? 0 : KB_ERR_IMAGE_NOT_FOUND;
 }
 
 int32_t setFieldImage(int32_t handle, const char *nameArgument, const char *fileArgument) {
@@ -167,7 +167,7 @@ int32_t setFieldImage(int32_t handle, const char *nameArgument, const char *file
     const std::vector<int32_t> items =
         valueItems(layout, BIG_SUB_IMAGE, std::string_view(nameA.get(), nameLength));
     for (const int32_t item : items) {
-        if (file[0] != 0 && checkImageFile(handle, file) != 0) return KB_ERR_IMAGE_FILE;
+        if (file[0] != 0 && checkImageFile(handle, file) != 0) return KB_ERR_IMAGE_NOT_FOUND;
         if (isRecording(*job)) {
             if (const int32_t r = recordSetFieldImage(handle, nameA.get(), file); r != 0) return r;
         } else if (const int32_t r = storeBigValue(layout, item, file, fileLength, true); r != 0) {

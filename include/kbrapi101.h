@@ -157,6 +157,84 @@ enum {
 KB_API int32_t kbSetFieldText(int32_t handle, const char *name, const char *value);
 KB_API int32_t kbSetFieldTextW(int32_t handle, const uint16_t *name, const uint16_t *value);
 
+/* kbSetFieldGrid, kbSetFieldGridW: row `row` (1 to KB_GRID_ROW_MAX, and at
+   most the grid's row count) of the GRID field `name` (1 to 30 bytes or
+   UTF-16 units) from `text`, its cells separated by the field separator
+   (string setting 4, "," by default; a null text is empty). Each cell is
+   formatted by its column's mask as a text field's value is; the row keeps
+   the page's last value. Results: KB_OK; -71 or -72 for the last cell its
+   mask refused or cut, with the row stored; KB_ERR_BAD_ARGUMENT for a null
+   or bad name or a row outside the grid; KB_ERR_BAD_HANDLE; KB_ERR_NO_DOCUMENT
+   before kbStartDoc; -70 when the form has no grid of that name;
+   KB_ERR_OUT_OF_MEMORY. In UTF-8 string mode kbSetFieldGrid takes UTF-8 and
+   stores the row as kbSetFieldGridW does. */
+#define KB_GRID_ROW_MAX 100
+KB_API int32_t kbSetFieldGrid(int32_t handle, const char *name, int32_t row, const char *text);
+KB_API int32_t kbSetFieldGridW(int32_t handle, const uint16_t *name, int32_t row, const uint16_t *text);
+
+/* kbSetFieldLong: overrides one property of a field for the page. `name` (1
+   to 40 bytes) is a DATA field (forms before version 701), a DATA2 field, or
+   a grid: "name" for every cell, "name@R2" for row 2, "name@C3" for column
+   3, "name@R2C3" for one cell (R and C in either case and order, up to 9
+   digits each). The first override set for a field, cell and property in a
+   page is the one drawn; overrides end with the page. Properties and values:
+   KB_FIELD_SIZE 1 to 2000 (0.1 pt), KB_FIELD_BOLD and KB_FIELD_ITALIC 0 or 1,
+   KB_FIELD_ALIGNMENT 0 to 3, KB_FIELD_RULE1 and KB_FIELD_RULE2 0 to 7,
+   KB_FIELD_TEXT_COLOUR, KB_FIELD_BACKGROUND and KB_FIELD_OUTLINE_COLOUR any
+   0x00BBGGRR, KB_FIELD_RULE_OFFSET -50 to 50. DATA fields draw only the text
+   and background colours. Results: KB_OK; KB_ERR_BAD_ARGUMENT for a property
+   or value outside these, a bad name, or a DATA2 selection button;
+   KB_ERR_BAD_HANDLE; KB_ERR_NO_DOCUMENT before kbStartDoc; -70 for no field
+   of that name or a malformed cell suffix; -1 when the override list cannot
+   grow (the page's overrides are then dropped). */
+enum {
+    KB_FIELD_SIZE = 1,
+    KB_FIELD_BOLD = 2,
+    KB_FIELD_ITALIC = 3,
+    KB_FIELD_ALIGNMENT = 4,
+    KB_FIELD_RULE1 = 5,
+    KB_FIELD_RULE2 = 6,
+    KB_FIELD_TEXT_COLOUR = 7,
+    KB_FIELD_BACKGROUND = 8,
+    KB_FIELD_RULE_OFFSET = 9,
+    KB_FIELD_OUTLINE_COLOUR = 10
+};
+KB_API int32_t kbSetFieldLong(int32_t handle, const char *name, int32_t property, int32_t value);
+
+/* Values of the form's BIG items for the page. `name` (1 to 30 bytes) names
+   every barcode, image or chart item whose content the form leaves to the
+   caller; in UTF-8 string mode the texts are UTF-8. Common results: KB_OK;
+   KB_ERR_BAD_ARGUMENT for a null or bad name or an argument outside the
+   limits below; KB_ERR_BAD_HANDLE; KB_ERR_NO_DOCUMENT before kbStartDoc;
+   -70 when no such item takes a value; KB_ERR_OUT_OF_MEMORY.
+   kbSetFieldBarcode: the data (at most KB_BARCODE_DATA_MAX bytes; null is
+   empty) of the first barcode item of that name, checked against its
+   symbology: KB_ERR_BARCODE_CHAR or KB_ERR_BARCODE_LENGTH, and nothing
+   stored, for data the symbology refuses. The readable text (check
+   characters included, empty for two-dimensional types and empty data) is
+   copied into `readableText` when it fits in KB_BARCODE_TEXT_LIMIT bytes
+   with its terminator; `readableText` may be null.
+   kbSetFieldBarcodeEx: the same with the buffer's size in bytes; when a
+   non-empty readable text does not fit, nothing is stored and the size
+   needed (its length + 1) is returned.
+   kbSetFieldImage: the image file (at most 256 bytes; null or empty: no
+   image) of every image item of that name; the file is looked for first
+   under its base name in the image folder (string setting 2), then as
+   given: KB_ERR_IMAGE_NOT_FOUND when neither exists.
+   kbSetFieldImageData: `size` bytes of an image file in memory (PNG, JPEG,
+   TIFF or BMP), copied; a negative size is KB_ERR_BAD_ARGUMENT.
+   kbSetFieldGraph: the chart text (at most KB_CHART_TEXT_MAX bytes) of
+   every chart item of that name, read when the item is drawn. */
+#define KB_BARCODE_DATA_MAX 7089
+#define KB_CHART_TEXT_MAX 32768
+#define KB_ERR_IMAGE_NOT_FOUND (-90)
+KB_API int32_t kbSetFieldBarcode(int32_t handle, const char *name, const char *data, char *readableText);
+KB_API int32_t kbSetFieldBarcodeEx(int32_t handle, const char *name, const char *data, char *readableText,
+                                   int32_t readableTextSize);
+KB_API int32_t kbSetFieldImage(int32_t handle, const char *name, const char *fileName);
+KB_API int32_t kbSetFieldImageData(int32_t handle, const char *name, int32_t size, const void *data);
+KB_API int32_t kbSetFieldGraph(int32_t handle, const char *name, const char *text);
+
 /* ---- settings by key ------------------------------------------------------ */
 KB_API int32_t kbSetLong(int32_t handle, int32_t key, int32_t value);
 KB_API int32_t kbGetLong(int32_t handle, int32_t key);

@@ -17,23 +17,6 @@
 
 namespace {
 
-// Whether UTF-8 data converts to code page 932 character for character: a
-// character the code page lacks would otherwise reach the symbol as "?".
-bool holdsInCodePage(const char *utf8) {
-    if (!utf8 || !utf8[0]) return true;
-    const size_t length = strnlen(utf8, 0x7FFFFFF0u);
-    const auto bytes = static_cast<int>(length);
-    const int units =
-        win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, utf8, bytes, nullptr, 0);
-    if (units <= 0) return false;
-    std::vector<char16_t> wide(static_cast<size_t>(units));
-    win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, utf8, bytes, wide.data(), units);
-    win::BOOL usedDefault = win::FALSE;
-    const int ansi =
-        win::WideCharToMultiByte(win::CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, &usedDefault);
-    return ansi > 0 && !usedDefault;
-}
-
 struct BarcodeCall {
     int32_t handle, x, y, height;
     const char *paramText;
@@ -55,7 +38,7 @@ int32_t drawBarcode(const BarcodeCall &call, char *text) {
     JobContext *job = call.handle ? liveJob(call.handle) : nullptr;
     if (!job) return ERR_BAD_HANDLE;
     const bool utf8 = job->stringMode == STRING_MODE_UTF8;
-    if (utf8 && !holdsInCodePage(call.data)) return ERR_BARCODE_CHAR;
+    if (utf8 && !utf8HoldsInCodePage(call.data)) return ERR_BARCODE_CHAR;
     const AnsiArgument paramText(call.paramText, job->stringMode), data(call.data, job->stringMode);
     BarcodeCall c = call;
     c.paramText = paramText.get();
@@ -91,7 +74,7 @@ int32_t drawBarcodeEx(const BarcodeCall &call, int32_t textSize, char *text) {
     JobContext *job = call.handle ? liveJob(call.handle) : nullptr;
     if (!job) return ERR_BAD_HANDLE;
     const bool utf8 = job->stringMode == STRING_MODE_UTF8;
-    if (utf8 && !holdsInCodePage(call.data)) return ERR_BARCODE_CHAR;
+    if (utf8 && !utf8HoldsInCodePage(call.data)) return ERR_BARCODE_CHAR;
     const AnsiArgument paramText(call.paramText, job->stringMode), data(call.data, job->stringMode);
     BarcodeCall c = call;
     c.paramText = paramText.get();

@@ -784,3 +784,11 @@ int32_t recordDrawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, int3
 void freeGlyphRecords(int32_t handle) {
     if (JobContext *job = liveJob(handle)) std::vector<std::array<uint8_t, 68>>().swap(job->glyphRecords);
 }
+
+int32_t recordSetFieldGrid(int32_t, const char *, int32_t, const char *) { return 0; }
+int32_t recordSetFieldGridW(int32_t, const char16_t *, int32_t, const char16_t *) { return 0; }
+int32_t recordSetFieldBarcode(int32_t, const char *, const char *) { return 0; }
+int32_t recordSetFieldGraph(int32_t, const char *, const char *) { return 0; }
+int32_t recordSetFieldLong(int32_t, const char *, int32_t, int32_t) { return 0; }
+int32_t embedUserCharsA(int32_t, const char *) { return 0; }
+int32_t embedUserCharsW(int32_t, const char16_t *) { return 0; }

@@ -74,5 +74,18 @@ int32_t recordDrawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, int3
                         const char *values, const char *fonts, const char *options, const char *series,
                         const char *items);
 
+// The field setters of grids, barcodes, charts and overrides, each with the
+// arguments of its export (texts as converted to the system code page, or
+// UTF-16). Recordings keep nothing of them; 0.
+int32_t recordSetFieldGrid(int32_t handle, const char *fieldName, int32_t row, const char *text);
+int32_t recordSetFieldGridW(int32_t handle, const char16_t *fieldName, int32_t row, const char16_t *text);
+int32_t recordSetFieldBarcode(int32_t handle, const char *fieldName, const char *data);
+int32_t recordSetFieldGraph(int32_t handle, const char *fieldName, const char *text);
+int32_t recordSetFieldLong(int32_t handle, const char *fieldName, int32_t property, int32_t value);
+// The user-defined characters of a text drawn on a recording (grid cells):
+// no glyph pictures are embedded; 0.
+int32_t embedUserCharsA(int32_t handle, const char *text);
+int32_t embedUserCharsW(int32_t handle, const char16_t *text);
+
 // The glyph pictures of user-defined characters a recording embeds.
 void freeGlyphRecords(int32_t handle);

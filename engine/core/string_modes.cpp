@@ -42,6 +42,21 @@ int32_t utf8ToUtf16(const char *text, int32_t length, char16_t *buffer, int32_t 
     return win::MultiByteToWideChar(win::CP_UTF8, 0, text, length, buffer, units);
 }
 
+bool utf8HoldsInCodePage(const char *utf8) {
+    if (!utf8 || !utf8[0]) return true;
+    const size_t length = strnlen(utf8, 0x7FFFFFF0u);
+    const auto bytes = static_cast<int>(length);
+    const int units =
+        win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, utf8, bytes, nullptr, 0);
+    if (units <= 0) return false;
+    std::vector<char16_t> wide(static_cast<size_t>(units));
+    win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, utf8, bytes, wide.data(), units);
+    win::BOOL usedDefault = win::FALSE;
+    const int ansi =
+        win::WideCharToMultiByte(win::CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, &usedDefault);
+    return ansi > 0 && !usedDefault;
+}
+
 AnsiArgument::AnsiArgument(const char *text, int32_t stringMode) : text_(text) {
     if (!text || stringMode != STRING_MODE_UTF8) return;
     const size_t length = std::strlen(text);

@@ -18,6 +18,11 @@ int32_t utf8ToAnsi(const char *text, int32_t length, char *buffer, int32_t size)
 // MultiByteToWideChar from UTF-8; its result.
 int32_t utf8ToUtf16(const char *text, int32_t length, char16_t *buffer, int32_t units);
 
+// Whether a UTF-8 text converts to code page 932 character for character (a
+// character the code page lacks would otherwise become "?"); true for a
+// null or empty text.
+bool utf8HoldsInCodePage(const char *utf8);
+
 // A string argument as system code page text for the length of one call: in
 // UTF-8 mode it is converted (a text that does not convert becomes empty),
 // otherwise it is used as given. A null text stays null.

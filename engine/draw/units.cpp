@@ -35,11 +35,12 @@ int32_t makePathInFolder(int32_t handle, int32_t which, const char *name, char *
     if (length > 256) return -2;
     const char *folder = which == FOLDER_IMAGES ? job->imageFolder : job->formFolder;
     if (!folder[0]) return -1;
-    // The base name follows the last backslash or colon that is not the
-    // trail byte of a double-byte character (first and last bytes excluded).
+    // The base name follows the last backslash, slash or colon that is not
+    // the trail byte of a double-byte character (first and last bytes excluded).
     const char *base = name;
     for (int32_t i = static_cast<int32_t>(length) - 2; i >= 1; --i) {
-        if ((name[i] == '\\' || name[i] == ':') && isLeadByteAt(name, i - 1) == 0) {
+        const char c = name[i];
+        if ((c == '\\' || c == '/' || c == ':') && isLeadByteAt(name, i - 1) == 0) {
             base = name + i + 1;
             break;
         }

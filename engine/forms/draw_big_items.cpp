@@ -1,3 +1,162 @@
-#include "forms/item_drawers.h"
+// BIG items: barcodes and images from their parameter texts and the values
+// set for the page.
+#include <string>
 
-int32_t drawBigItem(int32_t, int32_t) { return 0; }
+#include "barcode/barcode_front.h"
+#include "core/command_recorder.h"
+#include "core/job_context.h"
+#include "core/job_table.h"
+#include "core/units.h"
+#include "draw/image_draw.h"
+#include "draw/units.h"
+#include "forms/big_format.h"
+#include "forms/form_draw.h"
+#include "forms/form_fields.h"
+#include "forms/form_format.h"
+#include "forms/form_layout.h"
+#include "forms/item_drawers.h"
+#include "forms/item_texts.h"
+#include "forms/item_values.h"
+#include "kbrapi101.h"
+#include "platform/win.h"
+
+using namespace form;
+
+namespace {
+
+constexpr int32_t BIG_FIXED = 1;
+constexpr int32_t TYPE_CUSTOMER = 8;
+constexpr int32_t TYPE_QR_FIRST = 10, TYPE_MICRO_QR = 12, TYPE_PDF417 = 13, TYPE_MICRO_PDF417 = 14;
+constexpr int32_t ERR_IMAGE_NOT_OPENED = -2;
+
+struct BigItem {
+    int32_t x, y, width, height;
+    bool fixed;
+    const BigValueSlot *slot;
+};
+
+std::string joined(const TextFields &f, int64_t first, int64_t last, bool trailingComma) {
+    std::string s;
+    for (int64_t i = first; i <= last; ++i) {
+        if (i > first && !trailingComma) s += ',';
+        s += f.at(i);
+        if (trailingComma) s += ',';
+    }
+    return s;
+}
+
+// The barcode engine's arguments from the parameter fields.
+struct BarcodeArgs {
+    std::string params;
+    int64_t dataField;
+    int32_t height, direction, gap = 0, check = 0;
+};
+
+BarcodeArgs barcodeArgs(const TextFields &f, int32_t type) {
+    BarcodeArgs a{};
+    if (type >= TYPE_QR_FIRST && type <= TYPE_MICRO_QR) {
+        a.params = joined(f, big::QR_LEVEL, big::QR_MASK, false);
+        a.height = f.number(big::QR_MODULE);
+        a.direction = f.number(big::QR_DIRECTION);
+        a.dataField = big::QR_DATA;
+    } else if (type == TYPE_PDF417) {
+        a.params = joined(f, big::PDF417_LEVEL, big::PDF417_RATIO, false);
+        a.height = f.number(big::PDF417_HEIGHT);
+        a.direction = f.number(big::PDF417_DIRECTION);
+        a.dataField = big::PDF417_DATA;
+    } else if (type == TYPE_MICRO_PDF417) {
+        a.params = joined(f, big::MICRO_PDF417_VERSION, big::MICRO_PDF417_RATIO, false);
+        a.height = f.number(big::MICRO_PDF417_HEIGHT);
+        a.direction = f.number(big::MICRO_PDF417_DIRECTION);
+        a.dataField = big::MICRO_PDF417_DATA;
+    } else {
+        if (type == TYPE_CUSTOMER) {
+            a.params = f.at(big::LINEAR_BARS) + "," + f.at(big::LINEAR_BARS + 1) + "," +
+                       f.at(big::LINEAR_SPACES) + "," + f.at(big::LINEAR_SPACES + 1) + ",0,0,0,0,";
+        } else {
+            a.params = joined(f, big::LINEAR_BARS, big::LINEAR_SPACES + 3, true);
+        }
+        a.height = f.number(big::LINEAR_HEIGHT);
+        a.direction = f.number(big::LINEAR_DIRECTION);
+        a.gap = f.number(big::LINEAR_GAP);
+        a.check = f.number(big::LINEAR_CHECK);
+        a.dataField = big::LINEAR_DATA;
+    }
+    a.height = saturateToInt32(int64_t{a.height} * 10);
+    return a;
+}
+
+void drawBigBarcode(int32_t handle, const BigItem &item, const TextFields &f) {
+    const int32_t type = f.number(big::TYPE);
+    const BarcodeArgs a = barcodeArgs(f, type);
+    const std::string data = item.fixed ? f.at(a.dataField)
+                                        : std::string(static_cast<const char *>(item.slot->value));
+    char text[BARCODE_ITEM_TEXT_SIZE] = {};
+    drawBarcodeSymbol(handle, twipsToHundredthMm(item.x), twipsToHundredthMm(item.y), a.height,
+                      a.params.c_str(), a.gap, type, a.check, a.direction, data.c_str(), text, sizeof text, 1);
+}
+
+void drawBigImage(int32_t handle, JobContext &job, const BigItem &item, const TextFields &f) {
+    const bool bytes = !item.fixed && item.slot->value != nullptr && item.slot->dataSize > 0;
+    const int32_t left = formToDeviceX(job, item.x), top = formToDeviceY(job, item.y);
+    const int32_t right = formToDeviceX(job, saturateToInt32(int64_t{item.x} + item.width));
+    const int32_t bottom = formToDeviceY(job, saturateToInt32(int64_t{item.y} + item.height));
+    const win::DWORD rop = f.number(big::IMAGE_ROP) == big::IMAGE_ROP_AND ? win::SRCAND : win::SRCCOPY;
+    const int32_t dpi = f.number(big::IMAGE_DPI);
+    const int32_t fit = item.fixed ? 1 : job.imageFit;
+    const int32_t w = saturateToInt32(int64_t{right} - left), h = saturateToInt32(int64_t{bottom} - top);
+    if (bytes) {
+        if (isRecording(job)) {
+            const std::string name = "@$" + std::to_string(++job.dataImageCounter);
+            embedImageData(handle, name.c_str(), item.slot->dataSize,
+                           static_cast<const uint8_t *>(item.slot->value));
+            return;
+        }
+        drawDibData(handle, job.window, job.outputDc, job.zoom, job.outputDpi, item.slot->dataSize,
+                    item.slot->value, dpi, left, top, w, h, rop, fit);
+        return;
+    }
+    const std::string file = item.fixed || item.slot->value == nullptr
+                                 ? f.at(big::IMAGE_FILE)
+                                 : std::string(static_cast<const char *>(item.slot->value));
+    if (file.empty()) return;
+    if (isRecording(job)) {
+        embedImageFile(handle, file.c_str());
+        return;
+    }
+    char path[FOLDER_PATH_SIZE] = {};
+    const bool made = makePathInFolder(handle, FOLDER_IMAGES, file.c_str(), path) == 0;
+    const auto dc = reinterpret_cast<KBHDC>(job.outputDc);
+    const auto window = reinterpret_cast<KBHWND>(job.window);
+    const int32_t r = drawDib(handle, window, dc, job.zoom, job.outputDpi, made ? path : file.c_str(), dpi,
+                              left, top, w, h, rop, fit);
+    if (r == ERR_IMAGE_NOT_OPENED && made)
+        drawDib(handle, window, dc, job.zoom, job.outputDpi, file.c_str(), dpi, left, top, w, h, rop, fit);
+}
+
+} // namespace
+
+int32_t drawBigItem(int32_t handle, int32_t index) {
+    JobContext *job = liveJob(handle);
+    if (job == nullptr) return 0;
+    const FormLayout &layout = job->formLayouts[0];
+    const uint8_t *record = layoutRecord(layout, KIND_BIG, index);
+    const BigValueSlot *slot = bigValueSlot(layout, index);
+    if (record == nullptr || slot == nullptr) return 0;
+    const BigItem item{readI32(record, BIG_X),
+                       readI32(record, BIG_Y),
+                       readI32(record, BIG_WIDTH),
+                       readI32(record, BIG_HEIGHT),
+                       readI16(record, BIG_FIXED_CONTENT) == BIG_FIXED,
+                       slot};
+    if (readI16(record, BIG_FIXED_CONTENT) == 0 && slot->value == nullptr) return 0;
+    const TextFields fields = splitTextFields(bigParameterText(layout, index));
+    switch (readI16(record, BIG_SUB_KIND)) {
+    case BIG_SUB_BARCODE:
+        if (!isRecording(*job) && (item.fixed || slot->value != nullptr)) drawBigBarcode(handle, item, fields);
+        break;
+    case BIG_SUB_IMAGE: drawBigImage(handle, *job, item, fields); break;
+    default: break;
+    }
+    return 0;
+}

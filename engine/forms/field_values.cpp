@@ -90,13 +90,6 @@ int32_t storeValueW(FormLayout &layout, int kind, int32_t slot, const std::u16st
     return 0;
 }
 
-std::string rightAligned(std::string text, size_t width) {
-    if (text.size() < width) text.insert(0, width - text.size(), ' ');
-    return text;
-}
-
-int numberCode(int r) { return r == NUMBER_DOES_NOT_FIT ? FIELD_ERR_DOES_NOT_FIT : r < 0 ? FIELD_ERR_MASK : 0; }
-
 int32_t setValue(int32_t handle, int kind, int32_t item, int32_t slot, const char *valueText) {
     JobContext *job = liveJob(handle);
     if (job == nullptr) return ERR_BAD_HANDLE;
@@ -129,7 +122,7 @@ int32_t setValue(int32_t handle, int kind, int32_t item, int32_t slot, const cha
         }
         return r;
     }
-    const int code = numberCode(formatNumberMask(mask.c_str(), value.data(), out, job->maskOptionChar));
+    const int code = numberMaskCode(formatNumberMask(mask.c_str(), value.data(), out, job->maskOptionChar));
     if (!out.empty()) {
         const int32_t s = storeValue(layout, kind, item, slot, rightAligned(out, mask.size()));
         return s != 0 ? s : code;
@@ -169,7 +162,7 @@ int32_t setValueW(int32_t handle, int kind, int32_t item, int32_t slot, const ch
         }
         return r;
     }
-    const int code = numberCode(formatNumberMask(mask.c_str(), valueA.c_str(), out, job->maskOptionChar));
+    const int code = numberMaskCode(formatNumberMask(mask.c_str(), valueA.c_str(), out, job->maskOptionChar));
     if (!out.empty()) {
         const int32_t s = storeValueW(layout, kind, slot, ansiToWide(rightAligned(out, mask.size())));
         return s != 0 ? s : code;
@@ -187,6 +180,15 @@ size_t boundedLengthW(const char16_t *text, size_t limit) {
 }
 
 } // namespace
+
+std::string rightAligned(std::string text, size_t width) {
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+int numberMaskCode(int r) {
+    return r == NUMBER_DOES_NOT_FIT ? FIELD_ERR_DOES_NOT_FIT : r < 0 ? FIELD_ERR_MASK : 0;
+}
 
 DataValueSlot *dataValueSlots(FormLayout &layout, int kind) {
     if (kind != KIND_DATA && kind != KIND_DATA2) return nullptr;

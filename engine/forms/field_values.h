@@ -54,6 +54,12 @@ int32_t setData2Value(int32_t handle, int32_t item, int32_t slot, const char *va
 int32_t setDataValueW(int32_t handle, int32_t item, int32_t slot, const char16_t *value);
 int32_t setData2ValueW(int32_t handle, int32_t item, int32_t slot, const char16_t *value);
 
+// A number picture's output right-aligned with spaces to the mask's width.
+std::string rightAligned(std::string text, size_t width);
+// formatNumberMask's result as a field setter returns it: -72 for a value
+// that does not fit, -71 for a malformed picture, else 0.
+int numberMaskCode(int formatResult);
+
 // Ends the page's values of the loaded section (overrides too); always 0.
 int32_t freeFieldValues(int32_t handle);
 // Frees what the `count` value slots of `kind` point to.

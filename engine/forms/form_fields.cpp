@@ -79,3 +79,32 @@ int32_t leadingInteger(std::string_view text) {
     if (v > INT32_MAX) v = INT32_MAX;
     return static_cast<int32_t>(v);
 }
+
+const std::string &TextFields::at(int64_t n) const {
+    static const std::string none;
+    if (n < 0 || n >= count()) return none;
+    return fields[static_cast<size_t>(n)];
+}
+
+TextFields splitTextFields(std::string_view text, char separator) {
+    TextFields out;
+    std::string field;
+    bool ended = false; // a NUL ends the field's text; the rest up to the separator is dropped
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const size_t step = win::IsDBCSLeadByte(c) && i + 1 < text.size() ? 2 : 1;
+        if (step == 1 && text[i] == separator) {
+            out.fields.push_back(std::move(field));
+            field.clear();
+            ended = false;
+        } else {
+            for (size_t k = 0; k < step; ++k) {
+                if (text[i + k] == 0) ended = true;
+                if (!ended) field.push_back(text[i + k]);
+            }
+        }
+        i += step;
+    }
+    out.fields.push_back(std::move(field));
+    return out;
+}

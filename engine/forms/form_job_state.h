@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "forms/form_format.h"
 #include "forms/form_layout.h"
@@ -42,6 +43,17 @@ struct FormSelection {
     int32_t offsetY = 0;
 };
 
+// A field property set for the page with kbSetFieldLong (DATA, DATA2 or a
+// GRID's cells); column and row count from 1, 0 standing for all.
+struct FieldOverride {
+    int32_t itemIndex; // the item's first record in its kind's array
+    int32_t itemKind;
+    int32_t column;
+    int32_t row;
+    int32_t property; // 1 to 10
+    int32_t value;
+};
+
 // Configured eras of the date picture: three slots of 18 bytes and a NUL.
 constexpr int ERA_SLOT_COUNT = 3;
 constexpr int ERA_SLOT_SIZE = 19;
@@ -76,6 +88,9 @@ struct FormJobState {
     int32_t truncateValues = 0;                              // 1: a value longer than its fill mask is cut
     char maskOptionChar = 0;                                 // fills a number picture the value overflows
     char eraDefinitions[ERA_SLOT_COUNT][ERA_SLOT_SIZE] = {}; // "YYYYMMDD:L:CC:CCCC"
+
+    // Field overrides of the page, in the order they were set.
+    std::vector<FieldOverride> fieldOverrides;
 };
 
 // Words of the loaded form's header, read in place.

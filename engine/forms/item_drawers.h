@@ -16,16 +16,16 @@ int32_t drawPolygonItem(int32_t handle, int32_t index);
 int32_t drawTextItem(int32_t handle, int32_t index);
 int32_t drawDataItem(int32_t handle, int32_t index);
 
-// Drawers of GRID (one font for all cells, or a font per cell), BIG, TEXT2
-// and DATA2, with the same arguments. These items draw nothing and give 0.
+// GRID items, with one font for all cells or a font per column; 0.
 int32_t drawGridFixedFont(int32_t handle, int32_t index);
 int32_t drawGridCellFonts(int32_t handle, int32_t index);
+// BIG items: barcodes and images, fixed or set for the page; 0.
 int32_t drawBigItem(int32_t handle, int32_t index);
 
 // The version-2 shapes with their effects: 0 when done (also when an effect
 // replaced the figure), -1 when the pen cannot be made or a POLYGON2 has no
 // point (or more than its records hold), -2 when POLYGON2 gets no memory
-// for its points.
+// for its points. TEXT2 and DATA2 items draw nothing and give 0.
 int32_t drawLine2Item(int32_t handle, int32_t index);
 int32_t drawBox2Item(int32_t handle, int32_t index);
 int32_t drawCircle2Item(int32_t handle, int32_t index);

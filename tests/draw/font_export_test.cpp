@@ -96,6 +96,7 @@ TEST_F(FreeTextJob, MakePathInFolderTakesTheBaseName) {
     } cases[] = {
         {FOLDER_IMAGES, "logo.bmp", "/srv/images\\logo.bmp"},
         {0, "C:\\data\\forms\\bill.frm", "/srv/forms\\bill.frm"},
+        {FOLDER_IMAGES, "/home/user/logo.png", "/srv/images\\logo.png"},
         {2, "D:bill.frm", "/srv/forms\\bill.frm"},
         // 0x95 0x5C is one double-byte character, not a separator.
         {FOLDER_IMAGES, "sub\\x\x95\x5C.bmp", "/srv/images\\x\x95\x5C.bmp"},

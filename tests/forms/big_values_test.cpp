@@ -1,0 +1,176 @@
+// Values of BIG items set by name: barcode data checked by its symbology
+// with the readable text handed back, image files and bytes, chart texts.
+#include <fstream>
+
+#include "form_job_fixture.h"
+#include "forms/big_format.h"
+#include "forms/item_values.h"
+
+using namespace form;
+
+namespace {
+
+// A parameter text with the given fields (from 1) after the name.
+std::string params(const std::string &name, std::vector<std::pair<int, std::string>> fields) {
+    int last = 0;
+    for (const auto &f : fields) last = std::max(last, f.first);
+    std::vector<std::string> all(static_cast<size_t>(last) + 1);
+    all[0] = name;
+    for (const auto &f : fields) all[static_cast<size_t>(f.first)] = f.second;
+    std::string s = all[0];
+    for (size_t i = 1; i < all.size(); ++i) s += "\t" + all[i];
+    return s;
+}
+
+fb::Form bigForm() {
+    fb::Form f;
+    f.version = 801;
+    fb::Section s;
+    s.name = "MAIN";
+    s.items = {
+        fb::big(BIG_SUB_BARCODE, false, params("EAN", {{1, "1"}, {13, "1"}})),
+        fb::big(BIG_SUB_BARCODE, false, params("EAN", {{1, "1"}, {13, "1"}})),
+        fb::big(BIG_SUB_BARCODE, true, params("FIXED", {{1, "1"}, {14, "4901234567894"}})),
+        fb::big(BIG_SUB_BARCODE, false, params("QR", {{1, "10"}})),
+        fb::big(BIG_SUB_IMAGE, false, params("LOGO", {{1, "0"}})),
+        fb::big(BIG_SUB_IMAGE, false, params("LOGO", {{1, "0"}})),
+        fb::big(BIG_SUB_CHART, false, params("SALES", {{1, "1"}})),
+    };
+    f.sections = {s};
+    return f;
+}
+
+class BigValues : public FormJobTest {
+protected:
+    int32_t started(bool utf8 = false) {
+        const int32_t h = open(DEVICE_PNG);
+        if (utf8) {
+            EXPECT_EQ(kbSetLong(h, 46, 2), 0);
+        }
+        EXPECT_EQ(kbSetForm(h, write(bigForm(), "big.frm").c_str(), 1, nullptr, 100, 0, 0), 0);
+        EXPECT_EQ(kbStartDoc(h, "big", path("page.png").c_str()), 0);
+        return h;
+    }
+    int32_t index(int n) { return fb::itemIndexes(bigForm().sections[0])[static_cast<size_t>(n)]; }
+    const BigValueSlot &slot(int32_t h, int n) { return *bigValueSlot(job(h).formLayouts[0], index(n)); }
+    std::string text(int32_t h, int n) {
+        const BigValueSlot &s = slot(h, n);
+        return s.value ? static_cast<const char *>(s.value) : "<none>";
+    }
+};
+
+TEST_F(BigValues, BarcodeDataIsCheckedAndItsReadableTextHandedBack) {
+    const int32_t h = started();
+    char readable[KB_BARCODE_TEXT_LIMIT] = "untouched";
+    EXPECT_EQ(kbSetFieldBarcode(h, "EAN", "490123456789", readable), 0);
+    EXPECT_STREQ(readable, "4901234567894") << "the check digit added";
+    EXPECT_EQ(text(h, 0), "490123456789");
+    EXPECT_EQ(text(h, 1), "<none>") << "only the first item of the name";
+
+    // Refused data leaves the earlier value.
+    EXPECT_EQ(kbSetFieldBarcode(h, "EAN", "49012345678A", readable), KB_ERR_BARCODE_CHAR);
+    EXPECT_EQ(kbSetFieldBarcode(h, "EAN", "4901", readable), KB_ERR_BARCODE_LENGTH);
+    EXPECT_EQ(text(h, 0), "490123456789");
+
+    // A buffer one byte short: the size needed, nothing stored.
+    char small[13] = "keep";
+    EXPECT_EQ(kbSetFieldBarcodeEx(h, "EAN", "978014300723", small, 13), 14);
+    EXPECT_STREQ(small, "keep");
+    EXPECT_EQ(text(h, 0), "490123456789");
+    char exact[14] = {};
+    EXPECT_EQ(kbSetFieldBarcodeEx(h, "EAN", "978014300723", exact, 14), 0);
+    EXPECT_STREQ(exact, "9780143007234");
+    EXPECT_EQ(text(h, 0), "978014300723");
+
+    // Empty data is stored with an empty readable text; two-dimensional
+    // types give none.
+    EXPECT_EQ(kbSetFieldBarcode(h, "EAN", nullptr, readable), 0);
+    EXPECT_STREQ(readable, "");
+    EXPECT_EQ(text(h, 0), "");
+    strcpy(readable, "x");
+    EXPECT_EQ(kbSetFieldBarcode(h, "QR", "INV-2026-0042", readable), 0);
+    EXPECT_STREQ(readable, "");
+    EXPECT_EQ(text(h, 3), "INV-2026-0042");
+    EXPECT_EQ(kbSetFieldBarcode(h, "QR", "no buffer", nullptr), 0);
+
+    struct Case {
+        const char *name;
+        int result;
+    } refused[] = {
+        {"FIXED", -70}, {"LOGO", -70}, {"NONE", -70}, {"", -2}, {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE", -2}};
+    for (const Case &c : refused) EXPECT_EQ(kbSetFieldBarcode(h, c.name, "1", readable), c.result) << c.name;
+    EXPECT_EQ(kbSetFieldBarcode(h, nullptr, "1", readable), -2);
+    EXPECT_EQ(kbSetFieldBarcode(h, "QR", std::string(KB_BARCODE_DATA_MAX + 1, 'A').c_str(), readable), -2);
+    EXPECT_EQ(kbSetFieldBarcode(h, "QR", std::string(KB_BARCODE_DATA_MAX, 'A').c_str(), nullptr), 0);
+    EXPECT_EQ(kbSetFieldBarcode(99999, "QR", "1", readable), -3);
+
+    // Values end with the page.
+    EXPECT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(slot(h, 0).value, nullptr);
+    EXPECT_EQ(slot(h, 3).value, nullptr);
+}
+
+TEST_F(BigValues, ImageFilesAndBytesReachEveryItemOfTheName) {
+    const int32_t h = started();
+    const std::string folder = path("images");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/logo.png") << "png";
+    std::ofstream(path("own.png")) << "png";
+
+    // The image folder is tried first with the file's base name.
+    EXPECT_EQ(kbSetFieldImage(h, "LOGO", "/nowhere/logo.png"), -90);
+    EXPECT_EQ(kbSetString(h, 2, folder.c_str()), 0);
+    EXPECT_EQ(kbSetFieldImage(h, "LOGO", "/nowhere/logo.png"), 0);
+    EXPECT_EQ(text(h, 4), "/nowhere/logo.png");
+    EXPECT_EQ(text(h, 5), "/nowhere/logo.png") << "both items of the name";
+    EXPECT_EQ(kbSetFieldImage(h, "LOGO", path("own.png").c_str()), 0);
+    EXPECT_EQ(text(h, 5), path("own.png"));
+    EXPECT_EQ(kbSetFieldImage(h, "LOGO", path("missing.png").c_str()), -90);
+    EXPECT_EQ(text(h, 4), path("own.png")) << "a missing file stores nothing";
+    EXPECT_EQ(kbSetFieldImage(h, "LOGO", ""), 0);
+    EXPECT_EQ(text(h, 4), "");
+    EXPECT_EQ(kbSetFieldImage(h, "LOGO", std::string(257, 'a').c_str()), -2);
+    EXPECT_EQ(kbSetFieldImage(h, "EAN", ""), -70);
+
+    const uint8_t bytes[] = {0x89, 'P', 'N', 'G', 0, 1, 2};
+    EXPECT_EQ(kbSetFieldImageData(h, "LOGO", sizeof bytes, bytes), 0);
+    for (int n : {4, 5}) {
+        ASSERT_EQ(slot(h, n).dataSize, static_cast<int32_t>(sizeof bytes));
+        EXPECT_EQ(std::memcmp(slot(h, n).value, bytes, sizeof bytes), 0);
+    }
+    EXPECT_EQ(kbSetFieldImageData(h, "LOGO", -1, bytes), -2);
+    EXPECT_EQ(kbSetFieldImageData(h, "SALES", 1, bytes), -70);
+    EXPECT_EQ(kbSetFieldImageData(99999, "LOGO", 1, bytes), -3);
+}
+
+TEST_F(BigValues, ChartTextsAreKeptUnchecked) {
+    const int32_t h = started();
+    EXPECT_EQ(kbSetFieldGraph(h, "SALES", "1,2,3"), 0);
+    EXPECT_EQ(text(h, 6), "1,2,3");
+    EXPECT_EQ(kbSetFieldGraph(h, "SALES", nullptr), 0);
+    EXPECT_EQ(text(h, 6), "");
+    EXPECT_EQ(kbSetFieldGraph(h, "SALES", std::string(KB_CHART_TEXT_MAX + 1, '1').c_str()), -2);
+    EXPECT_EQ(kbSetFieldGraph(h, "SALES", std::string(KB_CHART_TEXT_MAX, '1').c_str()), 0);
+    EXPECT_EQ(kbSetFieldGraph(h, "LOGO", "1"), -70);
+}
+
+TEST_F(BigValues, SettersNeedAStartedDocument) {
+    const int32_t h = open(DEVICE_PNG);
+    ASSERT_EQ(kbSetForm(h, write(bigForm()).c_str(), 1, nullptr, 100, 0, 0), 0);
+    char readable[KB_BARCODE_TEXT_LIMIT] = {};
+    EXPECT_EQ(kbSetFieldBarcode(h, "QR", "1", readable), -32);
+    EXPECT_EQ(kbSetFieldImage(h, "LOGO", ""), -32);
+    EXPECT_EQ(kbSetFieldGraph(h, "SALES", ""), -32);
+}
+
+TEST_F(BigValues, Utf8DataIsConvertedAndTheReadableTextComesBackInUtf8) {
+    const int32_t h = started(true);
+    char readable[KB_BARCODE_TEXT_LIMIT] = {};
+    EXPECT_EQ(kbSetFieldBarcode(h, "QR", "請求書", readable), 0);
+    EXPECT_EQ(text(h, 3), "\x90\xbf\x8b\x81\x8f\x91") << "stored in code page 932";
+    EXPECT_EQ(kbSetFieldBarcode(h, "QR", "😀", readable), KB_ERR_BARCODE_CHAR) << "not in the code page";
+    EXPECT_EQ(kbSetFieldBarcode(h, "EAN", "490123456789", readable), 0);
+    EXPECT_STREQ(readable, "4901234567894");
+}
+
+} // namespace

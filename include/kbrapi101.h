@@ -146,7 +146,8 @@ enum {
     KB_ERR_OUTPUT_MISSING = -130         /* the captured output file is missing or empty */
 };
 
-/* Output kinds for kbCreate / kbOpen. */
+/* Output kinds for kbCreate / kbOpen. This build refuses the two recording
+   kinds (open error KB_ERR_OPEN_KIND). */
 enum {
     KB_KIND_WINDOW = 1,          /* a window of the caller's (kbOpen: or a DC the caller gives) */
     KB_KIND_PRINTER = 2,         /* a printer through the print server */

@@ -149,8 +149,8 @@ enum {
 /* Output kinds for kbCreate / kbOpen. This build refuses the two recording
    kinds (open error KB_ERR_OPEN_KIND). */
 enum {
-    KB_KIND_WINDOW = 1,          /* a window of the caller's (kbOpen: or a DC the caller gives) */
-    KB_KIND_PRINTER = 2,         /* a printer through the print server */
+    KB_KIND_WINDOW = 1,          /* a window of the caller's */
+    KB_KIND_PRINTER = 2,         /* a printer through the print server (kbOpen: a DC given) */
     KB_KIND_BMP = 3,             /* BMP page images, one file per page */
     KB_KIND_COLLECTION = 4,      /* a metafile collection file */
     KB_KIND_RECORDING_KEPT = 5,  /* a command recording kept for the caller */
@@ -346,18 +346,26 @@ enum { KB_STRINGS_CP932 = 0, KB_STRINGS_UTF8 = 2 };
 /* kbSetString keys (lengths in bytes). The PDF password, face and font-map
    keys (20, 21, 29, 55) are in their blocks below. */
 enum {
-    KB_STRING_FORM_FOLDER = 1,      /* 1-256: folder of form and printer-settings files */
-    KB_STRING_IMAGE_FOLDER = 2,     /* 1-256: folder of image files */
-    KB_STRING_MASK_OPTION = 3,      /* its first byte (null or "": none): the fill character of masks */
-    KB_STRING_FIELD_SEPARATOR = 4,  /* first byte TAB, space, ',', ':' or ';': grid value separator */
-    KB_STRING_HEADER_TEXT1 = 11,    /* 11-15: texts of the collection and recording headers */
-    KB_STRING_HEADER_TEXT5 = 15,    /*        (the first 32 bytes) */
-    KB_STRING_SERVICE_TEXT1 = 16,   /* 1-20 bytes, kept for the print service */
-    KB_STRING_SERVICE_TEXT2 = 17,   /* 1-20 bytes, kept for the print service */
-    KB_STRING_SERVICE_FLAGS = 18,   /* three of 'N', 'R', 'W', kept for the print service */
-    KB_STRING_PAGE_TITLE = 19,      /* 1-100: bookmark title of the current PDF page */
-    KB_STRING_PDF_INFO_FIRST = 22,  /* 22-28: the PDF's document information texts, 0-256 */
-    KB_STRING_PDF_INFO_LAST = 28,   /*        (before kbStartDoc) */
+    KB_STRING_FORM_FOLDER = 1,     /* 1-256: folder of form and printer-settings files */
+    KB_STRING_IMAGE_FOLDER = 2,    /* 1-256: folder of image files */
+    KB_STRING_MASK_OPTION = 3,     /* its first byte (null or "": none): the fill character of masks */
+    KB_STRING_FIELD_SEPARATOR = 4, /* first byte TAB, space, ',', ':' or ';': grid value separator */
+    KB_STRING_HEADER_TEXT1 = 11,   /* the five texts of the collection and recording headers */
+    KB_STRING_HEADER_TEXT2 = 12,   /* (the first 32 bytes of each) */
+    KB_STRING_HEADER_TEXT3 = 13,
+    KB_STRING_HEADER_TEXT4 = 14,
+    KB_STRING_HEADER_TEXT5 = 15,
+    KB_STRING_SERVICE_TEXT1 = 16, /* 1-20 bytes, kept for the print service */
+    KB_STRING_SERVICE_TEXT2 = 17, /* 1-20 bytes, kept for the print service */
+    KB_STRING_SERVICE_FLAGS = 18, /* three of 'N', 'R', 'W', kept for the print service */
+    KB_STRING_PAGE_TITLE = 19,    /* 1-100: bookmark title of the current PDF page */
+    KB_STRING_PDF_AUTHOR = 22,    /* 22-28: the PDF's document information, 0-256 bytes, */
+    KB_STRING_PDF_CREATOR = 23,   /* set before kbStartDoc */
+    KB_STRING_PDF_TITLE = 24,
+    KB_STRING_PDF_SUBJECT = 25,
+    KB_STRING_PDF_KEYWORDS = 26,
+    KB_STRING_PDF_PRODUCER = 27,
+    KB_STRING_PDF_TRAPPED = 28,
     KB_STRING_EUDC_FILE = 31,       /* 1-260: the user-defined character file */
     KB_STRING_DOC_DATATYPE = 34,    /* 1-260: datatype of printer documents */
     KB_STRING_CAPTURE_FOLDER = 51,  /* 1-260: folder of the capture file */
@@ -369,8 +377,8 @@ enum {
 /* kbGetLong keys. Lengths in 0.1 mm; form values are of the loaded section. */
 enum {
     KB_QUERY_ORIENTATION = 1, /* the form's orientation code */
-    KB_QUERY_PAPER = 2,       /* the form's paper: 8 A3, 9 A4, 11 A5, 12 B4, 13 B5, 43 postcard,
-                                       256 user size, 0 other */
+    /* the form's paper: 8 A3, 9 A4, 11 A5, 12 B4, 13 B5, 43 postcard, 45, 46, 256 user size, 0 other */
+    KB_QUERY_PAPER = 2,
     KB_QUERY_PAPER_WIDTH = 3,
     KB_QUERY_PAPER_HEIGHT = 4,
     KB_QUERY_SPOOL_JOB_ID = 5,  /* the print server's id of the printer job */

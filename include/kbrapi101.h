@@ -535,9 +535,14 @@ KB_API int32_t kbGetJobStatus(const char *printer, int32_t jobId);
 KB_API int32_t kbGetJobInfo(const char *printer, int32_t jobId, int32_t size, char *buffer);
 KB_API int32_t kbGetAllJobInfo(const char *printer, int32_t size, char *buffer);
 /* Hands the file to the printer unchanged (a raw job; printer empty or
-   null: the default printer). 0; -2 a printer name of 256 bytes or more;
-   -4 the file cannot be opened; -5 the printer cannot be opened (or there is none); -6 the print
-   server refused the document; -7 the printer could not be closed. */
+   null: the default printer). 0; KB_ERR_BAD_ARGUMENT (a printer name of
+   256 bytes or more) or one of these. */
+enum {
+    KB_RAW_FILE_NOT_OPENED = -4,    /* the file cannot be opened */
+    KB_RAW_PRINTER_NOT_OPENED = -5, /* the printer cannot be opened, or there is none */
+    KB_RAW_DOCUMENT_REFUSED = -6,   /* the print server refused the document */
+    KB_RAW_PRINTER_NOT_CLOSED = -7  /* the printer could not be closed */
+};
 KB_API int32_t kbPrintFile(const char *fileName, const char *printer);
 
 /* ---- free text (face and text in code page 932, or UTF-8 in string mode 2;
@@ -867,6 +872,19 @@ KB_API int32_t kbDrawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, i
    (a kind without a document); KB_ERR_BAD_HANDLE; KB_ERR_OUT_OF_MEMORY (no
    buffer); KB_ERR_OUTPUT_MISSING. */
 KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer);
+/* drawDib's own results, besides 0 and the page start's codes. */
+enum {
+    KB_DIB_NOT_FOR_PDF = -1, /* a metafile on a PDF page, or a BMP the PDF page cannot take */
+    KB_DIB_BAD_SOURCE = -2,  /* no or a foreign dc, no path or one over 256 bytes, a file not
+                                    opened, a PNG or TIFF not decoded for a PDF page */
+    KB_DIB_NOT_DECODED = -3, /* the image was not decoded (also a handle that names no job) */
+    KB_DIB_BMP_HEADER = -4,  /* a BMP whose headers or colour table are short */
+    KB_DIB_BMP_PIXELS = -5,  /* a BMP whose pixel rows are short */
+    KB_DIB_NOT_DRAWN = -7,   /* not drawn (also a picture the PDF writer refused) */
+    KB_DIB_MEMORY = -8,      /* out of memory, or a picture too big to hold */
+    KB_DIB_MEMORY_LOCK = -9, /* the picture's memory could not be reached */
+    KB_DIB_BMP_OFFSET = -11  /* a BMP whose pixels would lie beyond its end */
+};
 /* Raster operations drawDib takes (rop): the image's white is transparent
    (KB_ROP_SRCAND) or the image covers its box (KB_ROP_SRCCOPY). */
 #define KB_ROP_SRCCOPY 0x00CC0020u
@@ -883,7 +901,7 @@ KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer);
    context of the job's (its output DC, as kbGetLong key 7 gives it, its
    page bitmap's or the window DC it was opened with); on PDF jobs, which
    draw into the document, dc is not used. The page is opened when none is.
-   Results: 0; the page start's code (-32 without a document); -2 for no or
+   Results (KB_DIB_* above): 0; the page start's code (-32 without a document); -2 for no or
    a foreign dc, no path or one over 256 bytes, a file that cannot be
    opened, a PNG or TIFF not decoded for a PDF page; -1 a metafile on a PDF
    page; -3 not decoded (also a handle that names no job); -4, -5, -11 a

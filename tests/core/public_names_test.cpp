@@ -106,6 +106,12 @@ const Promise IN_THE_DOCUMENT[] = {
                            KB_LINES_FROM_FAR_EDGE, KB_KINSOKU_ON, KB_WORD_WRAP_ON, "text");
      },
      KB_OK},
+    {"an image without a path",
+     [](int32_t h) {
+         const auto dc = static_cast<KBHDC>(static_cast<uint32_t>(kbGetLong(h, KB_QUERY_OUTPUT_DC)));
+         return drawDib(h, 0, dc, 100, 96, nullptr, 0, 0, 0, 100, 100, KB_ROP_SRCCOPY, 1);
+     },
+     KB_DIB_BAD_SOURCE},
     {"ending the document with its page open", [](int32_t h) { return kbEndDoc(h); }, KB_ERR_PAGE_OPEN},
     {"ending the page", [](int32_t h) { return kbEndPage(h); }, KB_OK},
     {"ending it again", [](int32_t h) { return kbEndPage(h); }, KB_ERR_NO_PAGE},
@@ -130,6 +136,7 @@ TEST_F(PublicNamesTest, OpenErrorsAndHandleFreeCalls) {
     EXPECT_EQ(kbSetJobStatus("printer", 1, KB_JOB_RESTART + 1), KB_ERR_BAD_ARGUMENT);
     EXPECT_EQ(kbSetJobStatus(nullptr, 1, KB_JOB_PAUSE), KB_ERR_PRINTER_NOT_LISTED);
     EXPECT_EQ(kbGetJobInfo("", 1, 0, nullptr), KB_ERR_PRINTER_NOT_LISTED);
+    EXPECT_EQ(kbPrintFile("none", std::string(300, 'p').c_str()), KB_ERR_BAD_ARGUMENT);
 }
 
 } // namespace

@@ -24,19 +24,142 @@ extern "C" {
 typedef uintptr_t KBHWND;
 typedef uintptr_t KBHDC;
 
-/* Output kinds for kbCreate / kbOpen. */
+/* ---- using the engine ------------------------------------------------------
+ *
+ * A job is opened for one output kind and gives a handle (1 or more) that
+ * every other call of the job takes. The calls come in this order:
+ *
+ *   kbCreate (or kbOpen)               open the job: a handle, or -1
+ *   kbSetLong / kbSetString ...        settings; those that shape the
+ *                                      document (PDF security and texts,
+ *                                      output names, capture printer)
+ *                                      before kbStartDoc
+ *   kbSetForm                          load a form section; before kbStartDoc
+ *                                      on page-image jobs, whose page takes
+ *                                      the form's paper
+ *   kbStartDoc                         start the document; opens page 1
+ *     kbSetFieldText ...               field values of the open page (they
+ *                                      need a started document: -32 before)
+ *     kbDrawForm                       draw the form with its values
+ *     kbSetFont, kbDrawText,           free drawing on the same page
+ *     kbDrawBarcode, kbDrawGraph ...
+ *     kbEndPage                        end the page (page images are written
+ *                                      here); the next drawing call opens
+ *                                      the next page
+ *   kbEndDoc                           finish the document (after kbEndPage)
+ *   kbGetLong KB_QUERY_DOCUMENT_SIZE,  optionally: the finished bytes
+ *   kbGetDocument
+ *   kbClose                            write what is left (the PDF file)
+ *                                      and free the job
+ *
+ * A drawing call made after kbStartDoc with no page open opens the next
+ * page itself; before kbStartDoc it gives KB_ERR_NO_DOCUMENT.
+ *
+ * Units, unless a function says otherwise: positions and sizes on the page
+ * in hundredths of a millimetre (0.01 mm), measured from the form's origin
+ * (the page's printable corner, moved by kbSetForm's offsets and the label
+ * and section offsets); font sizes in tenths of a point; angles in degrees
+ * counter-clockwise; colours 0x00BBGGRR; drawDib's box in device dots.
+ * Values kbGetLong gives back as lengths are in tenths of a millimetre.
+ *
+ * Output kinds differ where a function says so: kbExtDrawText draws on the
+ * job's output device context alone, so nothing of it reaches a PDF file or
+ * a page bitmap; drawDib draws on the device context it is given. Kinsoku
+ * (Japanese line-breaking rules) of kbDrawText uses the lists of the loaded
+ * form: with no form loaded there is no kinsoku. A BMP, JPEG or PNG job
+ * writes one file per page; with one fixed output name every page is
+ * written to that same file, so give each page its own name with
+ * kbSetString KB_STRING_OUTPUT_NAME (or kbStartDoc's outputName) before the
+ * page ends. */
+
+/* Results. Functions return KB_OK (0) or one of these; a function's comment
+   says which it can give and what a positive result means. -43 has a second
+   name for printer-settings files. Blocks below repeat some of these names
+   as #define of the same value. */
 enum {
-    KB_KIND_WINDOW = 1,
-    KB_KIND_PRINTER = 2,
-    KB_KIND_BMP = 3,
-    KB_KIND_COLLECTION = 4,
-    KB_KIND_RECORDING_KEPT = 5,
-    KB_KIND_RECORDING = 7,
-    KB_KIND_PDF = 9,
-    KB_KIND_JPEG = 10,
-    KB_KIND_TIFF = 11,
-    KB_KIND_PNG = 12,
-    KB_KIND_PRINTER_CAPTURE = 13
+    KB_ERR_FAILED = -1,                   /* the open failed (see kbGetOpenError), or a step failed */
+    KB_ERR_BAD_ARGUMENT = -2,             /* an argument outside what the function accepts */
+    KB_ERR_BAD_HANDLE = -3,               /* the handle names no open job */
+    KB_ERR_OUT_OF_MEMORY = -4,            /* out of memory, or no buffer where one is needed */
+    KB_ERR_PRINTER_NOT_LISTED = -10,      /* no such printer, or no default printer */
+    KB_ERR_PRINTER_DATA = -11,            /* the printer's data cannot be had */
+    KB_ERR_DIALOG_CANCELLED = -12,        /* the print dialog was cancelled */
+    KB_ERR_NO_PRINTER_DC = -13,           /* no printer device context */
+    KB_ERR_START_DOC = -14,               /* the printer refused to start the document */
+    KB_ERR_END_DOC = -15,                 /* the document could not be finished or its file written */
+    KB_ERR_ABORT_DOC = -16,               /* the document could not be abandoned */
+    KB_ERR_NO_PRINTERS = -17,             /* the printers cannot be listed */
+    KB_ERR_END_PAGE_DISK = -18,           /* the page could not be ended: no disk space */
+    KB_ERR_END_PAGE_MEMORY = -19,         /* the page could not be ended: no memory */
+    KB_ERR_PRINTER_SETTINGS_UNREAD = -20, /* the printer or its settings cannot be read */
+    KB_ERR_SECTION_NOT_FOUND = -21,       /* no such section number in the form */
+    KB_ERR_SECTION_NAME = -22,            /* no section of that name, or a bad name */
+    KB_ERR_START_PAGE = -23,              /* the page could not be started */
+    KB_ERR_DELETE_DC = -24,               /* not a device context kbGetPrintDC made */
+    KB_ERR_SETTINGS_DIALOG = -25,         /* the printer settings dialog was cancelled or failed */
+    KB_ERR_NOT_READY = -30,               /* the job is not ready for a document */
+    KB_ERR_DOCUMENT_STARTED = -31,        /* a document is already started */
+    KB_ERR_NO_DOCUMENT = -32,             /* no document: call kbStartDoc first */
+    KB_ERR_NO_PAGE = -33,                 /* no page is open */
+    KB_ERR_PAGE_OPEN = -34,               /* a page is still open: call kbEndPage first */
+    KB_ERR_END_PAGE = -35,                /* the page could not be ended */
+    KB_ERR_PRINTER_CHOSEN = -36,          /* the job already has its printer */
+    KB_ERR_PRINTER_RESOLUTION = -37,      /* no usable device resolution */
+    KB_ERR_FORM_SIGNATURE = -40,          /* not a form file, or its tables are out of range */
+    KB_ERR_FORM_VERSION = -41,            /* a form version this engine does not read */
+    KB_ERR_FILE_OPEN = -42,               /* a file cannot be opened */
+    KB_ERR_FILE_SHORT = -43,              /* a file is short or damaged */
+    KB_ERR_SETTINGS_FILE_DAMAGED = -43,   /* a printer-settings file is short or damaged */
+    KB_ERR_FILE_WRITE = -44,              /* an output file could not be written whole */
+    KB_ERR_FILE_NOT_CREATED = -45,        /* a file could not be created */
+    KB_ERR_PEN = -50,                     /* the pen could not be made */
+    KB_ERR_BRUSH = -51,                   /* the brush could not be made */
+    KB_ERR_IMAGE_NOT_DRAWN = -64,
+    KB_ERR_BARCODE_CHAR = -65,           /* a character the symbology does not take */
+    KB_ERR_BARCODE_LENGTH = -66,         /* barcode data of a wrong length, or that does not fit */
+    KB_ERR_CHART = -67,                  /* the chart description is invalid or was not drawn */
+    KB_ERR_FONT = -68,                   /* the font could not be made or fitted */
+    KB_ERR_FIELD_NOT_FOUND = -70,        /* no field of that name in the loaded section */
+    KB_ERR_VALUE_MASK = -71,             /* the value does not match its field's mask */
+    KB_ERR_VALUE_TOO_LONG = -72,         /* the value is longer than its field's mask */
+    KB_ERR_PRINTER_NOT_OPENED = -91,     /* the printer cannot be opened */
+    KB_ERR_JOB_NOT_FOUND = -92,          /* no such spooler job (or the queue cannot be read) */
+    KB_ERR_JOB_COMMAND = -93,            /* the print server refused the command */
+    KB_ERR_COLLECTION_PAGE = -96,        /* a page could not be added to the collection */
+    KB_ERR_OPEN_KIND = -100,             /* kbGetOpenError: an output kind not listed */
+    KB_ERR_OPEN_NO_WINDOW = -101,        /* kbGetOpenError: a window job without window or DC */
+    KB_ERR_OPEN_WINDOW_DC = -102,        /* kbGetOpenError: the window's DC cannot be had */
+    KB_ERR_NO_DEFAULT_PRINTER = -103,    /* no default printer (also an open error) */
+    KB_ERR_OPEN_PRINTER_DC = -104,       /* kbGetOpenError: the printer DC cannot be made */
+    KB_ERR_OPEN_MEMORY = -105,           /* kbGetOpenError: out of memory */
+    KB_ERR_OPEN_DEVICE = -106,           /* kbGetOpenError: the device cannot be used */
+    KB_ERR_OPEN_RESOLUTION = -107,       /* kbGetOpenError: no usable resolution */
+    KB_ERR_RECORDING = -111,             /* a recording job could not record the call */
+    KB_ERR_NOT_COLLECTION = -116,        /* not a metafile collection file */
+    KB_ERR_NO_PDF_OUTPUT = -123,         /* the PDF was neither written to a file nor fetched */
+    KB_WARN_PDF_FONT = -124,             /* done, but a face was not registered or embedded in the PDF */
+    KB_WARN_PDF_TEXT = -125,             /* done, but a character cannot be shown in the PDF */
+    KB_ERR_SECTION_NAME_ARGUMENT = -126, /* kbSetSection: no name, or one over 260 bytes */
+    KB_ERR_SECTION_DOES_NOT_FIT = -127,  /* the section does not fit below the ones placed */
+    KB_ERR_PRINTER_QUERY = -128,         /* the printer cannot be opened or queried */
+    KB_ERR_PRINTER_REFUSED = -129,       /* the print server refused the change */
+    KB_ERR_OUTPUT_MISSING = -130         /* the captured output file is missing or empty */
+};
+
+/* Output kinds for kbCreate / kbOpen. This build refuses the two recording
+   kinds (open error KB_ERR_OPEN_KIND). */
+enum {
+    KB_KIND_WINDOW = 1,          /* a window of the caller's */
+    KB_KIND_PRINTER = 2,         /* a printer through the print server (kbOpen: a DC given) */
+    KB_KIND_BMP = 3,             /* BMP page images, one file per page */
+    KB_KIND_COLLECTION = 4,      /* a metafile collection file */
+    KB_KIND_RECORDING_KEPT = 5,  /* a command recording kept for the caller */
+    KB_KIND_RECORDING = 7,       /* a command recording handed to the print service */
+    KB_KIND_PDF = 9,             /* a PDF document */
+    KB_KIND_JPEG = 10,           /* JPEG page images, one file per page */
+    KB_KIND_TIFF = 11,           /* one multi-page TIFF file */
+    KB_KIND_PNG = 12,            /* PNG page images, one file per page */
+    KB_KIND_PRINTER_CAPTURE = 13 /* a printer job whose output is captured in a file */
 };
 
 /* ---- jobs ---------------------------------------------------------------- */
@@ -65,12 +188,44 @@ enum {
    kbAbortDoc it stores only when an earlier document of the job was ended.
    Calls that record return KB_ERR_RECORDING when their record cannot be
    written (a string of 65,536 bytes or more, a file that cannot be read
-   whole, memory). */
+   whole, memory).
+
+   kind: a KB_KIND_*. window and windowDc: the caller's window and its DC,
+   0 for none: KB_KIND_WINDOW and KB_KIND_COLLECTION need one of them; a
+   printer job with windowDc (KBHDC)-1 uses no window of the caller's. A
+   PDF job takes neither (with a printerDc and no window: open error -101).
+   printerDc: the printer whose DC the job draws on or measures with, 0 for
+   the default printer (a printer job without one makes its printer DC when
+   the document starts). outputName: the file the job writes: the PDF file
+   (written by kbClose), the TIFF or collection file (written by kbEndDoc),
+   the page-image file (written by each kbEndPage), or the capture file of
+   KB_KIND_PRINTER_CAPTURE; null for none (a PDF job then hands its
+   document over through kbGetDocument).
+
+   kbOpen: kind KB_KIND_WINDOW (a window is needed; its DC is taken when
+   windowDc is 0, the default printer measures when dc is 0) or
+   KB_KIND_PRINTER (dc the printer DC to draw on, 0 for none). The handle,
+   or -1 with the reason kept for kbGetOpenError. */
 KB_API int32_t kbOpen(int32_t kind, KBHWND window, KBHDC dc, KBHDC windowDc);
 KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC windowDc, int32_t pageWidth,
                         int32_t pageHeight, const char *outputName);
+/* Gives the job a memory page bitmap of width x height (0.01 mm at the
+   output resolution) in place of its output. 0; KB_ERR_BAD_ARGUMENT for a
+   side under one dot; KB_ERR_BAD_HANDLE. */
 KB_API int32_t kbCreateBitmap(int32_t handle, int32_t width, int32_t height);
+/* Writes what the job still owes (the PDF file of a PDF job with an output
+   name) and frees the job; the handle is then dead. 0; KB_ERR_BAD_HANDLE;
+   KB_ERR_FILE_WRITE (the PDF file could not be written whole; nothing of
+   it is left); KB_ERR_NO_PDF_OUTPUT (a PDF job without output name whose
+   document was never fetched). A recording job handed to the print service
+   gives the service's job id (above 0). Close every job, also after a
+   failure. */
 KB_API int32_t kbClose(int32_t handle);
+/* Why the last kbOpen / kbCreate failed: 0 after a successful open, else a
+   KB_ERR_OPEN_* code, KB_ERR_NO_DEFAULT_PRINTER or KB_ERR_BAD_ARGUMENT (a
+   collection without usable output name). Failed form loads, document and
+   page starts and some printer calls replace it with the system's error
+   number. */
 KB_API int32_t kbGetOpenError(void);
 
 /* ---- documents and pages ------------------------------------------------- */
@@ -91,26 +246,209 @@ KB_API int32_t kbGetOpenError(void);
    kbClose of a PDF job whose document is still open ends its open page
    and finishes it, as kbEndPage and kbEndDoc do, before writing the file;
    a document that could not be finished is not written (-123). */
+/* documentName: the title the print server and the file show (null: none).
+   outputName: null, or in place of kbCreate's: the file a printer job
+   prints to (the print server is not used), or the name of the page-image
+   files. */
 KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, const char *outputName);
+/* Ends the open page: page images are written, the page's field values are
+   freed and the next drawing call opens the next page. 0;
+   KB_ERR_BAD_HANDLE; KB_ERR_NO_DOCUMENT; KB_ERR_NO_PAGE; KB_ERR_END_PAGE,
+   KB_ERR_END_PAGE_DISK, KB_ERR_END_PAGE_MEMORY (the printer refused the
+   page); KB_ERR_BAD_ARGUMENT (BMP) or KB_ERR_END_DOC (JPEG, PNG) when the
+   page image could not be written; KB_ERR_COLLECTION_PAGE. */
 KB_API int32_t kbEndPage(int32_t handle);
+/* Finishes the document; end the last page with kbEndPage first (a page
+   still open gives KB_ERR_PAGE_OPEN, except on collections, which end it).
+   0; KB_ERR_BAD_HANDLE; KB_ERR_NO_DOCUMENT; KB_ERR_END_DOC (the printer
+   refused, or the TIFF or collection file was not written);
+   KB_ERR_FILE_WRITE (a captured printer job's file could not be copied to
+   its output name); KB_ERR_COLLECTION_PAGE; KB_ERR_RECORDING. */
 KB_API int32_t kbEndDoc(int32_t handle);
+/* Abandons the document: nothing of it is printed or written. 0;
+   KB_ERR_BAD_HANDLE; KB_ERR_NO_DOCUMENT; KB_ERR_ABORT_DOC. */
 KB_API int32_t kbAbortDoc(int32_t handle);
 
 /* ---- forms ---------------------------------------------------------------- */
+/* kbSetForm: loads one section of a form file as the job's form, replacing
+   the one loaded before (a failure leaves that one). fileName (in the
+   string mode) is looked up in the form folder (KB_STRING_FORM_FOLDER)
+   first, then as given. sectionNumber: 1 and up chooses by number,
+   KB_FORM_SECTION_BY_NAME (0 or less) by sectionName (1 to 32 bytes).
+   zoom: percent, 1 to 1000 (PDF and captured printer jobs draw at 100).
+   offsetX, offsetY: 0.01 mm, move the whole form right and down. Call it
+   before kbStartDoc on page-image jobs (their page is the form's paper);
+   on other kinds before or after it. Results: 0; KB_ERR_BAD_HANDLE;
+   KB_ERR_BAD_ARGUMENT (zoom, no file name, a damaged section);
+   KB_ERR_FILE_OPEN; KB_ERR_FILE_SHORT; KB_ERR_FORM_SIGNATURE;
+   KB_ERR_FORM_VERSION; KB_ERR_SECTION_NAME; KB_ERR_SECTION_NOT_FOUND;
+   KB_ERR_OUT_OF_MEMORY (also a form whose check value is wrong);
+   KB_ERR_RECORDING. */
+#define KB_FORM_SECTION_BY_NAME 0
 KB_API int32_t kbSetForm(int32_t handle, const char *fileName, int32_t sectionNumber, const char *sectionName,
                          int32_t zoom, int32_t offsetX, int32_t offsetY);
+/* Version-901 forms (sections placed one below the other on a page):
+   kbSetSection loads the section sectionName of the file last given to
+   kbSetForm below the sections already drawn; kbDrawSection draws it with
+   kbDrawForm(handle, mode) and moves the position down by its height.
+   kbSetSection: 0 (also for a section of height 0, not loaded);
+   KB_ERR_BAD_HANDLE; KB_ERR_SECTION_NAME_ARGUMENT; KB_ERR_BAD_ARGUMENT (no
+   form given before); KB_ERR_SECTION_NOT_FOUND; KB_ERR_FILE_OPEN;
+   KB_ERR_FILE_SHORT; KB_ERR_OUT_OF_MEMORY; KB_ERR_SECTION_DOES_NOT_FIT;
+   else kbSetForm's result. kbDrawSection: kbDrawForm's result, or 1 when
+   a further section of the same height would not fit on the page
+   (start the next page); KB_ERR_SECTION_DOES_NOT_FIT (nothing drawn). */
 KB_API int32_t kbSetSection(int32_t handle, const char *sectionName);
 KB_API int32_t kbDrawSection(int32_t handle, int32_t mode);
+/* kbDrawForm modes: what of the loaded section is drawn. */
+enum {
+    KB_DRAW_ALL = 1,   /* everything */
+    KB_DRAW_FIXED = 2, /* the printed form: lines, shapes, texts and fixed images and barcodes */
+    KB_DRAW_VALUES = 3 /* the values only: data fields, grids and the items whose content is set */
+};
+/* Draws the loaded section on the open page (opening it when none is):
+   computed fields are worked out first, then the items in their order.
+   Needs a started document. 0; KB_ERR_BAD_HANDLE; KB_ERR_BAD_ARGUMENT (a
+   mode not listed); the page start's codes (KB_ERR_NO_DOCUMENT before
+   kbStartDoc); KB_WARN_PDF_TEXT, KB_WARN_PDF_FONT (PDF: drawn, with a
+   character or face the PDF cannot show); KB_ERR_RECORDING. On label
+   sheets the field values are freed after each label is drawn. */
 KB_API int32_t kbDrawForm(int32_t handle, int32_t mode);
 
 /* ---- settings by key ------------------------------------------------------ */
+/* kbSetLong keys (values after the name; lengths 0.01 mm). Drawing settings
+   may be given at any time and stay for later pages; given after
+   kbStartDoc with no page open, kbSetLong opens the next page. The PDF
+   security keys (41-45) and the QR module keys (52, 53) are in their
+   blocks below. */
+enum {
+    KB_LONG_PEN_WIDTH = 1,          /* 0 or more; a pen wider than a dot is solid */
+    KB_LONG_PEN_STYLE = 2,          /* KB_PEN_* */
+    KB_LONG_BRUSH = 3,              /* fill code: 0-39, 201-248 (textures), 1000 (as 1) */
+    KB_LONG_SHAPE_OUTLINE = 4,      /* 1 shapes get an outline in the pen, 0 none */
+    KB_LONG_BACKGROUND_MODE = 5,    /* KB_BACKGROUND_TRANSPARENT or _OPAQUE */
+    KB_LONG_COLOR_OUTPUT = 6,       /* 1 colour, 0 black and white */
+    KB_LONG_TEXT_COLOR = 7,         /* 0x00BBGGRR (black when not in colour) */
+    KB_LONG_BACKGROUND_COLOR = 8,   /* 0x00BBGGRR (white when not in colour) */
+    KB_LONG_TRUNCATE_VALUES = 9,    /* 1 a value longer than its mask is cut, 0 refused */
+    KB_LONG_DIALOG_AS_DEFAULT = 11, /* 0, 1 */
+    KB_LONG_IMAGE_FIT = 12,         /* 1 an image without resolution fills its box, 0 keeps its shape */
+    KB_LONG_LABEL_START = 13,       /* label sheets: first label, 1 to columns x rows */
+    KB_LONG_DIRECT_MODE = 14,       /* KB_DIRECT_OFF or KB_DIRECT_ON (not on PDF jobs) */
+    KB_LONG_LINE_CAP = 15,          /* KB_CAP_* */
+    KB_LONG_LINE_JOIN = 16,         /* KB_JOIN_* */
+    KB_LONG_SECTION_POSITION = 25,  /* version-901 forms: the section position, 0.1 mm */
+    KB_LONG_JPEG_QUALITY = 35,      /* 1-100, 100 by default */
+    KB_LONG_JPEG_PROGRESSIVE = 36,  /* 1 progressive (the default), 0 baseline */
+    KB_LONG_TIFF_UNCOMPRESSED = 37, /* 1 uncompressed, 0 compressed */
+    KB_LONG_OFFSET_RULE = 38,       /* 0-9: how form offsets apply */
+    KB_LONG_STRING_MODE = 46,       /* KB_STRINGS_* */
+    KB_LONG_PDF_SETTING = 70,       /* PDF jobs: handed to the PDF writer */
+    KB_LONG_SCRIPT_GAP = 90,        /* 0, 1 */
+    KB_LONG_PITCH_PER_BYTE = 91     /* 0, 1 */
+};
+enum { KB_PEN_SOLID = 0, KB_PEN_DASH = 1, KB_PEN_DOT = 2, KB_PEN_DASHDOT = 3, KB_PEN_DASHDOTDOT = 4 };
+/* The same dashes as geometric pens, with the line cap and join. */
+enum {
+    KB_PEN_GEOMETRIC_DASH = 11,
+    KB_PEN_GEOMETRIC_DOT = 12,
+    KB_PEN_GEOMETRIC_DASHDOT = 13,
+    KB_PEN_GEOMETRIC_DASHDOTDOT = 14
+};
+enum { KB_BACKGROUND_TRANSPARENT = 1, KB_BACKGROUND_OPAQUE = 2 };
+enum { KB_DIRECT_OFF = 1, KB_DIRECT_ON = 2 };
+enum { KB_CAP_ROUND = 0, KB_CAP_SQUARE = 1, KB_CAP_FLAT = 2 };
+enum { KB_JOIN_ROUND = 0, KB_JOIN_MITER = 1, KB_JOIN_BEVEL = 2 };
+/* String modes: code page 932 (0 and 1) or UTF-8 (2) for the job's texts. */
+enum { KB_STRINGS_CP932 = 0, KB_STRINGS_UTF8 = 2 };
+
+/* kbSetString keys (lengths in bytes). The PDF password, face and font-map
+   keys (20, 21, 29, 55) are in their blocks below. */
+enum {
+    KB_STRING_FORM_FOLDER = 1,     /* 1-256: folder of form and printer-settings files */
+    KB_STRING_IMAGE_FOLDER = 2,    /* 1-256: folder of image files */
+    KB_STRING_MASK_OPTION = 3,     /* its first byte (null or "": none): the fill character of masks */
+    KB_STRING_FIELD_SEPARATOR = 4, /* first byte TAB, space, ',', ':' or ';': grid value separator */
+    KB_STRING_HEADER_TEXT1 = 11,   /* the five texts of the collection and recording headers */
+    KB_STRING_HEADER_TEXT2 = 12,   /* (the first 32 bytes of each) */
+    KB_STRING_HEADER_TEXT3 = 13,
+    KB_STRING_HEADER_TEXT4 = 14,
+    KB_STRING_HEADER_TEXT5 = 15,
+    KB_STRING_SERVICE_TEXT1 = 16, /* 1-20 bytes, kept for the print service */
+    KB_STRING_SERVICE_TEXT2 = 17, /* 1-20 bytes, kept for the print service */
+    KB_STRING_SERVICE_FLAGS = 18, /* three of 'N', 'R', 'W', kept for the print service */
+    KB_STRING_PAGE_TITLE = 19,    /* 1-100: bookmark title of the current PDF page */
+    KB_STRING_PDF_AUTHOR = 22,    /* 22-28: the PDF's document information, 0-256 bytes, */
+    KB_STRING_PDF_CREATOR = 23,   /* set before kbStartDoc */
+    KB_STRING_PDF_TITLE = 24,
+    KB_STRING_PDF_SUBJECT = 25,
+    KB_STRING_PDF_KEYWORDS = 26,
+    KB_STRING_PDF_PRODUCER = 27,
+    KB_STRING_PDF_TRAPPED = 28,
+    KB_STRING_EUDC_FILE = 31,       /* 1-260: the user-defined character file */
+    KB_STRING_DOC_DATATYPE = 34,    /* 1-260: datatype of printer documents */
+    KB_STRING_CAPTURE_FOLDER = 51,  /* 1-260: folder of the capture file */
+    KB_STRING_CAPTURE_PRINTER = 52, /* 1-260: printer of a captured printer job */
+    KB_STRING_OUTPUT_NAME = 53,     /* 1-260: page-image jobs: the name of the next page's file */
+    KB_STRING_ERA = 54              /* exactly 18 bytes: an era definition (up to three) */
+};
+
+/* kbGetLong keys. Lengths in 0.1 mm; form values are of the loaded section. */
+enum {
+    KB_QUERY_ORIENTATION = 1, /* the form's orientation code */
+    /* the form's paper: 8 A3, 9 A4, 11 A5, 12 B4, 13 B5, 43 postcard, 45, 46, 256 user size, 0 other */
+    KB_QUERY_PAPER = 2,
+    KB_QUERY_PAPER_WIDTH = 3,
+    KB_QUERY_PAPER_HEIGHT = 4,
+    KB_QUERY_SPOOL_JOB_ID = 5,  /* the print server's id of the printer job */
+    KB_QUERY_SECTION_COUNT = 6, /* sections in the form file */
+    KB_QUERY_OUTPUT_DC = 7,     /* the job's output DC (low 32 bits), for drawDib */
+    KB_QUERY_MARGIN_LEFT = 8,
+    KB_QUERY_MARGIN_TOP = 9,
+    KB_QUERY_PRINTABLE_OFFSET_X = 10, /* the device's unprintable margin */
+    KB_QUERY_PRINTABLE_OFFSET_Y = 11,
+    KB_QUERY_LABEL_SHEET = 12, /* 1 the section is a label sheet, 0 not */
+    KB_QUERY_LABEL_WIDTH = 13,
+    KB_QUERY_LABEL_HEIGHT = 14,
+    KB_QUERY_LABEL_COLUMNS = 15, /* a count */
+    KB_QUERY_LABEL_ROWS = 16,    /* a count */
+    KB_QUERY_LABEL_GAP_X = 17,
+    KB_QUERY_LABEL_GAP_Y = 18,
+    KB_QUERY_PHYSICAL_WIDTH = 19, /* the device's whole page */
+    KB_QUERY_PHYSICAL_HEIGHT = 20,
+    KB_QUERY_LAST_ERROR = 21,      /* the system error of the last document or page call */
+    KB_QUERY_DOCUMENT_SIZE = 22,   /* bytes kbGetDocument hands over (PDF: with a final zero byte) */
+    KB_QUERY_PDF_FAILED_CHAR = 23, /* the character KB_WARN_PDF_TEXT was about */
+    KB_QUERY_FIRST_LABEL_HEIGHT = 24,
+    KB_QUERY_SECTION_POSITION = 25, /* as set with KB_LONG_SECTION_POSITION */
+    KB_QUERY_AREA_WIDTH = 26,       /* the form's drawing area */
+    KB_QUERY_AREA_HEIGHT = 27
+};
+
+/* kbSetLong: 0; KB_ERR_BAD_HANDLE; KB_ERR_BAD_ARGUMENT (a key not listed or
+   a value refused: nothing changes); KB_ERR_DOCUMENT_STARTED (PDF keys
+   during a document); KB_ERR_PEN, KB_ERR_BRUSH (for the open page);
+   KB_ERR_RECORDING.
+   kbGetLong: the value; KB_ERR_BAD_ARGUMENT for a key not listed (and
+   KB_QUERY_DOCUMENT_SIZE on kinds without a document to hand over);
+   KB_ERR_BAD_HANDLE; KB_ERR_OUTPUT_MISSING (the size of a missing capture
+   file).
+   kbSetString: text in the job's string mode; 0; KB_ERR_BAD_HANDLE;
+   KB_ERR_BAD_ARGUMENT (a key not listed, no text, a length outside the
+   key's, KB_STRING_OUTPUT_NAME on other than page-image jobs);
+   KB_ERR_DOCUMENT_STARTED; KB_WARN_PDF_FONT; KB_ERR_RECORDING.
+   kbSetStringW: only KB_STRING_PAGE_TITLE, 1 to 100 UTF-16 units; else
+   KB_ERR_BAD_ARGUMENT. */
 KB_API int32_t kbSetLong(int32_t handle, int32_t key, int32_t value);
 KB_API int32_t kbGetLong(int32_t handle, int32_t key);
 KB_API int32_t kbSetString(int32_t handle, int32_t key, const char *text);
 KB_API int32_t kbSetStringW(int32_t handle, int32_t key, const uint16_t *text); /* UTF-16 */
 
 /* ---- textures -------------------------------------------------------------- */
-/* Packs a picture file and appends it to outputPath as C source text. */
+/* Packs the picture file inputPath and appends it to outputPath as C source
+   text (the packed and plain lengths as TEXCMPLEN<n> and TEXTURELEN<n>,
+   the bytes as the array texture<n>). 1 done; 0 the input could not be
+   read whole; -1 a file cannot be opened or packing failed. */
 KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const char *outputPath);
 
 /* ---- PDF security and embedded faces (PDF jobs; other kinds accept the keys
@@ -154,6 +492,17 @@ enum {
 #define KB_PDF_EMBED_EVERY_FACE "*"
 
 /* ---- field values --------------------------------------------------------- */
+/* Sets the value of the data field `name` (1 to 30 bytes; kbSetFieldTextW:
+   UTF-16 units) of the loaded section for the open page; kbDrawForm draws
+   it. Call after kbStartDoc (the call opens the page when none is open);
+   the values are freed when the page ends. value: null is the empty text;
+   the field's mask (a fill mask or a number or date picture) formats it.
+   0; KB_ERR_BAD_ARGUMENT (no name, or one of another length);
+   KB_ERR_BAD_HANDLE; the page start's codes (KB_ERR_NO_DOCUMENT before
+   kbStartDoc); KB_ERR_FIELD_NOT_FOUND (also with no form loaded);
+   KB_ERR_VALUE_MASK; KB_ERR_VALUE_TOO_LONG (the value is then kept cut
+   when KB_LONG_TRUNCATE_VALUES is 1); KB_ERR_OUT_OF_MEMORY; -1 for
+   kbSetFieldTextW on a field of an old form whose mask begins with '!'. */
 KB_API int32_t kbSetFieldText(int32_t handle, const char *name, const char *value);
 KB_API int32_t kbSetFieldTextW(int32_t handle, const uint16_t *name, const uint16_t *value);
 
@@ -235,15 +584,6 @@ KB_API int32_t kbSetFieldImage(int32_t handle, const char *name, const char *fil
 KB_API int32_t kbSetFieldImageData(int32_t handle, const char *name, int32_t size, const void *data);
 KB_API int32_t kbSetFieldGraph(int32_t handle, const char *name, const char *text);
 
-/* ---- settings by key ------------------------------------------------------ */
-KB_API int32_t kbSetLong(int32_t handle, int32_t key, int32_t value);
-KB_API int32_t kbGetLong(int32_t handle, int32_t key);
-KB_API int32_t kbSetString(int32_t handle, int32_t key, const char *text);
-KB_API int32_t kbSetStringW(int32_t handle, int32_t key, const uint16_t *text); /* UTF-16 */
-
-/* ---- textures -------------------------------------------------------------- */
-/* Packs a picture file and appends it to outputPath as C source text. */
-KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const char *outputPath);
 
 /* kbSetString KB_STRING_PDF_FONT_MAP: 1 to 100000 bytes of comma-separated
    pairs of a face and the face shown in its place ("*" stands for any face;
@@ -257,19 +597,110 @@ enum { KB_STRING_PDF_FONT_MAP = 55 };
 /* The texts reach the print server in UTF-8 and come back from it in code
    page 932. The default printer is the one `lpstat -d` shows (LPDEST, then
    PRINTER, then the user's lpoptions default, then the server's), else the
-   built-in "Microsoft XPS Document Writer". */
+   built-in "Microsoft XPS Document Writer".
+
+   printer: a printer's name of at most 256 bytes (KB_ERR_PRINTER_NOT_LISTED
+   for none or a longer one); jobId: the print server's job id (a printer
+   job's is kbGetLong KB_QUERY_SPOOL_JOB_ID). */
+/* kbSetJobStatus commands. */
+enum { KB_JOB_PAUSE = 1, KB_JOB_RESUME = 2, KB_JOB_CANCEL = 3, KB_JOB_RESTART = 4 };
+/* Status bits kbGetJobStatus gives (0: queued, nothing to report). */
+enum {
+    KB_JOB_STATUS_PAUSED = 0x0001, /* held */
+    KB_JOB_STATUS_ERROR = 0x0002,  /* stopped or aborted */
+    KB_JOB_STATUS_PRINTING = 0x0010,
+    KB_JOB_STATUS_DELETED = 0x0100, /* cancelled */
+    KB_JOB_STATUS_PRINTED = 0x0080  /* completed */
+};
+/* 0; KB_ERR_BAD_ARGUMENT (a command not listed); KB_ERR_PRINTER_NOT_LISTED;
+   KB_ERR_PRINTER_NOT_OPENED; KB_ERR_JOB_COMMAND (refused). */
 KB_API int32_t kbSetJobStatus(const char *printer, int32_t jobId, int32_t command);
+/* The job's KB_JOB_STATUS_* bits (0 or more); KB_ERR_PRINTER_NOT_LISTED;
+   KB_ERR_JOB_NOT_FOUND. */
 KB_API int32_t kbGetJobStatus(const char *printer, int32_t jobId);
+/* kbGetJobInfo: one job's line into buffer, as comma-separated fields:
+     printer,machine,user,document,datatype,status text,
+     status bits,priority,position,total pages,pages printed,
+     H:M:S Y/M/D (the submission time, local; numbers without leading zeros)
+   A text the server does not give is empty. kbGetAllJobInfo: for each job
+   of the queue the job id and a comma, then the same fields, then CR LF.
+   The text is copied with its terminator when shorter than size: 0;
+   otherwise the size it needs (length + 1) and nothing is copied.
+   KB_ERR_PRINTER_NOT_LISTED (also an empty name); KB_ERR_BAD_ARGUMENT (a
+   negative size, or a size without buffer); KB_ERR_JOB_NOT_FOUND (no such
+   job; kbGetAllJobInfo: the queue cannot be read); kbGetAllJobInfo also
+   KB_ERR_PRINTER_NOT_OPENED. */
 KB_API int32_t kbGetJobInfo(const char *printer, int32_t jobId, int32_t size, char *buffer);
 KB_API int32_t kbGetAllJobInfo(const char *printer, int32_t size, char *buffer);
+/* Hands the file to the printer unchanged (a raw job; printer empty or
+   null: the default printer). 0; KB_ERR_BAD_ARGUMENT (a printer name of
+   256 bytes or more) or one of these. */
+enum {
+    KB_RAW_FILE_NOT_OPENED = -4,    /* the file cannot be opened */
+    KB_RAW_PRINTER_NOT_OPENED = -5, /* the printer cannot be opened, or there is none */
+    KB_RAW_DOCUMENT_REFUSED = -6,   /* the print server refused the document */
+    KB_RAW_PRINTER_NOT_CLOSED = -7  /* the printer could not be closed */
+};
 KB_API int32_t kbPrintFile(const char *fileName, const char *printer);
 
 /* ---- free text (face and text in code page 932, or UTF-8 in string mode 2;
    kbExtDrawText's text always in code page 932; kbDrawTextW in UTF-16) ---- */
+/* The font of the free text, kept for the job's later pages too.
+   face: a font face (at most 33 bytes; "@" before the name: the vertical
+   form of the face); size: 0.1 pt, 1 to KB_FONT_SIZE_MAX; italic, bold:
+   0 or 1; width: percent of the face's natural width, 1 to
+   KB_FONT_WIDTH_MAX (KB_FONT_NATURAL_WIDTH for the natural width; 0 is
+   refused); angle: degrees counter-clockwise, 0 to 359. 0;
+   KB_ERR_BAD_ARGUMENT; KB_ERR_BAD_HANDLE; KB_ERR_FONT (not made);
+   KB_WARN_PDF_FONT (PDF: the font is set, but the writer did not register
+   the face, kbGetString KB_STRING_PDF_FONT_WARNING names it);
+   KB_ERR_RECORDING. */
+#define KB_FONT_NATURAL_WIDTH 100
+#define KB_FONT_WIDTH_MAX 1000
+#define KB_FONT_SIZE_MAX 2000
 KB_API int32_t kbSetFont(int32_t handle, const char *face, int32_t size, int32_t italic, int32_t bold,
                          int32_t width, int32_t angle);
+/* kbExtDrawText: one line of text squeezed into the box x1, y1 - x2, y2
+   (0.01 mm from the form's origin) in the face of kbSetFont: the font is
+   sized so that the line fills the box's width, its height kept between
+   minPercent and maxPercent of twice the width per character (100, 100:
+   the natural proportion). align: KB_FIT_LEFT, KB_FIT_RIGHT (the text ends
+   at x2) or KB_FIT_CENTER. The text goes straight to the job's output
+   device context (a window, a printer page): nothing of it reaches a PDF
+   document, a page image or a recording. 0; KB_ERR_BAD_ARGUMENT (no text,
+   x2 not above x1, align); KB_ERR_BAD_HANDLE; KB_ERR_FONT (no font fits,
+   as in a box narrower than one dot a byte); the page start's codes. */
+enum { KB_FIT_LEFT = 0, KB_FIT_RIGHT = 1, KB_FIT_CENTER = 2 };
 KB_API int32_t kbExtDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t align,
                              int32_t maxPercent, int32_t minPercent, const char *text);
+/* kbDrawText, kbDrawTextW: text laid out in the box x1, y1 - x2, y2 (0.01 mm
+   from the form's origin) in the font of kbSetFont and the colour of
+   KB_LONG_TEXT_COLOR, on every kind (PDF pages as text). CR LF breaks
+   lines. charPitch, linePitch: extra room between characters and between
+   lines in points, -128 to 127 (0: none). align: KB_ALIGN_*, along the
+   line; direction: KB_DIRECTION_*; lineMode: KB_LINES_*; kinsoku:
+   KB_KINSOKU_OFF or _ON (Japanese line-breaking rules, from the loaded
+   form's lists: without a form there is none); vertical text takes the
+   plain face name; wordWrap: KB_WORD_WRAP_OFF
+   or _ON (single-byte words kept whole). 0; KB_ERR_BAD_ARGUMENT (a value
+   outside these, no text); KB_ERR_BAD_HANDLE; KB_WARN_PDF_TEXT (PDF: a
+   character could not be shown, kbGetLong KB_QUERY_PDF_FAILED_CHAR gives
+   it); the page start's codes (KB_ERR_NO_DOCUMENT before kbStartDoc);
+   KB_ERR_RECORDING. */
+enum { KB_ALIGN_START = 0, KB_ALIGN_END = 1, KB_ALIGN_CENTER = 2, KB_ALIGN_JUSTIFY = 3 };
+enum {
+    KB_DIRECTION_HORIZONTAL = 0,
+    KB_DIRECTION_VERTICAL = 1,            /* top to bottom, lines right to left */
+    KB_DIRECTION_HORIZONTAL_REVERSED = 2, /* each line's characters in reverse order */
+    KB_DIRECTION_VERTICAL_REVERSED = 3
+};
+enum {
+    KB_LINES_FROM_NEAR_EDGE = 0, /* several lines from the top (vertical: right) edge */
+    KB_LINES_FROM_FAR_EDGE = 1,  /* several lines from the far edge */
+    KB_LINE_SINGLE = 2           /* one line at the near edge, line breaks dropped */
+};
+enum { KB_KINSOKU_OFF = 0, KB_KINSOKU_ON = 1 };
+enum { KB_WORD_WRAP_OFF = 0, KB_WORD_WRAP_ON = 1 };
 KB_API int32_t kbDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t charPitch,
                           int32_t linePitch, int32_t align, int32_t direction, int32_t lineMode,
                           int32_t kinsoku, int32_t wordWrap, const char *text);
@@ -549,19 +980,48 @@ KB_API int32_t kbDrawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, i
                            const char *items);
 
 /* ---- finished output and images ------------------------------------------ */
-/* Copies the finished document (size from kbGetLong key 22) into buffer.
-   A kept recording (KB_KIND_RECORDING_KEPT) is the packed recording of the
-   last document ended with kbEndDoc; KB_ERR_RECORDING (also from key 22)
-   when there is none.
-   A PDF document is finished by kbEndDoc: before it (and when the writer
-   could not finish it) kbGetDocument and key 22 give -2. */
+/* Copies the finished document into buffer, which holds the size kbGetLong
+   KB_QUERY_DOCUMENT_SIZE gives; call after kbEndDoc. PDF jobs: the PDF (a
+   PDF job without output name must be fetched, or kbClose gives
+   KB_ERR_NO_PDF_OUTPUT); before kbEndDoc, and when the writer could not
+   finish the document, KB_ERR_BAD_ARGUMENT here and from the size query.
+   Kept recordings: the packed recording of the last document ended with
+   kbEndDoc; KB_ERR_RECORDING (also from the size query) when there is
+   none. Page images and TIFF: their bytes; captured printer jobs: the
+   capture file. 0; KB_ERR_BAD_ARGUMENT (a kind without a document);
+   KB_ERR_BAD_HANDLE; KB_ERR_OUT_OF_MEMORY (no buffer);
+   KB_ERR_OUTPUT_MISSING. */
 KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer);
+/* drawDib's own results, besides 0 and the page start's codes. */
+enum {
+    KB_DIB_NOT_FOR_PDF = -1, /* a metafile on a PDF page, or a BMP the PDF page cannot take */
+    KB_DIB_BAD_SOURCE = -2,  /* no or a foreign dc, no path or one over 256 bytes, a file not
+                                    opened, a PNG or TIFF not decoded for a PDF page */
+    KB_DIB_NOT_DECODED = -3, /* the image was not decoded (also a handle that names no job) */
+    KB_DIB_BMP_HEADER = -4,  /* a BMP whose headers or colour table are short */
+    KB_DIB_BMP_PIXELS = -5,  /* a BMP whose pixel rows are short */
+    KB_DIB_NOT_DRAWN = -7,   /* not drawn (also a picture the PDF writer refused) */
+    KB_DIB_MEMORY = -8,      /* out of memory, or a picture too big to hold */
+    KB_DIB_MEMORY_LOCK = -9, /* the picture's memory could not be reached */
+    KB_DIB_BMP_OFFSET = -11  /* a BMP whose pixels would lie beyond its end */
+};
+/* Raster operations drawDib takes (rop): the image's white is transparent
+   (KB_ROP_SRCAND) or the image covers its box (KB_ROP_SRCCOPY). */
+#define KB_ROP_SRCCOPY 0x00CC0020u
+#define KB_ROP_SRCAND 0x008800C6u
 /* Draws an image file (BMP, JPEG, PNG, TIFF, EMF) into a box in device dots.
+   Unlike the other drawing calls, x, y, w, h are dots of dc from its
+   corner, with no form origin, zoom or offsets; zoom (percent) and dpi
+   (dc's resolution) size an image with a resolution; imageDpi: the image's
+   resolution, 0 for none; fit: 1 an image without resolution fills the box,
+   0 keeps its proportions. The job's output DC is
+   (KBHDC)(uint32_t)kbGetLong(handle, KB_QUERY_OUTPUT_DC); window is not
+   used.
    path is in code page 932 in either string mode. dc must be a device
    context of the job's (its output DC, as kbGetLong key 7 gives it, its
    page bitmap's or the window DC it was opened with); on PDF jobs, which
    draw into the document, dc is not used. The page is opened when none is.
-   Results: 0; the page start's code (-32 without a document); -2 for no or
+   Results (KB_DIB_* above): 0; the page start's code (-32 without a document); -2 for no or
    a foreign dc, no path or one over 256 bytes, a file that cannot be
    opened, a PNG or TIFF not decoded for a PDF page; -1 a metafile on a PDF
    page; -3 not decoded (also a handle that names no job); -4, -5, -11 a

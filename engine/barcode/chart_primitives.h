@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "barcode/chart_layout.h"
-#include "barcode/chart_spec.h"
+#include "barcode/chart_description.h"
 #include "platform/win_types.h"
 
 // Brush patterns of the series.

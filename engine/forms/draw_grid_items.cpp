@@ -17,7 +17,7 @@
 #include "forms/form_format.h"
 #include "forms/form_layout.h"
 #include "forms/grid_format.h"
-#include "forms/grid_spec.h"
+#include "forms/grid_description.h"
 #include "forms/grid_values.h"
 #include "forms/item_drawers.h"
 #include "forms/item_pen.h"

@@ -165,7 +165,7 @@ std::string gridLine(const FormLayout &layout, const NamedField &f) {
         .append(textField(spec, 1))
         .append("\tROW=")
         .append(textField(spec, 2));
-    // Columns beyond the fields the specification holds have empty masks;
+    // Columns beyond the fields the grid's text holds have empty masks;
     // the count is bounded by those fields.
     const int64_t columns =
         std::min<int64_t>(leadingInteger(textField(spec, 1)), static_cast<int64_t>(fieldCount(spec)));

@@ -20,7 +20,7 @@
 #include "forms/field_item_mask.h"
 #include "forms/field_values.h"
 #include "forms/fill_mask.h"
-#include "forms/grid_spec.h"
+#include "forms/grid_description.h"
 #include "forms/item_texts.h"
 #include "forms/item_values.h"
 #include "forms/number_mask.h"

@@ -1,4 +1,4 @@
-#include "forms/grid_spec.h"
+#include "forms/grid_description.h"
 
 #include <algorithm>
 

@@ -21,6 +21,7 @@
 #include "draw/draw_object.h"
 #include "draw/fill_codes.h"
 #include "draw/rounded_rect.h"
+#include "draw/smooth_outline.h"
 #include "draw/units.h"
 #include "forms/form_draw.h"
 #include "forms/form_format.h"
@@ -531,6 +532,11 @@ int32_t drawPolygon2Item(int32_t handle, int32_t index) {
         return dev(*job, x0 + (offset(a, POLYGON_POINT_X) + offset(b, POLYGON_POINT_X)) / 2,
                    y0 + (offset(a, POLYGON_POINT_Y) + offset(b, POLYGON_POINT_Y)) / 2);
     };
+    // k thirds of the way from point 0 to the last point.
+    auto closing = [&](int64_t k) {
+        return dev(*job, x0 + k * offset(n - 1, POLYGON_POINT_X) / 3,
+                   y0 + k * offset(n - 1, POLYGON_POINT_Y) / 3);
+    };
 
     Pen2 pen;
     Drawn drawn;
@@ -553,7 +559,8 @@ int32_t drawPolygon2Item(int32_t handle, int32_t index) {
             maxX = std::max(maxX, tx), maxY = std::max(maxY, ty);
         }
     }
-    const size_t blockCount = straight ? static_cast<size_t>(n) : 2 * static_cast<size_t>(n);
+    const size_t blockCount = straight ? static_cast<size_t>(n)
+                                       : smoothedOutlineCapacity(static_cast<size_t>(n));
     PointBlock block(memoryOk ? blockCount : 0);
     win::POINT *points = block.points();
     if (points == nullptr) {
@@ -611,32 +618,14 @@ int32_t drawPolygon2Item(int32_t handle, int32_t index) {
         } else if (n >= 2) {
             // Cubic pieces through every second point; the points between
             // are joined by the middles of their neighbours.
-            int32_t count = 0;
-            const bool odd = n % 2 == 1;
             if (s.closed) {
-                points[count++] = middle(0, 1);
-                for (int32_t j = 1; j < n; ++j) {
-                    if (j % 2 == 1 && j >= 3) points[count++] = middle(j - 1, j);
-                    points[count++] = point(j);
-                }
-                if (odd) {
-                    const int64_t dx = offset(n - 1, POLYGON_POINT_X), dy = offset(n - 1, POLYGON_POINT_Y);
-                    points[count++] = dev(*job, x0 + (2 * dx) / 3, y0 + (2 * dy) / 3);
-                    points[count++] = dev(*job, x0 + dx / 3, y0 + dy / 3);
-                }
-                points[count++] = point(0);
-                points[count++] = middle(0, 1);
+                const int32_t count = smoothedClosedOutline(n, point, middle, closing, points);
                 devBeginPath(handle, dc);
                 devPolyBezier(handle, dc, points, static_cast<win::DWORD>(count));
                 devEndPath(handle, dc);
                 devStrokeAndFillPath(handle, dc);
             } else {
-                points[count++] = point(0);
-                for (int32_t j = 1; j < n; ++j) {
-                    if ((j == n - 1 && odd) || (j < n - 1 && j % 2 == 1 && j >= 3))
-                        points[count++] = middle(j - 1, j);
-                    points[count++] = point(j);
-                }
+                const int32_t count = smoothedOpenOutline(n, point, middle, points);
                 if (kinds.startKind != 0)
                     shorten(true, x0, y0, x0 + offset(1, POLYGON_POINT_X) / 2,
                             y0 + offset(1, POLYGON_POINT_Y) / 2, points[0]);

@@ -12,6 +12,7 @@
 #include "draw/brush_plain.h"
 #include "draw/device_layer.h"
 #include "draw/fill_codes.h"
+#include "draw/smooth_outline.h"
 #include "forms/basic_item_format.h"
 #include "forms/form_draw.h"
 #include "forms/form_format.h"
@@ -357,8 +358,13 @@ int32_t drawPolygonItem(int32_t handle, int32_t index) {
         return dev(*job, x0 + (offset(a, POLYGON_POINT_X) + offset(b, POLYGON_POINT_X)) / 2,
                    y0 + (offset(a, POLYGON_POINT_Y) + offset(b, POLYGON_POINT_Y)) / 2);
     };
+    // k thirds of the way from point 0 to the last point.
+    auto closing = [&](int64_t k) {
+        return dev(*job, x0 + k * offset(n - 1, POLYGON_POINT_X) / 3,
+                   y0 + k * offset(n - 1, POLYGON_POINT_Y) / 3);
+    };
 
-    PointBlock block(straight ? static_cast<size_t>(n) : 2 * static_cast<size_t>(n));
+    PointBlock block(straight ? static_cast<size_t>(n) : smoothedOutlineCapacity(static_cast<size_t>(n)));
     win::POINT *points = block.points();
     if (points == nullptr) return -2;
 
@@ -373,32 +379,14 @@ int32_t drawPolygonItem(int32_t handle, int32_t index) {
     } else {
         // Cubic pieces through every second point; the points between are
         // joined by the middles of their neighbours so the curve stays smooth.
-        int32_t count = 0;
-        const bool odd = n % 2 == 1;
         if (s.closed) {
-            points[count++] = middle(0, 1);
-            for (int32_t j = 1; j < n; ++j) {
-                if (j % 2 == 1 && j >= 3) points[count++] = middle(j - 1, j);
-                points[count++] = point(j);
-            }
-            if (odd) {
-                const int64_t dx = offset(n - 1, POLYGON_POINT_X), dy = offset(n - 1, POLYGON_POINT_Y);
-                points[count++] = dev(*job, x0 + (2 * dx) / 3, y0 + (2 * dy) / 3);
-                points[count++] = dev(*job, x0 + dx / 3, y0 + dy / 3);
-            }
-            points[count++] = point(0);
-            points[count++] = middle(0, 1);
+            const int32_t count = smoothedClosedOutline(n, point, middle, closing, points);
             devBeginPath(handle, dc);
             devPolyBezier(handle, dc, points, static_cast<win::DWORD>(count));
             devEndPath(handle, dc);
             devStrokeAndFillPath(handle, dc);
         } else {
-            points[count++] = point(0);
-            for (int32_t j = 1; j < n; ++j) {
-                if ((j == n - 1 && odd) || (j < n - 1 && j % 2 == 1 && j >= 3))
-                    points[count++] = middle(j - 1, j);
-                points[count++] = point(j);
-            }
+            const int32_t count = smoothedOpenOutline(n, point, middle, points);
             devPolyBezier(handle, dc, points, static_cast<win::DWORD>(count));
             if (isPdf(*job)) pdfStrokePath(job->pdfDocument);
         }

@@ -174,6 +174,11 @@ TEST_F(Shape2Drawers, DegeneratePolygonsAndWhatTheStateKeeps) {
     // An open curve of two points is no valid Bezier chain: nothing drawn.
     const int32_t h = drawn(formOf({fb::polygon2({{1440, 1440}, {2880, 1440}}, false, false, 3, RED, 0)}));
     EXPECT_EQ(count(readPageBitmap(job(h)), rgbOf(RED)), 0);
+    // A closed curve of three points takes two more points on its closing
+    // side than its count doubled leaves room for.
+    const int32_t t =
+        drawn(formOf({fb::polygon2({{1440, 1440}, {1440, 0}, {720, 1440}}, true, false, 3, RED, 0)}));
+    EXPECT_GT(count(readPageBitmap(job(t)), rgbOf(RED)), 0);
     // A record claiming no point draws nothing and changes nothing.
     fb::Form none = formOf({fb::polygon2({}, false, true, 3, RED, 0)});
     const int32_t g = drawn(none);

@@ -398,7 +398,9 @@ int main(int argc, char **argv) {
     }
     std::printf("page images: %d x %d dots\n", gImageWidth, gImageHeight);
     registerAll();
-    RatioReporter reporter;
+    // Colours only on a terminal, so a kept log reads plainly.
+    RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                 : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nengine / cairo, time per page:\n");
     for (const auto &[name, seconds] : reporter.seconds) {

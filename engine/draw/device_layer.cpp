@@ -130,15 +130,45 @@ int32_t scaled(long long dots, int32_t zoom) {
     return static_cast<int32_t>(std::clamp<long long>(v, -1, 0x7FFFFFFF));
 }
 
+void freeSpareBitmap(JobContext &j) {
+    if (j.spareBitmap) DeleteObject(j.spareBitmap);
+    j.spareBitmap = nullptr;
+    j.spareBitmapDevice = nullptr;
+}
+
+// Closes the page bitmap's DC; the bitmap stays as the job's spare.
 void releasePageBitmap(JobContext &j) {
     if (j.pageBitmapDc) {
         if (j.pageBitmapOld) SelectObject(j.pageBitmapDc, j.pageBitmapOld);
-        DeleteObject(j.pageBitmap);
+        if (j.pageBitmap && j.pageBitmapOld) {
+            freeSpareBitmap(j);
+            j.spareBitmap = j.pageBitmap;
+            j.spareBitmapDevice = j.outputDc;
+            j.spareBitmapWidth = j.pageBitmapWidth;
+            j.spareBitmapHeight = j.pageBitmapHeight;
+        } else if (j.pageBitmap) {
+            DeleteObject(j.pageBitmap);
+        }
         DeleteDC(j.pageBitmapDc);
     }
     j.pageBitmapDc = nullptr;
     j.pageBitmap = nullptr;
     j.pageBitmapOld = nullptr;
+}
+
+// The spare bitmap when it was made for this output at this size, else a
+// new one. Every page paints its bitmap white as it opens, so an earlier
+// page's pixels never show.
+HBITMAP pageBitmapFor(JobContext &j, int32_t width, int32_t height) {
+    if (j.spareBitmap && j.spareBitmapDevice == j.outputDc && j.spareBitmapWidth == width &&
+        j.spareBitmapHeight == height) {
+        HBITMAP b = j.spareBitmap;
+        j.spareBitmap = nullptr;
+        j.spareBitmapDevice = nullptr;
+        return b;
+    }
+    freeSpareBitmap(j);
+    return CreateCompatibleBitmap(j.outputDc, width, height);
 }
 
 bool workSizeOk(int32_t width, int32_t height) {
@@ -172,7 +202,7 @@ void openPageBitmap(JobContext &j, int32_t paperW, int32_t paperH) {
     if (!imagePixelsAllowed(w, h)) return;
     j.pageBitmapDc = CreateCompatibleDC(nullptr);
     if (!j.pageBitmapDc) return;
-    j.pageBitmap = CreateCompatibleBitmap(j.outputDc, w, h);
+    j.pageBitmap = pageBitmapFor(j, w, h);
     if (j.pageBitmap) j.pageBitmapOld = SelectObject(j.pageBitmapDc, j.pageBitmap);
     if (!j.pageBitmap || !j.pageBitmapOld) releasePageBitmap(j);
 }
@@ -252,7 +282,10 @@ bool hasDevicePageBitmap(int32_t handle) {
 }
 
 void deleteDevicePageBitmap(int32_t handle) {
-    if (JobContext *j = liveJob(handle)) releasePageBitmap(*j);
+    if (JobContext *j = liveJob(handle)) {
+        releasePageBitmap(*j);
+        freeSpareBitmap(*j);
+    }
 }
 
 void devicePageBitmapSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int32_t *width,

@@ -37,6 +37,11 @@ struct DrawJobState {
     win::HGDIOBJ pageBitmapOld = nullptr;
     int32_t pageBitmapWidth = 0;
     int32_t pageBitmapHeight = 0;
+    // The bitmap of the last page, kept for the next page of the same size.
+    win::HBITMAP spareBitmap = nullptr;
+    win::HDC spareBitmapDevice = nullptr; // the output DC it was made for
+    int32_t spareBitmapWidth = 0;
+    int32_t spareBitmapHeight = 0;
     int32_t pageEnded = 0;
     int32_t directMode = 0;
     int32_t drawOnBoth = 0;

@@ -12,6 +12,8 @@
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "draw/units.h"
+#include "forms/big_format.h"
+#include "forms/form_format.h"
 #include "kbrapi101.h"
 #include "recordings/recording_reader.h"
 #include "support/job_devices_fixture.h"
@@ -391,6 +393,172 @@ TEST_F(KeptRecording, PrinterSettingsAreRecordedAsTextOrAsTheirEmbeddedFile) {
     ASSERT_EQ(r.pages.size(), 3u);
     EXPECT_EQ(std::vector<int16_t>(r.pages[1].printer, r.pages[1].printer + 4),
               (std::vector<int16_t>{2, 9, 2970, 2100}));
+}
+
+// A TAB-separated parameter text with the given fields (from 1) after the name.
+std::string parameters(const std::string &name, std::vector<std::pair<int, std::string>> fields) {
+    int last = 0;
+    for (const auto &f : fields) last = std::max(last, f.first);
+    std::vector<std::string> all(static_cast<size_t>(last) + 1);
+    all[0] = name;
+    for (const auto &f : fields) all[static_cast<size_t>(f.first)] = f.second;
+    std::string s = all[0];
+    for (size_t i = 1; i < all.size(); ++i) s += "\t" + all[i];
+    return s;
+}
+
+fb::Item bigItem(int subKind, bool fixed, const std::string &text, int32_t order) {
+    return fb::big(subKind, fixed, text)
+        .i16(form::BIG_FIELD_ORDER, order)
+        .i32(12, 500)
+        .i32(16, 600)
+        .i32(20, 700)
+        .i32(24, 800);
+}
+
+// A form with a grid, a data field and BIG items that take values, and a
+// BIG image item whose picture the form names.
+fb::Form settersForm(const std::string &fixedImage) {
+    fb::Form f;
+    f.version = 801;
+    fb::Section s;
+    s.name = "MAIN";
+    const std::string grid =
+        "G\t2\t5\t@@@\t1000\t0\t0\t0\t@@@\t1000\t0\t0\t0\t1\t1\t1\t\t0\t0"
+        "\ta\t0\t100\t100\t0\t0\t0\t128\t128\t0\tb\t0\t100\t100\t0\t0\t0\t128\t128\t0\t0\t0";
+    s.items = {
+        fb::item(form::KIND_GRID).withText(grid).i16(28, 0).i32(12, 0).i32(16, 0).i32(20, 4000).i32(24, 2000),
+        fb::item(form::KIND_DATA2)
+            .withText("D1\t&&&")
+            .i16(form::DATA_ORDER, 1)
+            .i32(44, 100)
+            .i32(48, 200)
+            .i32(52, 300)
+            .i32(56, 400),
+        bigItem(form::BIG_SUB_BARCODE, false, parameters("EAN", {{1, "1"}, {13, "1"}}), 2),
+        bigItem(form::BIG_SUB_IMAGE, false, parameters("IMG", {{1, "0"}}), 3),
+        bigItem(form::BIG_SUB_IMAGE, true, parameters("FIXIMG", {{1, "0"}, {3, fixedImage}}), 0),
+        bigItem(form::BIG_SUB_CHART, false, parameters("CH", {{1, "1"}}), 4),
+    };
+    f.sections = {s};
+    return f;
+}
+
+TEST_F(KeptRecording, FieldSettersOfGridsBigItemsAndOverridesAreRecordedWithTheirFields) {
+    const std::string picture = path("picture.bin"), fixed = path("fixed.bin");
+    const std::vector<uint8_t> pictureBytes = randomBytes(900, 5), fixedBytes = randomBytes(400, 6);
+    const std::vector<uint8_t> dataBytes = randomBytes(300, 7);
+    writeFile(picture, pictureBytes);
+    writeFile(fixed, fixedBytes);
+    const std::string form = path("setters.frm");
+    ASSERT_TRUE(fb::writeForm(settersForm(fixed), form));
+    const int32_t h = open();
+    ASSERT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 0, 0), 0);
+    ASSERT_EQ(kbStartDoc(h, "setters", nullptr), 0);
+    EXPECT_EQ(kbSetFieldGrid(h, "G", 2, "one,two"), 0);
+    EXPECT_EQ(kbSetFieldGridW(h, reinterpret_cast<const uint16_t *>(u"G"), 3,
+                              reinterpret_cast<const uint16_t *>(u"品,名")),
+              0);
+    char readable[64] = {};
+    EXPECT_EQ(kbSetFieldBarcode(h, "EAN", "490123456789", readable), 0);
+    EXPECT_EQ(kbSetFieldBarcodeEx(h, "EAN", "978014300723", readable, sizeof readable), 0);
+    EXPECT_EQ(kbSetFieldImage(h, "IMG", picture.c_str()), 0);
+    EXPECT_EQ(kbSetFieldImageData(h, "IMG", static_cast<int32_t>(dataBytes.size()), dataBytes.data()), 0);
+    EXPECT_EQ(kbSetFieldGraph(h, "CH", "1,2,3"), 0);
+    EXPECT_EQ(kbSetFieldLong(h, "D1", KB_FIELD_TEXT_COLOUR, 0x123456), 0);
+    EXPECT_EQ(kbSetFieldLong(h, "G@R1C2", KB_FIELD_BOLD, 1), 0) << "a grid cell";
+    ASSERT_EQ(kbSetLong(h, 46, 2), 0);
+    EXPECT_EQ(kbSetFieldGrid(h, "G", 4, "日"), 0) << "UTF-8 rows are recorded as UTF-16";
+    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+
+    const Recording r = read(document(h));
+    ASSERT_EQ(r.callOpcodes(),
+              (std::vector<uint16_t>{11, 14, 17, 2, 44, 3, 3, 4, 47, 5, 31, 31, 44, 21, 18, 19, 13}));
+    const std::vector<recread::Record> c = r.calls();
+    EXPECT_EQ(c[3].strings, (std::vector<std::string>{"G", "one,two"}));
+    EXPECT_EQ(c[3].u16(2), 2) << "the row";
+    EXPECT_EQ(c[4].wide, (std::vector<std::u16string>{u"G", u"品,名"}));
+    EXPECT_EQ(c[4].u16(2), 3);
+    EXPECT_EQ(c[5].strings, (std::vector<std::string>{"EAN", "490123456789"}));
+    EXPECT_EQ(c[6].strings, (std::vector<std::string>{"EAN", "978014300723"}));
+    EXPECT_EQ(c[7].strings, (std::vector<std::string>{"IMG", picture}));
+    EXPECT_EQ(c[8].strings, (std::vector<std::string>{"IMG", "@$1"}));
+    EXPECT_EQ(c[9].strings, (std::vector<std::string>{"CH", "1,2,3"}));
+    EXPECT_EQ(c[10].strings, std::vector<std::string>{"D1"});
+    EXPECT_EQ(c[10].u16(2), KB_FIELD_TEXT_COLOUR);
+    EXPECT_EQ(c[10].i32(4), 0x123456);
+    EXPECT_EQ(c[11].strings, std::vector<std::string>{"G@R1C2"});
+    EXPECT_EQ(c[11].u16(2), KB_FIELD_BOLD);
+    EXPECT_EQ(c[12].wide, (std::vector<std::u16string>{u"G", u"日"}));
+    EXPECT_EQ(c[12].u16(2), 4);
+    // The set picture, the data and the form's own picture, drawn without a record.
+    ASSERT_EQ(r.images.size(), 3u);
+    EXPECT_EQ(r.imageName(0), picture);
+    EXPECT_EQ(r.imageBytes(0), pictureBytes);
+    EXPECT_EQ(r.imageName(1), "@$1");
+    EXPECT_EQ(r.imageBytes(1), dataBytes);
+    EXPECT_EQ(r.imageName(2), fixed);
+    EXPECT_EQ(r.imageBytes(2), fixedBytes);
+}
+
+TEST_F(KeptRecording, FreeDrawingIsRecordedWithItsArgumentsInOrder) {
+    const std::string picture = path("shape.bin");
+    const std::vector<uint8_t> pictureBytes = randomBytes(600, 8), dataBytes = randomBytes(200, 9);
+    writeFile(picture, pictureBytes);
+    const int32_t h = open();
+    ASSERT_EQ(kbStartDoc(h, "shapes", nullptr), 0);
+    EXPECT_EQ(kbDrawLine(h, 300, 200, 100, 50), 0);
+    EXPECT_EQ(kbDrawBox(h, 900, 800, 100, 200, 70000, 5), 0);
+    EXPECT_EQ(kbExtDrawBox(h, 1, 2, 3, 4, 0, 0), 0);
+    EXPECT_EQ(kbDrawEllipse(h, 50, 60, 10, 20), 0);
+    EXPECT_EQ(kbExtDrawEllipse(h, 1, 2, 3, 4), 0);
+    EXPECT_EQ(kbDrawArc(h, 500, 400, 100, 0, 1, 2, 3, 4, KB_CHORD), 0);
+    EXPECT_EQ(kbDrawArc(h, 0, 0, 1, 1, 0, 0, 0, 0, 9), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbDrawPolygon(h, 1, 0, "0,0,100,0,100,100"), 0);
+    EXPECT_EQ(kbDrawPolygon(h, 1, 0, "0,0,100,0"), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbDrawImage(h, 700, 600, 100, 200, 300, KB_IMAGE_OPAQUE, picture.c_str()), 0);
+    EXPECT_EQ(kbDrawImage(h, 0, 0, 1, 1, 0, KB_IMAGE_OPAQUE, path("missing.bin").c_str()), -111);
+    EXPECT_EQ(kbDrawImageData(h, 1, 2, 3, 4, 96, KB_IMAGE_TRANSPARENT_WHITE,
+                              static_cast<int32_t>(dataBytes.size()), dataBytes.data()),
+              0);
+    ASSERT_EQ(kbSetLong(h, 46, 2), 0);
+    EXPECT_EQ(kbDrawPolygon(h, 0, 1, " 1,2,3,4,5,6"), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+
+    const Recording r = read(document(h));
+    ASSERT_EQ(r.callOpcodes(), (std::vector<uint16_t>{11, 17, 22, 23, 24, 25, 26, 27, 48, 26, 18, 19, 13}));
+    const std::vector<recread::Record> c = r.calls();
+    auto box = [](const recread::Record &rec, size_t at = 0) {
+        return std::vector<int32_t>{rec.i32(at), rec.i32(at + 4), rec.i32(at + 8), rec.i32(at + 12)};
+    };
+    EXPECT_EQ(box(c[2]), (std::vector<int32_t>{300, 200, 100, 50})) << "a line keeps its direction";
+    EXPECT_EQ(box(c[3]), (std::vector<int32_t>{100, 200, 900, 800}));
+    EXPECT_EQ(c[3].i32(16), 70000 - 65536) << "the radius's low 16 bits";
+    EXPECT_EQ(c[3].u16(20), 5);
+    EXPECT_EQ(box(c[4]), (std::vector<int32_t>{10, 20, 50, 60}));
+    EXPECT_EQ(box(c[5]), (std::vector<int32_t>{100, 0, 500, 400}));
+    EXPECT_EQ(box(c[5], 16), (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(c[5].u16(32), KB_CHORD);
+    EXPECT_EQ(c[6].u16(0), 1);
+    EXPECT_EQ(c[6].u16(2), 0);
+    EXPECT_EQ(c[6].strings, std::vector<std::string>{"0,0,100,0,100,100"});
+    EXPECT_EQ(box(c[7]), (std::vector<int32_t>{100, 200, 700, 600}));
+    EXPECT_EQ(c[7].i32(16), 300);
+    EXPECT_EQ(c[7].u16(20), KB_IMAGE_OPAQUE);
+    EXPECT_EQ(c[7].strings, std::vector<std::string>{picture});
+    EXPECT_EQ(c[8].strings, std::vector<std::string>{"@$1"});
+    EXPECT_EQ(c[8].i32(16), 96);
+    EXPECT_EQ(c[8].u16(20), KB_IMAGE_TRANSPARENT_WHITE);
+    EXPECT_EQ(c[9].u16(0), 0);
+    EXPECT_EQ(c[9].u16(2), 1);
+    EXPECT_EQ(c[9].strings, std::vector<std::string>{" 1,2,3,4,5,6"});
+    ASSERT_EQ(r.images.size(), 2u);
+    EXPECT_EQ(r.imageBytes(0), pictureBytes);
+    EXPECT_EQ(r.imageName(1), "@$1");
+    EXPECT_EQ(r.imageBytes(1), dataBytes);
 }
 
 } // namespace

@@ -533,6 +533,13 @@ int16_t embedImageData(int32_t handle, const char *name, int32_t size, const uin
     return addIndexEntry(*job, rec::SECTION_IMAGES, offset, n);
 }
 
+int16_t embedGlyphImage(int32_t handle, const char *name, int32_t size, const uint8_t *bytes) {
+    JobContext *job = liveJob(handle);
+    if (!job || !name) return -1;
+    if (const int16_t found = findByName(job->recordedImages, job->recordedImageNames, name)) return found;
+    return embedImageData(handle, name, size, bytes);
+}
+
 int16_t embedNumberedImageData(int32_t handle, int32_t size, const uint8_t *bytes) {
     JobContext *job = liveJob(handle);
     if (!job) return -1;
@@ -888,6 +895,3 @@ int32_t recordDrawPolygon(int32_t handle, int32_t closed, int32_t straight, cons
     if (!putLength(block, 4, text.units)) return FAILED;
     return result(writeRecord(*job, rec::OP_DRAW_POLYGON, block, sizeof block, {text}));
 }
-
-int32_t embedUserCharsA(int32_t, const char *) { return 0; }
-int32_t embedUserCharsW(int32_t, const char16_t *) { return 0; }

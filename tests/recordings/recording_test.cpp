@@ -16,6 +16,7 @@
 #include "forms/form_format.h"
 #include "kbrapi101.h"
 #include "recordings/recording_reader.h"
+#include "support/external_glyph_file.h"
 #include "support/job_devices_fixture.h"
 #include "support/sample_form.h"
 
@@ -559,6 +560,140 @@ TEST_F(KeptRecording, FreeDrawingIsRecordedWithItsArgumentsInOrder) {
     EXPECT_EQ(r.imageBytes(0), pictureBytes);
     EXPECT_EQ(r.imageName(1), "@$1");
     EXPECT_EQ(r.imageBytes(1), dataBytes);
+}
+
+// Pixel (x, y from the top) of a bottom-up 24-bit picture file as 0x00BBGGRR.
+uint32_t pictureAt(const std::vector<uint8_t> &picture, int x, int y) {
+    const recread::Record header{0, std::vector<uint8_t>(picture.begin(), picture.begin() + 54), {}, {}};
+    const int32_t w = header.i32(18), h = header.i32(22);
+    const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+    const uint8_t *p = picture.data() + 54 + static_cast<size_t>(h - 1 - y) * stride +
+                       static_cast<size_t>(x) * 3;
+    return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+}
+
+struct GlyphFields {
+    int fontIndex;
+    std::string face;
+    int size, kind, source, lead, trail, unit;
+    uint32_t colour;
+    int x, y, width, height, pictureSize;
+};
+
+GlyphFields glyphFields(const std::vector<uint8_t> &g) {
+    const recread::Record r{0, g, {}, {}};
+    return {r.i16(2),
+            std::string(reinterpret_cast<const char *>(g.data() + 4)),
+            r.i16(38),
+            g[46],
+            g[47],
+            g[48],
+            g[49],
+            r.u16(50),
+            static_cast<uint32_t>(r.i32(52)),
+            r.i16(56),
+            r.i16(58),
+            r.i16(60),
+            r.i16(62),
+            r.i32(64)};
+}
+
+TEST_F(KeptRecording, UserDefinedCharactersOfFreeTextGetGlyphRecordsAndPictures) {
+    const int S = 24;
+    const kbtest::Glyph square{0xF040, [](int x, int y) { return x >= 2 && x < 22 && y >= 3 && y < 21; }};
+    const kbtest::Glyph blank{0xF140, [](int, int) { return false; }};
+    const std::string eudc = path("user.tte");
+    writeFile(eudc, kbtest::externalGlyphFile(S, {square, blank}));
+    const int32_t h = open();
+    ASSERT_EQ(kbSetString(h, KB_STRING_EUDC_FILE, eudc.c_str()), 0);
+    ASSERT_EQ(kbSetFont(h, "Mincho", 120, 0, 1, 100, 0), 0);
+    ASSERT_EQ(kbSetLong(h, 7, 0x0000FF), 0);
+    ASSERT_EQ(kbStartDoc(h, "glyphs", nullptr), 0);
+    auto draw = [&](const char *text) { return kbDrawText(h, 0, 0, 10000, 2000, 0, 0, 0, 0, 0, 0, 0, text); };
+    // From the file, again (no new record), inkless, rendered from the font.
+    EXPECT_EQ(draw("A\xF0\x40\xF0\x40\xF1\x40\xF1\x41"
+                   "B"),
+              0);
+    ASSERT_EQ(kbSetLong(h, 7, 0x00FF00), 0);
+    // Another colour: a record of its own. A lead byte as trail byte is
+    // consumed with its character.
+    EXPECT_EQ(draw("\xF0\x40\xF0\xF0\x40"), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+
+    const Recording r = read(document(h));
+    EXPECT_EQ(r.code, 32237);
+    EXPECT_EQ(r.glyphResolution, 1440);
+    ASSERT_EQ(r.glyphs.size(), 5u);
+    std::vector<GlyphFields> g;
+    for (const auto &bytes : r.glyphs) g.push_back(glyphFields(bytes));
+    const std::vector<std::pair<int, int>> codes = {
+        {0xF0, 0x40}, {0xF1, 0x40}, {0xF1, 0x41}, {0xF0, 0x40}, {0xF0, 0xF0}};
+    const std::vector<int> sources = {1, 1, 0, 1, 0};
+    const std::vector<uint32_t> colours = {0xFF, 0xFF, 0xFF, 0xFF00, 0xFF00};
+    ASSERT_EQ(r.images.size(), 5u);
+    for (size_t i = 0; i < g.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g[i].fontIndex, -1);
+        EXPECT_EQ(g[i].face, "Mincho");
+        EXPECT_EQ(g[i].size, 120);
+        EXPECT_EQ(g[i].kind, 0);
+        EXPECT_EQ(std::make_pair(g[i].lead, g[i].trail), codes[i]);
+        EXPECT_EQ(g[i].unit, 0);
+        EXPECT_EQ(g[i].source, sources[i]);
+        EXPECT_EQ(g[i].colour, colours[i]);
+        EXPECT_EQ(static_cast<size_t>(g[i].pictureSize), r.imageBytes(i).size());
+        const std::string name = (sources[i] == 1 ? "::J" : "::G") + std::to_string(i + 1) + ".BMP";
+        EXPECT_EQ(r.imageName(i), name);
+        EXPECT_EQ(r.imageBytes(i)[0], 'B');
+        EXPECT_EQ(r.imageBytes(i)[1], 'M');
+    }
+    // The file's picture, whole, placed by its ink at 96 dpi.
+    const std::vector<uint8_t> first = r.imageBytes(0);
+    EXPECT_EQ(pictureAt(first, 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(pictureAt(first, 2, 3), 0x0000FFu);
+    EXPECT_EQ(pictureAt(first, 21, 20), 0x0000FFu);
+    EXPECT_EQ(g[0].width, 20);
+    EXPECT_EQ(g[0].height, 18);
+    EXPECT_EQ(g[0].x, dotsToHundredthMm(2, 96));
+    EXPECT_EQ(g[0].y, dotsToHundredthMm(3, 96)) << "the blank rows at the bottom";
+    EXPECT_EQ(pictureAt(r.imageBytes(3), 2, 3), 0x00FF00u);
+    // The inkless glyph: an empty picture, placed nowhere.
+    EXPECT_EQ(r.imageBytes(1).size(), 54u);
+    EXPECT_EQ(std::make_tuple(g[1].x, g[1].y, g[1].width, g[1].height), std::make_tuple(0, 0, 0, 0));
+    // The rendered glyph: cropped to its ink, in the text colour.
+    const std::vector<uint8_t> rendered = r.imageBytes(2);
+    const recread::Record info{0, std::vector<uint8_t>(rendered.begin(), rendered.begin() + 54), {}, {}};
+    EXPECT_EQ(info.i32(18), g[2].width);
+    EXPECT_EQ(info.i32(22), g[2].height);
+    ASSERT_GT(g[2].width, 0);
+    ASSERT_GT(g[2].height, 0);
+    EXPECT_LE(g[2].height, 2 * 120 * 2) << "about the character's height at 1440 dpi";
+    bool coloured = false;
+    for (int y = 0; y < g[2].height; ++y)
+        for (int x = 0; x < g[2].width; ++x) coloured = coloured || pictureAt(rendered, x, y) == 0x0000FFu;
+    EXPECT_TRUE(coloured);
+    // The free-text records follow their glyphs.
+    EXPECT_EQ(r.callOpcodes(), (std::vector<uint16_t>{11, 17, 28, 28, 18, 19, 13}));
+}
+
+TEST_F(KeptRecording, RenderedGlyphsOfTheLargestFontStayWithinTheirPictureCap) {
+    const int32_t h = open();
+    ASSERT_EQ(kbSetFont(h, "Mincho", KB_FONT_SIZE_MAX, 0, 0, 100, 0), 0);
+    ASSERT_EQ(kbStartDoc(h, "big glyph", nullptr), 0);
+    EXPECT_EQ(
+        kbDrawTextW(h, 0, 0, 20000, 20000, 0, 0, 0, 0, 0, 0, 0, reinterpret_cast<const uint16_t *>(u"\uE000")),
+        0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    const Recording r = read(document(h));
+    ASSERT_EQ(r.glyphs.size(), 1u);
+    const GlyphFields g = glyphFields(r.glyphs[0]);
+    EXPECT_EQ(g.kind, 1);
+    EXPECT_EQ(g.unit, 0xE000);
+    EXPECT_EQ(std::make_pair(g.lead, g.trail), std::make_pair(0, 0));
+    EXPECT_EQ(r.imageName(0), "::G1.BMP");
+    EXPECT_LE(r.imageBytes(0).size(), 54u + 4096u * 4096u * 3u);
 }
 
 } // namespace

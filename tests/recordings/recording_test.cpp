@@ -14,6 +14,7 @@
 #include "draw/units.h"
 #include "forms/big_format.h"
 #include "forms/form_format.h"
+#include "forms/grid_format.h"
 #include "kbrapi101.h"
 #include "recordings/recording_reader.h"
 #include "support/external_glyph_file.h"
@@ -694,6 +695,57 @@ TEST_F(KeptRecording, RenderedGlyphsOfTheLargestFontStayWithinTheirPictureCap) {
     EXPECT_EQ(std::make_pair(g.lead, g.trail), std::make_pair(0, 0));
     EXPECT_EQ(r.imageName(0), "::G1.BMP");
     EXPECT_LE(r.imageBytes(0).size(), 54u + 4096u * 4096u * 3u);
+}
+
+TEST_F(KeptRecording, UserDefinedCharactersOfFormTextsAndGridCellsAreEmbeddedWhenTheFormIsDrawn) {
+    const kbtest::Glyph full{0xF040, [](int, int) { return true; }};
+    const std::string eudc = path("form.tte");
+    writeFile(eudc, kbtest::externalGlyphFile(16, {full}));
+    fb::Form f;
+    f.version = 801;
+    f.fonts = {fb::Font{0, 0, "Gothic"}};
+    fb::Section sec;
+    sec.name = "MAIN";
+    const std::string grid = "G\t1\t2\t@@@@\t1000\t0\t0\t0\t1\t1\t1\t\t0\t0"
+                             "\ta\t0\t100\t100\t0\t0\t0\t128\t128\t0\t0";
+    sec.items = {
+        fb::text(0, 0, 2000, 300, "A\xF0\x40", 0),
+        fb::item(form::KIND_GRID)
+            .withText(grid)
+            .i32(form::GRID_X, 0)
+            .i32(form::GRID_Y, 1000)
+            .i32(form::GRID_WIDTH, 1000)
+            .i32(form::GRID_HEIGHT, 1000)
+            .i16(form::GRID_FONT_INDEX, 0)
+            .i16(form::GRID_FONT_SIZE, 100)
+            .i16(form::GRID_FONT_WIDTH, 100),
+    };
+    f.sections = {sec};
+    const std::string form = path("glyphs.frm");
+    ASSERT_TRUE(fb::writeForm(f, form));
+    const int32_t h = open();
+    ASSERT_EQ(kbSetString(h, KB_STRING_EUDC_FILE, eudc.c_str()), 0);
+    ASSERT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 0, 0), 0);
+    ASSERT_EQ(kbStartDoc(h, "form glyphs", nullptr), 0);
+    ASSERT_EQ(kbSetFieldGrid(h, "G", 1, "\xF0\x40\xF0\x41"), 0);
+    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    const Recording r = read(document(h));
+    // The text item's character from the file in font 0; the grid cell's
+    // same character again under the grid's font and size, and one rendered.
+    ASSERT_GE(r.glyphs.size(), 2u);
+    const GlyphFields text = glyphFields(r.glyphs[0]);
+    EXPECT_EQ(text.fontIndex, 0);
+    EXPECT_EQ(text.face, "");
+    EXPECT_EQ(text.source, 1);
+    EXPECT_EQ(std::make_pair(text.lead, text.trail), std::make_pair(0xF0, 0x40));
+    EXPECT_EQ(text.width, 16);
+    bool gridRendered = false;
+    for (const auto &bytes : r.glyphs)
+        gridRendered = gridRendered || (glyphFields(bytes).trail == 0x41 && glyphFields(bytes).source == 0);
+    EXPECT_TRUE(gridRendered);
+    EXPECT_EQ(r.callOpcodes(), (std::vector<uint16_t>{11, 14, 17, 2, 21, 18, 19, 13}));
 }
 
 } // namespace

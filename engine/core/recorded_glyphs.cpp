@@ -53,9 +53,11 @@ struct GlyphPicture {
     int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
-struct Margins {
-    int32_t left, right, bottom, top;
-    bool inked;
+// The inked part of a 24-bit picture: its columns and stored rows (row 0
+// first in memory); maxX < 0 when nothing is inked.
+struct InkBox {
+    int32_t minX, maxX, minRow, maxRow;
+    bool inked() const { return maxX >= 0; }
 };
 
 using GlyphRecord = std::array<uint8_t, rec::GLYPH_RECORD_SIZE>;
@@ -88,24 +90,22 @@ int32_t findGlyph(const JobContext &job, const Character &c) {
     return 0;
 }
 
-// Blank margins of a bottom-up 24-bit picture of w x h pixels whose rows
-// start at `rows`; a pixel is ink unless it is white.
-Margins bottomUpMargins(const uint8_t *rows, int32_t w, int32_t h) {
+// A pixel is ink unless it is white.
+InkBox inkBox(const uint8_t *rows, int32_t w, int32_t h) {
     const size_t stride = stride24(w);
-    int32_t minX = w, maxX = -1, minY = h, maxY = -1;
+    InkBox box{w, -1, h, -1};
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t *row = rows + static_cast<size_t>(y) * stride;
         for (int32_t x = 0; x < w; ++x) {
             const uint8_t *px = row + static_cast<size_t>(x) * 3;
             if (px[0] == 255 && px[1] == 255 && px[2] == 255) continue;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
+            box.minX = std::min(box.minX, x);
+            box.maxX = std::max(box.maxX, x);
+            box.minRow = std::min(box.minRow, y);
+            box.maxRow = std::max(box.maxRow, y);
         }
     }
-    if (maxX < 0) return {w, w - 1, h, h - 1, false};
-    return {minX, w - 1 - maxX, minY, h - 1 - maxY, true};
+    return box;
 }
 
 // A 24-bit BMP file image of w x h pixels, bottom row first, rows filled by
@@ -146,12 +146,13 @@ bool pictureFromFile(int32_t handle, const JobContext &job, const Character &c, 
         return false;
     const int32_t g = readI32(p.bytes.data(), 14 + 4);
     if (g < 1 || int64_t{BMP_HEADERS} + static_cast<int64_t>(stride24(g)) * g > size) return false;
-    const Margins m = bottomUpMargins(p.bytes.data() + BMP_HEADERS, g, g);
-    if (!m.inked) return emptyPicture(p);
-    p.x = dotsToHundredthMm(m.left, EXTERNAL_FILE_DPI);
-    p.y = dotsToHundredthMm(m.bottom, EXTERNAL_FILE_DPI);
-    p.width = g - m.left - m.right;
-    p.height = g - m.bottom - m.top;
+    // Bottom row first: the first inked row is the bottom margin.
+    const InkBox ink = inkBox(p.bytes.data() + BMP_HEADERS, g, g);
+    if (!ink.inked()) return emptyPicture(p);
+    p.x = dotsToHundredthMm(ink.minX, EXTERNAL_FILE_DPI);
+    p.y = dotsToHundredthMm(ink.minRow, EXTERNAL_FILE_DPI);
+    p.width = ink.maxX - ink.minX + 1;
+    p.height = ink.maxRow - ink.minRow + 1;
     return true;
 }
 
@@ -180,21 +181,13 @@ win::HFONT glyphFont(const JobContext &job) {
     return win::CreateFontIndirectA(&lf);
 }
 
-// The character drawn with the glyph font on a white square three
-// character heights wide, cropped to its ink.
-bool pictureFromFont(int32_t handle, const JobContext &job, const Character &c, GlyphPicture &p) {
-    const int32_t side = saturateToInt32(
-        int64_t{twipsToHundredthMm(saturateToInt32(int64_t{job.glyphAttributes.size} * 2))} * 3);
-    if (side <= 0) return false;
-    const int32_t n = std::min(mm100ToDevice(side, rec::GLYPH_RESOLUTION), GLYPH_PICTURE_MAX_SIDE);
-    if (n < 1) return false;
+// The character in the glyph font and colour at (origin, origin) of a white
+// n x n work bitmap, read back top row first.
+bool drawCharacter(int32_t handle, const JobContext &job, const Character &c, int32_t n, int32_t origin,
+                   EffectPicture &drawn) {
     win::HFONT font = glyphFont(job);
     if (!font) return false;
-    EffectPicture drawn;
     bool read = false;
-    // A square cut short by the cap keeps the character's height inside it.
-    const int32_t charPixels = saturateToInt32(int64_t{job.glyphAttributes.size} * 2);
-    const int32_t origin = std::max(0, std::min(n / 2, (n - charPixels) / 2));
     win::HBITMAP bitmap = nullptr;
     win::HGDIOBJ initial = nullptr;
     const win::HDC dc = createWorkDc(handle, n, n, &bitmap, &initial);
@@ -218,22 +211,28 @@ bool pictureFromFont(int32_t handle, const JobContext &job, const Character &c, 
         win::DeleteDC(dc);
     }
     win::DeleteObject(font);
-    if (!read) return false;
-    // The top-down rows read back, their margins named as the stored picture's.
+    return read;
+}
+
+// The character drawn with the glyph font on a white square three
+// character heights wide, cropped to its ink.
+bool pictureFromFont(int32_t handle, const JobContext &job, const Character &c, GlyphPicture &p) {
+    const int32_t side = saturateToInt32(
+        int64_t{twipsToHundredthMm(saturateToInt32(int64_t{job.glyphAttributes.size} * 2))} * 3);
+    if (side <= 0) return false;
+    const int32_t n = std::min(mm100ToDevice(side, rec::GLYPH_RESOLUTION), GLYPH_PICTURE_MAX_SIDE);
+    if (n < 1) return false;
+    // The character's cell centred in the square: ink reaching outside the
+    // cell still lands on it.
+    const int32_t charPixels = saturateToInt32(int64_t{job.glyphAttributes.size} * 2);
+    const int32_t origin = std::max(0, std::min(n / 2, (n - charPixels) / 2));
+    EffectPicture drawn;
+    if (!drawCharacter(handle, job, c, n, origin, drawn)) return false;
+    // Top row first: the first inked row is the top margin.
+    const InkBox ink = inkBox(drawn.bits(), n, n);
+    if (!ink.inked()) return emptyPicture(p);
+    const int32_t minX = ink.minX, maxX = ink.maxX, minY = ink.minRow, maxY = ink.maxRow;
     const size_t stride = drawn.stride();
-    int32_t minX = n, maxX = -1, minY = n, maxY = -1;
-    for (int32_t y = 0; y < n; ++y) {
-        const uint8_t *row = drawn.bits() + static_cast<size_t>(y) * stride;
-        for (int32_t x = 0; x < n; ++x) {
-            const uint8_t *px = row + static_cast<size_t>(x) * 3;
-            if (px[0] == 255 && px[1] == 255 && px[2] == 255) continue;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
-    }
-    if (maxX < 0) return emptyPicture(p);
     const int32_t w = maxX - minX + 1, h = maxY - minY + 1;
     const bool made = bmpFile(w, h, p.bytes, [&](int32_t y, uint8_t *out) {
         const uint8_t *row = drawn.bits() + static_cast<size_t>(maxY - y) * stride +

@@ -60,6 +60,13 @@ struct InkBox {
     bool inked() const { return maxX >= 0; }
 };
 
+// At most `to - 1` bytes of a text of at most `from` bytes, NUL-terminated.
+void copyText(char *out, size_t to, const char *text, size_t from) {
+    const size_t n = strnlen(text, std::min(from, to - 1));
+    std::memcpy(out, text, n);
+    out[n] = 0;
+}
+
 using GlyphRecord = std::array<uint8_t, rec::GLYPH_RECORD_SIZE>;
 
 std::string faceOf(const GlyphRecord &g) {
@@ -169,7 +176,7 @@ win::HFONT glyphFont(const JobContext &job) {
     lf.lfItalic = a.italic == 1 ? 1 : 0;
     lf.lfCharSet = 128;
     if (a.fontIndex < 0) {
-        std::strncpy(lf.lfFaceName, a.face, sizeof lf.lfFaceName - 1);
+        copyText(lf.lfFaceName, sizeof lf.lfFaceName, a.face, sizeof a.face);
     } else {
         const ItemFontEntry e = itemFontEntry(job, a.fontIndex);
         if (e.face) {
@@ -366,7 +373,7 @@ void setFreeTextGlyphAttributes(int32_t handle, int32_t textKind) {
     if (!job) return;
     GlyphAttributes a;
     a.fontIndex = -1;
-    std::strncpy(a.face, job->fontFace, sizeof a.face - 1);
+    copyText(a.face, sizeof a.face, job->fontFace, sizeof job->fontFace);
     a.size = job->fontSize;
     a.italic = job->fontItalic;
     a.bold = job->fontBold;

@@ -176,8 +176,9 @@ enum {
    the reason kept for kbGetOpenError (-105 when memory runs out).
 
    Recording jobs (KB_KIND_RECORDING_KEPT, KB_KIND_RECORDING) draw nothing:
-   their calls, with the form files, images and image data they use, are
-   kept as one packed command recording. A printer DC only lends its
+   their calls, with the form files, images and image data they use and
+   pictures of the user-defined characters of their texts, are kept as one
+   packed command recording. A printer DC only lends its
    resolution (300 dpi without one). A kept recording is packed at each
    kbEndDoc (a second document makes a recording of its own) and handed out
    by kbGetDocument; with an output name kbClose writes it to that file

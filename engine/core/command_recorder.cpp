@@ -533,6 +533,20 @@ int16_t embedImageData(int32_t handle, const char *name, int32_t size, const uin
     return addIndexEntry(*job, rec::SECTION_IMAGES, offset, n);
 }
 
+int16_t embedGlyphImage(int32_t handle, const char *name, int32_t size, const uint8_t *bytes) {
+    JobContext *job = liveJob(handle);
+    if (!job || !name) return -1;
+    if (const int16_t found = findByName(job->recordedImages, job->recordedImageNames, name)) return found;
+    return embedImageData(handle, name, size, bytes);
+}
+
+int16_t embedNumberedImageData(int32_t handle, int32_t size, const uint8_t *bytes) {
+    JobContext *job = liveJob(handle);
+    if (!job) return -1;
+    std::string generated;
+    return embedNumberedData(handle, *job, size, bytes, generated);
+}
+
 int32_t recordSetFieldText(int32_t handle, const char *fieldName, const char *text) {
     JobContext *job = liveJob(handle);
     if (!job) return FAILED;
@@ -785,10 +799,99 @@ void freeGlyphRecords(int32_t handle) {
     if (JobContext *job = liveJob(handle)) std::vector<std::array<uint8_t, 68>>().swap(job->glyphRecords);
 }
 
-int32_t recordSetFieldGrid(int32_t, const char *, int32_t, const char *) { return 0; }
-int32_t recordSetFieldGridW(int32_t, const char16_t *, int32_t, const char16_t *) { return 0; }
-int32_t recordSetFieldBarcode(int32_t, const char *, const char *) { return 0; }
-int32_t recordSetFieldGraph(int32_t, const char *, const char *) { return 0; }
-int32_t recordSetFieldLong(int32_t, const char *, int32_t, int32_t) { return 0; }
-int32_t embedUserCharsA(int32_t, const char *) { return 0; }
-int32_t embedUserCharsW(int32_t, const char16_t *) { return 0; }
+namespace {
+// A UTF-16 string of a record: its code units.
+Piece utf16(const char16_t *text) {
+    const size_t units = unitCount(text);
+    return {reinterpret_cast<const uint8_t *>(text), units * 2, units};
+}
+
+// Field name and value of a field setter, with `middle` (the row) between
+// the two lengths when the block has six bytes.
+int32_t recordNamedValue(int32_t handle, uint16_t opcode, Piece name, Piece value, const int32_t *middle,
+                         bool isWide) {
+    JobContext *job = liveJob(handle);
+    if (!job) return FAILED;
+    uint8_t block[6] = {};
+    const int valueAt = middle ? 4 : 2;
+    if (!putLength(block, 0, name.units) || !putLength(block, valueAt, value.units)) return FAILED;
+    if (middle) writeI16(block, 2, *middle);
+    return result(writeRecord(*job, opcode, block, static_cast<size_t>(valueAt) + 2, {name, value}, isWide));
+}
+
+int32_t recordBox(int32_t handle, uint16_t opcode, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    JobContext *job = liveJob(handle);
+    if (!job) return FAILED;
+    uint8_t block[16] = {};
+    putBox(block, x1, y1, x2, y2);
+    return result(writeRecord(*job, opcode, block, sizeof block, {}));
+}
+} // namespace
+
+int32_t recordSetFieldGrid(int32_t handle, const char *fieldName, int32_t row, const char *text) {
+    return recordNamedValue(handle, rec::OP_SET_FIELD_GRID, ansi(fieldName), ansi(text), &row, false);
+}
+
+int32_t recordSetFieldGridW(int32_t handle, const char16_t *fieldName, int32_t row, const char16_t *text) {
+    return recordNamedValue(handle, rec::OP_SET_FIELD_GRID_W, utf16(fieldName), utf16(text), &row, true);
+}
+
+int32_t recordSetFieldBarcode(int32_t handle, const char *fieldName, const char *data) {
+    return recordNamedValue(handle, rec::OP_SET_FIELD_BARCODE, ansi(fieldName), ansi(data), nullptr, false);
+}
+
+int32_t recordSetFieldGraph(int32_t handle, const char *fieldName, const char *text) {
+    return recordNamedValue(handle, rec::OP_SET_FIELD_GRAPH, ansi(fieldName), ansi(text), nullptr, false);
+}
+
+int32_t recordSetFieldLong(int32_t handle, const char *fieldName, int32_t property, int32_t value) {
+    JobContext *job = liveJob(handle);
+    if (!job) return FAILED;
+    const Piece name = ansi(fieldName);
+    uint8_t block[8] = {};
+    if (!putLength(block, 0, name.units)) return FAILED;
+    writeI16(block, 2, property);
+    writeI32(block, 4, value);
+    return result(writeRecord(*job, rec::OP_SET_FIELD_LONG, block, sizeof block, {name}));
+}
+
+int32_t recordDrawLine(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    return recordBox(handle, rec::OP_DRAW_LINE, x1, y1, x2, y2);
+}
+
+int32_t recordDrawBox(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t cornerRadius,
+                      int32_t cornerBits) {
+    JobContext *job = liveJob(handle);
+    if (!job) return FAILED;
+    uint8_t block[24] = {};
+    putBox(block, x1, y1, x2, y2);
+    writeI32(block, 16, static_cast<int16_t>(cornerRadius & 0xFFFF));
+    writeI16(block, 20, cornerBits);
+    return result(writeRecord(*job, rec::OP_DRAW_BOX, block, sizeof block, {}));
+}
+
+int32_t recordDrawEllipse(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    return recordBox(handle, rec::OP_DRAW_ELLIPSE, x1, y1, x2, y2);
+}
+
+int32_t recordDrawArc(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t startX,
+                      int32_t startY, int32_t endX, int32_t endY, int32_t type) {
+    JobContext *job = liveJob(handle);
+    if (!job) return FAILED;
+    uint8_t block[36] = {};
+    putBox(block, x1, y1, x2, y2);
+    putBox(block + 16, startX, startY, endX, endY);
+    writeI16(block, 32, type);
+    return result(writeRecord(*job, rec::OP_DRAW_ARC, block, sizeof block, {}));
+}
+
+int32_t recordDrawPolygon(int32_t handle, int32_t closed, int32_t straight, const char *points) {
+    JobContext *job = liveJob(handle);
+    if (!job) return FAILED;
+    const Piece text = ansi(points);
+    uint8_t block[6] = {};
+    writeI16(block, 0, closed);
+    writeI16(block, 2, straight);
+    if (!putLength(block, 4, text.units)) return FAILED;
+    return result(writeRecord(*job, rec::OP_DRAW_POLYGON, block, sizeof block, {text}));
+}

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/recorded_glyphs.h"
+
 // The recording's life.
 int32_t startRecording(int32_t handle, int32_t pageWidth, int32_t pageHeight, const char *name);
 int32_t recordStartDoc(int32_t handle, const char *documentName);
@@ -30,6 +32,11 @@ int32_t copyKeptRecording(int32_t handle, uint8_t *buffer);
 int16_t embedFormFile(int32_t handle, const char *fileName);
 int16_t embedImageFile(int32_t handle, const char *fileName);
 int16_t embedImageData(int32_t handle, const char *name, int32_t size, const uint8_t *bytes);
+// A glyph picture under its name: an image of that name already embedded
+// gives its index, else the bytes are embedded as image data.
+int16_t embedGlyphImage(int32_t handle, const char *name, int32_t size, const uint8_t *bytes);
+// Image data under the recording's next generated name "@$n".
+int16_t embedNumberedImageData(int32_t handle, int32_t size, const uint8_t *bytes);
 
 // Recorded calls, each with the arguments of its export.
 int32_t recordSetFieldText(int32_t handle, const char *fieldName, const char *text);
@@ -76,16 +83,22 @@ int32_t recordDrawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, int3
 
 // The field setters of grids, barcodes, charts and overrides, each with the
 // arguments of its export (texts as converted to the system code page, or
-// UTF-16). Recordings keep nothing of them; 0.
+// UTF-16).
 int32_t recordSetFieldGrid(int32_t handle, const char *fieldName, int32_t row, const char *text);
 int32_t recordSetFieldGridW(int32_t handle, const char16_t *fieldName, int32_t row, const char16_t *text);
 int32_t recordSetFieldBarcode(int32_t handle, const char *fieldName, const char *data);
 int32_t recordSetFieldGraph(int32_t handle, const char *fieldName, const char *text);
 int32_t recordSetFieldLong(int32_t handle, const char *fieldName, int32_t property, int32_t value);
-// The user-defined characters of a text drawn on a recording (grid cells):
-// no glyph pictures are embedded; 0.
-int32_t embedUserCharsA(int32_t handle, const char *text);
-int32_t embedUserCharsW(int32_t handle, const char16_t *text);
+
+// The free-drawing shapes, with the arguments as the exports checked and
+// ordered them (0.01 mm); the box keeps the low 16 bits of the radius.
+int32_t recordDrawLine(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+int32_t recordDrawBox(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t cornerRadius,
+                      int32_t cornerBits);
+int32_t recordDrawEllipse(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+int32_t recordDrawArc(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t startX,
+                      int32_t startY, int32_t endX, int32_t endY, int32_t type);
+int32_t recordDrawPolygon(int32_t handle, int32_t closed, int32_t straight, const char *points);
 
 // The glyph pictures of user-defined characters a recording embeds.
 void freeGlyphRecords(int32_t handle);

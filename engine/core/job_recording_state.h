@@ -15,6 +15,16 @@ struct RecordingIndexItem {
     int32_t nameLength = 0;
 };
 
+// The font and colour of the text whose user-defined characters are being
+// recorded: the form's font table index (-1 when the face is named), size
+// 0.1 pt, width percent, angle in degrees, colour 0x00BBGGRR, and the text
+// kind (0 double-byte, 1 UTF-16).
+struct GlyphAttributes {
+    int32_t fontIndex = -1;
+    char face[34] = {};
+    int32_t size = 0, italic = 0, bold = 0, width = 100, angle = 0, colour = 0, textKind = 0;
+};
+
 struct JobRecordingState {
     std::array<uint8_t, 224> recordingHeader{};
     std::vector<uint8_t> recordingSections[3]; // forms, images, commands
@@ -35,5 +45,6 @@ struct JobRecordingState {
     // Documents ended in the recording so far.
     int32_t recordedDocumentsEnded = 0;
     std::vector<std::array<uint8_t, 68>> glyphRecords;
+    GlyphAttributes glyphAttributes;
     std::vector<uint8_t> packedRecording;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "core/command_recorder.h"
 #include "core/document_lifecycle.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
@@ -96,7 +97,9 @@ int32_t drawImageFile(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_
     if (const int32_t rc = beginPageIfNeeded(handle); rc != 0) return rc;
     job->drawOnBoth = 1;
     const AnsiArgument name(path, job->stringMode);
-    if (isRecording(*job)) return 0;
+    if (isRecording(*job))
+        return recordDrawImage(handle, x1, y1, x2, y2, static_cast<int32_t>(imageDpi), mode,
+                               name.get() ? name.get() : "");
     const DeviceRect r = deviceRect(*job, x1, y1, x2, y2);
     auto draw = [&](const char *file) {
         return drawDib(handle, reinterpret_cast<KBHWND>(job->window), reinterpret_cast<KBHDC>(job->outputDc),
@@ -123,7 +126,9 @@ int32_t drawImageData(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_
     if (const int32_t rc = checkImageArguments(imageDpi, mode, x1, y1, x2, y2, &rop); rc != 0) return rc;
     if (const int32_t rc = beginPageIfNeeded(handle); rc != 0) return rc;
     job->drawOnBoth = 1;
-    if (isRecording(*job)) return 0;
+    if (isRecording(*job))
+        return recordDrawImageData(handle, x1, y1, x2, y2, static_cast<int32_t>(imageDpi), mode, size,
+                                   static_cast<const uint8_t *>(data));
     const DeviceRect r = deviceRect(*job, x1, y1, x2, y2);
     // A JPEG is told by its start marker, so Exif pictures are drawn too.
     const ImageKind kind = imageKindFromData(static_cast<const uint8_t *>(data), static_cast<size_t>(size));

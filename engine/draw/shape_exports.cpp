@@ -6,6 +6,7 @@
 #include <climits>
 #include <vector>
 
+#include "core/command_recorder.h"
 #include "core/document_lifecycle.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
@@ -170,13 +171,13 @@ void copyToPrinter(int32_t handle, JobContext &job, const DeviceBox &b) {
     endRasterItem(handle);
 }
 
-// The page, the draw-on-both flag; recording jobs draw nothing. 1 when the
-// export goes on, else its result in `result`.
+// The page and the draw-on-both flag. 1 when the export goes on, else its
+// result in `result`.
 bool openPage(int32_t handle, JobContext &job, int32_t *result) {
     *result = beginPageIfNeeded(handle);
     if (*result != 0) return false;
     job.drawOnBoth = 1;
-    return !isRecording(job);
+    return true;
 }
 
 void orderBox(int32_t &x1, int32_t &y1, int32_t &x2, int32_t &y2) {
@@ -209,6 +210,7 @@ int32_t drawBox(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
     orderBox(x1, y1, x2, y2);
     int32_t rc = 0;
     if (!openPage(handle, *job, &rc)) return rc;
+    if (isRecording(*job)) return recordDrawBox(handle, x1, y1, x2, y2, radius, corners);
     beginRasterItem(handle, ITEM_BOX2, 0, 0, NO_EFFECTS);
     sendPdfShapeState(*job);
     OutlinePen pen(handle, *job, false);
@@ -293,6 +295,7 @@ int32_t drawEllipse(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t 
     orderBox(x1, y1, x2, y2);
     int32_t rc = 0;
     if (!openPage(handle, *job, &rc)) return rc;
+    if (isRecording(*job)) return recordDrawEllipse(handle, x1, y1, x2, y2);
     beginRasterItem(handle, ITEM_CIRCLE2, 0, 0, NO_EFFECTS);
     sendPdfShapeState(*job);
     OutlinePen pen(handle, *job, false);
@@ -334,6 +337,7 @@ int32_t drawArc(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
     orderBox(x1, y1, x2, y2);
     int32_t rc = 0;
     if (!openPage(handle, *job, &rc)) return rc;
+    if (isRecording(*job)) return recordDrawArc(handle, x1, y1, x2, y2, startX, startY, endX, endY, type);
     beginRasterItem(handle, ITEM_ARC2, 0, 0, NO_EFFECTS);
     sendPdfShapeState(*job);
     OutlinePen pen(handle, *job, false);
@@ -391,7 +395,7 @@ int32_t drawPolygon(int32_t handle, int32_t closed, int32_t straight, const char
     if (!readPolygonPoints(text.get() ? text.get() : "", mm100)) return ERR_BAD_ARGUMENT;
     const auto n = static_cast<int32_t>(mm100.size());
     if (n < 3) return ERR_BAD_ARGUMENT;
-    if (isRecording(*job)) return 0;
+    if (isRecording(*job)) return recordDrawPolygon(handle, closed, straight, text.get() ? text.get() : "");
 
     beginRasterItem(handle, ITEM_POLYGON2, 0, closed, NO_EFFECTS);
     sendPdfShapeState(*job);
@@ -445,6 +449,7 @@ int32_t drawLine(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     if (!job) return ERR_BAD_HANDLE;
     int32_t rc = 0;
     if (!openPage(handle, *job, &rc)) return rc;
+    if (isRecording(*job)) return recordDrawLine(handle, x1, y1, x2, y2);
     if (isPdf(*job) && job->pdfDocument) {
         PdfDocument *doc = job->pdfDocument;
         pdfSetLineCap(doc, 0);

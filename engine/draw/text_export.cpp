@@ -217,6 +217,9 @@ int32_t drawFreeText(int32_t handle, JobContext &job, const FreeTextRequest &req
                                   request.bottom,
                                   {request.charPitch, request.linePitch, request.alignment, request.direction,
                                    request.lineMode, request.kinsoku, request.wordWrap}};
+        setFreeTextGlyphAttributes(handle, textW ? 1 : 0);
+        if (textW) embedUserCharsW(handle, textW);
+        else embedUserCharsA(handle, text);
         return textW ? recordDrawTextW(handle, box, textW) : recordDrawText(handle, box, text);
     }
     static const uint8_t noEffects[56] = {};

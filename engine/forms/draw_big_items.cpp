@@ -107,9 +107,7 @@ void drawBigImage(int32_t handle, JobContext &job, const BigItem &item, const Te
     const int32_t w = saturateToInt32(int64_t{right} - left), h = saturateToInt32(int64_t{bottom} - top);
     if (bytes) {
         if (isRecording(job)) {
-            const std::string name = "@$" + std::to_string(++job.dataImageCounter);
-            embedImageData(handle, name.c_str(), item.slot->dataSize,
-                           static_cast<const uint8_t *>(item.slot->value));
+            embedNumberedImageData(handle, item.slot->dataSize, static_cast<const uint8_t *>(item.slot->value));
             return;
         }
         drawDibData(handle, job.window, job.outputDc, job.zoom, job.outputDpi, item.slot->dataSize,

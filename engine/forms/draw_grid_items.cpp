@@ -265,6 +265,11 @@ void drawCellText(int32_t handle, JobContext &job, const TextAttributes2 &cell, 
     TextAttributes2 block = cell;
     const uint8_t effects[::ITEM_EFFECTS_SIZE] = {};
     const auto flag = static_cast<int16_t>(fontFlagOf(job, fontIndex));
+    if (isRecording(job)) {
+        GlyphAttributes g = textItemGlyphAttributes(cell.base);
+        g.fontIndex = fontIndex;
+        setGlyphAttributes(handle, g);
+    }
     if (row.wide != nullptr) {
         const std::u16string text = wideCell(row.wide, column);
         block.base.textLength = toI16(static_cast<int64_t>(text.size()));

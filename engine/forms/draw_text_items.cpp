@@ -17,6 +17,7 @@
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
 #include "text/item_font.h"
+#include "core/recorded_glyphs.h"
 #include "text/item_text.h"
 #include "text/pdf_font_map.h"
 #include "text/text_attributes.h"
@@ -54,6 +55,7 @@ int32_t drawTextKind(int32_t handle, int kind, int32_t index) {
     if (isRecording(*job)) {
         // Recording jobs draw nothing: the text step only collects the
         // user-defined characters of the text for the recording.
+        setGlyphAttributes(handle, textItemGlyphAttributes(a));
         if (kind == KIND_TEXT) drawTextItemText(handle, &tc, record, fontFlag);
         else if (slot != nullptr) drawDataItemText(handle, &tc, record, slot, nullptr, fontFlag);
         return 0;

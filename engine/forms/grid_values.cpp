@@ -158,7 +158,8 @@ int32_t setFieldGridWide(int32_t handle, const char16_t *name, int32_t row, cons
         findNamedItem(job->formLayouts[0], KIND_GRID, wideToAnsi(std::u16string_view(name, units)));
     if (item < 0) return FIELD_ERR_NO_FIELD;
     const char16_t *value = text != nullptr ? text : u"";
-    if (isRecording(*job)) recordSetFieldGridW(handle, name, row, value);
+    if (isRecording(*job))
+        if (const int32_t r = recordSetFieldGridW(handle, name, row, value); r != 0) return r;
     return setGridRowW(handle, item, item, row, value);
 }
 
@@ -179,7 +180,8 @@ int32_t setFieldGridAnsi(int32_t handle, const char *name, int32_t row, const ch
     const int32_t item = findNamedItem(job->formLayouts[0], KIND_GRID, std::string_view(name, bytes));
     if (item < 0) return FIELD_ERR_NO_FIELD;
     const char *value = text != nullptr ? text : "";
-    if (isRecording(*job)) recordSetFieldGrid(handle, name, row, value);
+    if (isRecording(*job))
+        if (const int32_t r = recordSetFieldGrid(handle, name, row, value); r != 0) return r;
     return setGridRow(handle, item, item, row, value);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/recorded_glyphs.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/little_endian.h"
@@ -248,7 +249,7 @@ int32_t drawTextItemText(int32_t handle, TextContext *context, const uint8_t *it
     if (!text) return -1;
     getTextItemText(item, text);
     // Recordings keep the text's user-defined characters, not its drawing.
-    if (isRecording(*job)) return 0;
+    if (isRecording(*job)) return embedUserCharsA(handle, text);
     context->utf16Text = 0;
     TextAttributes a;
     std::memcpy(&a, item, sizeof a);
@@ -263,13 +264,13 @@ int32_t drawDataItemText(int32_t handle, TextContext *context, const uint8_t *it
     std::memcpy(&a, item, sizeof a);
     const int16_t flag = static_cast<int16_t>(fontFlag);
     if (text) {
-        if (isRecording(*job)) return 0;
+        if (isRecording(*job)) return embedUserCharsA(handle, static_cast<const char *>(text));
         context->utf16Text = 0;
         return drawTextBoxA(handle, *context, a, flag, static_cast<const char *>(text));
     }
     const bool hasValue = slot && slot->length > 0;
     if (hasValue && slot->piece[0] == '\0' && slot->textW) {
-        if (isRecording(*job)) return 0;
+        if (isRecording(*job)) return embedUserCharsW(handle, slot->textW);
         context->utf16Text = 1;
         return drawTextBoxW(handle, *context, a, flag, slot->textW);
     }
@@ -279,7 +280,7 @@ int32_t drawDataItemText(int32_t handle, TextContext *context, const uint8_t *it
     if (!joined) return -1;
     if (hasValue) getDataValueText(a.lineMode, slot, joined);
     else getDataItemMask(a.lineMode, item, joined); // a text without TAB is drawn whole
-    if (isRecording(*job)) return 0;
+    if (isRecording(*job)) return embedUserCharsA(handle, joined);
     context->utf16Text = 0;
     return drawTextBoxA(handle, *context, a, flag, joined);
 }

@@ -12,8 +12,12 @@
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "draw/units.h"
+#include "forms/big_format.h"
+#include "forms/form_format.h"
+#include "forms/grid_format.h"
 #include "kbrapi101.h"
 #include "recordings/recording_reader.h"
+#include "support/external_glyph_file.h"
 #include "support/job_devices_fixture.h"
 #include "support/sample_form.h"
 
@@ -391,6 +395,357 @@ TEST_F(KeptRecording, PrinterSettingsAreRecordedAsTextOrAsTheirEmbeddedFile) {
     ASSERT_EQ(r.pages.size(), 3u);
     EXPECT_EQ(std::vector<int16_t>(r.pages[1].printer, r.pages[1].printer + 4),
               (std::vector<int16_t>{2, 9, 2970, 2100}));
+}
+
+// A TAB-separated parameter text with the given fields (from 1) after the name.
+std::string parameters(const std::string &name, std::vector<std::pair<int, std::string>> fields) {
+    int last = 0;
+    for (const auto &f : fields) last = std::max(last, f.first);
+    std::vector<std::string> all(static_cast<size_t>(last) + 1);
+    all[0] = name;
+    for (const auto &f : fields) all[static_cast<size_t>(f.first)] = f.second;
+    std::string s = all[0];
+    for (size_t i = 1; i < all.size(); ++i) s += "\t" + all[i];
+    return s;
+}
+
+fb::Item bigItem(int subKind, bool fixed, const std::string &text, int32_t order) {
+    return fb::big(subKind, fixed, text)
+        .i16(form::BIG_FIELD_ORDER, order)
+        .i32(12, 500)
+        .i32(16, 600)
+        .i32(20, 700)
+        .i32(24, 800);
+}
+
+// A form with a grid, a data field and BIG items that take values, and a
+// BIG image item whose picture the form names.
+fb::Form settersForm(const std::string &fixedImage) {
+    fb::Form f;
+    f.version = 801;
+    fb::Section s;
+    s.name = "MAIN";
+    const std::string grid =
+        "G\t2\t5\t@@@\t1000\t0\t0\t0\t@@@\t1000\t0\t0\t0\t1\t1\t1\t\t0\t0"
+        "\ta\t0\t100\t100\t0\t0\t0\t128\t128\t0\tb\t0\t100\t100\t0\t0\t0\t128\t128\t0\t0\t0";
+    s.items = {
+        fb::item(form::KIND_GRID).withText(grid).i16(28, 0).i32(12, 0).i32(16, 0).i32(20, 4000).i32(24, 2000),
+        fb::item(form::KIND_DATA2)
+            .withText("D1\t&&&")
+            .i16(form::DATA_ORDER, 1)
+            .i32(44, 100)
+            .i32(48, 200)
+            .i32(52, 300)
+            .i32(56, 400),
+        bigItem(form::BIG_SUB_BARCODE, false, parameters("EAN", {{1, "1"}, {13, "1"}}), 2),
+        bigItem(form::BIG_SUB_IMAGE, false, parameters("IMG", {{1, "0"}}), 3),
+        bigItem(form::BIG_SUB_IMAGE, true, parameters("FIXIMG", {{1, "0"}, {3, fixedImage}}), 0),
+        bigItem(form::BIG_SUB_CHART, false, parameters("CH", {{1, "1"}}), 4),
+    };
+    f.sections = {s};
+    return f;
+}
+
+TEST_F(KeptRecording, FieldSettersOfGridsBigItemsAndOverridesAreRecordedWithTheirFields) {
+    const std::string picture = path("picture.bin"), fixed = path("fixed.bin");
+    const std::vector<uint8_t> pictureBytes = randomBytes(900, 5), fixedBytes = randomBytes(400, 6);
+    const std::vector<uint8_t> dataBytes = randomBytes(300, 7);
+    writeFile(picture, pictureBytes);
+    writeFile(fixed, fixedBytes);
+    const std::string form = path("setters.frm");
+    ASSERT_TRUE(fb::writeForm(settersForm(fixed), form));
+    const int32_t h = open();
+    ASSERT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 0, 0), 0);
+    ASSERT_EQ(kbStartDoc(h, "setters", nullptr), 0);
+    EXPECT_EQ(kbSetFieldGrid(h, "G", 2, "one,two"), 0);
+    EXPECT_EQ(kbSetFieldGridW(h, reinterpret_cast<const uint16_t *>(u"G"), 3,
+                              reinterpret_cast<const uint16_t *>(u"品,名")),
+              0);
+    char readable[64] = {};
+    EXPECT_EQ(kbSetFieldBarcode(h, "EAN", "490123456789", readable), 0);
+    EXPECT_EQ(kbSetFieldBarcodeEx(h, "EAN", "978014300723", readable, sizeof readable), 0);
+    EXPECT_EQ(kbSetFieldImage(h, "IMG", picture.c_str()), 0);
+    EXPECT_EQ(kbSetFieldImageData(h, "IMG", static_cast<int32_t>(dataBytes.size()), dataBytes.data()), 0);
+    EXPECT_EQ(kbSetFieldGraph(h, "CH", "1,2,3"), 0);
+    EXPECT_EQ(kbSetFieldLong(h, "D1", KB_FIELD_TEXT_COLOUR, 0x123456), 0);
+    EXPECT_EQ(kbSetFieldLong(h, "G@R1C2", KB_FIELD_BOLD, 1), 0) << "a grid cell";
+    ASSERT_EQ(kbSetLong(h, 46, 2), 0);
+    EXPECT_EQ(kbSetFieldGrid(h, "G", 4, "日"), 0) << "UTF-8 rows are recorded as UTF-16";
+    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+
+    const Recording r = read(document(h));
+    ASSERT_EQ(r.callOpcodes(),
+              (std::vector<uint16_t>{11, 14, 17, 2, 44, 3, 3, 4, 47, 5, 31, 31, 44, 21, 18, 19, 13}));
+    const std::vector<recread::Record> c = r.calls();
+    EXPECT_EQ(c[3].strings, (std::vector<std::string>{"G", "one,two"}));
+    EXPECT_EQ(c[3].u16(2), 2) << "the row";
+    EXPECT_EQ(c[4].wide, (std::vector<std::u16string>{u"G", u"品,名"}));
+    EXPECT_EQ(c[4].u16(2), 3);
+    EXPECT_EQ(c[5].strings, (std::vector<std::string>{"EAN", "490123456789"}));
+    EXPECT_EQ(c[6].strings, (std::vector<std::string>{"EAN", "978014300723"}));
+    EXPECT_EQ(c[7].strings, (std::vector<std::string>{"IMG", picture}));
+    EXPECT_EQ(c[8].strings, (std::vector<std::string>{"IMG", "@$1"}));
+    EXPECT_EQ(c[9].strings, (std::vector<std::string>{"CH", "1,2,3"}));
+    EXPECT_EQ(c[10].strings, std::vector<std::string>{"D1"});
+    EXPECT_EQ(c[10].u16(2), KB_FIELD_TEXT_COLOUR);
+    EXPECT_EQ(c[10].i32(4), 0x123456);
+    EXPECT_EQ(c[11].strings, std::vector<std::string>{"G@R1C2"});
+    EXPECT_EQ(c[11].u16(2), KB_FIELD_BOLD);
+    EXPECT_EQ(c[12].wide, (std::vector<std::u16string>{u"G", u"日"}));
+    EXPECT_EQ(c[12].u16(2), 4);
+    // The set picture, the data and the form's own picture, drawn without a record.
+    ASSERT_EQ(r.images.size(), 3u);
+    EXPECT_EQ(r.imageName(0), picture);
+    EXPECT_EQ(r.imageBytes(0), pictureBytes);
+    EXPECT_EQ(r.imageName(1), "@$1");
+    EXPECT_EQ(r.imageBytes(1), dataBytes);
+    EXPECT_EQ(r.imageName(2), fixed);
+    EXPECT_EQ(r.imageBytes(2), fixedBytes);
+}
+
+TEST_F(KeptRecording, FreeDrawingIsRecordedWithItsArgumentsInOrder) {
+    const std::string picture = path("shape.bin");
+    const std::vector<uint8_t> pictureBytes = randomBytes(600, 8), dataBytes = randomBytes(200, 9);
+    writeFile(picture, pictureBytes);
+    const int32_t h = open();
+    ASSERT_EQ(kbStartDoc(h, "shapes", nullptr), 0);
+    EXPECT_EQ(kbDrawLine(h, 300, 200, 100, 50), 0);
+    EXPECT_EQ(kbDrawBox(h, 900, 800, 100, 200, 70000, 5), 0);
+    EXPECT_EQ(kbExtDrawBox(h, 1, 2, 3, 4, 0, 0), 0);
+    EXPECT_EQ(kbDrawEllipse(h, 50, 60, 10, 20), 0);
+    EXPECT_EQ(kbExtDrawEllipse(h, 1, 2, 3, 4), 0);
+    EXPECT_EQ(kbDrawArc(h, 500, 400, 100, 0, 1, 2, 3, 4, KB_CHORD), 0);
+    EXPECT_EQ(kbDrawArc(h, 0, 0, 1, 1, 0, 0, 0, 0, 9), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbDrawPolygon(h, 1, 0, "0,0,100,0,100,100"), 0);
+    EXPECT_EQ(kbDrawPolygon(h, 1, 0, "0,0,100,0"), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbDrawImage(h, 700, 600, 100, 200, 300, KB_IMAGE_OPAQUE, picture.c_str()), 0);
+    EXPECT_EQ(kbDrawImage(h, 0, 0, 1, 1, 0, KB_IMAGE_OPAQUE, path("missing.bin").c_str()), -111);
+    EXPECT_EQ(kbDrawImageData(h, 1, 2, 3, 4, 96, KB_IMAGE_TRANSPARENT_WHITE,
+                              static_cast<int32_t>(dataBytes.size()), dataBytes.data()),
+              0);
+    ASSERT_EQ(kbSetLong(h, 46, 2), 0);
+    EXPECT_EQ(kbDrawPolygon(h, 0, 1, " 1,2,3,4,5,6"), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+
+    const Recording r = read(document(h));
+    ASSERT_EQ(r.callOpcodes(), (std::vector<uint16_t>{11, 17, 22, 23, 24, 25, 26, 27, 48, 26, 18, 19, 13}));
+    const std::vector<recread::Record> c = r.calls();
+    auto box = [](const recread::Record &rec, size_t at = 0) {
+        return std::vector<int32_t>{rec.i32(at), rec.i32(at + 4), rec.i32(at + 8), rec.i32(at + 12)};
+    };
+    EXPECT_EQ(box(c[2]), (std::vector<int32_t>{300, 200, 100, 50})) << "a line keeps its direction";
+    EXPECT_EQ(box(c[3]), (std::vector<int32_t>{100, 200, 900, 800}));
+    EXPECT_EQ(c[3].i32(16), 70000 - 65536) << "the radius's low 16 bits";
+    EXPECT_EQ(c[3].u16(20), 5);
+    EXPECT_EQ(box(c[4]), (std::vector<int32_t>{10, 20, 50, 60}));
+    EXPECT_EQ(box(c[5]), (std::vector<int32_t>{100, 0, 500, 400}));
+    EXPECT_EQ(box(c[5], 16), (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(c[5].u16(32), KB_CHORD);
+    EXPECT_EQ(c[6].u16(0), 1);
+    EXPECT_EQ(c[6].u16(2), 0);
+    EXPECT_EQ(c[6].strings, std::vector<std::string>{"0,0,100,0,100,100"});
+    EXPECT_EQ(box(c[7]), (std::vector<int32_t>{100, 200, 700, 600}));
+    EXPECT_EQ(c[7].i32(16), 300);
+    EXPECT_EQ(c[7].u16(20), KB_IMAGE_OPAQUE);
+    EXPECT_EQ(c[7].strings, std::vector<std::string>{picture});
+    EXPECT_EQ(c[8].strings, std::vector<std::string>{"@$1"});
+    EXPECT_EQ(c[8].i32(16), 96);
+    EXPECT_EQ(c[8].u16(20), KB_IMAGE_TRANSPARENT_WHITE);
+    EXPECT_EQ(c[9].u16(0), 0);
+    EXPECT_EQ(c[9].u16(2), 1);
+    EXPECT_EQ(c[9].strings, std::vector<std::string>{" 1,2,3,4,5,6"});
+    ASSERT_EQ(r.images.size(), 2u);
+    EXPECT_EQ(r.imageBytes(0), pictureBytes);
+    EXPECT_EQ(r.imageName(1), "@$1");
+    EXPECT_EQ(r.imageBytes(1), dataBytes);
+}
+
+// Pixel (x, y from the top) of a bottom-up 24-bit picture file as 0x00BBGGRR.
+uint32_t pictureAt(const std::vector<uint8_t> &picture, int x, int y) {
+    const recread::Record header{0, std::vector<uint8_t>(picture.begin(), picture.begin() + 54), {}, {}};
+    const int32_t w = header.i32(18), h = header.i32(22);
+    const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+    const uint8_t *p = picture.data() + 54 + static_cast<size_t>(h - 1 - y) * stride +
+                       static_cast<size_t>(x) * 3;
+    return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+}
+
+struct GlyphFields {
+    int fontIndex;
+    std::string face;
+    int size, kind, source, lead, trail, unit;
+    uint32_t colour;
+    int x, y, width, height, pictureSize;
+};
+
+GlyphFields glyphFields(const std::vector<uint8_t> &g) {
+    const recread::Record r{0, g, {}, {}};
+    return {r.i16(2),
+            std::string(reinterpret_cast<const char *>(g.data() + 4)),
+            r.i16(38),
+            g[46],
+            g[47],
+            g[48],
+            g[49],
+            r.u16(50),
+            static_cast<uint32_t>(r.i32(52)),
+            r.i16(56),
+            r.i16(58),
+            r.i16(60),
+            r.i16(62),
+            r.i32(64)};
+}
+
+TEST_F(KeptRecording, UserDefinedCharactersOfFreeTextGetGlyphRecordsAndPictures) {
+    const int S = 24;
+    const kbtest::Glyph square{0xF040, [](int x, int y) { return x >= 2 && x < 22 && y >= 3 && y < 21; }};
+    const kbtest::Glyph blank{0xF140, [](int, int) { return false; }};
+    const std::string eudc = path("user.tte");
+    writeFile(eudc, kbtest::externalGlyphFile(S, {square, blank}));
+    const int32_t h = open();
+    ASSERT_EQ(kbSetString(h, KB_STRING_EUDC_FILE, eudc.c_str()), 0);
+    ASSERT_EQ(kbSetFont(h, "Mincho", 120, 0, 1, 100, 0), 0);
+    ASSERT_EQ(kbSetLong(h, 7, 0x0000FF), 0);
+    ASSERT_EQ(kbStartDoc(h, "glyphs", nullptr), 0);
+    auto draw = [&](const char *text) { return kbDrawText(h, 0, 0, 10000, 2000, 0, 0, 0, 0, 0, 0, 0, text); };
+    // From the file, again (no new record), inkless, rendered from the font.
+    EXPECT_EQ(draw("A\xF0\x40\xF0\x40\xF1\x40\xF1\x41"
+                   "B"),
+              0);
+    ASSERT_EQ(kbSetLong(h, 7, 0x00FF00), 0);
+    // Another colour: a record of its own. A lead byte as trail byte is
+    // consumed with its character.
+    EXPECT_EQ(draw("\xF0\x40\xF0\xF0\x40"), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+
+    const Recording r = read(document(h));
+    EXPECT_EQ(r.code, 32237);
+    EXPECT_EQ(r.glyphResolution, 1440);
+    ASSERT_EQ(r.glyphs.size(), 5u);
+    std::vector<GlyphFields> g;
+    for (const auto &bytes : r.glyphs) g.push_back(glyphFields(bytes));
+    const std::vector<std::pair<int, int>> codes = {
+        {0xF0, 0x40}, {0xF1, 0x40}, {0xF1, 0x41}, {0xF0, 0x40}, {0xF0, 0xF0}};
+    const std::vector<int> sources = {1, 1, 0, 1, 0};
+    const std::vector<uint32_t> colours = {0xFF, 0xFF, 0xFF, 0xFF00, 0xFF00};
+    ASSERT_EQ(r.images.size(), 5u);
+    for (size_t i = 0; i < g.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g[i].fontIndex, -1);
+        EXPECT_EQ(g[i].face, "Mincho");
+        EXPECT_EQ(g[i].size, 120);
+        EXPECT_EQ(g[i].kind, 0);
+        EXPECT_EQ(std::make_pair(g[i].lead, g[i].trail), codes[i]);
+        EXPECT_EQ(g[i].unit, 0);
+        EXPECT_EQ(g[i].source, sources[i]);
+        EXPECT_EQ(g[i].colour, colours[i]);
+        EXPECT_EQ(static_cast<size_t>(g[i].pictureSize), r.imageBytes(i).size());
+        const std::string name = (sources[i] == 1 ? "::J" : "::G") + std::to_string(i + 1) + ".BMP";
+        EXPECT_EQ(r.imageName(i), name);
+        EXPECT_EQ(r.imageBytes(i)[0], 'B');
+        EXPECT_EQ(r.imageBytes(i)[1], 'M');
+    }
+    // The file's picture, whole, placed by its ink at 96 dpi.
+    const std::vector<uint8_t> first = r.imageBytes(0);
+    EXPECT_EQ(pictureAt(first, 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(pictureAt(first, 2, 3), 0x0000FFu);
+    EXPECT_EQ(pictureAt(first, 21, 20), 0x0000FFu);
+    EXPECT_EQ(g[0].width, 20);
+    EXPECT_EQ(g[0].height, 18);
+    EXPECT_EQ(g[0].x, dotsToHundredthMm(2, 96));
+    EXPECT_EQ(g[0].y, dotsToHundredthMm(3, 96)) << "the blank rows at the bottom";
+    EXPECT_EQ(pictureAt(r.imageBytes(3), 2, 3), 0x00FF00u);
+    // The inkless glyph: an empty picture, placed nowhere.
+    EXPECT_EQ(r.imageBytes(1).size(), 54u);
+    EXPECT_EQ(std::make_tuple(g[1].x, g[1].y, g[1].width, g[1].height), std::make_tuple(0, 0, 0, 0));
+    // The rendered glyph: cropped to its ink, in the text colour.
+    const std::vector<uint8_t> rendered = r.imageBytes(2);
+    const recread::Record info{0, std::vector<uint8_t>(rendered.begin(), rendered.begin() + 54), {}, {}};
+    EXPECT_EQ(info.i32(18), g[2].width);
+    EXPECT_EQ(info.i32(22), g[2].height);
+    ASSERT_GT(g[2].width, 0);
+    ASSERT_GT(g[2].height, 0);
+    EXPECT_LE(g[2].height, 2 * 120 * 2) << "about the character's height at 1440 dpi";
+    bool coloured = false;
+    for (int y = 0; y < g[2].height; ++y)
+        for (int x = 0; x < g[2].width; ++x) coloured = coloured || pictureAt(rendered, x, y) == 0x0000FFu;
+    EXPECT_TRUE(coloured);
+    // The free-text records follow their glyphs.
+    EXPECT_EQ(r.callOpcodes(), (std::vector<uint16_t>{11, 17, 28, 28, 18, 19, 13}));
+}
+
+TEST_F(KeptRecording, RenderedGlyphsOfTheLargestFontStayWithinTheirPictureCap) {
+    const int32_t h = open();
+    ASSERT_EQ(kbSetFont(h, "Mincho", KB_FONT_SIZE_MAX, 0, 0, 100, 0), 0);
+    ASSERT_EQ(kbStartDoc(h, "big glyph", nullptr), 0);
+    EXPECT_EQ(
+        kbDrawTextW(h, 0, 0, 20000, 20000, 0, 0, 0, 0, 0, 0, 0, reinterpret_cast<const uint16_t *>(u"\uE000")),
+        0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    const Recording r = read(document(h));
+    ASSERT_EQ(r.glyphs.size(), 1u);
+    const GlyphFields g = glyphFields(r.glyphs[0]);
+    EXPECT_EQ(g.kind, 1);
+    EXPECT_EQ(g.unit, 0xE000);
+    EXPECT_EQ(std::make_pair(g.lead, g.trail), std::make_pair(0, 0));
+    EXPECT_EQ(r.imageName(0), "::G1.BMP");
+    EXPECT_LE(r.imageBytes(0).size(), 54u + 4096u * 4096u * 3u);
+}
+
+TEST_F(KeptRecording, UserDefinedCharactersOfFormTextsAndGridCellsAreEmbeddedWhenTheFormIsDrawn) {
+    const kbtest::Glyph full{0xF040, [](int, int) { return true; }};
+    const std::string eudc = path("form.tte");
+    writeFile(eudc, kbtest::externalGlyphFile(16, {full}));
+    fb::Form f;
+    f.version = 801;
+    f.fonts = {fb::Font{0, 0, "Gothic"}};
+    fb::Section sec;
+    sec.name = "MAIN";
+    const std::string grid = "G\t1\t2\t@@@@\t1000\t0\t0\t0\t1\t1\t1\t\t0\t0"
+                             "\ta\t0\t100\t100\t0\t0\t0\t128\t128\t0\t0";
+    sec.items = {
+        fb::text(0, 0, 2000, 300, "A\xF0\x40", 0),
+        fb::item(form::KIND_GRID)
+            .withText(grid)
+            .i32(form::GRID_X, 0)
+            .i32(form::GRID_Y, 1000)
+            .i32(form::GRID_WIDTH, 1000)
+            .i32(form::GRID_HEIGHT, 1000)
+            .i16(form::GRID_FONT_INDEX, 0)
+            .i16(form::GRID_FONT_SIZE, 100)
+            .i16(form::GRID_FONT_WIDTH, 100),
+    };
+    f.sections = {sec};
+    const std::string form = path("glyphs.frm");
+    ASSERT_TRUE(fb::writeForm(f, form));
+    const int32_t h = open();
+    ASSERT_EQ(kbSetString(h, KB_STRING_EUDC_FILE, eudc.c_str()), 0);
+    ASSERT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 0, 0), 0);
+    ASSERT_EQ(kbStartDoc(h, "form glyphs", nullptr), 0);
+    ASSERT_EQ(kbSetFieldGrid(h, "G", 1, "\xF0\x40\xF0\x41"), 0);
+    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    const Recording r = read(document(h));
+    // The text item's character from the file in font 0; the grid cell's
+    // same character again under the grid's font and size, and one rendered.
+    ASSERT_GE(r.glyphs.size(), 2u);
+    const GlyphFields text = glyphFields(r.glyphs[0]);
+    EXPECT_EQ(text.fontIndex, 0);
+    EXPECT_EQ(text.face, "");
+    EXPECT_EQ(text.source, 1);
+    EXPECT_EQ(std::make_pair(text.lead, text.trail), std::make_pair(0xF0, 0x40));
+    EXPECT_EQ(text.width, 16);
+    bool gridRendered = false;
+    for (const auto &bytes : r.glyphs)
+        gridRendered = gridRendered || (glyphFields(bytes).trail == 0x41 && glyphFields(bytes).source == 0);
+    EXPECT_TRUE(gridRendered);
+    EXPECT_EQ(r.callOpcodes(), (std::vector<uint16_t>{11, 14, 17, 2, 21, 18, 19, 13}));
 }
 
 } // namespace

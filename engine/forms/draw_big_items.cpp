@@ -1,6 +1,9 @@
 // BIG items: barcodes, images and charts from their parameter texts and the
 // values set for the page.
+#include <array>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "barcode/barcode_front.h"
 #include "barcode/chart_export.h"
@@ -138,7 +141,13 @@ void drawBigImage(int32_t handle, JobContext &job, const BigItem &item, const Te
 
 // The chart of the item's box from the texts its fields make; the values
 // are the stored ones from their field on, or the text set for the page.
+// A PDF font warning an earlier chart of the form raised is kept.
 void drawBigChart(int32_t handle, const BigItem &item, const TextFields &f, std::string_view parameters) {
+    const JobContext *before = liveJob(handle);
+    if (before == nullptr) return;
+    const int32_t warning = before->pdfFontWarning;
+    std::array<char, sizeof before->pdfFontWarningFace> face{};
+    std::memcpy(face.data(), before->pdfFontWarningFace, face.size());
     const BigChartTexts t = bigChartTexts(f);
     const std::string values = item.fixed ? std::string(textFromField(parameters, t.valuesField))
                                           : std::string(static_cast<const char *>(item.slot->value));
@@ -146,6 +155,11 @@ void drawBigChart(int32_t handle, const BigItem &item, const TextFields &f, std:
         handle, t.type, twipsToHundredthMm(item.x), twipsToHundredthMm(item.y), twipsToHundredthMm(item.width),
         twipsToHundredthMm(item.height),
         ChartTexts{values.c_str(), t.fonts.c_str(), t.options.c_str(), t.series.c_str(), t.items.c_str()});
+    JobContext *after = liveJob(handle);
+    if (after != nullptr && warning != 0) {
+        after->pdfFontWarning = warning;
+        std::memcpy(after->pdfFontWarningFace, face.data(), face.size());
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // image and a PDF page, in their boxes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "forms/big_chart_texts.h"
 #include "forms/big_format.h"
 #include "forms/form_draw.h"
+#include "forms/item_drawers.h"
 #include "support/cp932_text.h"
 
 using namespace form;
@@ -258,6 +260,22 @@ TEST_F(BigChartItems, FormTextsReachTheChartUnchangedOnUtf8Jobs) {
     std::string words;
     for (const auto &w : charttest::pdfWords(finishPdf(h, "utf8"))) words += w.text + " ";
     EXPECT_NE(words.find("売上"), std::string::npos) << words;
+}
+
+TEST_F(BigChartItems, AChartKeepsAFontWarningRaisedBeforeIt) {
+    // The warning an earlier chart of the same kbDrawForm raised is still
+    // reported after a chart whose faces the writer takes.
+    const int32_t h = pdfJob("kept", 21000, 29700);
+    setForm(h);
+    JobContext *job = liveJob(h);
+    ASSERT_NE(job, nullptr);
+    job->pdfFontWarning = 1;
+    std::strcpy(job->pdfFontWarningFace, "Refused Face");
+    EXPECT_EQ(drawBigItem(h, 0), 0);
+    job = liveJob(h);
+    EXPECT_EQ(job->pdfFontWarning, 1);
+    EXPECT_STREQ(job->pdfFontWarningFace, "Refused Face");
+    finishPdf(h, "kept");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 /* Opens a job of each output kind, prints one empty page and closes it,
  * showing every result; then prints the sample form (or the form file named
- * on the command line), an invoice with its fields filled in, to a PDF file
- * and to PNG page images. Files are written into the current folder. */
+ * on the command line), an invoice with its fields, grid rows and QR Code
+ * filled in, to a PDF file and to PNG page images. Files are written into the current folder. */
 #include <stdio.h>
 #include <unistd.h>
 
@@ -45,19 +45,15 @@ static const struct fieldValue invoice[] = {
     {"CUSTOMER", "株式会社 山田商事"},
     {"DATE", "2026/12/18"},
     {"NO", "2026-0042"},
-    {"ITEM1", "ボールペン 黒"},
-    {"QTY1", "120"},
-    {"PRICE1", "85"},
-    {"AMOUNT1", "10200"},
-    {"ITEM2", "ノート A4"},
-    {"QTY2", "50"},
-    {"PRICE2", "230"},
-    {"AMOUNT2", "11500"},
-    {"ITEM3", "封筒 長形3号"},
-    {"QTY3", "400"},
-    {"PRICE3", "12"},
-    {"AMOUNT3", "4800"},
     {"TOTAL", "26500"},
+};
+
+/* The invoice's rows: the cells of one row of the ROWS grid, separated by
+ * commas (the field separator); each column's picture formats its cell. */
+static const char *const rows[] = {
+    "ボールペン 黒,120,85,10200",
+    "ノート A4,50,230,11500",
+    "封筒 長形3号,400,12,4800",
 };
 
 /* One page of a form: the form is loaded before the document starts, the
@@ -79,6 +75,20 @@ static void printForm(int32_t kind, const char *what, const char *output, const 
             printf(", field %s %d", invoice[i].name, (int)r);
             field = r;
         }
+    }
+    for (size_t i = 0; start == 0 && i < sizeof rows / sizeof rows[0]; ++i) {
+        int32_t r = kbSetFieldGrid(job, "ROWS", (int32_t)i + 1, rows[i]);
+        if (r != 0) {
+            printf(", row %d %d", (int)i + 1, (int)r);
+            field = r;
+        }
+    }
+    /* The QR Code of the invoice number; QR Code has no readable text. */
+    char readable[KB_BARCODE_TEXT_LIMIT] = "";
+    int32_t qr = start == 0 ? kbSetFieldBarcode(job, "QR", "2026-0042", readable) : -1;
+    if (qr != 0) {
+        printf(", QR %d", (int)qr);
+        field = qr;
     }
     int32_t draw = start == 0 ? kbDrawForm(job, 1) : -1;
     int32_t endPage = start == 0 ? kbEndPage(job) : -1;

@@ -91,8 +91,10 @@ int32_t drawOnPage(int32_t handle, JobContext &job, ChartSpec &spec) {
 
 } // namespace
 
-int32_t drawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, int32_t width, int32_t height,
-                  const ChartTexts &texts) {
+namespace {
+
+int32_t drawGraphTexts(int32_t handle, int32_t type, int32_t x, int32_t y, int32_t width, int32_t height,
+                       const ChartTexts &texts, bool inCodePage) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     job->pdfFontWarning = 0;
@@ -107,7 +109,7 @@ int32_t drawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, int32_t wi
     job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
 
-    const ConvertedTexts converted(texts, job->stringMode);
+    const ConvertedTexts converted(texts, inCodePage ? 0 : job->stringMode);
     const ChartTexts ansi = converted.texts();
     if (isRecording(*job)) {
         // Recordings keep the texts as they are; they are checked when played.
@@ -129,6 +131,18 @@ int32_t drawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, int32_t wi
     // The font warning is reported only for a chart that was drawn.
     if (drawn != 0) return ERR_CHART;
     return job->pdfFontWarning ? WARN_CHART_PDF_FONT : 0;
+}
+
+} // namespace
+
+int32_t drawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, int32_t width, int32_t height,
+                  const ChartTexts &texts) {
+    return drawGraphTexts(handle, type, x, y, width, height, texts, false);
+}
+
+int32_t drawGraphInCodePage(int32_t handle, int32_t type, int32_t x, int32_t y, int32_t width, int32_t height,
+                            const ChartTexts &texts) {
+    return drawGraphTexts(handle, type, x, y, width, height, texts, true);
 }
 
 extern "C" KB_API int32_t kbDrawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, int32_t width,

@@ -13,3 +13,8 @@ constexpr int32_t WARN_CHART_PDF_FONT = -124;
 // string mode. Results as kbDrawGraph's.
 int32_t drawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, int32_t width, int32_t height,
                   const ChartTexts &texts);
+
+// The same for texts already in the system code page whatever the job's
+// string mode (the texts of a form's chart items).
+int32_t drawGraphInCodePage(int32_t handle, int32_t type, int32_t x, int32_t y, int32_t width, int32_t height,
+                            const ChartTexts &texts);

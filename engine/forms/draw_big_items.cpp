@@ -1,14 +1,19 @@
-// BIG items: barcodes and images from their parameter texts and the values
-// set for the page.
+// BIG items: barcodes, images and charts from their parameter texts and the
+// values set for the page.
+#include <array>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "barcode/barcode_front.h"
+#include "barcode/chart_export.h"
 #include "core/command_recorder.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/units.h"
 #include "draw/image_draw.h"
 #include "draw/units.h"
+#include "forms/big_chart_texts.h"
 #include "forms/big_format.h"
 #include "forms/form_draw.h"
 #include "forms/form_fields.h"
@@ -132,6 +137,29 @@ void drawBigImage(int32_t handle, JobContext &job, const BigItem &item, const Te
         drawDib(handle, window, dc, job.zoom, job.outputDpi, file.c_str(), dpi, left, top, w, h, rop, fit);
 }
 
+// The chart of the item's box from the texts its fields make; the values
+// are the stored ones from their field on, or the text set for the page.
+// A PDF font warning an earlier chart of the form raised is kept.
+void drawBigChart(int32_t handle, const BigItem &item, const TextFields &f, std::string_view parameters) {
+    const JobContext *before = liveJob(handle);
+    if (before == nullptr) return;
+    const int32_t warning = before->pdfFontWarning;
+    std::array<char, sizeof before->pdfFontWarningFace> face{};
+    std::memcpy(face.data(), before->pdfFontWarningFace, face.size());
+    const BigChartTexts t = bigChartTexts(f);
+    const std::string values = item.fixed ? std::string(textFromField(parameters, t.valuesField))
+                                          : std::string(static_cast<const char *>(item.slot->value));
+    drawGraphInCodePage(
+        handle, t.type, twipsToHundredthMm(item.x), twipsToHundredthMm(item.y), twipsToHundredthMm(item.width),
+        twipsToHundredthMm(item.height),
+        ChartTexts{values.c_str(), t.fonts.c_str(), t.options.c_str(), t.series.c_str(), t.items.c_str()});
+    JobContext *after = liveJob(handle);
+    if (after != nullptr && warning != 0) {
+        after->pdfFontWarning = warning;
+        std::memcpy(after->pdfFontWarningFace, face.data(), face.size());
+    }
+}
+
 } // namespace
 
 int32_t drawBigItem(int32_t handle, int32_t index) {
@@ -148,12 +176,16 @@ int32_t drawBigItem(int32_t handle, int32_t index) {
                        readI16(record, BIG_FIXED_CONTENT) == BIG_FIXED,
                        slot};
     if (readI16(record, BIG_FIXED_CONTENT) == 0 && slot->value == nullptr) return 0;
-    const TextFields fields = splitTextFields(bigParameterText(layout, index));
+    const std::string parameters = bigParameterText(layout, index);
+    const TextFields fields = splitTextFields(parameters);
     switch (readI16(record, BIG_SUB_KIND)) {
     case BIG_SUB_BARCODE:
         if (!isRecording(*job) && (item.fixed || slot->value != nullptr)) drawBigBarcode(handle, item, fields);
         break;
     case BIG_SUB_IMAGE: drawBigImage(handle, *job, item, fields); break;
+    case BIG_SUB_CHART:
+        if (!isRecording(*job)) drawBigChart(handle, item, fields, parameters);
+        break;
     default: break;
     }
     return 0;

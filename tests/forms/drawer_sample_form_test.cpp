@@ -12,7 +12,7 @@
 
 TEST(SampleForm, CommittedFileIsTheBuildersForm) {
     const std::string path = std::string(KB_SOURCE_DIR) + "/examples/sample.frm";
-    const std::vector<uint8_t> built = fb::buildForm(fb::sampleForm());
+    const std::vector<uint8_t> built = fb::buildForm(fb::sampleGridForm());
     if (std::getenv("KB_WRITE_SAMPLE_FORM") != nullptr) {
         ASSERT_TRUE(fb::writeBytes(built, path));
     }

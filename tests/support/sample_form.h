@@ -25,6 +25,17 @@ constexpr int32_t SAMPLE_MARGIN_TOP = 567;
 // pictures with grouping).
 Form sampleForm();
 
+// The invoice of the example program (examples/sample.frm): the same form
+// with its item rows in the GRID SAMPLE_GRID_NAME (item, quantity, price,
+// amount; 3 rows, cells separated by ",") instead of the ITEM, QTY, PRICE
+// and AMOUNT fields, and the QR Code item SAMPLE_QR_NAME, set by the
+// caller, at SAMPLE_QR_X, SAMPLE_QR_Y (twips, 18 mm square).
+Form sampleGridForm();
+constexpr const char *SAMPLE_GRID_NAME = "ROWS";
+constexpr const char *SAMPLE_QR_NAME = "QR";
+constexpr int32_t SAMPLE_QR_X = 9752;
+constexpr int32_t SAMPLE_QR_Y = 3300;
+
 // The boxes of the sample form's data fields.
 const std::vector<FieldBox> &sampleFieldBoxes();
 

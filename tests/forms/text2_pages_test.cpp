@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "form_job_fixture.h"
@@ -79,6 +80,33 @@ Box inkIn(const Raster &r, Box window) {
     return b;
 }
 
+uint32_t rgbOf(uint32_t colorref) {
+    return ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
+}
+
+bool near(uint32_t a, uint32_t b, int tolerance) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(static_cast<int>((a >> (8 * i)) & 0xFF) - static_cast<int>((b >> (8 * i)) & 0xFF)) >
+            tolerance)
+            return false;
+    return true;
+}
+
+// Where pixels near `colour` lie in the window.
+Box colourIn(const Raster &r, Box window, uint32_t colour) {
+    Box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int y = window.top; y <= window.bottom; ++y)
+        for (int x = window.left; x <= window.right; ++x)
+            if (near(r.at(x, y), colour, 24)) {
+                b.left = std::min(b.left, x);
+                b.top = std::min(b.top, y);
+                b.right = std::max(b.right, x);
+                b.bottom = std::max(b.bottom, y);
+            }
+    if (b.left == INT32_MAX) return Box{};
+    return b;
+}
+
 struct Place {
     int32_t x, y, w, h; // twips
 };
@@ -115,6 +143,21 @@ fb::Item shadowed(fb::Item it, int kind, int32_t dx, int32_t dy, uint32_t colour
 // A mask that keeps 30 bytes of a value as they are.
 const std::string MASK(30, '&');
 
+fb::Item framed(fb::Item it, int kind, int32_t x, int32_t y, uint32_t nearColour, uint32_t farColour) {
+    return it.fxU8(FX_FRAME_ON, 1)
+        .fxU8(FX_FRAME_KIND, static_cast<uint8_t>(kind))
+        .fxI16(FX_FRAME_X, x)
+        .fxI16(FX_FRAME_Y, y)
+        .fxI32(FX_FRAME_COLOUR, nearColour)
+        .fxI32(FX_FRAME_END_COLOUR, farColour);
+}
+
+fb::Item bevelled(fb::Item it, int kind, int32_t depth) {
+    return it.fxU8(FX_BEVEL_KIND, static_cast<uint8_t>(kind))
+        .fxU8(FX_BEVEL_STRENGTH, 25)
+        .fxI16(FX_BEVEL_DEPTH, depth);
+}
+
 // The places of the page's items.
 const Place PLAIN{720, 720, 5000, 600};
 const Place AMOUNT{720, 1800, 7000, 600};
@@ -123,6 +166,8 @@ const Place SHADOW{720, 3960, 5000, 600};
 const Place FLAT{720, 5040, 5000, 0};
 const Place BUTTON{720, 6120, 5000, 600};
 const Place BIG{720, 7200, 7000, 900};
+const Place FRAME{720, 8640, 5000, 600};
+const Place BEVEL{720, 9720, 9000, 1400};
 
 fb::Form text2Form() {
     fb::Form f = plainForm();
@@ -136,7 +181,9 @@ fb::Form text2Form() {
                shadowed(text2Record(KIND_TEXT2, SHADOW, "Shadowed", BLUE), 4, 100, 100),
                text2Record(KIND_TEXT2, FLAT, "FlatText"),
                text2Record(KIND_DATA2, BUTTON, "CHECK\t" + MASK).u8(35, BUTTON_STYLE_CHECK),
-               text2Record(KIND_DATA2, BIG, "BIG\t" + MASK)};
+               text2Record(KIND_DATA2, BIG, "BIG\t" + MASK),
+               framed(text2Record(KIND_TEXT2, FRAME, "Extruded", BLUE), 24, 150, 150, GREY, GREY),
+               bevelled(text2Record(KIND_TEXT2, BEVEL, "Bevel", BLUE).i16(24, 480).u8(30, 1), 1, 60)};
     return f;
 }
 
@@ -215,11 +262,38 @@ void expectItems(const Raster &r, const std::function<Box(const Place &)> &box, 
     // 28 pt against 14 pt: about twice as tall.
     const Box big = inkIn(r, grown(box(BIG), 40)), plain = inkIn(r, grown(box(PLAIN), 40));
     EXPECT_GT(big.bottom - big.top, (plain.bottom - plain.top) * 3 / 2) << show(big) << show(plain);
-    const Box s = box(SHADOW);
-    const Box shadowInk = inkIn(r, grown(s, 60));
-    ASSERT_FALSE(shadowInk.empty());
-    EXPECT_GE(shadowInk.left, s.left - 2);
-    EXPECT_LE(shadowInk.bottom, s.bottom + 20);
+    // The shadow and the extrusion: grey ink to the lower right of the blue
+    // text, by their offsets (1 mm, 1.5 mm).
+    for (const auto &[place, offset] : {std::pair{&SHADOW, 100}, std::pair{&FRAME, 150}}) {
+        const Box b = box(*place);
+        const Box blue = colourIn(r, grown(b, 60), rgbOf(BLUE));
+        const Box grey = colourIn(r, grown(b, 60), rgbOf(GREY));
+        ASSERT_FALSE(blue.empty()) << show(b);
+        ASSERT_FALSE(grey.empty()) << show(b);
+        const int d = offset * RASTER_DPI / 2540;
+        EXPECT_NEAR(grey.right - blue.right, d, 3) << show(grey) << show(blue);
+        EXPECT_NEAR(grey.bottom - blue.bottom, d, 3) << show(grey) << show(blue);
+        EXPECT_GE(grey.left, blue.left - 1) << show(grey) << show(blue);
+        EXPECT_GE(grey.top, blue.top - 1) << show(grey) << show(blue);
+    }
+    // The bevel lights the glyphs: several tones of blue inside the box.
+    const Box bevel = box(BEVEL);
+    const Box ink = inkIn(r, grown(bevel, 40));
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GE(ink.left, bevel.left - 2);
+    EXPECT_LE(ink.bottom, bevel.bottom + 2);
+    std::set<uint32_t> tones;
+    int inked = 0, bluish = 0;
+    for (int y = ink.top; y <= ink.bottom; ++y)
+        for (int x = ink.left; x <= ink.right; ++x)
+            if (r.inked(x, y)) {
+                const uint32_t c = r.at(x, y);
+                tones.insert(c & 0xF0F0F0);
+                ++inked;
+                bluish += (c & 0xFF) > ((c >> 16) & 0xFF) + 40;
+            }
+    EXPECT_GE(tones.size(), 6u) << "a lit and shaded face, not a flat fill";
+    EXPECT_GT(bluish, inked * 2 / 3) << "in the text colour";
 }
 
 TEST_F(Text2Pages, PlainAndShadowedItemsOnPngAndPdfPages) {
@@ -240,6 +314,8 @@ TEST_F(Text2Pages, PlainAndShadowedItemsOnPngAndPdfPages) {
     EXPECT_NE(text.find("UTF16 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"), std::string::npos) << text;
     EXPECT_NE(text.find("Big"), std::string::npos) << text;
     EXPECT_EQ(text.find("Shadowed"), std::string::npos) << "a shadowed item is a picture";
+    EXPECT_EQ(text.find("Extruded"), std::string::npos);
+    EXPECT_EQ(text.find("Bevel"), std::string::npos);
     EXPECT_EQ(text.find("FlatText"), std::string::npos);
 
     const std::string prefix = file + ".page";

@@ -23,6 +23,7 @@
 #include "forms/item_pen.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
+#include "text/decorated_text.h"
 #include "text/item_font.h"
 #include "text/item_text.h"
 #include "text/pdf_font_map.h"
@@ -142,6 +143,19 @@ int32_t drawTheText(int32_t handle, JobContext &job, const Text2Job &t) {
                              t.copy.base.alignment);
 }
 
+// The item brush and the text laid out in the box by the text steps.
+void drawBoxText(int32_t handle, JobContext &job, const Text2Job &t, win::COLORREF textColour,
+                 win::COLORREF backgroundColour) {
+    const TextAttributes &a = t.copy.base;
+    const win::RECT box = deviceBox(job, a);
+    const win::HBRUSH brush = selectItemBrush(handle, currentDrawDc(handle), t.copy.effects, a.fillPattern,
+                                              textColour, backgroundColour, box.left, box.top, box.right,
+                                              box.bottom, 1, job.outputDpi, job.zoom);
+    if (brush != nullptr) devReplaceObject(handle, job.outputDc, brush);
+    drawTheText(handle, job, t);
+    endRasterItem(handle);
+}
+
 // Steps shared by TEXT2 and DATA2 once the item is known to be drawn.
 void drawVersion2Text(int32_t handle, JobContext &job, Text2Job &t) {
     TextAttributes2 &c = t.copy;
@@ -182,18 +196,17 @@ void drawVersion2Text(int32_t handle, JobContext &job, Text2Job &t) {
     }
     makeEffectFonts(handle, job, c);
 
-    const win::RECT box = deviceBox(job, a);
-    const win::HBRUSH brush = selectItemBrush(handle, currentDrawDc(handle), fx, a.fillPattern, textColour,
-                                              backgroundColour, box.left, box.top, box.right, box.bottom, 1,
-                                              job.outputDpi, job.zoom);
-    if (brush != nullptr) devReplaceObject(handle, dc, brush);
-    drawTheText(handle, job, t);
-    endRasterItem(handle);
+    const bool decorated = !job.directMode && isSlantedShape(fx[FX_DECO_SHAPE]);
+    if (decorated) {
+        drawDecoratedText(handle, c, t.record, t.kind, t.slot);
+    } else {
+        drawBoxText(handle, job, t, textColour, backgroundColour);
+    }
 
     job.pdfCaptureActive = 0;
     state.brushColour2 = text32;
     if (background) {
-        state.fillCode = a.fillPattern;
+        if (!decorated) state.fillCode = a.fillPattern;
         state.brushColour1 = text32;
         state.brushColour2 = text32;
         state.backgroundColour = static_cast<int32_t>(backgroundColour);

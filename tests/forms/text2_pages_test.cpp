@@ -168,6 +168,8 @@ const Place BUTTON{720, 6120, 5000, 600};
 const Place BIG{720, 7200, 7000, 900};
 const Place FRAME{720, 8640, 5000, 600};
 const Place BEVEL{720, 9720, 9000, 1400};
+// Slanted text, shapes 19 to 22, side by side; the last one shadowed.
+Place slantPlace(int shape) { return {720 + (shape - 19) * 2700, 11520, 2400, 1800}; }
 
 fb::Form text2Form() {
     fb::Form f = plainForm();
@@ -183,7 +185,12 @@ fb::Form text2Form() {
                text2Record(KIND_DATA2, BUTTON, "CHECK\t" + MASK).u8(35, BUTTON_STYLE_CHECK),
                text2Record(KIND_DATA2, BIG, "BIG\t" + MASK),
                framed(text2Record(KIND_TEXT2, FRAME, "Extruded", BLUE), 24, 150, 150, GREY, GREY),
-               bevelled(text2Record(KIND_TEXT2, BEVEL, "Bevel", BLUE).i16(24, 480).u8(30, 1), 1, 60)};
+               bevelled(text2Record(KIND_TEXT2, BEVEL, "Bevel", BLUE).i16(24, 480).u8(30, 1), 1, 60),
+               text2Record(KIND_TEXT2, slantPlace(19), "Rising19").fxU8(FX_DECO_SHAPE, 19),
+               text2Record(KIND_TEXT2, slantPlace(20), "Falling20").fxU8(FX_DECO_SHAPE, 20),
+               text2Record(KIND_TEXT2, slantPlace(21), "Upright21").fxU8(FX_DECO_SHAPE, 21),
+               shadowed(text2Record(KIND_TEXT2, slantPlace(22), "Shadow22", BLUE).fxU8(FX_DECO_SHAPE, 22), 4,
+                        100, 100)};
     return f;
 }
 
@@ -238,6 +245,34 @@ Box boxOf(const JobContext &job, const Place &p, double scale) {
 }
 
 Box grown(Box b, int by) { return {b.left - by, b.top - by, b.right + by, b.bottom + by}; }
+
+// Slanted text: the ink inside the box, from its lower left to its upper
+// right (rising) or from its upper left to its lower right (falling).
+void expectSlanted(const Raster &r, const std::function<Box(const Place &)> &box) {
+    for (int shape = 19; shape <= 22; ++shape) {
+        SCOPED_TRACE("slanted " + std::to_string(shape));
+        const Box b = box(slantPlace(shape));
+        const Box ink = inkIn(r, grown(b, 30));
+        ASSERT_FALSE(ink.empty()) << show(b);
+        EXPECT_GE(ink.left, b.left - 2) << show(ink) << show(b);
+        EXPECT_GE(ink.top, b.top - 2) << show(ink) << show(b);
+        EXPECT_LE(ink.right, b.right + (shape == 22 ? 12 : 2)) << show(ink) << show(b);
+        EXPECT_LE(ink.bottom, b.bottom + (shape == 22 ? 12 : 2)) << show(ink) << show(b);
+        EXPECT_GT(ink.right - ink.left, (b.right - b.left) * 3 / 4) << "spread across the box";
+        EXPECT_GT(ink.bottom - ink.top, (b.bottom - b.top) / 2) << "down the diagonal";
+        const int third = (b.right - b.left) / 3;
+        const Box left = inkIn(r, {b.left, b.top, b.left + third, b.bottom});
+        const Box right = inkIn(r, {b.right - third, b.top, b.right, b.bottom});
+        ASSERT_FALSE(left.empty());
+        ASSERT_FALSE(right.empty());
+        const bool rising = shape == 19 || shape == 21;
+        const int drop = (left.top + left.bottom) / 2 - (right.top + right.bottom) / 2;
+        EXPECT_GT(rising ? drop : -drop, (b.bottom - b.top) / 4) << show(left) << show(right);
+    }
+    const Box s = box(slantPlace(22));
+    EXPECT_FALSE(colourIn(r, grown(s, 20), rgbOf(GREY)).empty()) << "the shadow pass";
+    EXPECT_FALSE(colourIn(r, grown(s, 20), rgbOf(BLUE)).empty()) << "the main pass";
+}
 
 // Ink of each item inside its box (the shadow within its offset), nothing
 // for the item of height 0 nor for the button; the overridden size larger.
@@ -294,6 +329,7 @@ void expectItems(const Raster &r, const std::function<Box(const Place &)> &box, 
             }
     EXPECT_GE(tones.size(), 6u) << "a lit and shaded face, not a flat fill";
     EXPECT_GT(bluish, inked * 2 / 3) << "in the text colour";
+    expectSlanted(r, box);
 }
 
 TEST_F(Text2Pages, PlainAndShadowedItemsOnPngAndPdfPages) {
@@ -316,6 +352,7 @@ TEST_F(Text2Pages, PlainAndShadowedItemsOnPngAndPdfPages) {
     EXPECT_EQ(text.find("Shadowed"), std::string::npos) << "a shadowed item is a picture";
     EXPECT_EQ(text.find("Extruded"), std::string::npos);
     EXPECT_EQ(text.find("Bevel"), std::string::npos);
+    EXPECT_EQ(text.find("Rising19"), std::string::npos) << "decorated text is a picture";
     EXPECT_EQ(text.find("FlatText"), std::string::npos);
 
     const std::string prefix = file + ".page";

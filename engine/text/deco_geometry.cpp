@@ -12,6 +12,9 @@ constexpr double PI_DECO = 3.14159; // the turn of decorated characters is worke
 constexpr double SEARCH_STEP = 0.1;
 constexpr int32_t SEARCH_STEPS_MAX = 100000;
 
+// A finite value as an int; anything else as 0.
+int32_t toInt(double v) { return std::isfinite(v) ? static_cast<int32_t>(std::clamp(v, -1e9, 1e9)) : 0; }
+
 bool isLead(unsigned char c) { return win::IsDBCSLeadByte(c) != 0; }
 
 } // namespace
@@ -75,7 +78,9 @@ void intersectEllipseLine(double x1, double y1, double x2, double y2, int32_t rx
         if (++steps > SEARCH_STEPS_MAX) break;
     }
     *x = bestX;
-    *y = std::sqrt((1 - bestX * bestX / rx2) * ry2);
+    // Past the end of the axis the ellipse has no point: its height is 0.
+    const double h = (1 - bestX * bestX / rx2) * ry2;
+    *y = h > 0 ? std::sqrt(h) : 0;
 }
 
 void arcPoint(int32_t shape, double start, double step, int32_t k, int32_t rx, int32_t ry, int32_t *px,
@@ -87,8 +92,8 @@ void arcPoint(int32_t shape, double start, double step, int32_t k, int32_t rx, i
     double X = 0, Y = 0;
     intersectEllipseLine(sx, sy, rx * l / 90, 0, rx, ry, &X, &Y);
     const double y = t <= 90 ? Y : -Y;
-    *px = static_cast<int32_t>(std::fabs(std::trunc(X)));
-    *py = static_cast<int32_t>(std::trunc(y));
+    *px = toInt(std::fabs(std::trunc(X)));
+    *py = toInt(std::trunc(y));
     if (*px == rx && *py == 0) {
         const bool upper = (lowerFlag == 0) == (rx > 0);
         *angle = upper ? 90 : 270;
@@ -99,7 +104,7 @@ void arcPoint(int32_t shape, double start, double step, int32_t k, int32_t rx, i
                        : std::atan(ry2 * X / (rx2 * y)) * 180 / PI_DECO + 180;
     if (shape == 24) a += 180;
     if (a > 360) a -= 360;
-    *angle = a;
+    *angle = std::isfinite(a) ? a : 0;
 }
 
 int32_t slantDegrees(double rise, double run) {

@@ -363,6 +363,120 @@ int32_t drawSlantedText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outl
     return finish(0);
 }
 
+int32_t drawArcText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outlineMode,
+                    const TextAttributes2 &item, const char *text, const char16_t *wideText) {
+    JobContext *job = liveJob(handle);
+    if (!job || !dc || job->outputDpi <= 0) return 0;
+    const TextAttributes &a = item.base;
+    const uint8_t *fx = item.effects;
+    const TextContext &tc = job->textContext;
+    PathPass p;
+    p.handle = handle;
+    p.job = job;
+    p.item = &item;
+    p.fx = fx;
+    p.dc = dc;
+    p.pen = pen;
+    p.passMode = (fx[form::FX_BEVEL_KIND] != 0 && readI16(fx, form::FX_BEVEL_DEPTH) != 0) ||
+                 (fx[form::FX_SHADOW_KIND] != 0 && tc.shadowPass) ||
+                 (fx[form::FX_FRAME_KIND] != 0 && tc.framePass);
+    if (p.passMode) outlineMode = 0;
+    p.box = itemDeviceBox(*job, a, 0);
+    const DeviceBox &b = p.box;
+    const int32_t shape = fx[form::FX_DECO_SHAPE];
+    const bool turned = shape == 23 || shape == 24;
+
+    const win::HGDIOBJ oldPen = pen ? win::SelectObject(dc, pen) : nullptr;
+    const int32_t res = p.passMode ? job->effectResolution : job->outputDpi;
+    const int32_t zoom = p.passMode ? job->effectZoomPercent : job->zoom;
+    p.brush = selectItemBrush(handle, dc, fx, a.fillPattern, a.textColor, a.backColor, b.x, b.y, b.x + b.w,
+                              b.y + b.h, 0, res, zoom);
+    const win::HGDIOBJ oldBrush = p.brush ? win::SelectObject(dc, p.brush) : nullptr;
+    const int32_t unit = 144000 / job->outputDpi;
+    const int32_t effectUnit = job->effectResolution > 0 ? 144000 / job->effectResolution : unit;
+    p.font = createDecoFont(handle, item, nullptr, a.angle, 1, unit, job->zoom);
+    const win::HGDIOBJ oldFont = p.font ? win::SelectObject(dc, p.font) : nullptr;
+    if (p.passMode)
+        p.effectFont = createDecoFont(handle, item, nullptr, a.angle, 1, effectUnit, job->effectZoomPercent);
+
+    const win::SIZE xx = extentOf(dc, "XX", nullptr, 2);
+    if (turned) {
+        if (oldFont) win::SelectObject(dc, oldFont);
+        if (p.font) win::DeleteObject(p.font);
+        if (p.effectFont) win::DeleteObject(p.effectFont);
+        p.font = p.effectFont = nullptr;
+    }
+    const int32_t n = wideText ? static_cast<int32_t>(std::char_traits<char16_t>::length(wideText))
+                               : countCharsA(text);
+    const int32_t rx = (b.w - xx.cx / 4 - xx.cx) / 2, ry = (b.h - xx.cy) / 2, margin = xx.cx / 6;
+    double step = n >= 2 ? arcSweep(fx[form::FX_WARP_STRENGTH]) / (n - 1) : 0;
+    const int32_t lower = shape == 24 || shape == 26 ? 1 : 0;
+    double start = 0;
+    if (n % 2 == 0) {
+        start = lower ? 180 - step / 2 : step / 2;
+    } else {
+        start = lower ? 180 : 0;
+    }
+    if (lower) step = -step;
+
+    win::SetBkMode(dc, win::TRANSPARENT);
+    const bool path = !p.passMode && outlineMode == 1;
+    if (path && n > 0) win::BeginPath(dc);
+    int32_t number = 0;
+    // Character `which` (from 1) at the arc point of step k, on the left or right.
+    auto place = [&](int32_t which, int32_t k, int32_t side) {
+        char ch[3];
+        char16_t wch[2];
+        const int32_t len = wideText ? nthCharW(which, wideText, wch) : nthCharA(which, text, ch);
+        if (len == 0) return;
+        const char16_t *w = wideText ? wch : nullptr;
+        int32_t px = 0, py = 0;
+        double turn = 0;
+        arcPoint(shape, start, step, k, rx, ry, &px, &py, &turn, lower);
+        int32_t r = a.angle;
+        win::HGDIOBJ before = nullptr;
+        if (turned) {
+            double t = side > 0 ? 360 - turn + a.angle : a.angle + turn;
+            if (t > 360) t -= 360;
+            r = static_cast<int32_t>(t);
+            p.font = createDecoFont(handle, item, nullptr, t, 1, unit, job->zoom);
+            if (p.font) before = win::SelectObject(dc, p.font);
+            if (p.passMode)
+                p.effectFont = createDecoFont(handle, item, nullptr, t, 1, effectUnit, job->effectZoomPercent);
+        }
+        const win::SIZE e = extentOf(dc, ch, w, len);
+        const int32_t effectH = fontHeightOf(dc, p.effectFont, ch, w, len);
+        int32_t dx = 0, dy = 0;
+        rotationOffset(e.cx / 2, e.cy / 2, r, &dx, &dy);
+        const int32_t x = b.x + margin + rx + (side > 0 ? px : -px);
+        p.drawChar(++number, e.cy, effectH, p.toEffect(dx), p.toEffect(dy), x, b.y + ry - py, ch, w, len);
+        if (turned) {
+            if (before) win::SelectObject(dc, before);
+            if (p.font) win::DeleteObject(p.font);
+            if (p.effectFont) win::DeleteObject(p.effectFont);
+            p.font = p.effectFont = nullptr;
+        }
+    };
+    const bool odd = n % 2 == 1;
+    if (odd) place(n / 2 + 1, 0, -1);
+    for (int32_t i = 0; i < n / 2; ++i) {
+        const int32_t k = odd ? i + 1 : i;
+        place(n / 2 - i, k, -1);
+        place(odd ? n / 2 + 2 + i : n / 2 + 1 + i, k, 1);
+    }
+    if (path && n > 0) strokeAndFill(dc, a);
+
+    if (p.effectFont) win::DeleteObject(p.effectFont);
+    if (oldBrush) win::SelectObject(dc, oldBrush);
+    if (p.brush) win::DeleteObject(p.brush);
+    if (!turned) {
+        if (oldFont) win::SelectObject(dc, oldFont);
+        if (p.font) win::DeleteObject(p.font);
+    }
+    if (oldPen) win::SelectObject(dc, oldPen);
+    return 0;
+}
+
 int32_t drawDecoratedText(int32_t handle, const TextAttributes2 &item, const uint8_t *record, int32_t kind,
                           const DataValueSlot *value) {
     JobContext *job = liveJob(handle);
@@ -392,10 +506,14 @@ int32_t drawDecoratedText(int32_t handle, const TextAttributes2 &item, const uin
     beginRasterItem(handle, form::KIND_TEXT2, item.base.fillPattern, 0, fx);
     const char *narrow = text.isWide ? nullptr : text.narrow.c_str();
     const char16_t *wide = text.isWide ? text.wide.c_str() : nullptr;
-    if (drawIt && isSlantedShape(fx[form::FX_DECO_SHAPE])) {
+    const int32_t shape = fx[form::FX_DECO_SHAPE];
+    if (drawIt && isPathShape(shape)) {
         job->drawOnBoth = 0;
         const win::HDC dc = currentDrawDc(handle);
-        auto pass = [&] { drawSlantedText(handle, dc, outlinePen, outlineMode, item, narrow, wide); };
+        auto pass = [&] {
+            if (isSlantedShape(shape)) drawSlantedText(handle, dc, outlinePen, outlineMode, item, narrow, wide);
+            else drawArcText(handle, dc, outlinePen, outlineMode, item, narrow, wide);
+        };
         bool mainPass = true, grow = true;
         if (fx[form::FX_SHADOW_ON]) {
             tc.shadowPass = 1;

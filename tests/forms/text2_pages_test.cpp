@@ -170,6 +170,8 @@ const Place FRAME{720, 8640, 5000, 600};
 const Place BEVEL{720, 9720, 9000, 1400};
 // Slanted text, shapes 19 to 22, side by side; the last one shadowed.
 Place slantPlace(int shape) { return {720 + (shape - 19) * 2700, 11520, 2400, 1800}; }
+// Arc text, shapes 23 to 26, half a circle of sweep.
+Place arcPlace(int shape) { return {720 + (shape - 23) * 2700, 13680, 2400, 1800}; }
 
 fb::Form text2Form() {
     fb::Form f = plainForm();
@@ -191,6 +193,10 @@ fb::Form text2Form() {
                text2Record(KIND_TEXT2, slantPlace(21), "Upright21").fxU8(FX_DECO_SHAPE, 21),
                shadowed(text2Record(KIND_TEXT2, slantPlace(22), "Shadow22", BLUE).fxU8(FX_DECO_SHAPE, 22), 4,
                         100, 100)};
+    for (int shape = 23; shape <= 26; ++shape)
+        s.items.push_back(text2Record(KIND_TEXT2, arcPlace(shape), "Arc" + std::to_string(shape) + "text")
+                              .fxU8(FX_DECO_SHAPE, static_cast<uint8_t>(shape))
+                              .fxU8(FX_WARP_STRENGTH, 50));
     return f;
 }
 
@@ -274,6 +280,29 @@ void expectSlanted(const Raster &r, const std::function<Box(const Place &)> &box
     EXPECT_FALSE(colourIn(r, grown(s, 20), rgbOf(BLUE)).empty()) << "the main pass";
 }
 
+// Arc text: the ink inside the box; an upper arc higher in the middle than
+// at its ends, a lower arc lower.
+void expectArcs(const Raster &r, const std::function<Box(const Place &)> &box) {
+    for (int shape = 23; shape <= 26; ++shape) {
+        SCOPED_TRACE("arc " + std::to_string(shape));
+        const Box b = box(arcPlace(shape));
+        const Box ink = inkIn(r, grown(b, 30));
+        ASSERT_FALSE(ink.empty()) << show(b);
+        EXPECT_GE(ink.left, b.left - 2) << show(ink) << show(b);
+        EXPECT_GE(ink.top, b.top - 2) << show(ink) << show(b);
+        EXPECT_LE(ink.right, b.right + 2) << show(ink) << show(b);
+        EXPECT_LE(ink.bottom, b.bottom + 2) << show(ink) << show(b);
+        const int w = b.right - b.left;
+        const Box middle = inkIn(r, {b.left + w * 2 / 5, b.top, b.right - w * 2 / 5, b.bottom});
+        const Box end = inkIn(r, {b.left, b.top, b.left + w / 5, b.bottom});
+        ASSERT_FALSE(middle.empty());
+        ASSERT_FALSE(end.empty());
+        const int rise = (end.top + end.bottom) / 2 - (middle.top + middle.bottom) / 2;
+        const bool upper = shape == 23 || shape == 25;
+        EXPECT_GT(upper ? rise : -rise, (b.bottom - b.top) / 6) << show(middle) << show(end);
+    }
+}
+
 // Ink of each item inside its box (the shadow within its offset), nothing
 // for the item of height 0 nor for the button; the overridden size larger.
 void expectItems(const Raster &r, const std::function<Box(const Place &)> &box, const std::string &what) {
@@ -330,6 +359,7 @@ void expectItems(const Raster &r, const std::function<Box(const Place &)> &box, 
     EXPECT_GE(tones.size(), 6u) << "a lit and shaded face, not a flat fill";
     EXPECT_GT(bluish, inked * 2 / 3) << "in the text colour";
     expectSlanted(r, box);
+    expectArcs(r, box);
 }
 
 TEST_F(Text2Pages, PlainAndShadowedItemsOnPngAndPdfPages) {

@@ -13,6 +13,7 @@
 #include "draw/brush_item.h"
 #include "draw/device_layer.h"
 #include "draw/draw_object.h"
+#include "draw/effect_pictures.h"
 #include "forms/field_values.h"
 #include "forms/form_format.h"
 #include "platform/win.h"
@@ -26,6 +27,8 @@ namespace {
 
 constexpr int32_t RASTER_MARGIN_TWIPS = 600;
 constexpr int32_t CHARSET_SHIFT_JIS = 128;
+// Effect work of placing one arc character: the longest ellipse search.
+constexpr int64_t ARC_SEARCH_WORK = 100001;
 
 struct DeviceBox {
     int32_t x = 0, y = 0, w = 0, h = 0;
@@ -457,11 +460,17 @@ int32_t drawArcText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outlineM
             p.font = p.effectFont = nullptr;
         }
     };
+    // Each character's point on the ellipse is searched for step by step:
+    // the search is charged to the effect budget, and once that is spent the
+    // remaining characters are skipped.
+    auto affordable = [&] { return spendEffectWork(handle, ARC_SEARCH_WORK); };
     const bool odd = n % 2 == 1;
-    if (odd) place(n / 2 + 1, 0, -1);
+    if (odd && affordable()) place(n / 2 + 1, 0, -1);
     for (int32_t i = 0; i < n / 2; ++i) {
         const int32_t k = odd ? i + 1 : i;
+        if (!affordable()) break;
         place(n / 2 - i, k, -1);
+        if (!affordable()) break;
         place(odd ? n / 2 + 2 + i : n / 2 + 1 + i, k, 1);
     }
     if (path && n > 0) strokeAndFill(dc, a);

@@ -217,6 +217,7 @@ constexpr int FX_GRADIENT_COLOUR2 = 20; // i32
 constexpr int FX_SHADOW_ON = 3;
 constexpr int FX_FRAME_ON = 4;
 constexpr int FX_DECO_SHAPE = 8; // decorated shape of TEXT2/DATA2 text
+constexpr int FX_WARP_STRENGTH = 9; // 0-100: the warp, or the sweep of arc text
 constexpr int FX_BEVEL_STRENGTH = 10;
 constexpr int FX_BEVEL_KIND = 11;
 constexpr int FX_BEVEL_DEPTH = 12; // i16

@@ -10,6 +10,7 @@
 #include "core/job_table.h"
 #include "core/little_endian.h"
 #include "core/units.h"
+#include "draw/bevel.h"
 #include "draw/device_layer.h"
 #include "draw/draw_object.h"
 #include "platform/win.h"
@@ -25,6 +26,9 @@
 #include "forms/form_format.h"
 
 namespace {
+
+// The effect kind of a bevelled character.
+constexpr int32_t BEVEL_EFFECT_KIND = 26;
 
 constexpr int32_t ARRAY_SIZE = 260;
 
@@ -163,7 +167,7 @@ struct CharOffset {
     int64_t offX = 0, offY = 0;
 };
 
-enum class EffectRow { None, Shadow, Frame };
+enum class EffectRow { None, Shadow, Frame, Bevel };
 
 // The steps of one line, in the order renderLine runs them, and what they
 // hand on to each other.
@@ -519,7 +523,7 @@ private:
         if (!job.directMode && !stored && !punctExempt) {
             const EffectRow row = effectRow();
             if (row != EffectRow::None) {
-                if (!(clusters && job.verticalFaceFlag && m == 2)) drawEffectPass(row, cell);
+                if (!(clusters && job.verticalFaceFlag && m == 2)) drawEffectPass(row, cell, ch, drawLen);
                 return;
             }
         }
@@ -552,19 +556,38 @@ private:
     EffectRow effectRow() const {
         if (fx[form::FX_SHADOW_KIND] != 0 && tc.shadowPass) return EffectRow::Shadow;
         if (fx[form::FX_FRAME_KIND] != 0 && tc.framePass) return EffectRow::Frame;
+        if (bevel) return EffectRow::Bevel;
         return EffectRow::None;
     }
 
-    // The character as a text drawing object for the shadow or frame engine.
-    void drawEffectPass(EffectRow row, const Cell &cell) {
+    // A fine offset (dot thousandths) in dots of the effect resolution.
+    int32_t effectScale(double fine) const {
+        if (job.zoom <= 0 || job.outputDpi <= 0) return 0;
+        const int64_t dots = static_cast<int64_t>(fine / 1000);
+        return saturateToInt32(dots * job.effectZoomPercent * job.effectResolution / job.zoom / job.outputDpi);
+    }
+
+    // The character as a text drawing object for the shadow or frame engine,
+    // drawn in the item's effect font.
+    void drawEffectPass(EffectRow row, const Cell &cell, const Char *ch, int32_t units) {
         DrawObject object{};
         object.dc = job.outputDc;
-        object.kind = 7;
+        object.kind = OBJECT_TEXT;
         object.left = cell.drawX;
         object.top = cell.drawY;
+        if constexpr (wide) object.textW = ch;
+        else object.textA = ch;
+        object.textLength = units;
+        object.charSize = a.size;
+        object.charScale = a.widthPercent;
+        object.textMarginX = effectScale(cell.fineX);
+        object.textMarginY = effectScale(cell.fineY);
+        object.font = tc.verticalLayout && tc.effectFontVertical ? tc.effectFontVertical : tc.effectFont;
+        object.hasFont = object.font != nullptr ? 1 : 0;
         object.fillCode = a.fillPattern;
-        object.penColour = static_cast<int32_t>(c.a2->outlineColor);
-        object.fillColour = static_cast<int32_t>(a.textColor);
+        object.penColour = static_cast<int32_t>(a.textColor);
+        object.fillColour = static_cast<int32_t>(a.backColor);
+        object.outlineColour = static_cast<int32_t>(c.a2->outlineColor);
         object.backgroundMode = a.textMode;
         object.penWidth = c.a2->outlineWidth;
         object.penStyle = c.a2->outlineStyle;
@@ -585,6 +608,15 @@ private:
             object.effectWidth = readI16(fx, form::FX_SHADOW_SOFTNESS);
             object.effectColour = readI32(fx, form::FX_SHADOW_COLOUR);
             drawObjectShadow(c.handle, object, fx);
+        } else if (row == EffectRow::Bevel) {
+            object.effectKind = BEVEL_EFFECT_KIND;
+            object.effectX = readI16(fx, form::FX_FRAME_X);
+            object.effectY = readI16(fx, form::FX_FRAME_Y);
+            object.effectWidth = readI16(fx, form::FX_FRAME_WIDTH);
+            object.frameSingleColour = fx[form::FX_FRAME_SINGLE_COLOUR];
+            object.effectColour = readI32(fx, form::FX_FRAME_COLOUR);
+            object.effectEndColour = readI32(fx, form::FX_FRAME_END_COLOUR);
+            drawBevelEffect(c.handle, object, fx);
         } else {
             object.effectKind = fx[form::FX_FRAME_KIND];
             object.effectX = readI16(fx, form::FX_FRAME_X);

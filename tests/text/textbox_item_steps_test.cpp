@@ -79,9 +79,9 @@ TEST_F(ItemSteps, DataItemDrawsItsMaskUntilItHasAValue) {
 TEST_F(ItemSteps, Text2PassesFollowTheEffects) {
     struct Case {
         uint8_t shadowOn, shadowKind, frameOn, frameKind;
-        bool mainPass;
+        bool inked; // the main pass, or the shaded frame drawn in place of the text
     } cases[] = {
-        {0, 0, 0, 0, true}, {1, 1, 0, 0, true}, {1, 8, 0, 0, false}, {0, 0, 1, 21, true}, {0, 0, 1, 25, false},
+        {0, 0, 0, 0, true}, {1, 1, 0, 0, true}, {1, 8, 0, 0, false}, {0, 0, 1, 21, true}, {0, 0, 1, 25, true},
     };
     for (const Case &c : cases) {
         const int32_t h = page();
@@ -94,7 +94,7 @@ TEST_F(ItemSteps, Text2PassesFollowTheEffects) {
         fx[4] = c.frameOn;
         fx[38] = c.frameKind;
         ASSERT_EQ(drawText2ItemText(h, &tc(h), item.data(), item.data(), 0), 0);
-        EXPECT_EQ(!readPage(h).inkBox().empty(), c.mainPass) << int(c.shadowKind) << "/" << int(c.frameKind);
+        EXPECT_EQ(!readPage(h).inkBox().empty(), c.inked) << int(c.shadowKind) << "/" << int(c.frameKind);
         EXPECT_EQ(tc(h).shadowPass, 0);
         EXPECT_EQ(tc(h).framePass, 0);
     }

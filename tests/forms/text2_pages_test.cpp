@@ -1,0 +1,402 @@
+// TEXT2 and DATA2 items on real pages: a form printed to a PNG page image
+// (read back with libpng) and to a PDF page (read with pdftotext and
+// rendered by pdftoppm, pictures listed by pdfimages). Plain items reach the
+// PDF as text; items with effects are captured as a picture at their box.
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "form_job_fixture.h"
+#include "forms/form_draw.h"
+#include "forms/form_format.h"
+#include "support/shell_command.h"
+
+using namespace form;
+
+namespace {
+
+constexpr uint32_t BLACK = 0x000000, BLUE = 0xFF0000, GREY = 0x808080;
+constexpr int32_t FORM_ZOOM = 200;
+constexpr int32_t RASTER_DPI = 192;
+constexpr int32_t BUTTON_STYLE_CHECK = 12;
+constexpr int32_t PROPERTY_SIZE = 1;
+
+struct Raster {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFF;
+        const uint8_t *p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    }
+    bool inked(int x, int y) const {
+        const uint32_t c = at(x, y);
+        return (c & 0xFF) < 240 || ((c >> 8) & 0xFF) < 240 || ((c >> 16) & 0xFF) < 240;
+    }
+};
+
+Raster decodePng(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+    Raster r;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (b.empty() || !png_image_begin_read_from_memory(&image, b.data(), b.size())) return r;
+    image.format = PNG_FORMAT_RGB;
+    r.width = static_cast<int>(image.width);
+    r.height = static_cast<int>(image.height);
+    r.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, r.rgb.data(), 0, nullptr)) return Raster{};
+    return r;
+}
+
+struct Box {
+    int left = 0, top = 0, right = -1, bottom = -1; // inclusive; empty when right < left
+    bool empty() const { return right < left; }
+};
+
+std::string show(const Box &b) {
+    std::ostringstream s;
+    s << "(" << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom << ")";
+    return s.str();
+}
+
+Box inkIn(const Raster &r, Box window) {
+    Box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int y = window.top; y <= window.bottom; ++y)
+        for (int x = window.left; x <= window.right; ++x)
+            if (r.inked(x, y)) {
+                b.left = std::min(b.left, x);
+                b.top = std::min(b.top, y);
+                b.right = std::max(b.right, x);
+                b.bottom = std::max(b.bottom, y);
+            }
+    if (b.left == INT32_MAX) return Box{};
+    return b;
+}
+
+uint32_t rgbOf(uint32_t colorref) {
+    return ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
+}
+
+bool near(uint32_t a, uint32_t b, int tolerance) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(static_cast<int>((a >> (8 * i)) & 0xFF) - static_cast<int>((b >> (8 * i)) & 0xFF)) >
+            tolerance)
+            return false;
+    return true;
+}
+
+// Where pixels near `colour` lie in the window.
+Box colourIn(const Raster &r, Box window, uint32_t colour) {
+    Box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int y = window.top; y <= window.bottom; ++y)
+        for (int x = window.left; x <= window.right; ++x)
+            if (near(r.at(x, y), colour, 24)) {
+                b.left = std::min(b.left, x);
+                b.top = std::min(b.top, y);
+                b.right = std::max(b.right, x);
+                b.bottom = std::max(b.bottom, y);
+            }
+    if (b.left == INT32_MAX) return Box{};
+    return b;
+}
+
+struct Place {
+    int32_t x, y, w, h; // twips
+};
+
+// A version-2 text record: 14 pt, natural width, font 0, black, normal
+// text mode, solid characters, no extra pitch.
+fb::Item text2Record(int kind, const Place &p, const std::string &text, uint32_t colour = BLACK) {
+    return fb::item(kind)
+        .i16(6, 1)
+        .i16(8, 1)
+        .u8(28, 128)
+        .u8(29, 128)
+        .i16(16, 100)
+        .i16(18, 0)
+        .i16(24, 140)
+        .i32(44, p.x)
+        .i32(48, p.y)
+        .i32(52, p.w)
+        .i32(56, p.h)
+        .i32(60, colour)
+        .i32(64, 0xFFFFFF)
+        .withText(text);
+}
+
+fb::Item shadowed(fb::Item it, int kind, int32_t dx, int32_t dy, uint32_t colour = GREY) {
+    return it.fxU8(FX_SHADOW_ON, 1)
+        .fxU8(FX_SHADOW_KIND, static_cast<uint8_t>(kind))
+        .fxU8(FX_SHADOW_SCALE, 100)
+        .fxI32(FX_SHADOW_COLOUR, colour)
+        .fxI16(FX_SHADOW_X, dx)
+        .fxI16(FX_SHADOW_Y, dy);
+}
+
+// A mask that keeps 30 bytes of a value as they are.
+const std::string MASK(30, '&');
+
+fb::Item framed(fb::Item it, int kind, int32_t x, int32_t y, uint32_t nearColour, uint32_t farColour) {
+    return it.fxU8(FX_FRAME_ON, 1)
+        .fxU8(FX_FRAME_KIND, static_cast<uint8_t>(kind))
+        .fxI16(FX_FRAME_X, x)
+        .fxI16(FX_FRAME_Y, y)
+        .fxI32(FX_FRAME_COLOUR, nearColour)
+        .fxI32(FX_FRAME_END_COLOUR, farColour);
+}
+
+fb::Item bevelled(fb::Item it, int kind, int32_t depth) {
+    return it.fxU8(FX_BEVEL_KIND, static_cast<uint8_t>(kind))
+        .fxU8(FX_BEVEL_STRENGTH, 25)
+        .fxI16(FX_BEVEL_DEPTH, depth);
+}
+
+// The places of the page's items.
+const Place PLAIN{720, 720, 5000, 600};
+const Place AMOUNT{720, 1800, 7000, 600};
+const Place WIDE{720, 2880, 5000, 600};
+const Place SHADOW{720, 3960, 5000, 600};
+const Place FLAT{720, 5040, 5000, 0};
+const Place BUTTON{720, 6120, 5000, 600};
+const Place BIG{720, 7200, 7000, 900};
+const Place FRAME{720, 8640, 5000, 600};
+const Place BEVEL{720, 9720, 9000, 1400};
+// Slanted text, shapes 19 to 22, side by side; the last one shadowed.
+Place slantPlace(int shape) { return {720 + (shape - 19) * 2700, 11520, 2400, 1800}; }
+// Arc text, shapes 23 to 26, half a circle of sweep.
+Place arcPlace(int shape) { return {720 + (shape - 23) * 2700, 13680, 2400, 1800}; }
+
+fb::Form text2Form() {
+    fb::Form f = plainForm();
+    f.fonts = {fb::Font{0, 0, "IPAGothic"}};
+    fb::Section &s = f.sections[0];
+    s.marginLeft = 0;
+    s.marginTop = 0;
+    s.items = {text2Record(KIND_TEXT2, PLAIN, "PlainText2"),
+               text2Record(KIND_DATA2, AMOUNT, "AMOUNT\t" + MASK),
+               text2Record(KIND_DATA2, WIDE, "WIDE\t" + MASK),
+               shadowed(text2Record(KIND_TEXT2, SHADOW, "Shadowed", BLUE), 4, 100, 100),
+               text2Record(KIND_TEXT2, FLAT, "FlatText"),
+               text2Record(KIND_DATA2, BUTTON, "CHECK\t" + MASK).u8(35, BUTTON_STYLE_CHECK),
+               text2Record(KIND_DATA2, BIG, "BIG\t" + MASK),
+               framed(text2Record(KIND_TEXT2, FRAME, "Extruded", BLUE), 24, 150, 150, GREY, GREY),
+               bevelled(text2Record(KIND_TEXT2, BEVEL, "Bevel", BLUE).i16(24, 480).u8(30, 1), 1, 60),
+               text2Record(KIND_TEXT2, slantPlace(19), "Rising19").fxU8(FX_DECO_SHAPE, 19),
+               text2Record(KIND_TEXT2, slantPlace(20), "Falling20").fxU8(FX_DECO_SHAPE, 20),
+               text2Record(KIND_TEXT2, slantPlace(21), "Upright21").fxU8(FX_DECO_SHAPE, 21),
+               shadowed(text2Record(KIND_TEXT2, slantPlace(22), "Shadow22", BLUE).fxU8(FX_DECO_SHAPE, 22), 4,
+                        100, 100)};
+    for (int shape = 23; shape <= 26; ++shape)
+        s.items.push_back(text2Record(KIND_TEXT2, arcPlace(shape), "Arc" + std::to_string(shape) + "text")
+                              .fxU8(FX_DECO_SHAPE, static_cast<uint8_t>(shape))
+                              .fxU8(FX_WARP_STRENGTH, 50));
+    return f;
+}
+
+// "Amount 12345" in code page 932 with two full-width characters.
+const std::string AMOUNT_VALUE = "Amount 12345 \x8b\xe0\x8a\x7a";
+const std::u16string WIDE_VALUE = u"UTF16 \u65e5\u672c\u8a9e";
+
+class Text2Pages : public FormJobTest {
+protected:
+    // KB_EFFECTS_DUMP=<folder> keeps the pages.
+    void TearDown() override {
+        if (const char *dump = std::getenv("KB_EFFECTS_DUMP")) {
+            std::error_code ec;
+            std::filesystem::create_directories(dump, ec);
+            for (const auto &f : std::filesystem::directory_iterator(dir, ec))
+                if (f.path().extension() == ".png" || f.path().extension() == ".pdf")
+                    std::filesystem::copy_file(f.path(), std::filesystem::path(dump) / f.path().filename(),
+                                               std::filesystem::copy_options::overwrite_existing, ec);
+        }
+        FormJobTest::TearDown();
+    }
+    // The form printed on a new job of `kind` into `file`, the fields set;
+    // the job is closed.
+    JobContext print(int32_t kind, const std::string &file) {
+        const std::string out = path("out" + std::to_string(handles.size()));
+        const int32_t h = open(kind);
+        EXPECT_EQ(kbSetForm(h, write(text2Form(), file + ".frm").c_str(), 1, nullptr, FORM_ZOOM, 0, 0), 0);
+        EXPECT_EQ(kbStartDoc(h, "text2", kind == DEVICE_PDF ? nullptr : path(file).c_str()), 0);
+        EXPECT_EQ(kbSetFieldText(h, "AMOUNT", AMOUNT_VALUE.c_str()), 0);
+        const std::u16string name = u"WIDE";
+        EXPECT_EQ(kbSetFieldTextW(h, reinterpret_cast<const uint16_t *>(name.c_str()),
+                                  reinterpret_cast<const uint16_t *>(WIDE_VALUE.c_str())),
+                  0);
+        EXPECT_EQ(kbSetFieldText(h, "CHECK", "1"), 0);
+        EXPECT_EQ(kbSetFieldText(h, "BIG", "Big"), 0);
+        EXPECT_EQ(kbSetFieldLong(h, "BIG", PROPERTY_SIZE, 280), 0);
+        EXPECT_EQ(kbDrawForm(h, 1), 0);
+        JobContext copy = job(h);
+        EXPECT_EQ(kbEndPage(h), 0);
+        EXPECT_EQ(kbEndDoc(h), 0);
+        EXPECT_EQ(kbClose(h), 0);
+        handles.erase(std::find(handles.begin(), handles.end(), h));
+        if (kind == DEVICE_PDF) std::filesystem::rename(out, path(file));
+        return copy;
+    }
+};
+
+Box boxOf(const JobContext &job, const Place &p, double scale) {
+    auto s = [scale](int v) { return static_cast<int>(v * scale + 0.5); };
+    return {s(formToDeviceX(job, p.x)), s(formToDeviceY(job, p.y)), s(formToDeviceX(job, p.x + p.w)),
+            s(formToDeviceY(job, p.y + p.h))};
+}
+
+Box grown(Box b, int by) { return {b.left - by, b.top - by, b.right + by, b.bottom + by}; }
+
+// Slanted text: the ink inside the box, from its lower left to its upper
+// right (rising) or from its upper left to its lower right (falling).
+void expectSlanted(const Raster &r, const std::function<Box(const Place &)> &box) {
+    for (int shape = 19; shape <= 22; ++shape) {
+        SCOPED_TRACE("slanted " + std::to_string(shape));
+        const Box b = box(slantPlace(shape));
+        const Box ink = inkIn(r, grown(b, 30));
+        ASSERT_FALSE(ink.empty()) << show(b);
+        EXPECT_GE(ink.left, b.left - 2) << show(ink) << show(b);
+        EXPECT_GE(ink.top, b.top - 2) << show(ink) << show(b);
+        EXPECT_LE(ink.right, b.right + (shape == 22 ? 12 : 2)) << show(ink) << show(b);
+        EXPECT_LE(ink.bottom, b.bottom + (shape == 22 ? 12 : 2)) << show(ink) << show(b);
+        EXPECT_GT(ink.right - ink.left, (b.right - b.left) * 3 / 4) << "spread across the box";
+        EXPECT_GT(ink.bottom - ink.top, (b.bottom - b.top) / 2) << "down the diagonal";
+        const int third = (b.right - b.left) / 3;
+        const Box left = inkIn(r, {b.left, b.top, b.left + third, b.bottom});
+        const Box right = inkIn(r, {b.right - third, b.top, b.right, b.bottom});
+        ASSERT_FALSE(left.empty());
+        ASSERT_FALSE(right.empty());
+        const bool rising = shape == 19 || shape == 21;
+        const int drop = (left.top + left.bottom) / 2 - (right.top + right.bottom) / 2;
+        EXPECT_GT(rising ? drop : -drop, (b.bottom - b.top) / 4) << show(left) << show(right);
+    }
+    const Box s = box(slantPlace(22));
+    EXPECT_FALSE(colourIn(r, grown(s, 20), rgbOf(GREY)).empty()) << "the shadow pass";
+    EXPECT_FALSE(colourIn(r, grown(s, 20), rgbOf(BLUE)).empty()) << "the main pass";
+}
+
+// Arc text: the ink inside the box; an upper arc higher in the middle than
+// at its ends, a lower arc lower.
+void expectArcs(const Raster &r, const std::function<Box(const Place &)> &box) {
+    for (int shape = 23; shape <= 26; ++shape) {
+        SCOPED_TRACE("arc " + std::to_string(shape));
+        const Box b = box(arcPlace(shape));
+        const Box ink = inkIn(r, grown(b, 30));
+        ASSERT_FALSE(ink.empty()) << show(b);
+        EXPECT_GE(ink.left, b.left - 2) << show(ink) << show(b);
+        EXPECT_GE(ink.top, b.top - 2) << show(ink) << show(b);
+        EXPECT_LE(ink.right, b.right + 2) << show(ink) << show(b);
+        EXPECT_LE(ink.bottom, b.bottom + 2) << show(ink) << show(b);
+        const int w = b.right - b.left;
+        const Box middle = inkIn(r, {b.left + w * 2 / 5, b.top, b.right - w * 2 / 5, b.bottom});
+        const Box end = inkIn(r, {b.left, b.top, b.left + w / 5, b.bottom});
+        ASSERT_FALSE(middle.empty());
+        ASSERT_FALSE(end.empty());
+        const int rise = (end.top + end.bottom) / 2 - (middle.top + middle.bottom) / 2;
+        const bool upper = shape == 23 || shape == 25;
+        EXPECT_GT(upper ? rise : -rise, (b.bottom - b.top) / 6) << show(middle) << show(end);
+    }
+}
+
+// Ink of each item inside its box (the shadow within its offset), nothing
+// for the item of height 0 nor for the button; the overridden size larger.
+void expectItems(const Raster &r, const std::function<Box(const Place &)> &box, const std::string &what) {
+    SCOPED_TRACE(what);
+    for (const Place *p : {&PLAIN, &AMOUNT, &WIDE, &BIG}) {
+        const Box b = box(*p);
+        const Box ink = inkIn(r, grown(b, 40));
+        ASSERT_FALSE(ink.empty()) << show(b);
+        EXPECT_GE(ink.left, b.left - 2) << show(ink) << " in " << show(b);
+        EXPECT_GE(ink.top, b.top - 2) << show(ink) << " in " << show(b);
+        EXPECT_LE(ink.right, b.right + 2) << show(ink) << " in " << show(b);
+        EXPECT_LE(ink.bottom, b.bottom + 2) << show(ink) << " in " << show(b);
+    }
+    // The value is longer than the stored name: all of it is drawn.
+    const Box amount = inkIn(r, grown(box(AMOUNT), 40));
+    const Box name = box(AMOUNT);
+    EXPECT_GT(amount.right - amount.left, (name.right - name.left) / 3) << show(amount);
+    const Box flat = box(FLAT);
+    EXPECT_TRUE(inkIn(r, {flat.left - 10, flat.top - 60, flat.right + 10, flat.top + 60}).empty());
+    EXPECT_TRUE(inkIn(r, grown(box(BUTTON), 10)).empty()) << "buttons are not drawn as text";
+    // 28 pt against 14 pt: about twice as tall.
+    const Box big = inkIn(r, grown(box(BIG), 40)), plain = inkIn(r, grown(box(PLAIN), 40));
+    EXPECT_GT(big.bottom - big.top, (plain.bottom - plain.top) * 3 / 2) << show(big) << show(plain);
+    // The shadow and the extrusion: grey ink to the lower right of the blue
+    // text, by their offsets (1 mm, 1.5 mm).
+    for (const auto &[place, offset] : {std::pair{&SHADOW, 100}, std::pair{&FRAME, 150}}) {
+        const Box b = box(*place);
+        const Box blue = colourIn(r, grown(b, 60), rgbOf(BLUE));
+        const Box grey = colourIn(r, grown(b, 60), rgbOf(GREY));
+        ASSERT_FALSE(blue.empty()) << show(b);
+        ASSERT_FALSE(grey.empty()) << show(b);
+        const int d = offset * RASTER_DPI / 2540;
+        EXPECT_NEAR(grey.right - blue.right, d, 3) << show(grey) << show(blue);
+        EXPECT_NEAR(grey.bottom - blue.bottom, d, 3) << show(grey) << show(blue);
+        EXPECT_GE(grey.left, blue.left - 1) << show(grey) << show(blue);
+        EXPECT_GE(grey.top, blue.top - 1) << show(grey) << show(blue);
+    }
+    // The bevel lights the glyphs: several tones of blue inside the box.
+    const Box bevel = box(BEVEL);
+    const Box ink = inkIn(r, grown(bevel, 40));
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GE(ink.left, bevel.left - 2);
+    EXPECT_LE(ink.bottom, bevel.bottom + 2);
+    std::set<uint32_t> tones;
+    int inked = 0, bluish = 0;
+    for (int y = ink.top; y <= ink.bottom; ++y)
+        for (int x = ink.left; x <= ink.right; ++x)
+            if (r.inked(x, y)) {
+                const uint32_t c = r.at(x, y);
+                tones.insert(c & 0xF0F0F0);
+                ++inked;
+                bluish += (c & 0xFF) > ((c >> 16) & 0xFF) + 40;
+            }
+    EXPECT_GE(tones.size(), 6u) << "a lit and shaded face, not a flat fill";
+    EXPECT_GT(bluish, inked * 2 / 3) << "in the text colour";
+    expectSlanted(r, box);
+    expectArcs(r, box);
+}
+
+TEST_F(Text2Pages, PlainAndShadowedItemsOnPngAndPdfPages) {
+    const JobContext png = print(DEVICE_PNG, "text2.png");
+    ASSERT_EQ(png.outputDpi * png.zoom / 100, RASTER_DPI);
+    const Raster pngPage = decodePng(path("text2.png"));
+    ASSERT_GT(pngPage.width, 0);
+    expectItems(
+        pngPage, [&](const Place &p) { return boxOf(png, p, 1.0); }, "PNG page");
+
+    const JobContext pdf = print(DEVICE_PDF, "text2.pdf");
+    const std::string file = path("text2.pdf");
+    int status = 0;
+    const std::string text = kbtest::runShell("pdftotext '" + file + "' -", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(text.find("PlainText2"), std::string::npos) << text;
+    EXPECT_NE(text.find("Amount 12345 \xe9\x87\x91\xe9\xa1\x8d"), std::string::npos) << text;
+    EXPECT_NE(text.find("UTF16 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"), std::string::npos) << text;
+    EXPECT_NE(text.find("Big"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Shadowed"), std::string::npos) << "a shadowed item is a picture";
+    EXPECT_EQ(text.find("Extruded"), std::string::npos);
+    EXPECT_EQ(text.find("Bevel"), std::string::npos);
+    EXPECT_EQ(text.find("Rising19"), std::string::npos) << "decorated text is a picture";
+    EXPECT_EQ(text.find("FlatText"), std::string::npos);
+
+    const std::string prefix = file + ".page";
+    ASSERT_EQ(std::system(("pdftoppm -r " + std::to_string(RASTER_DPI) + " -png -singlefile '" + file + "' '" +
+                           prefix + "'")
+                              .c_str()),
+              0);
+    const Raster pdfPage = decodePng(prefix + ".png");
+    ASSERT_GT(pdfPage.width, 0);
+    expectItems(
+        pdfPage, [&](const Place &p) { return boxOf(pdf, p, RASTER_DPI / 144.0); }, "PDF page");
+    const std::string images = kbtest::runShell("pdfimages -list '" + file + "'", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_GE(std::count(images.begin(), images.end(), '\n'), 3) << images;
+}
+
+} // namespace

@@ -250,16 +250,16 @@ win::HFONT createDecoFont(int32_t handle, const TextAttributes2 &item, int32_t *
     return font;
 }
 
-int32_t drawSlantedText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outlineMode,
-                        const TextAttributes2 &item, const char *text, const char16_t *wideText) {
-    JobContext *job = liveJob(handle);
-    if (!job || !dc || job->outputDpi <= 0) return 0;
-    const TextAttributes &a = item.base;
+namespace {
+
+// The pass of a path text on `dc`: effect passes (a bevel, or the shadow or
+// frame pass of the text steps) draw at the effect scale without outline.
+PathPass pathPassOf(int32_t handle, JobContext &job, const TextAttributes2 &item, win::HDC dc, win::HPEN pen) {
     const uint8_t *fx = item.effects;
-    const TextContext &tc = job->textContext;
+    const TextContext &tc = job.textContext;
     PathPass p;
     p.handle = handle;
-    p.job = job;
+    p.job = &job;
     p.item = &item;
     p.fx = fx;
     p.dc = dc;
@@ -267,8 +267,20 @@ int32_t drawSlantedText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outl
     p.passMode = (fx[form::FX_BEVEL_KIND] != 0 && readI16(fx, form::FX_BEVEL_DEPTH) != 0) ||
                  (fx[form::FX_SHADOW_KIND] != 0 && tc.shadowPass) ||
                  (fx[form::FX_FRAME_KIND] != 0 && tc.framePass);
+    p.box = itemDeviceBox(job, item.base, 0);
+    return p;
+}
+
+} // namespace
+
+int32_t drawSlantedText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outlineMode,
+                        const TextAttributes2 &item, const char *text, const char16_t *wideText) {
+    JobContext *job = liveJob(handle);
+    if (!job || !dc || job->outputDpi <= 0) return 0;
+    const TextAttributes &a = item.base;
+    const uint8_t *fx = item.effects;
+    PathPass p = pathPassOf(handle, *job, item, dc, pen);
     if (p.passMode) outlineMode = 0;
-    p.box = itemDeviceBox(*job, a, 0);
     const DeviceBox &b = p.box;
     const int32_t shape = fx[form::FX_DECO_SHAPE];
 
@@ -372,19 +384,8 @@ int32_t drawArcText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outlineM
     if (!job || !dc || job->outputDpi <= 0) return 0;
     const TextAttributes &a = item.base;
     const uint8_t *fx = item.effects;
-    const TextContext &tc = job->textContext;
-    PathPass p;
-    p.handle = handle;
-    p.job = job;
-    p.item = &item;
-    p.fx = fx;
-    p.dc = dc;
-    p.pen = pen;
-    p.passMode = (fx[form::FX_BEVEL_KIND] != 0 && readI16(fx, form::FX_BEVEL_DEPTH) != 0) ||
-                 (fx[form::FX_SHADOW_KIND] != 0 && tc.shadowPass) ||
-                 (fx[form::FX_FRAME_KIND] != 0 && tc.framePass);
+    PathPass p = pathPassOf(handle, *job, item, dc, pen);
     if (p.passMode) outlineMode = 0;
-    p.box = itemDeviceBox(*job, a, 0);
     const DeviceBox &b = p.box;
     const int32_t shape = fx[form::FX_DECO_SHAPE];
     const bool turned = shape == 23 || shape == 24;

@@ -22,7 +22,7 @@ bool parseEraDefinition(std::string_view definition, EraName &era) {
         day = day * 10 + (c - '0');
     }
     era.firstDay = day;
-    era.letter.assign(fields[1]);
+    era.letter.assign(1, fields[1].front());
     era.character.assign(fields[2]);
     era.twoCharacters.assign(fields[3]);
     return true;

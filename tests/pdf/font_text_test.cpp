@@ -470,8 +470,8 @@ TEST(PdfText, CellHeightSizesWriteTheEmSize) {
     const int32_t em = 100 * (ascent + descent - leading) / (ascent + descent);
     char expected[32];
     std::snprintf(expected, sizeof expected, " %d.%d Tf ", em / 10, em % 10);
-    std::string text = std::string(expected);
-    if (em % 10 == 0) text = " " + std::to_string(em / 10) + " Tf ";
+    if (em % 10 == 0) std::snprintf(expected, sizeof expected, " %d Tf ", em / 10);
+    const std::string text = expected;
     EXPECT_NE(std::string(d->content()).find(text), std::string::npos) << d->content() << " wanted" << text;
     finishDocument(d, "text-cell-height");
 }

@@ -319,6 +319,7 @@ std::vector<uint8_t> buildForm(const Form &f) {
     }
 
     std::vector<uint8_t> out;
+    out.reserve(static_cast<size_t>(FORM_HEADER_SIZE));
     const int stored = storedHeaderSize(f.version);
     if (stored == FORM_HEADER_STORED_101) {
         out.insert(out.end(), h, h + FORM_HEADER_101_SPLIT);

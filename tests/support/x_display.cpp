@@ -113,7 +113,8 @@ bool XDisplay::start(std::string *why) {
         *why = "Xvfb gave no display";
         return false;
     }
-    display_ = ":" + number.substr(0, number.find('\n'));
+    number.resize(number.find('\n'));
+    display_ = std::string(1, ':') + number;
     windowManager_ = spawnLogged({"openbox"}, dir_ + "/openbox.log", -1, display_);
     if (windowManager_ <= 0 ||
         !waitUntil(

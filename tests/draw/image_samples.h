@@ -3,13 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "../platform/emf_builder.h"
+#include "support/picture_files.h"
 #include "draw/jpeg_adapter.h"
 #include "platform/win.h"
 
@@ -19,27 +17,9 @@
 
 namespace imagesample {
 
-inline void put32(std::vector<uint8_t> &b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // A w x h 24-bit BMP of one colour.
 inline std::vector<uint8_t> bmp(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-    const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
-    std::vector<uint8_t> out(54 + stride * h, 0);
-    out[0] = 'B', out[1] = 'M';
-    put32(out, 2, static_cast<uint32_t>(out.size()));
-    put32(out, 10, 54);
-    put32(out, 14, 40);
-    put32(out, 18, static_cast<uint32_t>(w));
-    put32(out, 22, static_cast<uint32_t>(h));
-    out[26] = 1, out[28] = 24;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t *p = out.data() + 54 + y * stride + x * 3;
-            p[0] = b, p[1] = g, p[2] = r;
-        }
-    return out;
+    return kbtest::solidBmp(w, h, r, g, b);
 }
 
 inline std::vector<uint8_t> png(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
@@ -63,11 +43,6 @@ inline std::vector<uint8_t> png(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     return out;
 }
 
-inline std::vector<uint8_t> readAll(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 // A little-endian ("II") RGB TIFF, through a file of the caller's.
 inline std::vector<uint8_t> tiff(const std::string &scratch, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     TIFF *t = TIFFOpen(scratch.c_str(), "wl");
@@ -82,7 +57,7 @@ inline std::vector<uint8_t> tiff(const std::string &scratch, int w, int h, uint8
     for (int x = 0; x < w; ++x) row.insert(row.end(), {r, g, b});
     for (int y = 0; y < h; ++y) TIFFWriteScanline(t, row.data(), y, 0);
     TIFFClose(t);
-    return readAll(scratch);
+    return kbtest::readAll(scratch);
 }
 
 // A JFIF JPEG (the engine's own encoder, best quality).
@@ -117,8 +92,7 @@ inline std::vector<uint8_t> emf(uint8_t r, uint8_t g, uint8_t b) {
 }
 
 inline void write(const std::string &path, const std::vector<uint8_t> &bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    kbtest::writeFileBytes(path, bytes);
 }
 
 } // namespace imagesample

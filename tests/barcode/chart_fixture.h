@@ -21,6 +21,7 @@
 #include "kbrapi101.h"
 #include "support/form_builder.h"
 #include "support/job_devices_fixture.h"
+#include "support/pdf_words.h"
 #include "support/shell_command.h"
 
 namespace charttest {
@@ -98,21 +99,8 @@ inline Axes findAxes(const Picture &p, bool threeD = false) {
     return a;
 }
 
-struct Word {
-    double xMin, yMin, xMax, yMax;
-    std::string text;
-};
-
-inline std::vector<Word> pdfWords(const std::string &pdf) {
-    const std::string out = kbtest::runShell("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
-    std::vector<Word> words;
-    const std::regex word(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-    for (std::sregex_iterator it(out.begin(), out.end(), word), end; it != end; ++it)
-        words.push_back(
-            {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
-    return words;
-}
+using Word = kbtest::PdfWord;
+using kbtest::pdfWords;
 
 class ChartTest : public JobDevicesTest {
 protected:

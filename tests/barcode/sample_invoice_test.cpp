@@ -8,6 +8,7 @@
 
 #include "barcode_support.h"
 #include "kbrapi101.h"
+#include "support/pdf_words.h"
 #include "support/sample_form.h"
 #include "support/shell_command.h"
 
@@ -42,12 +43,8 @@ struct Word {
 
 // The box of `text` on page 1 in points; xMax < 0 when it is missing.
 Word wordBox(const std::string &pdf, const std::string &text) {
-    const std::string out = kbtest::runShell("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
-    const std::regex word(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-    for (std::sregex_iterator it(out.begin(), out.end(), word), end; it != end; ++it)
-        if ((*it)[5] == text)
-            return {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])};
+    for (const kbtest::PdfWord &w : kbtest::pdfWords(pdf, 1))
+        if (w.text == text) return {w.xMin, w.yMin, w.xMax, w.yMax};
     return {0, 0, -1, 0};
 }
 

@@ -19,52 +19,21 @@
 #include "kbrapi101.h"
 #include "support/job_devices_fixture.h"
 #include "support/page_bitmap.h"
+#include "support/page_raster.h"
 #include "support/shell_command.h"
 
 namespace freedraw {
 
-// A page as pixels, top row first; white outside.
-struct Raster {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb; // 0x00RRGGBB
-    uint32_t at(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFF;
-        return rgb[static_cast<size_t>(y) * width + x];
-    }
-    bool inked(int x, int y) const { return at(x, y) != 0xFFFFFF; }
-};
+using kbtest::Box;
+using kbtest::inkCount;
+using kbtest::inkIn;
+using kbtest::Raster;
+using kbtest::rgbOf;
+using kbtest::show;
 
-struct Box {
-    int left = 0, top = 0, right = -1, bottom = -1; // inclusive; empty when right < left
-    bool empty() const { return right < left; }
-};
-
-inline std::string show(const Box &b) {
-    std::ostringstream s;
-    s << "(" << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom << ")";
-    return s.str();
-}
-
-// The box of the inked pixels inside a window.
-inline Box inkIn(const Raster &r, Box window) {
-    Box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (int y = window.top; y <= window.bottom; ++y)
-        for (int x = window.left; x <= window.right; ++x)
-            if (r.inked(x, y)) {
-                b.left = std::min(b.left, x);
-                b.top = std::min(b.top, y);
-                b.right = std::max(b.right, x);
-                b.bottom = std::max(b.bottom, y);
-            }
-    if (b.left == INT32_MAX) return Box{};
-    return b;
-}
-
-inline int inkCount(const Raster &r, Box window) {
-    int n = 0;
-    for (int y = window.top; y <= window.bottom; ++y)
-        for (int x = window.left; x <= window.right; ++x) n += r.inked(x, y) ? 1 : 0;
-    return n;
+// Page 1 (or `page`) of a PDF file without antialiasing.
+inline Raster renderPdf(const std::string &pdf, int dpi, int page = 1) {
+    return kbtest::renderPdfPage(pdf, dpi, page);
 }
 
 // A length in 0.01 mm as pixels at `dpi` (not rounded).
@@ -78,40 +47,7 @@ inline bool near(uint32_t got, uint32_t want, int tolerance = 6) {
     return true;
 }
 
-// 0x00BBGGRR as the rasters give it (0x00RRGGBB).
-inline uint32_t rgbOf(uint32_t colorref) {
-    return ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
-}
-
-inline Raster pageOf(int32_t handle) {
-    const PageBitmap b = readPageBitmap(*liveJob(handle));
-    Raster r;
-    r.width = b.width;
-    r.height = b.height;
-    r.rgb = b.pixels;
-    return r;
-}
-
-// Page 1 (or `page`) of a PDF file without antialiasing.
-inline Raster renderPdf(const std::string &pdf, int dpi, int page = 1) {
-    Raster r;
-    const std::string prefix = pdf + ".p" + std::to_string(page);
-    const std::string command = "pdftoppm -r " + std::to_string(dpi) + " -aa no -aaVector no -singlefile -f " +
-                                std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' '" +
-                                prefix + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream in(prefix + ".ppm", std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> r.width >> r.height >> maxValue;
-    in.get();
-    std::vector<uint8_t> bytes(static_cast<size_t>(r.width) * r.height * 3);
-    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    r.rgb.resize(static_cast<size_t>(r.width) * r.height);
-    for (size_t i = 0; i < r.rgb.size(); ++i)
-        r.rgb[i] = (uint32_t{bytes[i * 3]} << 16) | (uint32_t{bytes[i * 3 + 1]} << 8) | bytes[i * 3 + 2];
-    return r;
-}
+inline Raster pageOf(int32_t handle) { return pageRaster(*liveJob(handle)); }
 
 // The decoded page content streams of a PDF file, as qpdf --qdf writes them.
 inline std::string pdfContent(const std::string &pdf) {

@@ -17,6 +17,7 @@
 #include "form_job_fixture.h"
 #include "forms/field_values.h"
 #include "forms/item_values.h"
+#include "support/pdf_words.h"
 #include "support/sample_form.h"
 
 using namespace form;
@@ -176,26 +177,8 @@ TEST_F(ComputedFields, ValuesSetInUtf8ModeAndGridCellsFeedTheFormulas) {
     EXPECT_EQ(value(h, "cell").value_or("<none>"), "   -5");
 }
 
-// The words of page 1 as `pdftotext -bbox` finds them: centre in points and text.
-struct Word {
-    double x, y;
-    std::string text;
-};
-
-std::vector<Word> pdfWords(const std::string &pdf) {
-    const std::string html = pdf + ".html";
-    const std::string command = "pdftotext -bbox -enc UTF-8 '" + pdf + "' '" + html + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream in(html);
-    const std::string doc{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::regex word(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-    std::vector<Word> words;
-    for (auto it = std::sregex_iterator(doc.begin(), doc.end(), word); it != std::sregex_iterator(); ++it)
-        words.push_back({(std::stod((*it)[1]) + std::stod((*it)[3])) / 2,
-                         (std::stod((*it)[2]) + std::stod((*it)[4])) / 2, (*it)[5]});
-    return words;
-}
+using Word = kbtest::PdfWord;
+using kbtest::pdfWords;
 
 TEST_F(ComputedFields, PdfShowsTheComputedValuesInTheirBoxes) {
     const std::string pdf = path("out0");
@@ -215,7 +198,8 @@ TEST_F(ComputedFields, PdfShowsTheComputedValuesInTheirBoxes) {
         ++row;
         std::string text;
         for (const Word &w : words)
-            if (w.x >= left && w.x <= left + BOX_W / 20.0 && w.y >= top && w.y <= top + BOX_H / 20.0)
+            if (w.cx() >= left && w.cx() <= left + BOX_W / 20.0 && w.cy() >= top &&
+                w.cy() <= top + BOX_H / 20.0)
                 text += w.text;
         std::string want = f.shown ? f.shown : "";
         want.erase(std::remove(want.begin(), want.end(), ' '), want.end());

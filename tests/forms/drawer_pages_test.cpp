@@ -25,71 +25,18 @@ namespace {
 constexpr uint32_t RED = 0x0000FF, GREEN = 0x00C000, BLUE = 0xFF0000;
 constexpr int32_t FILL_SOLID_CODE = 1;
 
-struct Raster {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;         // top row first
-    uint32_t at(int x, int y) const { // 0x00RRGGBB, white outside
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFF;
-        const uint8_t *p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-    }
-    bool inked(int x, int y) const { return at(x, y) != 0xFFFFFF; }
-};
+using kbtest::Box;
+using kbtest::grown;
+using kbtest::inkIn;
+using kbtest::Raster;
+using kbtest::rgbOf;
+using kbtest::show;
 
 // The page bitmap of an image job, read through GDI before the page ends.
-Raster pageBitmap(JobContext &job) {
-    const PageBitmap b = readPageBitmap(job);
-    Raster r;
-    r.width = b.width;
-    r.height = b.height;
-    r.rgb.reserve(b.pixels.size() * 3);
-    for (uint32_t c : b.pixels) r.rgb.insert(r.rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
-    return r;
-}
+Raster pageBitmap(JobContext &job) { return pageRaster(job); }
 
 // Page 1 of a PDF file rendered without antialiasing at `dpi`.
-Raster renderPdf(const std::string &pdf, int dpi) {
-    Raster r;
-    const std::string prefix = pdf + ".page";
-    const std::string command = "pdftoppm -r " + std::to_string(dpi) +
-                                " -aa no -aaVector no -singlefile -f 1 -l 1 '" + pdf + "' '" + prefix + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream in(prefix + ".ppm", std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> r.width >> r.height >> maxValue;
-    in.get();
-    EXPECT_EQ(magic, "P6");
-    r.rgb.resize(static_cast<size_t>(r.width) * r.height * 3);
-    in.read(reinterpret_cast<char *>(r.rgb.data()), static_cast<std::streamsize>(r.rgb.size()));
-    EXPECT_TRUE(in.good());
-    return r;
-}
-
-// Colour of a form colour (0x00BBGGRR) as the rasters give it (0x00RRGGBB).
-uint32_t rgbOf(uint32_t colorref) {
-    return ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
-}
-
-struct Box {
-    int left = 0, top = 0, right = -1, bottom = -1; // inclusive; empty when right < left
-    bool empty() const { return right < left; }
-};
-
-// Bounding box of the inked pixels inside a window.
-Box inkIn(const Raster &r, Box window) {
-    Box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (int y = window.top; y <= window.bottom; ++y)
-        for (int x = window.left; x <= window.right; ++x)
-            if (r.inked(x, y)) {
-                b.left = std::min(b.left, x);
-                b.top = std::min(b.top, y);
-                b.right = std::max(b.right, x);
-                b.bottom = std::max(b.bottom, y);
-            }
-    if (b.left == INT32_MAX) return Box{};
-    return b;
-}
+Raster renderPdf(const std::string &pdf, int dpi) { return kbtest::renderPdfPage(pdf, dpi); }
 
 // Colours within a few steps per channel (the PDF renderer rounds its own).
 ::testing::AssertionResult sameColour(uint32_t got, uint32_t want) {
@@ -99,12 +46,6 @@ Box inkIn(const Raster &r, Box window) {
             return ::testing::AssertionFailure() << std::hex << "0x" << got << " is not 0x" << want;
     }
     return ::testing::AssertionSuccess();
-}
-
-std::string show(const Box &b) {
-    std::ostringstream s;
-    s << "(" << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom << ")";
-    return s.str();
 }
 
 // Items in twips; every shape has the page to itself around it.
@@ -190,8 +131,6 @@ Box deviceBox(const JobContext &job, const Place &p) {
     return {formToDeviceX(job, p.x), formToDeviceY(job, p.y), formToDeviceX(job, p.x + p.w),
             formToDeviceY(job, p.y + p.h)};
 }
-
-Box grown(Box b, int by) { return {b.left - by, b.top - by, b.right + by, b.bottom + by}; }
 
 Box scaledBox(const Box &b, double f) {
     auto s = [f](int v) { return static_cast<int>(v * f + 0.5); };

@@ -11,6 +11,7 @@
 #include "form_job_fixture.h"
 #include "forms/form_draw.h"
 #include "support/page_bitmap.h"
+#include "support/pdf_words.h"
 #include "support/sample_form.h"
 
 namespace {
@@ -42,73 +43,21 @@ const Filled FILLED[] = {
 
 const char *const FIXED_TEXTS[] = {"請求書", "御中", "品名", "数量", "単価", "金額", "合計", "請求日"};
 
-struct Raster {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb; // 0x00RRGGBB, top row first
-    uint32_t at(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFF;
-        return rgb[static_cast<size_t>(y) * width + x];
-    }
-};
-
-struct Box {
-    int left = 0, top = 0, right = -1, bottom = -1; // inclusive
-    bool empty() const { return right < left; }
-};
-
-std::string show(const Box &b) {
-    std::ostringstream s;
-    s << "(" << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom << ")";
-    return s.str();
-}
+using kbtest::Box;
+using kbtest::grown;
+using kbtest::Raster;
+using kbtest::show;
 
 // The page bitmap of an image job, read before the page ends.
-Raster pageBitmap(JobContext &job) {
-    PageBitmap b = readPageBitmap(job);
-    Raster r;
-    r.width = b.width;
-    r.height = b.height;
-    r.rgb = std::move(b.pixels);
-    return r;
-}
+Raster pageBitmap(JobContext &job) { return pageRaster(job); }
 
 // Page 1 of a PDF file rendered by pdftoppm without antialiasing.
-Raster renderPdf(const std::string &pdf, int dpi) {
-    const std::string prefix = pdf + ".page";
-    const std::string command = "pdftoppm -r " + std::to_string(dpi) +
-                                " -aa no -aaVector no -singlefile -f 1 -l 1 '" + pdf + "' '" + prefix + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream in(prefix + ".ppm", std::ios::binary);
-    Raster r;
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> r.width >> r.height >> maxValue;
-    in.get();
-    EXPECT_EQ(magic, "P6");
-    std::vector<uint8_t> bytes(static_cast<size_t>(r.width) * r.height * 3);
-    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    EXPECT_TRUE(in.good());
-    r.rgb.resize(static_cast<size_t>(r.width) * r.height);
-    for (size_t i = 0; i < r.rgb.size(); ++i)
-        r.rgb[i] = (uint32_t{bytes[i * 3]} << 16) | (uint32_t{bytes[i * 3 + 1]} << 8) | bytes[i * 3 + 2];
-    return r;
-}
+Raster renderPdf(const std::string &pdf, int dpi) { return kbtest::renderPdfPage(pdf, dpi); }
 
 // Bounding box of the dots that differ between two pages inside a window.
 Box changedIn(const Raster &a, const Raster &b, Box w) {
-    Box out{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (int y = w.top; y <= w.bottom; ++y)
-        for (int x = w.left; x <= w.right; ++x)
-            if (a.at(x, y) != b.at(x, y)) {
-                out.left = std::min(out.left, x);
-                out.top = std::min(out.top, y);
-                out.right = std::max(out.right, x);
-                out.bottom = std::max(out.bottom, y);
-            }
-    return out.left == INT32_MAX ? Box{} : out;
+    return kbtest::boxWhere(a, w, [&](int x, int y) { return a.at(x, y) != b.at(x, y); });
 }
-
-Box grown(Box b, int by) { return {b.left - by, b.top - by, b.right + by, b.bottom + by}; }
 
 bool inside(const Box &inner, const Box &outer, int slack) {
     return inner.left >= outer.left - slack && inner.top >= outer.top - slack &&
@@ -121,26 +70,8 @@ const fb::FieldBox &fieldBox(const std::string &name) {
     throw std::logic_error(name);
 }
 
-struct Word {
-    double xMin, yMin, xMax, yMax; // points from the page's top left
-    std::string text;
-};
-
-// The words of page 1 as `pdftotext -bbox` finds them.
-std::vector<Word> pdfWords(const std::string &pdf) {
-    const std::string html = pdf + ".html";
-    const std::string command = "pdftotext -bbox -enc UTF-8 '" + pdf + "' '" + html + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream in(html);
-    const std::string doc{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::regex word(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-    std::vector<Word> words;
-    for (auto it = std::sregex_iterator(doc.begin(), doc.end(), word); it != std::sregex_iterator(); ++it)
-        words.push_back(
-            {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
-    return words;
-}
+using Word = kbtest::PdfWord;
+using kbtest::pdfWords;
 
 class FilledForm : public FormJobTest {
 protected:

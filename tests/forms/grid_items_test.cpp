@@ -13,6 +13,8 @@
 #include "forms/grid_format.h"
 #include "forms/item_values.h"
 #include "support/page_bitmap.h"
+#include "support/page_raster.h"
+#include "support/pdf_words.h"
 #include "support/sample_form.h"
 
 using namespace form;
@@ -276,72 +278,22 @@ TEST_F(GridItems, OverridesByNameAndCellName) {
 
 // ---- drawn grids -------------------------------------------------------------
 
-struct Raster {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb; // 0x00RRGGBB
-    uint32_t at(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFF;
-        return rgb[static_cast<size_t>(y) * width + x];
-    }
-};
+using kbtest::Box;
+using kbtest::Raster;
 
-Raster renderPdf(const std::string &pdf, int dpi) {
-    const std::string prefix = pdf + ".page";
-    const std::string command = "pdftoppm -r " + std::to_string(dpi) +
-                                " -aa no -aaVector no -singlefile -f 1 -l 1 '" + pdf + "' '" + prefix + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream in(prefix + ".ppm", std::ios::binary);
-    Raster r;
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> r.width >> r.height >> maxValue;
-    in.get();
-    std::vector<uint8_t> bytes(static_cast<size_t>(r.width) * r.height * 3);
-    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    r.rgb.resize(static_cast<size_t>(r.width) * r.height);
-    for (size_t i = 0; i < r.rgb.size(); ++i)
-        r.rgb[i] = (uint32_t{bytes[i * 3]} << 16) | (uint32_t{bytes[i * 3 + 1]} << 8) | bytes[i * 3 + 2];
-    return r;
-}
+Raster renderPdf(const std::string &pdf, int dpi) { return kbtest::renderPdfPage(pdf, dpi); }
 
-struct Word {
-    double xMin, yMin, xMax, yMax; // points from the top left
-    std::string text;
-};
-
-std::vector<Word> pdfWords(const std::string &pdf) {
-    const std::string html = pdf + ".html";
-    const std::string command = "pdftotext -bbox -enc UTF-8 '" + pdf + "' '" + html + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream in(html);
-    const std::string doc{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::regex word(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-    std::vector<Word> words;
-    for (auto it = std::sregex_iterator(doc.begin(), doc.end(), word); it != std::sregex_iterator(); ++it)
-        words.push_back(
-            {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
-    return words;
-}
-
-struct Box {
-    int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
-    bool empty() const { return right < left; }
-};
+using Word = kbtest::PdfWord;
+using kbtest::pdfWords;
 
 // The bounding box of the dots in `in` that are neither white, the yellow
 // background override, nor a grey of raised lines.
 Box textInk(const Raster &r, const Box &in) {
-    Box out;
-    for (int y = in.top; y <= in.bottom; ++y)
-        for (int x = in.left; x <= in.right; ++x) {
-            const uint32_t p = r.at(x, y) & 0xFFFFFF;
-            const uint32_t r8 = p >> 16, g8 = (p >> 8) & 0xFF, b8 = p & 0xFF;
-            if (p == 0xFFFF00 || (r8 == g8 && g8 == b8 && r8 >= 0x40)) continue;
-            out = {std::min(out.left, x), std::min(out.top, y), std::max(out.right, x),
-                   std::max(out.bottom, y)};
-        }
-    return out;
+    return kbtest::boxWhere(r, in, [&](int x, int y) {
+        const uint32_t p = r.at(x, y) & 0xFFFFFF;
+        const uint32_t r8 = p >> 16, g8 = (p >> 8) & 0xFF, b8 = p & 0xFF;
+        return !(p == 0xFFFF00 || (r8 == g8 && g8 == b8 && r8 >= 0x40));
+    });
 }
 
 // A cell's box in twips of the page.

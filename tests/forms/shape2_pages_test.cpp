@@ -19,6 +19,8 @@
 #include "form_job_fixture.h"
 #include "forms/form_draw.h"
 #include "forms/shape2_item_format.h"
+#include "support/page_raster.h"
+#include "support/picture_files.h"
 #include "support/shell_command.h"
 
 using namespace form;
@@ -32,53 +34,30 @@ constexpr int32_t GRADIENT_CODE = 101, TEXTURE2_CODE = 205, TEXTURE256_CODE = 30
 constexpr int32_t PEN_2 = 2; // dots at the job's dot resolution
 constexpr int32_t FORM_ZOOM = 200;
 
-struct Raster {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;         // top row first
-    uint32_t at(int x, int y) const { // 0x00RRGGBB, white outside
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFF;
-        const uint8_t *p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-    }
-    // Visibly inked: renderers leave a few near-white dots around pictures.
-    bool inked(int x, int y) const {
-        const uint32_t c = at(x, y);
-        return (c & 0xFF) < 248 || ((c >> 8) & 0xFF) < 248 || ((c >> 16) & 0xFF) < 248;
-    }
-};
+// Renderers leave a few near-white dots around pictures: those are not ink.
+constexpr int INK_BELOW = 248;
 
-std::vector<uint8_t> readAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using kbtest::Box;
+using kbtest::grown;
+using kbtest::inkIn;
+using kbtest::Raster;
+using kbtest::readAll;
+using kbtest::rgbOf;
+using kbtest::show;
 
 Raster decodePng(const std::string &path) {
-    const std::vector<uint8_t> b = readAll(path);
-    Raster r;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (b.empty() || !png_image_begin_read_from_memory(&image, b.data(), b.size())) return r;
-    image.format = PNG_FORMAT_RGB;
-    r.width = static_cast<int>(image.width);
-    r.height = static_cast<int>(image.height);
-    r.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, r.rgb.data(), 0, nullptr)) return Raster{};
+    Raster r = kbtest::readPngRaster(path);
+    r.inkBelow = INK_BELOW;
     return r;
 }
 
 // Page 1 of a PDF file rendered without antialiasing at `dpi`.
 Raster renderPdf(const std::string &pdf, int dpi) {
-    const std::string prefix = pdf + ".page";
-    const std::string command = "pdftoppm -r " + std::to_string(dpi) +
-                                " -aa no -aaVector no -png -singlefile -f 1 -l 1 '" + pdf + "' '" + prefix +
-                                "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return decodePng(prefix + ".png");
+    Raster r = kbtest::renderPdfPage(pdf, dpi);
+    r.inkBelow = INK_BELOW;
+    return r;
 }
 
-uint32_t rgbOf(uint32_t colorref) {
-    return ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
-}
 int channel(uint32_t c, int i) { return static_cast<int>((c >> (8 * i)) & 0xFF); }
 int lightness(uint32_t c) { return (channel(c, 0) + channel(c, 1) + channel(c, 2)) / 3; }
 
@@ -88,35 +67,6 @@ int lightness(uint32_t c) { return (channel(c, 0) + channel(c, 1) + channel(c, 2
             return ::testing::AssertionFailure() << std::hex << "0x" << got << " is not 0x" << want;
     return ::testing::AssertionSuccess();
 }
-
-struct Box {
-    int left = 0, top = 0, right = -1, bottom = -1; // inclusive; empty when right < left
-    bool empty() const { return right < left; }
-    int cx() const { return (left + right) / 2; }
-    int cy() const { return (top + bottom) / 2; }
-};
-
-std::string show(const Box &b) {
-    std::ostringstream s;
-    s << "(" << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom << ")";
-    return s.str();
-}
-
-Box inkIn(const Raster &r, Box window) {
-    Box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (int y = window.top; y <= window.bottom; ++y)
-        for (int x = window.left; x <= window.right; ++x)
-            if (r.inked(x, y)) {
-                b.left = std::min(b.left, x);
-                b.top = std::min(b.top, y);
-                b.right = std::max(b.right, x);
-                b.bottom = std::max(b.bottom, y);
-            }
-    if (b.left == INT32_MAX) return Box{};
-    return b;
-}
-
-Box grown(Box b, int by) { return {b.left - by, b.top - by, b.right + by, b.bottom + by}; }
 
 // The gallery: cells of 1.5 inch, a figure of 0.8 inch in each.
 constexpr int32_t CELL = 2000, FIGURE = 1152, MARGIN = 400;

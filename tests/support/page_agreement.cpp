@@ -365,23 +365,6 @@ void writeComparison(const Raster &image, const Raster &render, const std::strin
     writePpm(side, path);
 }
 
-std::vector<Word> pdfWords(const std::string &pdf) {
-    const std::string html = pdf + ".words.html";
-    int status = -1;
-    const std::string said =
-        kbtest::runShell("pdftotext -bbox -enc UTF-8 -f 1 -l 1 " + quoted(pdf) + " " + quoted(html), &status);
-    EXPECT_EQ(status, 0) << said;
-    std::ifstream in(html);
-    const std::string doc{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::regex word(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-    std::vector<Word> words;
-    for (auto it = std::sregex_iterator(doc.begin(), doc.end(), word); it != std::sregex_iterator(); ++it)
-        words.push_back(
-            {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
-    return words;
-}
-
 std::string runTool(const std::string &command, int *status) { return kbtest::runShell(command, status); }
 
 std::string pdfText(const std::string &pdf) {

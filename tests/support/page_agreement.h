@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/form_builder.h"
+#include "support/pdf_words.h"
 
 namespace agreement {
 
@@ -101,11 +102,8 @@ std::string describe(const Disagreement &d, size_t upTo = 8);
 void writeComparison(const Raster &image, const Raster &render, const std::string &path);
 
 // One word of `pdftotext -bbox`: points from the page's top left.
-struct Word {
-    double xMin, yMin, xMax, yMax;
-    std::string text; // UTF-8
-};
-std::vector<Word> pdfWords(const std::string &pdf);
+using Word = kbtest::PdfWord;
+inline std::vector<Word> pdfWords(const std::string &pdf) { return kbtest::pdfWords(pdf, 1); }
 // A tool's standard output and error; its exit code in `status`.
 std::string runTool(const std::string &command, int *status = nullptr);
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/job_context.h"
+#include "support/page_raster.h"
 #include "platform/win.h"
 
 struct PageBitmap {
@@ -37,4 +39,14 @@ inline PageBitmap readPageBitmap(const JobContext &job) {
     for (size_t i = 0; i < b.pixels.size(); ++i)
         b.pixels[i] = (uint32_t{bgra[i * 4 + 2]} << 16) | (uint32_t{bgra[i * 4 + 1]} << 8) | bgra[i * 4];
     return b;
+}
+
+// The same page as a raster of the page tests.
+inline kbtest::Raster pageRaster(const JobContext &job) {
+    PageBitmap b = readPageBitmap(job);
+    kbtest::Raster r;
+    r.width = b.width;
+    r.height = b.height;
+    r.rgb = std::move(b.pixels);
+    return r;
 }

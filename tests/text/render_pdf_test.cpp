@@ -1,5 +1,6 @@
 // Line renderers on a PDF page, read back with pdftotext: alignment of the
 // shown characters and UTF-16 clusters reaching the page whole.
+#include "support/pdf_words.h"
 #include "text/render_support.h"
 
 #include <regex>
@@ -8,27 +9,8 @@
 
 namespace {
 
-struct Word {
-    double xMin, yMin, xMax, yMax;
-    std::string text;
-};
-
-std::vector<Word> pdfWords(const std::string &pdf) {
-    std::vector<Word> words;
-    FILE *p = popen(("pdftotext -bbox '" + pdf + "' - 2>/dev/null").c_str(), "r");
-    if (!p) return words;
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    const std::regex word(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-    for (std::sregex_iterator it(out.begin(), out.end(), word), end; it != end; ++it)
-        words.push_back(
-            {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
-    return words;
-}
+using Word = kbtest::PdfWord;
+using kbtest::pdfWords;
 
 class RenderPdf : public RenderJob {};
 

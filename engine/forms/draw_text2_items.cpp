@@ -9,6 +9,7 @@
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/little_endian.h"
+#include "core/recorded_glyphs.h"
 #include "core/units.h"
 #include "draw/bevel.h"
 #include "draw/brush_item.h"
@@ -267,6 +268,7 @@ int32_t drawText2Item(int32_t handle, int32_t index) {
     if (isRecording(*job)) {
         // Recording jobs draw nothing: the text step collects the item's
         // user-defined characters for the recording.
+        setGlyphAttributes(handle, textItemGlyphAttributes(t.copy.base));
         drawTheText(handle, *job, t);
         return 0;
     }
@@ -284,6 +286,7 @@ int32_t drawData2Item(int32_t handle, int32_t index) {
     const DataValueSlot *slots = dataValueSlots(job->formLayouts[0], KIND_DATA2);
     if (slots != nullptr) t.slot = slots + index;
     if (isRecording(*job)) {
+        setGlyphAttributes(handle, textItemGlyphAttributes(t.copy.base));
         if (t.slot != nullptr) drawTheText(handle, *job, t);
         return 0;
     }

@@ -158,7 +158,9 @@ void spaceOutPairs(std::u16string &text) {
 
 int32_t drawVersion2(int32_t handle, JobContext &job, TextContext &tc, const TextAttributes2 &record,
                      int16_t outlineFlag, std::u16string *wide, const char *narrow, int32_t alignment) {
-    if (isRecording(job)) return 0;
+    // Recordings keep the text's user-defined characters, not its drawing.
+    if (isRecording(job))
+        return wide ? embedUserCharsW(handle, wide->c_str()) : embedUserCharsA(handle, narrow);
     if (wide) {
         const uint8_t *fx = record.effects;
         if (job.verticalFaceFlag == 1 && (fx[form::FX_SHADOW_ON] || fx[form::FX_FRAME_ON]))

@@ -748,4 +748,56 @@ TEST_F(KeptRecording, UserDefinedCharactersOfFormTextsAndGridCellsAreEmbeddedWhe
     EXPECT_EQ(r.callOpcodes(), (std::vector<uint16_t>{11, 14, 17, 2, 21, 18, 19, 13}));
 }
 
+TEST_F(KeptRecording, UserDefinedCharactersOfVersion2TextsTakeTheItemsFontSizeAndColour) {
+    const kbtest::Glyph full{0xF040, [](int, int) { return true; }};
+    const std::string eudc = path("text2.tte");
+    writeFile(eudc, kbtest::externalGlyphFile(16, {full}));
+    constexpr uint32_t RED = 0x0000FF, GREEN = 0x00FF00;
+    auto text2 = [](int kind, int32_t y, int16_t size, uint32_t colour, const std::string &text) {
+        return fb::item(kind)
+            .i16(16, 100)
+            .i16(18, 0)
+            .i16(24, size)
+            .i32(44, 0)
+            .i32(48, y)
+            .i32(52, 3000)
+            .i32(56, 400)
+            .i32(60, colour)
+            .i32(64, 0xFFFFFF)
+            .withText(text);
+    };
+    fb::Form f;
+    f.version = 801;
+    f.fonts = {fb::Font{0, 0, "Gothic"}};
+    fb::Section sec;
+    sec.name = "MAIN";
+    sec.items = {text2(form::KIND_TEXT2, 0, 140, RED, "B\xF0\x40"),
+                 text2(form::KIND_DATA2, 1000, 200, GREEN, "D2\t@@@@")};
+    f.sections = {sec};
+    const std::string form = path("text2.frm");
+    ASSERT_TRUE(fb::writeForm(f, form));
+    const int32_t h = open();
+    ASSERT_EQ(kbSetString(h, KB_STRING_EUDC_FILE, eudc.c_str()), 0);
+    ASSERT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 0, 0), 0);
+    ASSERT_EQ(kbStartDoc(h, "text2 glyphs", nullptr), 0);
+    ASSERT_EQ(kbSetFieldText(h, "D2", "\xF0\x41"), 0);
+    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    const Recording r = read(document(h));
+    // The TEXT2 character from the file in the item's font, size and colour;
+    // the DATA2 value's character rendered in its item's size and colour.
+    ASSERT_EQ(r.glyphs.size(), 2u);
+    const GlyphFields text = glyphFields(r.glyphs[0]), data = glyphFields(r.glyphs[1]);
+    EXPECT_EQ(std::make_pair(text.lead, text.trail), std::make_pair(0xF0, 0x40));
+    EXPECT_EQ(text.fontIndex, 0);
+    EXPECT_EQ(text.size, 140);
+    EXPECT_EQ(text.colour, RED);
+    EXPECT_EQ(text.source, 1);
+    EXPECT_EQ(std::make_pair(data.lead, data.trail), std::make_pair(0xF0, 0x41));
+    EXPECT_EQ(data.size, 200);
+    EXPECT_EQ(data.colour, GREEN);
+    EXPECT_EQ(data.source, 0);
+}
+
 } // namespace

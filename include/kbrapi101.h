@@ -699,9 +699,12 @@ KB_API int32_t kbExtDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2,
    lines in points, -128 to 127 (0: none). align: KB_ALIGN_*, along the
    line; direction: KB_DIRECTION_*; lineMode: KB_LINES_*; kinsoku:
    KB_KINSOKU_OFF or _ON (Japanese line-breaking rules, from the loaded
-   form's lists: without a form there is none); vertical text takes the
-   plain face name; wordWrap: KB_WORD_WRAP_OFF
-   or _ON (single-byte words kept whole). 0; KB_ERR_BAD_ARGUMENT (a value
+   form's lists: without a form there is none); wordWrap: KB_WORD_WRAP_OFF
+   or _ON (single-byte words kept whole). Vertical text stands upright in
+   the plain face at angle 0, or in the "@" face at angle 270, which also
+   sets punctuation in its vertical forms; an "@" face at angle 0 draws its
+   characters lying on their side, as the device draws that face, so that
+   they read from the bottom up. 0; KB_ERR_BAD_ARGUMENT (a value
    outside these, no text); KB_ERR_BAD_HANDLE; KB_WARN_PDF_TEXT (PDF: a
    character could not be shown, kbGetLong KB_QUERY_PDF_FAILED_CHAR gives
    it); the page start's codes (KB_ERR_NO_DOCUMENT before kbStartDoc);

@@ -105,7 +105,9 @@ TEST_F(RenderPdfMap, TwoUnitClustersTakeTheMappedFace) {
         ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
         ASSERT_EQ(beginPageIfNeeded(h), 0);
         ASSERT_EQ(kbSetFont(h, minchoFace().c_str(), 200, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
-        if (mapped) ASSERT_EQ(kbSetString(h, KB_STRING_PDF_FONT_MAP, "*,Arial"), 0);
+        if (mapped) {
+            ASSERT_EQ(kbSetString(h, KB_STRING_PDF_FONT_MAP, "*,Arial"), 0);
+        }
         // The item's own face, as the item drawers select it.
         ASSERT_EQ(selectPdfFace(h, minchoFace().c_str(), 200, 0, 0, 100, 0), 0);
         // The mapped face is embedded, and Arial has no glyph for U+2000B:

@@ -108,9 +108,15 @@ TEST_F(TextBoxPage, LineModesPlaceTheLines) {
         const auto runs = inkRowRuns(p, 0, p.width, 0, p.height);
         ASSERT_EQ(runs.size(), c.lines) << int(c.lineMode);
         const int top = dotsOf(h, 1000), bottom = dotsOf(h, 4500), size = pointDots(h, 20);
-        if (c.firstRunAt == -1) EXPECT_NEAR(runs.front().first, top, size / 3);
-        if (c.firstRunAt == 1) EXPECT_NEAR(runs.back().second, bottom, size / 2);
-        if (c.firstRunAt == 0) EXPECT_NEAR((runs[0].first + runs[0].second) / 2, (top + bottom) / 2, size / 3);
+        if (c.firstRunAt == -1) {
+            EXPECT_NEAR(runs.front().first, top, size / 3);
+        }
+        if (c.firstRunAt == 1) {
+            EXPECT_NEAR(runs.back().second, bottom, size / 2);
+        }
+        if (c.firstRunAt == 0) {
+            EXPECT_NEAR((runs[0].first + runs[0].second) / 2, (top + bottom) / 2, size / 3);
+        }
         if (c.lineMode == 1) {
             // The first line at the bottom: "A" has the widest foot.
             const Ink last = p.inkBox(0, runs.back().first, p.width, runs.back().second);

@@ -65,7 +65,7 @@ static void printForm(int32_t kind, const char *what, const char *output, const 
         printf(" (open error %d)\n", (int)kbGetOpenError());
         return;
     }
-    int32_t mode = kbSetLong(job, 46, 2); /* strings are UTF-8 */
+    int32_t mode = kbSetLong(job, KB_LONG_STRING_MODE, KB_STRINGS_UTF8); /* strings are UTF-8 */
     int32_t set = kbSetForm(job, form, 1, NULL, 100, 0, 0);
     int32_t start = set == 0 ? kbStartDoc(job, "sample form", NULL) : -1;
     int32_t field = start == 0 ? 0 : -1;
@@ -90,7 +90,7 @@ static void printForm(int32_t kind, const char *what, const char *output, const 
         printf(", QR %d", (int)qr);
         field = qr;
     }
-    int32_t draw = start == 0 ? kbDrawForm(job, 1) : -1;
+    int32_t draw = start == 0 ? kbDrawForm(job, KB_DRAW_ALL) : -1;
     int32_t endPage = start == 0 ? kbEndPage(job) : -1;
     int32_t endDoc = start == 0 ? kbEndDoc(job) : -1;
     int32_t close = kbClose(job);

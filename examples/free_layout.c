@@ -41,22 +41,24 @@ static void pen(int32_t job, int32_t width, uint32_t colour, int32_t fill, int32
     setLong(job, KB_LONG_OUTLINE, outline);
 }
 
-/* One line of text in a box: alignment 0 left, 1 right, 2 centred. */
+/* One line of text in a box, aligned KB_ALIGN_START, KB_ALIGN_END or KB_ALIGN_CENTER. */
 static void line(int32_t job, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t align, const char *text) {
-    check(kbDrawText(job, x1, y1, x2, y2, 0, 0, align, 0, 2, 0, 0, text), text);
+    check(kbDrawText(job, x1, y1, x2, y2, 0, 0, align, KB_DIRECTION_HORIZONTAL, KB_LINE_SINGLE, KB_KINSOKU_OFF,
+                     KB_WORD_WRAP_OFF, text),
+          text);
 }
 
 static void title(int32_t job, const char *text, int page) {
-    check(kbSetFont(job, GOTHIC, 200, 0, 1, 100, 0), "title font");
+    check(kbSetFont(job, GOTHIC, 200, 0, 1, KB_FONT_NATURAL_WIDTH, 0), "title font");
     pen(job, 10, 0x402000, 1, 1);
-    line(job, LEFT, 1500, RIGHT, 2700, 2, text);
+    line(job, LEFT, 1500, RIGHT, 2700, KB_ALIGN_CENTER, text);
     pen(job, 40, 0x804000, 1, 1);
     check(kbDrawLine(job, LEFT, 3000, RIGHT, 3000), "title rule");
     char footer[32];
     snprintf(footer, sizeof footer, "%d / 2", page);
-    check(kbSetFont(job, MINCHO, 90, 0, 0, 100, 0), "footer font");
+    check(kbSetFont(job, MINCHO, 90, 0, 0, KB_FONT_NATURAL_WIDTH, 0), "footer font");
     pen(job, 10, 0x606060, 1, 1);
-    line(job, LEFT, 28000, RIGHT, 28600, 2, footer);
+    line(job, LEFT, 28000, RIGHT, 28600, KB_ALIGN_CENTER, footer);
 }
 
 static const char *PARAGRAPH =
@@ -89,16 +91,16 @@ static void table(int32_t job) {
     for (int c = 1; c < 4; ++c) check(kbDrawLine(job, columns[c], top, columns[c], bottom), "column rule");
     pen(job, 30, 0x404040, 0, 1);
     check(kbDrawBox(job, LEFT, top, RIGHT, bottom, 0, 0), "table frame");
-    check(kbSetFont(job, MINCHO, 105, 0, 0, 100, 0), "table font");
+    check(kbSetFont(job, MINCHO, 105, 0, 0, KB_FONT_NATURAL_WIDTH, 0), "table font");
     pen(job, 10, 0x000000, 1, 1);
     for (int32_t r = 0; r < rows; ++r) {
         const int32_t y = top + r * rowHeight + 200;
         const char *cells[] = {TABLE[r].item, TABLE[r].qty, TABLE[r].price, TABLE[r].amount};
         for (int c = 0; c < 4; ++c)
             line(job, columns[c] + 200, y, columns[c + 1] - 200, y + rowHeight - 300,
-                 r == 0   ? 2
-                 : c == 0 ? 0
-                          : 1,
+                 r == 0   ? KB_ALIGN_CENTER
+                 : c == 0 ? KB_ALIGN_START
+                          : KB_ALIGN_END,
                  cells[c]);
     }
 }
@@ -108,9 +110,11 @@ static void pageOne(int32_t job) {
     /* The paragraph in a rounded box, wrapped with kinsoku. */
     pen(job, 20, 0x804000, 0, 1);
     check(kbDrawBox(job, LEFT, 3800, RIGHT, 7400, 400, KB_CORNER_ALL), "paragraph box");
-    check(kbSetFont(job, MINCHO, 110, 0, 0, 100, 0), "paragraph font");
+    check(kbSetFont(job, MINCHO, 110, 0, 0, KB_FONT_NATURAL_WIDTH, 0), "paragraph font");
     pen(job, 10, 0x202020, 1, 1);
-    check(kbDrawText(job, LEFT + 500, 4300, RIGHT - 500, 7000, 0, 4, 0, 0, 0, 1, 1, PARAGRAPH), "paragraph");
+    check(kbDrawText(job, LEFT + 500, 4300, RIGHT - 500, 7000, 0, 4, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                     KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_ON, KB_WORD_WRAP_ON, PARAGRAPH),
+          "paragraph");
     table(job);
 }
 
@@ -128,9 +132,9 @@ static void panel(int32_t job, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         const int32_t left = x1 + (x2 - x1) * i / strips, right = x1 + (x2 - x1) * (i + 1) / strips;
         check(kbDrawBox(job, left, y1, right, y2, 0, 0), "panel strip");
     }
-    check(kbSetFont(job, GOTHIC, 160, 0, 1, 100, 0), "panel font");
+    check(kbSetFont(job, GOTHIC, 160, 0, 1, KB_FONT_NATURAL_WIDTH, 0), "panel font");
     pen(job, 10, 0xFFFFFF, 1, 1);
-    line(job, x1 + 600, y1 + 1800, x2 - 600, y1 + 3000, 0, "色の帯");
+    line(job, x1 + 600, y1 + 1800, x2 - 600, y1 + 3000, KB_ALIGN_START, "色の帯");
 }
 
 /* A 64 x 64 picture made in memory as a BMP file: rings of colour. */
@@ -180,9 +184,10 @@ static void pageTwo(int32_t job) {
         "polyline");
     pen(job, 20, 0x404040, 0, 1);
     check(kbDrawBox(job, LEFT, 20000, RIGHT, 23000, 800, KB_CORNER_TOP_LEFT | KB_CORNER_BOTTOM_RIGHT), "frame");
-    check(kbSetFont(job, MINCHO, 110, 0, 0, 100, 0), "caption font");
+    check(kbSetFont(job, MINCHO, 110, 0, 0, KB_FONT_NATURAL_WIDTH, 0), "caption font");
     pen(job, 10, 0x202020, 1, 1);
-    check(kbDrawText(job, LEFT + 600, 20600, RIGHT - 600, 22600, 0, 4, 0, 0, 0, 1, 1,
+    check(kbDrawText(job, LEFT + 600, 20600, RIGHT - 600, 22600, 0, 4, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                     KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_ON, KB_WORD_WRAP_ON,
                      "左上と右下の角だけを丸めた枠。楕円、扇形、なめらかな閉じた曲線と折れ線は、"
                      "線の太さと色をその都度設定して描いています。"),
           "caption");

@@ -53,8 +53,10 @@ static int firstPage(int32_t job) {
 }
 
 static int secondPage(int32_t job) {
-    /* Vertical text: the "@" face, lines from the right edge of the box. */
-    if (failed("kbSetFont", kbSetFont(job, "ＭＳ 明朝", 160, 0, 0, KB_FONT_NATURAL_WIDTH, 0))) return 1;
+    /* Vertical text: the "@" face turned by 270 degrees stands upright and
+       sets its punctuation in the vertical forms; lines from the right edge
+       of the box. */
+    if (failed("kbSetFont", kbSetFont(job, "@ＭＳ 明朝", 160, 0, 0, KB_FONT_NATURAL_WIDTH, 270))) return 1;
     if (failed("kbDrawText", kbDrawText(job, 12000, 3000, 19000, 20000, 0, 4, KB_ALIGN_START,
                                         KB_DIRECTION_VERTICAL, KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF,
                                         KB_WORD_WRAP_OFF, "縦書きの本文です。\r\n二行目もあります。")))

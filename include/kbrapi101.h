@@ -73,17 +73,19 @@ typedef uintptr_t KBHDC;
  * page ends. */
 
 /* Results. Functions return KB_OK (0) or one of these; a function's comment
-   says which it can give and what a positive result means. -43 has a second
-   name for printer-settings files. Blocks below repeat some of these names
-   as #define of the same value. */
+   says which it can give and what a positive result means. Some codes have
+   a second name for the functions whose comments use it (-1 for customer
+   barcodes, -42 and -43 for images and printer-settings files, -64). */
+#define KB_OK 0 /* done */
 enum {
     KB_ERR_FAILED = -1,                   /* the open failed (see kbGetOpenError), or a step failed */
+    KB_ERR_CUSTOMER_ADDRESS = -1,         /* customer barcodes: no postal code first, or too big a numeral */
     KB_ERR_BAD_ARGUMENT = -2,             /* an argument outside what the function accepts */
     KB_ERR_BAD_HANDLE = -3,               /* the handle names no open job */
     KB_ERR_OUT_OF_MEMORY = -4,            /* out of memory, or no buffer where one is needed */
     KB_ERR_PRINTER_NOT_LISTED = -10,      /* no such printer, or no default printer */
     KB_ERR_PRINTER_DATA = -11,            /* the printer's data cannot be had */
-    KB_ERR_DIALOG_CANCELLED = -12,        /* the print dialog was cancelled */
+    KB_ERR_DIALOG_CANCELLED = -12,        /* the print dialog was cancelled, or failed twice */
     KB_ERR_NO_PRINTER_DC = -13,           /* no printer device context */
     KB_ERR_START_DOC = -14,               /* the printer refused to start the document */
     KB_ERR_END_DOC = -15,                 /* the document could not be finished or its file written */
@@ -104,46 +106,63 @@ enum {
     KB_ERR_PAGE_OPEN = -34,               /* a page is still open: call kbEndPage first */
     KB_ERR_END_PAGE = -35,                /* the page could not be ended */
     KB_ERR_PRINTER_CHOSEN = -36,          /* the job already has its printer */
-    KB_ERR_PRINTER_RESOLUTION = -37,      /* no usable device resolution */
+    KB_ERR_PRINTER_RESOLUTION = -37,      /* no usable device resolution, or the DC cannot be set up */
     KB_ERR_FORM_SIGNATURE = -40,          /* not a form file, or its tables are out of range */
     KB_ERR_FORM_VERSION = -41,            /* a form version this engine does not read */
     KB_ERR_FILE_OPEN = -42,               /* a file cannot be opened */
+    KB_ERR_IMAGE_FILE = -42,              /* the image file cannot be opened */
     KB_ERR_FILE_SHORT = -43,              /* a file is short or damaged */
-    KB_ERR_SETTINGS_FILE_DAMAGED = -43,   /* a printer-settings file is short or damaged */
+    KB_ERR_SETTINGS_FILE_DAMAGED = -43,   /* a printer-settings file shorter than its header or sizes */
+    KB_ERR_IMAGE_FORMAT = -43,            /* not an image of a known kind, or it does not decode */
     KB_ERR_FILE_WRITE = -44,              /* an output file could not be written whole */
     KB_ERR_FILE_NOT_CREATED = -45,        /* a file could not be created */
     KB_ERR_PEN = -50,                     /* the pen could not be made */
     KB_ERR_BRUSH = -51,                   /* the brush could not be made */
-    KB_ERR_IMAGE_NOT_DRAWN = -64,
-    KB_ERR_BARCODE_CHAR = -65,           /* a character the symbology does not take */
-    KB_ERR_BARCODE_LENGTH = -66,         /* barcode data of a wrong length, or that does not fit */
-    KB_ERR_CHART = -67,                  /* the chart description is invalid or was not drawn */
-    KB_ERR_FONT = -68,                   /* the font could not be made or fitted */
-    KB_ERR_FIELD_NOT_FOUND = -70,        /* no field of that name in the loaded section */
-    KB_ERR_VALUE_MASK = -71,             /* the value does not match its field's mask */
-    KB_ERR_VALUE_TOO_LONG = -72,         /* the value is longer than its field's mask */
-    KB_ERR_PRINTER_NOT_OPENED = -91,     /* the printer cannot be opened */
-    KB_ERR_JOB_NOT_FOUND = -92,          /* no such spooler job (or the queue cannot be read) */
-    KB_ERR_JOB_COMMAND = -93,            /* the print server refused the command */
-    KB_ERR_COLLECTION_PAGE = -96,        /* a page could not be added to the collection */
-    KB_ERR_OPEN_KIND = -100,             /* kbGetOpenError: an output kind not listed */
-    KB_ERR_OPEN_NO_WINDOW = -101,        /* kbGetOpenError: a window job without window or DC */
-    KB_ERR_OPEN_WINDOW_DC = -102,        /* kbGetOpenError: the window's DC cannot be had */
-    KB_ERR_NO_DEFAULT_PRINTER = -103,    /* no default printer (also an open error) */
-    KB_ERR_OPEN_PRINTER_DC = -104,       /* kbGetOpenError: the printer DC cannot be made */
-    KB_ERR_OPEN_MEMORY = -105,           /* kbGetOpenError: out of memory */
-    KB_ERR_OPEN_DEVICE = -106,           /* kbGetOpenError: the device cannot be used */
-    KB_ERR_OPEN_RESOLUTION = -107,       /* kbGetOpenError: no usable resolution */
-    KB_ERR_RECORDING = -111,             /* a recording job could not record the call */
-    KB_ERR_NOT_COLLECTION = -116,        /* not a metafile collection file */
-    KB_ERR_NO_PDF_OUTPUT = -123,         /* the PDF was neither written to a file nor fetched */
-    KB_WARN_PDF_FONT = -124,             /* done, but a face was not registered or embedded in the PDF */
-    KB_WARN_PDF_TEXT = -125,             /* done, but a character cannot be shown in the PDF */
-    KB_ERR_SECTION_NAME_ARGUMENT = -126, /* kbSetSection: no name, or one over 260 bytes */
-    KB_ERR_SECTION_DOES_NOT_FIT = -127,  /* the section does not fit below the ones placed */
-    KB_ERR_PRINTER_QUERY = -128,         /* the printer cannot be opened or queried */
-    KB_ERR_PRINTER_REFUSED = -129,       /* the print server refused the change */
-    KB_ERR_OUTPUT_MISSING = -130         /* the captured output file is missing or empty */
+    KB_ERR_MOVE_TO = -52,                 /* shapes: moving to the start point failed */
+    KB_ERR_LINE_TO = -53,                 /* shapes: a line step failed */
+    KB_ERR_RECTANGLE = -54,               /* shapes: the rectangle failed */
+    KB_ERR_POLY_BEZIER_TO = -55,          /* shapes: a curve step failed */
+    KB_ERR_BEGIN_PATH = -56,              /* shapes: the path could not be begun */
+    KB_ERR_END_PATH = -57,                /* shapes: the path could not be ended */
+    KB_ERR_STROKE_AND_FILL_PATH = -58,    /* shapes: the path could not be stroked and filled */
+    KB_ERR_ELLIPSE = -59,                 /* shapes: the ellipse failed */
+    KB_ERR_ARC = -60,                     /* shapes: the arc, pie or chord failed */
+    KB_ERR_POLYGON = -61,                 /* shapes: the polygon failed */
+    KB_ERR_POLYLINE = -62,                /* shapes: the polyline failed */
+    KB_ERR_POLY_BEZIER = -63,             /* shapes: the smoothed curve failed */
+    KB_ERR_IMAGE_NOT_DRAWN = -64,         /* the image could not be drawn */
+    KB_ERR_IMAGE_DRAW = -64,              /* the image could not be drawn (a metafile on a PDF page, no memory
+                                             for its pixels, the drawing failed) */
+    KB_ERR_BARCODE_CHAR = -65,            /* a character the symbology does not take */
+    KB_ERR_BARCODE_LENGTH = -66,          /* barcode data of a wrong length, or that does not fit */
+    KB_ERR_CHART = -67,                   /* the chart description is invalid or was not drawn */
+    KB_ERR_FONT = -68,                    /* the font could not be made or fitted */
+    KB_ERR_FIELD_NOT_FOUND = -70,         /* no field of that name in the loaded section */
+    KB_ERR_VALUE_MASK = -71,              /* the value does not match its field's mask */
+    KB_ERR_VALUE_TOO_LONG = -72,          /* the value is longer than its field's mask */
+    KB_ERR_IMAGE_NOT_FOUND = -90,         /* the image file is neither in the image folder nor as named */
+    KB_ERR_PRINTER_NOT_OPENED = -91,      /* the printer cannot be opened */
+    KB_ERR_JOB_NOT_FOUND = -92,           /* no such spooler job (or the queue cannot be read) */
+    KB_ERR_JOB_COMMAND = -93,             /* the print server refused the command */
+    KB_ERR_COLLECTION_PAGE = -96,         /* a page could not be added to the collection */
+    KB_ERR_OPEN_KIND = -100,              /* kbGetOpenError: an output kind not listed */
+    KB_ERR_OPEN_NO_WINDOW = -101,         /* kbGetOpenError: a window job without window or DC */
+    KB_ERR_OPEN_WINDOW_DC = -102,         /* kbGetOpenError: the window's DC cannot be had */
+    KB_ERR_NO_DEFAULT_PRINTER = -103,     /* no default printer (also an open error) */
+    KB_ERR_OPEN_PRINTER_DC = -104,        /* kbGetOpenError: the printer DC cannot be made */
+    KB_ERR_OPEN_MEMORY = -105,            /* kbGetOpenError: out of memory */
+    KB_ERR_OPEN_DEVICE = -106,            /* kbGetOpenError: the device cannot be used */
+    KB_ERR_OPEN_RESOLUTION = -107,        /* kbGetOpenError: no usable resolution */
+    KB_ERR_RECORDING = -111,              /* a recording job could not record the call */
+    KB_ERR_NOT_COLLECTION = -116,         /* not a metafile collection file */
+    KB_ERR_NO_PDF_OUTPUT = -123,          /* the PDF was neither written to a file nor fetched */
+    KB_WARN_PDF_FONT = -124,              /* done, but a face was not registered or embedded in the PDF */
+    KB_WARN_PDF_TEXT = -125,              /* done, but a character cannot be shown in the PDF */
+    KB_ERR_SECTION_NAME_ARGUMENT = -126,  /* kbSetSection: no name, or one over 260 bytes */
+    KB_ERR_SECTION_DOES_NOT_FIT = -127,   /* the section does not fit below the ones placed */
+    KB_ERR_PRINTER_QUERY = -128,          /* the printer cannot be opened or queried */
+    KB_ERR_PRINTER_REFUSED = -129,        /* the print server refused the change */
+    KB_ERR_OUTPUT_MISSING = -130          /* the captured output file is missing or empty */
 };
 
 /* Output kinds for kbCreate / kbOpen. This build refuses the two recording
@@ -577,7 +596,6 @@ KB_API int32_t kbSetFieldLong(int32_t handle, const char *name, int32_t property
    every chart item of that name, read when the item is drawn. */
 #define KB_BARCODE_DATA_MAX 7089
 #define KB_CHART_TEXT_MAX 32768
-#define KB_ERR_IMAGE_NOT_FOUND (-90)
 KB_API int32_t kbSetFieldBarcode(int32_t handle, const char *name, const char *data, char *readableText);
 KB_API int32_t kbSetFieldBarcodeEx(int32_t handle, const char *name, const char *data, char *readableText,
                                    int32_t readableTextSize);
@@ -681,9 +699,12 @@ KB_API int32_t kbExtDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2,
    lines in points, -128 to 127 (0: none). align: KB_ALIGN_*, along the
    line; direction: KB_DIRECTION_*; lineMode: KB_LINES_*; kinsoku:
    KB_KINSOKU_OFF or _ON (Japanese line-breaking rules, from the loaded
-   form's lists: without a form there is none); vertical text takes the
-   plain face name; wordWrap: KB_WORD_WRAP_OFF
-   or _ON (single-byte words kept whole). 0; KB_ERR_BAD_ARGUMENT (a value
+   form's lists: without a form there is none); wordWrap: KB_WORD_WRAP_OFF
+   or _ON (single-byte words kept whole). Vertical text stands upright in
+   the plain face at angle 0, or in the "@" face at angle 270, which also
+   sets punctuation in its vertical forms; an "@" face at angle 0 draws its
+   characters lying on their side, as the device draws that face, so that
+   they read from the bottom up. 0; KB_ERR_BAD_ARGUMENT (a value
    outside these, no text); KB_ERR_BAD_HANDLE; KB_WARN_PDF_TEXT (PDF: a
    character could not be shown, kbGetLong KB_QUERY_PDF_FAILED_CHAR gives
    it); the page start's codes (KB_ERR_NO_DOCUMENT before kbStartDoc);
@@ -737,21 +758,10 @@ enum { KB_BARCODE_TURN_0 = 0, KB_BARCODE_TURN_90 = 1, KB_BARCODE_TURN_180 = 2, K
 /* checkFlag: the optional check character of Code 39 and NW-7 and the check
    value of Code 128 (EAN, UPC and ITF always carry theirs). */
 enum { KB_BARCODE_NO_CHECK = 0, KB_BARCODE_ADD_CHECK = 1 };
-/* Results of the barcode functions (identical redefinitions are harmless). */
-#define KB_OK 0
-#define KB_ERR_BAD_ARGUMENT (-2)
-#define KB_ERR_BAD_HANDLE (-3)
-#define KB_ERR_OUT_OF_MEMORY (-4)
-#define KB_ERR_START_PAGE (-23)
-#define KB_ERR_NO_DOCUMENT (-32)
-#define KB_ERR_PEN (-50)
-#define KB_ERR_BRUSH (-51)
-#define KB_ERR_BARCODE_CHAR (-65)
-#define KB_ERR_BARCODE_LENGTH (-66)
-/* KB_BARCODE_CUSTOMER: the address does not begin with its 7-digit postal
-   code, or holds a kanji numeral above 2147483647. */
-#define KB_ERR_CUSTOMER_ADDRESS (-1)
-#define KB_ERR_RECORDING (-111)
+/* Results of the barcode functions: the result codes above; for
+   KB_BARCODE_CUSTOMER, KB_ERR_CUSTOMER_ADDRESS when the address does not
+   begin with its 7-digit postal code, or holds a kanji numeral above
+   2147483647. */
 /* Two-dimensional parameter values. QR Code levels (Micro QR: L, M, Q). */
 enum { KB_QR_LEVEL_L = 0, KB_QR_LEVEL_M = 1, KB_QR_LEVEL_Q = 2, KB_QR_LEVEL_H = 3 };
 /* Versions (QR Code 1-40, Micro QR 1-4 for M1-M4, MicroPDF417 1-34) and the
@@ -1200,25 +1210,8 @@ KB_API int32_t kbGetStringEx(int32_t handle, int32_t kind, int32_t size, char *b
  * the queue; a refusal is KB_ERR_PRINTER_REFUSED and nothing changes.
  */
 
-/* KB_ERR_BAD_ARGUMENT, KB_ERR_BAD_HANDLE and KB_ERR_OUT_OF_MEMORY (also: no
-   buffer where one is needed) as above. */
-#define KB_ERR_PRINTER_NOT_LISTED (-10)      /* not a known printer, or no default printer */
-#define KB_ERR_PRINTER_DATA (-11)            /* printer cannot be opened or queried */
-#define KB_ERR_DIALOG_CANCELLED (-12)        /* print dialog cancelled, or failed twice */
-#define KB_ERR_NO_PRINTER_DC (-13)
-#define KB_ERR_NO_PRINTERS (-17)             /* the printers cannot be listed */
-#define KB_ERR_PRINTER_SETTINGS_UNREAD (-20)
-#define KB_ERR_DELETE_DC (-24)
-#define KB_ERR_SETTINGS_DIALOG (-25)         /* printer settings dialog cancelled or failed */
-#define KB_ERR_PRINTER_CHOSEN (-36)          /* the job already has its printer */
-#define KB_ERR_PRINTER_RESOLUTION (-37)      /* no usable resolution, or the DC cannot be set up */
-#define KB_ERR_SETTINGS_FILE_DAMAGED (-43)   /* shorter than its header or than its sizes say */
-#define KB_ERR_FILE_WRITE (-44)
-#define KB_ERR_FILE_NOT_CREATED (-45)
-#define KB_ERR_PRINTER_NOT_OPENED (-91)
-#define KB_ERR_NO_DEFAULT_PRINTER (-103)
-#define KB_ERR_PRINTER_QUERY (-128)          /* printer cannot be opened or queried */
-#define KB_ERR_PRINTER_REFUSED (-129)        /* the print server refused the change */
+/* Results: the result codes above (KB_ERR_OUT_OF_MEMORY also for no buffer
+   where one is needed). */
 
 /* kbGetPrinterName: the names of all printers joined with ",", the needed
    size being the sum of (name length + 1). KB_ERR_NO_PRINTERS when they
@@ -1409,23 +1402,6 @@ KB_API int32_t kbDeletePrintDC(KBHDC dc);
 #define KB_BACKGROUND_TRANSPARENT 1
 #define KB_BACKGROUND_OPAQUE 2
 
-#define KB_ERR_IMAGE_FILE (-42)   /* the image file cannot be opened */
-#define KB_ERR_IMAGE_FORMAT (-43) /* not an image of a known kind, or it does not decode */
-#define KB_ERR_MOVE_TO (-52)
-#define KB_ERR_LINE_TO (-53)
-#define KB_ERR_RECTANGLE (-54)
-#define KB_ERR_POLY_BEZIER_TO (-55)
-#define KB_ERR_BEGIN_PATH (-56)
-#define KB_ERR_END_PATH (-57)
-#define KB_ERR_STROKE_AND_FILL_PATH (-58)
-#define KB_ERR_ELLIPSE (-59)
-#define KB_ERR_ARC (-60)
-#define KB_ERR_POLYGON (-61)
-#define KB_ERR_POLYLINE (-62)
-#define KB_ERR_POLY_BEZIER (-63)
-#define KB_ERR_IMAGE_DRAW (-64) /* the image could not be drawn (a metafile on a PDF page, no memory
-                                   for its pixels, the drawing failed) */
-
 /* A line from (x1, y1) to (x2, y2) in the current pen (its end point is not
    set, as GDI draws lines). On PDF pages a stroked path with a round cap. */
 KB_API int32_t kbDrawLine(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
@@ -1613,12 +1589,6 @@ KB_API int32_t kbDrawImageData(int32_t handle, int32_t x1, int32_t y1, int32_t x
 #define KB_CMF_ENTRY_MAX 255
 #define KB_CMF_FILES_MAX 50
 #define KB_CMF_TEMP_SUFFIX_LENGTH 8
-#define KB_ERR_END_PAGE (-35)
-#define KB_ERR_END_DOC (-15)
-#define KB_ERR_FILE_OPEN (-42)
-#define KB_ERR_FILE_SHORT (-43)
-#define KB_ERR_COLLECTION_PAGE (-96)
-#define KB_ERR_NOT_COLLECTION (-116)
 KB_API int32_t kbPrintCMF(int32_t zoom, int32_t offsetX, int32_t offsetY, int32_t copies, const char *printer,
                           const char *documentName, const char *fileList, int32_t *failedIndex);
 

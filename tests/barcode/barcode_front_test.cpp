@@ -134,23 +134,27 @@ TEST_F(BarcodeFront, RefusedCallsDrawNothing) {
 
 TEST_F(BarcodeFront, HandlesAndPages) {
     char text[KB_BARCODE_TEXT_LIMIT];
-    EXPECT_EQ(kbDrawBarcode(0, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_EAN13, 0, 0, "490123456789", text),
+    EXPECT_EQ(kbDrawBarcode(0, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_EAN13, KB_BARCODE_NO_CHECK,
+                            KB_BARCODE_TURN_0, "490123456789", text),
               KB_ERR_BAD_HANDLE);
-    EXPECT_EQ(kbDrawBarcodeEx(987654, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_EAN13, 0, 0, "490123456789",
-                              sizeof text, text),
+    EXPECT_EQ(kbDrawBarcodeEx(987654, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_EAN13, KB_BARCODE_NO_CHECK,
+                              KB_BARCODE_TURN_0, "490123456789", sizeof text, text),
               KB_ERR_BAD_HANDLE);
     // A job whose document has not started has no page to open.
     const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, 0, 9000, 9000, path("none.pdf").c_str());
     ASSERT_GT(h, 0);
     jobs.push_back(h);
-    EXPECT_EQ(kbDrawBarcode(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_EAN13, 0, 0, "490123456789", text),
+    EXPECT_EQ(kbDrawBarcode(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_EAN13, KB_BARCODE_NO_CHECK,
+                            KB_BARCODE_TURN_0, "490123456789", text),
               KB_ERR_NO_DOCUMENT);
-    EXPECT_EQ(
-        kbDrawBarcodeEx(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_EAN13, 0, 0, "490123456789", sizeof text, text),
-        KB_ERR_NO_DOCUMENT);
+    EXPECT_EQ(kbDrawBarcodeEx(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_EAN13, KB_BARCODE_NO_CHECK,
+                              KB_BARCODE_TURN_0, "490123456789", sizeof text, text),
+              KB_ERR_NO_DOCUMENT);
     // The page opens on demand.
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), KB_OK);
-    EXPECT_EQ(kbDrawBarcode(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_EAN13, 0, 0, "490123456789", text), KB_OK);
+    EXPECT_EQ(kbDrawBarcode(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_EAN13, KB_BARCODE_NO_CHECK,
+                            KB_BARCODE_TURN_0, "490123456789", text),
+              KB_OK);
     EXPECT_STREQ(text, "4901234567894");
     EXPECT_EQ(lookupJobContext(h)->pageOpen, 1);
 }
@@ -161,12 +165,16 @@ TEST_F(BarcodeFront, ExReturnsTheSizeItNeeds) {
     const int32_t h = openPage();
     char text[16] = "kept";
     for (int32_t size : {-1, 0, 4}) {
-        EXPECT_EQ(kbDrawBarcodeEx(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_CODE39, 0, 0, "AB", size, text), 5)
+        EXPECT_EQ(kbDrawBarcodeEx(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_CODE39, KB_BARCODE_NO_CHECK,
+                                  KB_BARCODE_TURN_0, "AB", size, text),
+                  5)
             << size;
         EXPECT_STREQ(text, "kept");
     }
     EXPECT_FALSE(pageHasInk(h));
-    EXPECT_EQ(kbDrawBarcodeEx(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_CODE39, 0, 0, "AB", 5, text), KB_OK);
+    EXPECT_EQ(kbDrawBarcodeEx(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_CODE39, KB_BARCODE_NO_CHECK,
+                              KB_BARCODE_TURN_0, "AB", 5, text),
+              KB_OK);
     EXPECT_STREQ(text, "*AB*");
     EXPECT_TRUE(pageHasInk(h));
 }
@@ -176,7 +184,8 @@ TEST_F(BarcodeFront, ExReturnsTheSizeItNeeds) {
 TEST_F(BarcodeFront, ExLeavesTheBufferAloneForAnEmptyText) {
     const int32_t h = openPage();
     char text[8] = "kept";
-    EXPECT_EQ(kbDrawBarcodeEx(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_CODE128, 0, 0, "104,33,34", 0, text),
+    EXPECT_EQ(kbDrawBarcodeEx(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_CODE128, KB_BARCODE_NO_CHECK,
+                              KB_BARCODE_TURN_0, "104,33,34", 0, text),
               KB_OK);
     EXPECT_STREQ(text, "kept");
     EXPECT_TRUE(pageHasInk(h));
@@ -188,12 +197,13 @@ TEST_F(BarcodeFront, ExLeavesTheBufferAloneForAnEmptyText) {
 TEST_F(BarcodeFront, DrawingPassFailuresAreReported) {
     const int32_t h = openPdf("far.pdf", 9000, 9000);
     char text[KB_BARCODE_TEXT_LIMIT] = "kept";
-    EXPECT_EQ(kbDrawBarcodeEx(h, 2000000000, Y, HEIGHT, nullptr, 0, KB_BARCODE_EAN13, 0, 0, "490123456789",
-                              sizeof text, text),
+    EXPECT_EQ(kbDrawBarcodeEx(h, 2000000000, Y, HEIGHT, nullptr, 0, KB_BARCODE_EAN13, KB_BARCODE_NO_CHECK,
+                              KB_BARCODE_TURN_0, "490123456789", sizeof text, text),
               KB_ERR_BAD_ARGUMENT);
     EXPECT_STREQ(text, "4901234567894");
     std::strcpy(text, "kept");
-    EXPECT_EQ(kbDrawBarcode(h, X, 2000000000, HEIGHT, nullptr, 0, KB_BARCODE_CODE128, 1, 0, "104,33", text),
+    EXPECT_EQ(kbDrawBarcode(h, X, 2000000000, HEIGHT, nullptr, 0, KB_BARCODE_CODE128, KB_BARCODE_ADD_CHECK,
+                            KB_BARCODE_TURN_0, "104,33", text),
               KB_ERR_BAD_ARGUMENT);
     EXPECT_STREQ(text, "kept");
     finish(h);
@@ -203,18 +213,20 @@ TEST_F(BarcodeFront, DrawingPassFailuresAreReported) {
 // In string mode 2 data and texts cross in UTF-8.
 TEST_F(BarcodeFront, Utf8StringMode) {
     const int32_t h = openPage();
-    ASSERT_EQ(kbSetLong(h, 46, 2), KB_OK);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), KB_OK);
     char text[KB_BARCODE_TEXT_LIMIT] = {};
-    EXPECT_EQ(kbDrawBarcode(h, X, Y, HEIGHT, "20,50,0,0,30,70,0,0", 0, KB_BARCODE_CODE39, 1, 0, "KB-39", text),
+    EXPECT_EQ(kbDrawBarcode(h, X, Y, HEIGHT, "20,50,0,0,30,70,0,0", 0, KB_BARCODE_CODE39, KB_BARCODE_ADD_CHECK,
+                            KB_BARCODE_TURN_0, "KB-39", text),
               KB_OK);
     EXPECT_STREQ(text, "*KB-39-*");
     // A full-width letter is not a Code 39 character in either form.
-    EXPECT_EQ(kbDrawBarcode(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_CODE39, 0, 0, "\xEF\xBC\xA1", text),
+    EXPECT_EQ(kbDrawBarcode(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_CODE39, KB_BARCODE_NO_CHECK,
+                            KB_BARCODE_TURN_0, "\xEF\xBC\xA1", text),
               KB_ERR_BARCODE_CHAR);
     char exText[KB_BARCODE_TEXT_LIMIT] = {};
-    EXPECT_EQ(
-        kbDrawBarcodeEx(h, X, 4000, HEIGHT, nullptr, 0, KB_BARCODE_NW7, 1, 0, "A12345A", sizeof exText, exText),
-        KB_OK);
+    EXPECT_EQ(kbDrawBarcodeEx(h, X, 4000, HEIGHT, nullptr, 0, KB_BARCODE_NW7, KB_BARCODE_ADD_CHECK,
+                              KB_BARCODE_TURN_0, "A12345A", sizeof exText, exText),
+              KB_OK);
     EXPECT_STREQ(exText, "A123451A");
     finish(h);
     const std::string found = bctest::zxingRead(path("page.png"));
@@ -231,12 +243,12 @@ TEST_F(BarcodeFront, PrinterJobs) {
     jobs.push_back(h);
     ASSERT_EQ(kbStartDoc(h, "printed", out.c_str()), KB_OK);
     char text[KB_BARCODE_TEXT_LIMIT] = {};
-    ASSERT_EQ(kbDrawBarcode(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_EAN13, 0, KB_BARCODE_TURN_90,
-                            "490123456789", text),
+    ASSERT_EQ(kbDrawBarcode(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_EAN13, KB_BARCODE_NO_CHECK,
+                            KB_BARCODE_TURN_90, "490123456789", text),
               KB_OK);
-    ASSERT_EQ(
-        kbDrawBarcode(h, 4000, Y, HEIGHT, nullptr, 0, KB_BARCODE_CODE128, 1, 0, "104,43,66,13,17,18,24", text),
-        KB_OK);
+    ASSERT_EQ(kbDrawBarcode(h, 4000, Y, HEIGHT, nullptr, 0, KB_BARCODE_CODE128, KB_BARCODE_ADD_CHECK,
+                            KB_BARCODE_TURN_0, "104,43,66,13,17,18,24", text),
+              KB_OK);
     JobContext *job = lookupJobContext(h);
     bool bitmapInk = false;
     for (int y = 0; y < job->pageBitmapHeight && !bitmapInk; y += 2)

@@ -236,7 +236,10 @@ TEST_F(BarcodeWidths, DotModesOnPdfPages) {
         const int64_t left = placed(job, X, true) * c.unit;
         const char paint = job.barcodeWholeDots ? 'B' : 'f';
         char text[KB_BARCODE_TEXT_LIMIT] = {};
-        ASSERT_EQ(kbDrawBarcode(h, X, Y, HEIGHT, nullptr, 0, c.type, 1, 0, c.data, text), KB_OK) << c.name;
+        ASSERT_EQ(kbDrawBarcode(h, X, Y, HEIGHT, nullptr, 0, c.type, KB_BARCODE_ADD_CHECK, KB_BARCODE_TURN_0,
+                                c.data, text),
+                  KB_OK)
+            << c.name;
         finish(h);
 
         // The module: 0.44 mm in the unit; UPC keeps the whole-dot one.
@@ -264,7 +267,9 @@ TEST_F(BarcodeWidths, Code39DefaultsOnPdfPages) {
         const int64_t unit = formVersion ? 1 : 100;
         const int64_t n = toDots(44, lookupJobContext(h)->zoom, lookupJobContext(h)->outputDpi);
         char text[KB_BARCODE_TEXT_LIMIT] = {};
-        ASSERT_EQ(kbDrawBarcode(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_CODE39, 0, 0, "A", text), KB_OK);
+        ASSERT_EQ(kbDrawBarcode(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_CODE39, KB_BARCODE_NO_CHECK,
+                                KB_BARCODE_TURN_0, "A", text),
+                  KB_OK);
         finish(h);
         const std::vector<int64_t> widths = elementWidths(pdfBars(pdf, unit * 2.0, 0));
         // "*A*": 3 characters of 9 elements and 2 gaps.

@@ -140,14 +140,14 @@ protected:
         std::vector<uint8_t> png = solidPng(16, 8, 0, 160, 0), jpeg = solidJpeg(16, 8, 255, 160, 0);
         ASSERT_EQ(kbSetFieldImageData(h, "PNGDATA", static_cast<int32_t>(png.size()), png.data()), 0);
         ASSERT_EQ(kbSetFieldImageData(h, "JPGDATA", static_cast<int32_t>(jpeg.size()), jpeg.data()), 0);
-        ASSERT_EQ(kbDrawForm(h, 1), 0);
+        ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     }
     // The customer symbol alone, as kbDrawBarcode draws it at the item's place.
     void drawReference(int32_t h) {
         char readable[KB_BARCODE_TEXT_LIMIT] = {};
         ASSERT_EQ(kbDrawBarcode(h, twipsToHundredthMm(CUSTOMER_X), twipsToHundredthMm(CUSTOMER_Y), 0,
-                                CUSTOMER_PARAMS.c_str(), 0, KB_BARCODE_CUSTOMER, 0, 0, cp932Of(ADDRESS).c_str(),
-                                readable),
+                                CUSTOMER_PARAMS.c_str(), 0, KB_BARCODE_CUSTOMER, KB_BARCODE_NO_CHECK,
+                                KB_BARCODE_TURN_0, cp932Of(ADDRESS).c_str(), readable),
                   0);
     }
 };

@@ -103,7 +103,7 @@ protected:
         EXPECT_EQ(kbSetFieldBarcode(h, "EAN", "490123456789", readable), 0);
         EXPECT_EQ(kbSetFieldBarcode(h, "QR", "INV-2026-0042", readable), 0);
         EXPECT_EQ(kbSetFieldImage(h, "LOGO", red.c_str()), 0);
-        EXPECT_EQ(kbDrawForm(h, 1), 0);
+        EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
         return h;
     }
     void finish(int32_t h) {
@@ -156,7 +156,7 @@ TEST_F(BigItems, VariableItemsWithoutValuesDrawNothing) {
     jobs.push_back(h);
     ASSERT_EQ(kbSetForm(h, path("empty.frm").c_str(), 1, nullptr, 300, 0, 0), 0);
     ASSERT_EQ(kbStartDoc(h, "big", path("empty.png").c_str()), 0);
-    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     finish(h);
     const std::string found = bctest::zxingRead(path("empty.png"));
     EXPECT_EQ(found.find("EAN-13"), std::string::npos) << found;

@@ -178,7 +178,7 @@ protected:
     }
     void drawForm(int32_t h) {
         ASSERT_EQ(kbSetFieldGraph(h, "PIE", "30,70"), 0);
-        ASSERT_EQ(kbDrawForm(h, 1), 0);
+        ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     }
     // The page of a PNG job with the boxes of the three items in dots.
     charttest::Picture pngPage(Box &bars, Box &pie, Box &empty) {

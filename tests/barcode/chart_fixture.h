@@ -151,7 +151,7 @@ protected:
         EXPECT_GT(h, 0) << kbGetOpenError();
         if (h <= 0) return h;
         handles.push_back(h);
-        EXPECT_EQ(kbSetLong(h, 6, 1), 0);
+        EXPECT_EQ(kbSetLong(h, KB_LONG_COLOR_OUTPUT, 1), 0);
         EXPECT_EQ(kbStartDoc(h, "chart", nullptr), 0);
         return h;
     }

@@ -66,7 +66,7 @@ TEST_F(ChartInput, ArgumentsAreCheckedBeforeThePageBegins) {
         const int32_t h = pngJob(name, 12000, 10000);
         ASSERT_EQ(kbEndPage(h), 0) << "the document's first page";
         EXPECT_EQ(draw(h, c), -2) << c.what;
-        EXPECT_EQ(kbEndPage(h), -33) << c.what << ": no page was begun";
+        EXPECT_EQ(kbEndPage(h), KB_ERR_NO_PAGE) << c.what << ": no page was begun";
     }
     // An empty values text draws nothing and begins no page.
     const int32_t h = pngJob("emptyvalues", 12000, 10000);
@@ -74,9 +74,11 @@ TEST_F(ChartInput, ArgumentsAreCheckedBeforeThePageBegins) {
     Call empty{"empty values"};
     empty.values = "";
     EXPECT_EQ(draw(h, empty), 0);
-    EXPECT_EQ(kbEndPage(h), -33);
-    EXPECT_EQ(kbDrawGraph(0, 1, 0, 0, 100, 100, "1", "", "0,1,1", "A", nullptr), -3);
-    EXPECT_EQ(kbDrawGraph(h + 1000, 1, 0, 0, 100, 100, "1", "", "0,1,1", "A", nullptr), -3);
+    EXPECT_EQ(kbEndPage(h), KB_ERR_NO_PAGE);
+    EXPECT_EQ(kbDrawGraph(0, KB_CHART_HORIZONTAL_BARS, 0, 0, 100, 100, "1", "", "0,1,1", "A", nullptr),
+              KB_ERR_BAD_HANDLE);
+    EXPECT_EQ(kbDrawGraph(h + 1000, KB_CHART_HORIZONTAL_BARS, 0, 0, 100, 100, "1", "", "0,1,1", "A", nullptr),
+              KB_ERR_BAD_HANDLE);
 }
 
 TEST_F(ChartInput, RefusedDescriptionsDrawNothing) {

@@ -140,7 +140,7 @@ TEST_F(ChartPdf, LabelsAndLegendAtTheirBoxes) {
 
 TEST_F(ChartPdf, TextsInUtf8StringMode) {
     const int32_t h = pdfJob("utf8", 21000, 29700);
-    ASSERT_EQ(kbSetLong(h, 46, 2), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
     // ＭＳ ゴシック in UTF-8.
     const char *gothic = "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
     const std::string fonts = std::string(gothic) + ",10," + gothic + ",10," + gothic + ",10";

@@ -133,7 +133,7 @@ TEST_F(ChartScale, PrinterPagesCarryTheChartAsAPicture) {
     const int32_t h = kbCreate(KB_KIND_PRINTER, 0, reinterpret_cast<KBHDC>(printerDc), 0, 0, 0, nullptr);
     ASSERT_GT(h, 0);
     handles.push_back(h);
-    ASSERT_EQ(kbSetLong(h, 6, 1), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_COLOR_OUTPUT, 1), 0);
     ASSERT_EQ(kbStartDoc(h, "chart", out.c_str()), 0);
     ASSERT_EQ(kbDrawGraph(h, KB_CHART_PIE, 1000, 1000, 8000, 6000, "1,1", gothicFonts().c_str(), "0,0,0,0,,1",
                           "A,255,,,1,0,0,B,16711680,,,1,0,0", nullptr),
@@ -168,7 +168,7 @@ TEST_F(ChartScale, RecordingsTakeTheCallUndrawn) {
     const std::string longText(70000, '1');
     EXPECT_EQ(
         kbDrawGraph(h, KB_CHART_VERTICAL_BARS, 0, 0, 5000, 5000, longText.c_str(), "", "0,5,1", "A", nullptr),
-        -2)
+        KB_ERR_BAD_ARGUMENT)
         << "longer than a record holds";
     job->deviceKind = kind;
     const Picture p = finishPng(h, "recorded");

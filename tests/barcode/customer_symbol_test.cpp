@@ -183,8 +183,8 @@ TEST_F(CustomerSymbol, PngGeometryInEveryDirection) {
                 const int64_t x = placed(job, X, true), y = placed(job, Y, false);
                 char text[KB_BARCODE_TEXT_LIMIT] = "kept";
                 // The height argument is not the bar length.
-                ASSERT_EQ(kbDrawBarcode(h, X, Y, d - 1, paramText(param).c_str(), 0, KB_BARCODE_CUSTOMER, 0, d,
-                                        data.c_str(), text),
+                ASSERT_EQ(kbDrawBarcode(h, X, Y, d - 1, paramText(param).c_str(), 0, KB_BARCODE_CUSTOMER,
+                                        KB_BARCODE_NO_CHECK, d, data.c_str(), text),
                           KB_OK)
                     << name;
                 EXPECT_STREQ(text, c.readable);
@@ -220,8 +220,8 @@ TEST_F(CustomerSymbol, PdfRectanglesInEveryDirection) {
             const Lengths l = lengthsOf(PARAMS[0], job, unit);
             const int64_t x = placed(job, X, true) * unit, y = placed(job, Y, false) * unit;
             char text[KB_BARCODE_TEXT_LIMIT] = {};
-            ASSERT_EQ(kbDrawBarcode(h, X, Y, 0, paramText(PARAMS[0]).c_str(), 0, KB_BARCODE_CUSTOMER, 0, d,
-                                    data.c_str(), text),
+            ASSERT_EQ(kbDrawBarcode(h, X, Y, 0, paramText(PARAMS[0]).c_str(), 0, KB_BARCODE_CUSTOMER,
+                                    KB_BARCODE_NO_CHECK, d, data.c_str(), text),
                       KB_OK)
                 << name;
             finish(h);
@@ -257,31 +257,34 @@ TEST_F(CustomerSymbol, ReadableTextHandedBack) {
     char text[KB_BARCODE_TEXT_LIMIT] = {};
     const std::string data = cp932Of(SYMBOLS[0].address);
     char exText[11] = "kept";
-    EXPECT_EQ(
-        kbDrawBarcodeEx(h, X, Y, 0, "360,120,60,60", 0, KB_BARCODE_CUSTOMER, 0, 0, data.c_str(), 10, exText),
-        11);
+    EXPECT_EQ(kbDrawBarcodeEx(h, X, Y, 0, "360,120,60,60", 0, KB_BARCODE_CUSTOMER, KB_BARCODE_NO_CHECK,
+                              KB_BARCODE_TURN_0, data.c_str(), 10, exText),
+              11);
     EXPECT_STREQ(exText, "kept");
-    EXPECT_EQ(
-        kbDrawBarcodeEx(h, X, Y, 0, "360,120,60,60", 0, KB_BARCODE_CUSTOMER, 0, 0, data.c_str(), 11, exText),
-        KB_OK);
+    EXPECT_EQ(kbDrawBarcodeEx(h, X, Y, 0, "360,120,60,60", 0, KB_BARCODE_CUSTOMER, KB_BARCODE_NO_CHECK,
+                              KB_BARCODE_TURN_0, data.c_str(), 11, exText),
+              KB_OK);
     EXPECT_STREQ(exText, "3-30-8-403");
 
     std::string longAddress = "4600001 ";
     for (int i = 0; i < 60; ++i) longAddress += "1-";
     std::strcpy(text, "kept");
-    EXPECT_EQ(
-        kbDrawBarcode(h, X, 3000, 0, "360,120,60,60", 0, KB_BARCODE_CUSTOMER, 0, 0, longAddress.c_str(), text),
-        KB_ERR_BARCODE_LENGTH);
+    EXPECT_EQ(kbDrawBarcode(h, X, 3000, 0, "360,120,60,60", 0, KB_BARCODE_CUSTOMER, KB_BARCODE_NO_CHECK,
+                            KB_BARCODE_TURN_0, longAddress.c_str(), text),
+              KB_ERR_BARCODE_LENGTH);
     EXPECT_STREQ(text, "kept");
     std::vector<char> big(200, 'x');
-    EXPECT_EQ(kbDrawBarcodeEx(h, X, 4000, 0, "360,120,60,60", 0, KB_BARCODE_CUSTOMER, 0, 0, longAddress.c_str(),
-                              static_cast<int32_t>(big.size()), big.data()),
+    EXPECT_EQ(kbDrawBarcodeEx(h, X, 4000, 0, "360,120,60,60", 0, KB_BARCODE_CUSTOMER, KB_BARCODE_NO_CHECK,
+                              KB_BARCODE_TURN_0, longAddress.c_str(), static_cast<int32_t>(big.size()),
+                              big.data()),
               KB_OK);
     EXPECT_EQ(std::strlen(big.data()), 119u);
 
-    ASSERT_EQ(kbSetLong(h, 46, 2), KB_OK);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), KB_OK);
     const char *utf8 = "263-0023 東市西区緑町3丁目30-8 中央ビル403号";
-    EXPECT_EQ(kbDrawBarcode(h, X, 5000, 0, "360,120,60,60", 0, KB_BARCODE_CUSTOMER, 0, 0, utf8, text), KB_OK);
+    EXPECT_EQ(kbDrawBarcode(h, X, 5000, 0, "360,120,60,60", 0, KB_BARCODE_CUSTOMER, KB_BARCODE_NO_CHECK,
+                            KB_BARCODE_TURN_0, utf8, text),
+              KB_OK);
     EXPECT_STREQ(text, "3-30-8-403");
     finish(h);
 
@@ -321,10 +324,13 @@ TEST_F(CustomerSymbol, Refusals) {
     };
     for (const auto &c : cases) {
         char text[KB_BARCODE_TEXT_LIMIT] = "kept";
-        EXPECT_EQ(kbDrawBarcode(h, X, Y, 0, c.param, 0, KB_BARCODE_CUSTOMER, 0, 0, c.data, text), c.result)
+        EXPECT_EQ(kbDrawBarcode(h, X, Y, 0, c.param, 0, KB_BARCODE_CUSTOMER, KB_BARCODE_NO_CHECK,
+                                KB_BARCODE_TURN_0, c.data, text),
+                  c.result)
             << c.what;
         EXPECT_STREQ(text, "kept") << c.what;
-        EXPECT_EQ(kbDrawBarcodeEx(h, X, Y, 0, c.param, 0, KB_BARCODE_CUSTOMER, 0, 0, c.data, sizeof text, text),
+        EXPECT_EQ(kbDrawBarcodeEx(h, X, Y, 0, c.param, 0, KB_BARCODE_CUSTOMER, KB_BARCODE_NO_CHECK,
+                                  KB_BARCODE_TURN_0, c.data, sizeof text, text),
                   c.result)
             << c.what;
         EXPECT_STREQ(text, "kept") << c.what;

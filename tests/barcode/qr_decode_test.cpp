@@ -108,10 +108,12 @@ protected:
             }
             const int32_t x = MARGIN + (pagePerDirection ? 0 : (direction % 2) * page / 2);
             const int32_t y = MARGIN + (pagePerDirection ? 0 : (direction / 2) * page / 2);
-            EXPECT_EQ(kbDrawBarcode(h, x, y, size, param.c_str(), 0, type, 0, direction, data.c_str(), nullptr),
+            EXPECT_EQ(kbDrawBarcode(h, x, y, size, param.c_str(), 0, type, KB_BARCODE_NO_CHECK, direction,
+                                    data.c_str(), nullptr),
                       KB_OK)
                 << name;
-            EXPECT_EQ(kbDrawBarcode(p, x, y, size, param.c_str(), 0, type, 0, direction, data.c_str(), nullptr),
+            EXPECT_EQ(kbDrawBarcode(p, x, y, size, param.c_str(), 0, type, KB_BARCODE_NO_CHECK, direction,
+                                    data.c_str(), nullptr),
                       KB_OK)
                 << name;
             if (direction == 3 || pagePerDirection) finish(h);
@@ -194,8 +196,8 @@ TEST_F(MatrixDecode, QrCodeAtVersionCapacity) {
                    QR_LEVELS[c.level], name);
         // One byte more does not fit the version asked.
         const int32_t h = openPng(name + "-over.png", 300, 4 * side, 4 * side);
-        EXPECT_EQ(kbDrawBarcode(h, MARGIN, MARGIN, side, param.c_str(), 0, KB_BARCODE_QR, 0, 0,
-                                (data + "x").c_str(), nullptr),
+        EXPECT_EQ(kbDrawBarcode(h, MARGIN, MARGIN, side, param.c_str(), 0, KB_BARCODE_QR, KB_BARCODE_NO_CHECK,
+                                KB_BARCODE_TURN_0, (data + "x").c_str(), nullptr),
                   KB_ERR_BARCODE_LENGTH);
         finish(h);
     }
@@ -232,16 +234,18 @@ TEST_F(MatrixDecode, Pdf417OfEveryKindAtEveryLevel) {
 // character the code page lacks is refused, never encoded as "?".
 TEST_F(MatrixDecode, Utf8Data) {
     const int32_t h = openPng("utf8.png", 300, 9000, 9000);
-    ASSERT_EQ(kbSetLong(h, 46, 2), KB_OK);
-    EXPECT_EQ(
-        kbDrawBarcode(h, MARGIN, MARGIN, 3000, "1,0,8", 0, KB_BARCODE_QR, 0, 0, "漢字の帳票印刷", nullptr),
-        KB_OK);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), KB_OK);
+    EXPECT_EQ(kbDrawBarcode(h, MARGIN, MARGIN, 3000, "1,0,8", 0, KB_BARCODE_QR, KB_BARCODE_NO_CHECK,
+                            KB_BARCODE_TURN_0, "漢字の帳票印刷", nullptr),
+              KB_OK);
     for (int32_t type : {KB_BARCODE_QR, KB_BARCODE_MICRO_QR, KB_BARCODE_PDF417, KB_BARCODE_MICRO_PDF417}) {
-        EXPECT_EQ(kbDrawBarcode(h, 5000, 5000, 3000, nullptr, 0, type, 0, 0, "帳票 한국어", nullptr),
+        EXPECT_EQ(kbDrawBarcode(h, 5000, 5000, 3000, nullptr, 0, type, KB_BARCODE_NO_CHECK, KB_BARCODE_TURN_0,
+                                "帳票 한국어", nullptr),
                   KB_ERR_BARCODE_CHAR)
             << type;
         char text[KB_BARCODE_TEXT_LIMIT] = "kept";
-        EXPECT_EQ(kbDrawBarcodeEx(h, 5000, 5000, 3000, nullptr, 0, type, 0, 0, "\xff\xfe", sizeof text, text),
+        EXPECT_EQ(kbDrawBarcodeEx(h, 5000, 5000, 3000, nullptr, 0, type, KB_BARCODE_NO_CHECK, KB_BARCODE_TURN_0,
+                                  "\xff\xfe", sizeof text, text),
                   KB_ERR_BARCODE_CHAR)
             << type;
     }
@@ -258,12 +262,13 @@ TEST_F(MatrixDecode, PrinterJob) {
     ASSERT_GT(h, 0);
     jobs.push_back(h);
     ASSERT_EQ(kbStartDoc(h, "printed", out.c_str()), KB_OK);
-    EXPECT_EQ(kbDrawBarcode(h, MARGIN, MARGIN, 3000, "3,0,8", 0, KB_BARCODE_QR, 0, 0, "PRINTED QR", nullptr),
+    EXPECT_EQ(kbDrawBarcode(h, MARGIN, MARGIN, 3000, "3,0,8", 0, KB_BARCODE_QR, KB_BARCODE_NO_CHECK,
+                            KB_BARCODE_TURN_0, "PRINTED QR", nullptr),
               KB_OK);
     ASSERT_EQ(kbEndPage(h), KB_OK);
-    EXPECT_EQ(
-        kbDrawBarcode(h, MARGIN, MARGIN, 1500, "2,0,0,40", 0, KB_BARCODE_PDF417, 0, 1, "PRINTED 417", nullptr),
-        KB_OK);
+    EXPECT_EQ(kbDrawBarcode(h, MARGIN, MARGIN, 1500, "2,0,0,40", 0, KB_BARCODE_PDF417, KB_BARCODE_NO_CHECK,
+                            KB_BARCODE_TURN_90, "PRINTED 417", nullptr),
+              KB_OK);
     finish(h);
     const std::vector<std::string> pages = bctest::renderPdf(out, 288, path("printed"), 90);
     ASSERT_EQ(pages.size(), 2u);
@@ -283,8 +288,8 @@ TEST_F(MatrixDecode, ModuleAdjustment) {
         EXPECT_EQ(kbSetLong(h, key, adjust), KB_OK);
         // 20 dots a module on the page's 288 dpi.
         const int32_t modules = type == KB_BARCODE_QR ? 25 : 13;
-        EXPECT_EQ(kbDrawBarcode(h, 1000, 1000, modules * 20 * 2540 / 288 + 5, "0,2,8", 0, type, 0, 0, "GROW",
-                                nullptr),
+        EXPECT_EQ(kbDrawBarcode(h, 1000, 1000, modules * 20 * 2540 / 288 + 5, "0,2,8", 0, type,
+                                KB_BARCODE_NO_CHECK, KB_BARCODE_TURN_0, "GROW", nullptr),
                   KB_OK);
         finish(h);
         const bctest::Box b = bctest::inkBox(bctest::readPng(path(png)));
@@ -306,8 +311,9 @@ TEST_F(MatrixDecode, MicroPdf417IsDrawnAsMeasured) {
     char text[KB_BARCODE_TEXT_LIMIT] = "kept";
     // Measured width in dots for a ratio of 100 at 300 dpi: 38 modules of a
     // 24-row symbol 24 mm high (one module per mm, 11.8 dots).
-    EXPECT_EQ(kbDrawBarcodeEx(h, 1000, 1000, 2400, "5,100", 0, KB_BARCODE_MICRO_PDF417, 0, 0,
-                              "\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c", sizeof text, text),
+    EXPECT_EQ(kbDrawBarcodeEx(h, 1000, 1000, 2400, "5,100", 0, KB_BARCODE_MICRO_PDF417, KB_BARCODE_NO_CHECK,
+                              KB_BARCODE_TURN_0, "\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c",
+                              sizeof text, text),
               KB_OK);
     EXPECT_STREQ(text, "kept");
     const PageBitmap b = readPageBitmap(*lookupJobContext(h));
@@ -323,9 +329,9 @@ TEST_F(MatrixDecode, MicroPdf417IsDrawnAsMeasured) {
     ASSERT_GE(right, 0);
     const int height = bottom - top + 1;
     EXPECT_NEAR(right - left + 1, height * 38 / 24, 2);
-    EXPECT_EQ(
-        kbDrawBarcode(h, 1000, 4000, 2400, "1,100", 0, KB_BARCODE_MICRO_PDF417, 0, 0, "abcd\x80", nullptr),
-        KB_ERR_BARCODE_LENGTH);
+    EXPECT_EQ(kbDrawBarcode(h, 1000, 4000, 2400, "1,100", 0, KB_BARCODE_MICRO_PDF417, KB_BARCODE_NO_CHECK,
+                            KB_BARCODE_TURN_0, "abcd\x80", nullptr),
+              KB_ERR_BARCODE_LENGTH);
     finish(h);
 }
 

@@ -32,9 +32,10 @@ std::string slurp(const std::string &p) {
 // A page of one rectangle and a line of text.
 PageDrawing simplePage(int n) {
     return {"simple", [n](int32_t h, const std::string &) {
-                ASSERT_EQ(kbSetFont(h, "IPAGothic", 200, 0, 0, 100, 0), 0);
-                EXPECT_EQ(kbDrawText(h, 2000, 2000 + n * 1000, 15000, 4000 + n * 1000, 0, 0, 0, 0, 0, 0, 0,
-                                     ("Page " + std::to_string(n)).c_str()),
+                ASSERT_EQ(kbSetFont(h, "IPAGothic", 200, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+                EXPECT_EQ(kbDrawText(h, 2000, 2000 + n * 1000, 15000, 4000 + n * 1000, 0, 0, KB_ALIGN_START,
+                                     KB_DIRECTION_HORIZONTAL, KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF,
+                                     KB_WORD_WRAP_OFF, ("Page " + std::to_string(n)).c_str()),
                           0);
             }};
 }
@@ -166,7 +167,7 @@ TEST_F(CollectionFile, OpenErrors) {
             EXPECT_GT(h, 0) << c.what;
             EXPECT_EQ(kbClose(h), 0);
         } else {
-            EXPECT_EQ(h, -1) << c.what;
+            EXPECT_EQ(h, KB_ERR_FAILED) << c.what;
         }
     }
 }
@@ -202,7 +203,7 @@ TEST_F(CollectionFile, LifecycleEdgeCases) {
         {"a page ended twice",
          [&](int32_t h) {
              EXPECT_EQ(kbEndPage(h), 0);
-             EXPECT_EQ(kbEndPage(h), -33);
+             EXPECT_EQ(kbEndPage(h), KB_ERR_NO_PAGE);
              EXPECT_EQ(kbEndDoc(h), 0);
          },
          1},
@@ -217,7 +218,7 @@ TEST_F(CollectionFile, LifecycleEdgeCases) {
          [&](int32_t h) {
              recordPages(h, {simplePage(1), simplePage(2)});
              EXPECT_EQ(kbAbortDoc(h), 0);
-             EXPECT_EQ(kbEndPage(h), -32);
+             EXPECT_EQ(kbEndPage(h), KB_ERR_NO_DOCUMENT);
          },
          -1},
         {"kbClose in the middle of a document leaves no file",

@@ -214,26 +214,31 @@ const std::vector<PageDrawing> &samplePages() {
          [](int32_t h, const std::string &dir) {
              ASSERT_EQ(kbSetForm(h, formFile(dir, "shapes.frm", shapesForm()).c_str(), 1, nullptr, 100, 0, 0),
                        0);
-             EXPECT_EQ(kbDrawForm(h, 1), 0);
+             EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
          }},
         {"text",
          [](int32_t h, const std::string &) {
              const std::string mincho = cp932Of(u"ＭＳ 明朝"), gothic = cp932Of(u"ＭＳ ゴシック");
-             ASSERT_EQ(kbSetFont(h, mincho.c_str(), 240, 0, 0, 100, 0), 0);
-             EXPECT_EQ(kbDrawText(h, 2000, 2000, 19000, 4000, 0, 0, 0, 0, 0, 0, 0,
+             ASSERT_EQ(kbSetFont(h, mincho.c_str(), 240, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+             EXPECT_EQ(kbDrawText(h, 2000, 2000, 19000, 4000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                                  KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
                                   cp932Of(u"請求書 御中 合計金額 ¥26,500").c_str()),
                        0);
-             ASSERT_EQ(kbSetFont(h, gothic.c_str(), 140, 0, 1, 100, 0), 0);
-             EXPECT_EQ(kbDrawText(h, 2000, 5000, 19000, 12000, 0, 0, 0, 0, 0, 1, 1,
+             ASSERT_EQ(kbSetFont(h, gothic.c_str(), 140, 0, 1, KB_FONT_NATURAL_WIDTH, 0), 0);
+             EXPECT_EQ(kbDrawText(h, 2000, 5000, 19000, 12000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                                  KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_ON, KB_WORD_WRAP_ON,
                                   cp932Of(u"文字の大きさ、行送り、禁則処理と単語の折り返しを試す長い文章です。"
                                           u"Latin text wraps at word boundaries inside the box as well.")
                                       .c_str()),
                        0);
              ASSERT_EQ(kbSetFont(h, mincho.c_str(), 180, 1, 0, 80, 0), 0);
-             EXPECT_EQ(kbDrawText(h, 2000, 13000, 19000, 15000, 0, 0, 2, 0, 0, 0, 0, "Centred, italic, narrow"),
+             EXPECT_EQ(kbDrawText(h, 2000, 13000, 19000, 15000, 0, 0, KB_ALIGN_CENTER, KB_DIRECTION_HORIZONTAL,
+                                  KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
+                                  "Centred, italic, narrow"),
                        0);
-             ASSERT_EQ(kbSetFont(h, gothic.c_str(), 200, 0, 0, 100, 0), 0);
-             EXPECT_EQ(kbDrawText(h, 15000, 16000, 19000, 28000, 0, 0, 0, 1, 0, 0, 0,
+             ASSERT_EQ(kbSetFont(h, gothic.c_str(), 200, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+             EXPECT_EQ(kbDrawText(h, 15000, 16000, 19000, 28000, 0, 0, KB_ALIGN_START, KB_DIRECTION_VERTICAL,
+                                  KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
                                   cp932Of(u"縦書きの文字列ー長音").c_str()),
                        0);
          }},
@@ -256,10 +261,10 @@ const std::vector<PageDrawing> &samplePages() {
                                    (cp932Of(u"上期") + ",0," + cp932Of(u"下期") + ",0").c_str()),
                        0);
              char text[KB_BARCODE_TEXT_LIMIT] = {};
-             EXPECT_EQ(kbDrawBarcode(h, 2000, 15000, 1500, nullptr, 0, KB_BARCODE_EAN13, 0, KB_BARCODE_TURN_0,
-                                     "490123456789", text),
+             EXPECT_EQ(kbDrawBarcode(h, 2000, 15000, 1500, nullptr, 0, KB_BARCODE_EAN13, KB_BARCODE_NO_CHECK,
+                                     KB_BARCODE_TURN_0, "490123456789", text),
                        0);
-             EXPECT_EQ(kbDrawBarcode(h, 12000, 15000, 1200, nullptr, 0, KB_BARCODE_CODE39, 0,
+             EXPECT_EQ(kbDrawBarcode(h, 12000, 15000, 1200, nullptr, 0, KB_BARCODE_CODE39, KB_BARCODE_NO_CHECK,
                                      KB_BARCODE_TURN_90, "KB-101", text),
                        0);
          }},
@@ -270,7 +275,7 @@ const std::vector<PageDrawing> &samplePages() {
                  0);
              for (const Filled &f : INVOICE)
                  EXPECT_EQ(kbSetFieldText(h, f.name, fb::toCodePage932(f.value).c_str()), 0) << f.name;
-             EXPECT_EQ(kbDrawForm(h, 1), 0);
+             EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
          }},
     };
     return pages;

@@ -133,7 +133,8 @@ TEST_F(CollectionPrint, PlayedOnTheVirtualPrinterThePagesShowThePageImages) {
     EXPECT_EQ(kbClose(job), 0);
     expectPagesShowPageImages(pdf, images, "virtual");
     // kbPrintCMF itself has no file to give it.
-    EXPECT_EQ(kbPrintCMF(100, 0, 0, 1, win::VIRTUAL_PRINTER_NAME, "virtual", file.c_str(), &failed), -14);
+    EXPECT_EQ(kbPrintCMF(100, 0, 0, 1, win::VIRTUAL_PRINTER_NAME, "virtual", file.c_str(), &failed),
+              KB_ERR_START_DOC);
     EXPECT_EQ(failed, 1);
 }
 

@@ -34,19 +34,19 @@ int pdfPageCount(const std::string &file) {
 TEST_F(LifecycleTest, StateErrors) {
     const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, path("a.pdf").c_str());
     ASSERT_GT(h, 0);
-    EXPECT_EQ(kbEndPage(h), -32);
-    EXPECT_EQ(kbEndDoc(h), -32);
-    EXPECT_EQ(kbAbortDoc(h), -32);
+    EXPECT_EQ(kbEndPage(h), KB_ERR_NO_DOCUMENT);
+    EXPECT_EQ(kbEndDoc(h), KB_ERR_NO_DOCUMENT);
+    EXPECT_EQ(kbAbortDoc(h), KB_ERR_NO_DOCUMENT);
     EXPECT_EQ(beginPageIfNeeded(h), -32);
 
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     JobContext *job = lookupJobContext(h);
     EXPECT_EQ(job->documentStarted, 1);
     EXPECT_EQ(job->pageOpen, 1) << "kbStartDoc opens the first page";
-    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -31);
-    EXPECT_EQ(kbEndDoc(h), -34);
+    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), KB_ERR_DOCUMENT_STARTED);
+    EXPECT_EQ(kbEndDoc(h), KB_ERR_PAGE_OPEN);
     EXPECT_EQ(kbEndPage(h), 0);
-    EXPECT_EQ(kbEndPage(h), -33);
+    EXPECT_EQ(kbEndPage(h), KB_ERR_NO_PAGE);
     EXPECT_EQ(job->pageCount, 1);
     // The next drawing call opens the next page by itself.
     EXPECT_EQ(beginPageIfNeeded(h), 0);
@@ -55,10 +55,10 @@ TEST_F(LifecycleTest, StateErrors) {
     EXPECT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(kbEndDoc(h), 0);
     EXPECT_EQ(job->documentStarted, 0);
-    EXPECT_EQ(kbEndDoc(h), -32);
+    EXPECT_EQ(kbEndDoc(h), KB_ERR_NO_DOCUMENT);
 
     job->ready = 0;
-    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -30);
+    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), KB_ERR_NOT_READY);
     job->ready = 1;
     EXPECT_EQ(kbClose(h), 0);
     EXPECT_EQ(runCommand("qpdf --check '" + path("a.pdf") + "'"), 0);
@@ -71,9 +71,9 @@ TEST_F(LifecycleTest, PdfJobWithoutOutputNameReportsOnClose) {
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
-    EXPECT_EQ(kbClose(h), -123);
+    EXPECT_EQ(kbClose(h), KB_ERR_NO_PDF_OUTPUT);
     EXPECT_EQ(lookupJobContext(h), nullptr);
-    EXPECT_EQ(kbEndPage(h), -3);
+    EXPECT_EQ(kbEndPage(h), KB_ERR_BAD_HANDLE);
 
     // Once fetched, the document needs no file.
     const int32_t f = kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, nullptr);
@@ -92,7 +92,7 @@ TEST_F(LifecycleTest, AbortedDocumentWritesNoFile) {
     EXPECT_EQ(job->pageOpen, 0);
     EXPECT_EQ(job->documentStarted, 0);
     EXPECT_EQ(job->documentAborted, 1);
-    EXPECT_EQ(kbEndPage(h), -32);
+    EXPECT_EQ(kbEndPage(h), KB_ERR_NO_DOCUMENT);
     EXPECT_EQ(kbClose(h), 0);
     EXPECT_FALSE(exists(out));
 }
@@ -118,16 +118,16 @@ TEST_F(LifecycleTest, FailedStartDocLeavesNoDocument) {
     // The virtual printer refuses a document without an output file.
     const int32_t h = kbCreate(KB_KIND_PRINTER, 0, asApi(printerDc), 0, 0, 0, nullptr);
     ASSERT_GT(h, 0);
-    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -14);
+    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), KB_ERR_START_DOC);
     JobContext *job = lookupJobContext(h);
     EXPECT_EQ(job->documentStarted, 0);
     EXPECT_EQ(job->pageOpen, 0);
     EXPECT_NE(job->lastWinError, 0);
     EXPECT_EQ(kbGetOpenError(), job->lastWinError);
-    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -14) << "tried again, not refused as started";
-    EXPECT_EQ(kbEndPage(h), -32);
-    EXPECT_EQ(kbEndDoc(h), -32);
-    EXPECT_EQ(kbAbortDoc(h), -32);
+    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), KB_ERR_START_DOC) << "tried again, not refused as started";
+    EXPECT_EQ(kbEndPage(h), KB_ERR_NO_DOCUMENT);
+    EXPECT_EQ(kbEndDoc(h), KB_ERR_NO_DOCUMENT);
+    EXPECT_EQ(kbAbortDoc(h), KB_ERR_NO_DOCUMENT);
     EXPECT_EQ(kbStartDoc(h, "doc", path("late.pdf").c_str()), 0);
     EXPECT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(kbEndDoc(h), 0);
@@ -150,7 +150,7 @@ TEST_F(LifecycleTest, PrinterMadeAtStartDocFromTheDefault) {
         EXPECT_EQ(kbEndPage(h), 0);
         EXPECT_EQ(kbEndDoc(h), 0);
     } else {
-        EXPECT_EQ(kbAbortDoc(h), -32) << "a failed start leaves no document";
+        EXPECT_EQ(kbAbortDoc(h), KB_ERR_NO_DOCUMENT) << "a failed start leaves no document";
     }
     EXPECT_EQ(kbClose(h), 0);
 }
@@ -206,13 +206,13 @@ TEST_F(LifecycleTest, ImagePageWithoutAnySizeStartsNoDocument) {
     // Neither a form nor kbCreate gives a paper size: no page can be made.
     const int32_t h = kbCreate(KB_KIND_PNG, 0, asApi(printerDc), 0, 0, 0, nullptr);
     ASSERT_GT(h, 0);
-    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -2);
+    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), KB_ERR_BAD_ARGUMENT);
     const JobContext *job = lookupJobContext(h);
     EXPECT_EQ(job->documentStarted, 0);
     EXPECT_EQ(job->pageOpen, 0);
     EXPECT_EQ(job->outputDc, printerDc);
-    EXPECT_EQ(kbEndPage(h), -32);
-    EXPECT_EQ(kbEndDoc(h), -32);
+    EXPECT_EQ(kbEndPage(h), KB_ERR_NO_DOCUMENT);
+    EXPECT_EQ(kbEndDoc(h), KB_ERR_NO_DOCUMENT);
     EXPECT_EQ(kbClose(h), 0);
 }
 
@@ -292,7 +292,7 @@ TEST_F(LifecycleTest, PrinterPageFailuresAreReported) {
     JobContext *job = lookupJobContext(h);
     // The device's page is ended behind the job's back: EndPage then fails.
     ASSERT_GT(win::EndPage(job->outputDc), 0);
-    EXPECT_EQ(kbEndPage(h), -35);
+    EXPECT_EQ(kbEndPage(h), KB_ERR_END_PAGE);
     EXPECT_EQ(job->lastWinError, static_cast<int32_t>(win::ERROR_INVALID_PARAMETER));
     EXPECT_EQ(job->pageOpen, 0);
 
@@ -304,7 +304,7 @@ TEST_F(LifecycleTest, PrinterPageFailuresAreReported) {
     EXPECT_NE(kbGetOpenError(), 0);
     EXPECT_EQ(job->pageOpen, 0);
     EXPECT_EQ(beginPageIfNeeded(h), -23);
-    EXPECT_EQ(kbEndDoc(h), -15);
+    EXPECT_EQ(kbEndDoc(h), KB_ERR_END_DOC);
     EXPECT_NE(job->lastWinError, 0);
     EXPECT_EQ(job->documentStarted, 0);
     EXPECT_EQ(kbClose(h), 0);
@@ -344,7 +344,7 @@ TEST_F(LifecycleTest, OutputFilesThatCannotBeWritten) {
     ASSERT_EQ(kbStartDoc(pdf, "doc", nullptr), 0);
     ASSERT_EQ(kbEndPage(pdf), 0);
     ASSERT_EQ(kbEndDoc(pdf), 0);
-    EXPECT_EQ(kbClose(pdf), -44);
+    EXPECT_EQ(kbClose(pdf), KB_ERR_FILE_WRITE);
     EXPECT_EQ(lookupJobContext(pdf), nullptr);
 
     // A captured job prints into its capture file and cannot copy it.
@@ -354,7 +354,7 @@ TEST_F(LifecycleTest, OutputFilesThatCannotBeWritten) {
     ASSERT_EQ(kbStartDoc(cap, "doc", nullptr), 0);
     const std::string capture = lookupJobContext(cap)->captureFileName;
     ASSERT_EQ(kbEndPage(cap), 0);
-    EXPECT_EQ(kbEndDoc(cap), -44);
+    EXPECT_EQ(kbEndDoc(cap), KB_ERR_FILE_WRITE);
     EXPECT_EQ(kbClose(cap), 0);
     EXPECT_FALSE(exists(capture));
     EXPECT_FALSE(exists(unwritable));

@@ -59,7 +59,7 @@ TEST_F(OpenTest, KindsAndOpenErrorsOfKbCreate) {
             kbCreate(c.kind, window, printer, c.windowDc ? asApi(screenDc) : 0, 21000, 29700, nullptr);
         EXPECT_EQ(kbGetOpenError(), c.openError) << c.what;
         if (c.openError) {
-            EXPECT_EQ(h, -1) << c.what;
+            EXPECT_EQ(h, KB_ERR_FAILED) << c.what;
         } else {
             EXPECT_GT(h, 0) << c.what;
             EXPECT_EQ(kbClose(h), c.kind == 9 ? -123 : 0) << c.what;
@@ -68,10 +68,10 @@ TEST_F(OpenTest, KindsAndOpenErrorsOfKbCreate) {
 }
 
 TEST_F(OpenTest, KindsAndOpenErrorsOfKbOpen) {
-    EXPECT_EQ(kbOpen(3, 0, 0, 0), -1);
-    EXPECT_EQ(kbGetOpenError(), -100);
-    EXPECT_EQ(kbOpen(KB_KIND_WINDOW, 0, asApi(printerDc), asApi(screenDc)), -1);
-    EXPECT_EQ(kbGetOpenError(), -101);
+    EXPECT_EQ(kbOpen(KB_KIND_BMP, 0, 0, 0), KB_ERR_FAILED);
+    EXPECT_EQ(kbGetOpenError(), KB_ERR_OPEN_KIND);
+    EXPECT_EQ(kbOpen(KB_KIND_WINDOW, 0, asApi(printerDc), asApi(screenDc)), KB_ERR_FAILED);
+    EXPECT_EQ(kbGetOpenError(), KB_ERR_OPEN_NO_WINDOW);
 
     const int32_t none = kbOpen(KB_KIND_PRINTER, 0, 0, 0);
     ASSERT_GT(none, 0);
@@ -178,10 +178,10 @@ TEST_F(OpenTest, OutputNameTooLongIsRefusedNotCut) {
     const std::string fits = path(std::string(260 - path("").size(), 'a').c_str());
     ASSERT_EQ(fits.size(), 260u);
     const std::string tooLong = fits + "b";
-    EXPECT_EQ(kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, tooLong.c_str()), -1);
-    EXPECT_EQ(kbGetOpenError(), -2);
-    EXPECT_EQ(kbCreate(KB_KIND_PNG, 0, asApi(printerDc), 0, 0, 0, tooLong.c_str()), -1);
-    EXPECT_EQ(kbGetOpenError(), -2);
+    EXPECT_EQ(kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, tooLong.c_str()), KB_ERR_FAILED);
+    EXPECT_EQ(kbGetOpenError(), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbCreate(KB_KIND_PNG, 0, asApi(printerDc), 0, 0, 0, tooLong.c_str()), KB_ERR_FAILED);
+    EXPECT_EQ(kbGetOpenError(), KB_ERR_BAD_ARGUMENT);
     // A window job stores no name, so none is refused.
     const int32_t w = kbCreate(KB_KIND_WINDOW, 0, asApi(printerDc), asApi(screenDc), 0, 0, tooLong.c_str());
     EXPECT_GT(w, 0);
@@ -191,7 +191,7 @@ TEST_F(OpenTest, OutputNameTooLongIsRefusedNotCut) {
     ASSERT_GT(h, 0);
     EXPECT_EQ(fits, lookupJobContext(h)->outputName);
     // The same bound holds for a name given at kbStartDoc, and nothing changes.
-    EXPECT_EQ(kbStartDoc(h, "doc", tooLong.c_str()), -2);
+    EXPECT_EQ(kbStartDoc(h, "doc", tooLong.c_str()), KB_ERR_BAD_ARGUMENT);
     EXPECT_EQ(lookupJobContext(h)->documentStarted, 0);
     EXPECT_EQ(fits, lookupJobContext(h)->outputName);
     EXPECT_EQ(kbClose(h), 0);
@@ -200,8 +200,8 @@ TEST_F(OpenTest, OutputNameTooLongIsRefusedNotCut) {
 TEST_F(OpenTest, CreateBitmapReplacesTheOutputUntilClose) {
     const int32_t h = kbCreate(KB_KIND_WINDOW, 0, asApi(printerDc), asApi(screenDc), 0, 0, nullptr);
     ASSERT_GT(h, 0);
-    EXPECT_EQ(kbCreateBitmap(h, 0, 100), -2);
-    EXPECT_EQ(kbCreateBitmap(h, 100, -5), -2);
+    EXPECT_EQ(kbCreateBitmap(h, 0, 100), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbCreateBitmap(h, 100, -5), KB_ERR_BAD_ARGUMENT);
     ASSERT_EQ(kbCreateBitmap(h, 2540, 1270), 0);
     JobContext *job = lookupJobContext(h);
     EXPECT_EQ(job->outputBitmapWidth, 96);

@@ -35,7 +35,7 @@ TEST_F(HandleTest, DeadHandlesAreRefusedByEveryExport) {
             EXPECT_EQ(callEachExport(h, e), -3) << "handle " << h << " export " << e;
     }
     EXPECT_EQ(kbClose(open), 0);
-    EXPECT_EQ(kbClose(open), -3);
+    EXPECT_EQ(kbClose(open), KB_ERR_BAD_HANDLE);
 }
 
 TEST_F(HandleTest, HandlesArePositive31BitAndNeverReusedAtOnce) {
@@ -65,15 +65,15 @@ TEST_F(HandleTest, CheckJobContextAcceptsOnlyRegisteredRecords) {
 
 // Opens that fail before and after the record exists.
 void failSomeOpens(win::HDC screenDc) {
-    EXPECT_EQ(kbCreate(6, 0, 0, 0, 0, 0, nullptr), -1);
-    EXPECT_EQ(kbOpen(KB_KIND_WINDOW, 0, 0, 0), -1);
+    EXPECT_EQ(kbCreate(6, 0, 0, 0, 0, 0, nullptr), KB_ERR_FAILED);
+    EXPECT_EQ(kbOpen(KB_KIND_WINDOW, 0, 0, 0), KB_ERR_FAILED);
     // A window DC that answers no resolution: fails after allocation.
-    EXPECT_EQ(kbCreate(KB_KIND_PNG, 0, 0, foreignDc(), 0, 0, nullptr), -1);
-    EXPECT_EQ(kbGetOpenError(), -107);
-    EXPECT_EQ(kbOpen(KB_KIND_PRINTER, 0, foreignDc(), 0), -1);
-    EXPECT_EQ(kbGetOpenError(), -106);
-    EXPECT_EQ(kbCreate(KB_KIND_WINDOW, 0, foreignDc(), asApi(screenDc), 0, 0, nullptr), -1);
-    EXPECT_EQ(kbGetOpenError(), -106);
+    EXPECT_EQ(kbCreate(KB_KIND_PNG, 0, 0, foreignDc(), 0, 0, nullptr), KB_ERR_FAILED);
+    EXPECT_EQ(kbGetOpenError(), KB_ERR_OPEN_RESOLUTION);
+    EXPECT_EQ(kbOpen(KB_KIND_PRINTER, 0, foreignDc(), 0), KB_ERR_FAILED);
+    EXPECT_EQ(kbGetOpenError(), KB_ERR_OPEN_DEVICE);
+    EXPECT_EQ(kbCreate(KB_KIND_WINDOW, 0, foreignDc(), asApi(screenDc), 0, 0, nullptr), KB_ERR_FAILED);
+    EXPECT_EQ(kbGetOpenError(), KB_ERR_OPEN_DEVICE);
 }
 
 TEST_F(HandleTest, HundredJobsAtOnceAndFailedOpensUseNoSlot) {
@@ -86,9 +86,9 @@ TEST_F(HandleTest, HundredJobsAtOnceAndFailedOpensUseNoSlot) {
         ASSERT_GT(h, 0) << "open " << i;
         handles.push_back(h);
     }
-    EXPECT_EQ(kbOpen(KB_KIND_PRINTER, 0, 0, 0), -1);
-    EXPECT_EQ(kbGetOpenError(), -105);
-    EXPECT_EQ(kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, nullptr), -1);
+    EXPECT_EQ(kbOpen(KB_KIND_PRINTER, 0, 0, 0), KB_ERR_FAILED);
+    EXPECT_EQ(kbGetOpenError(), KB_ERR_OPEN_MEMORY);
+    EXPECT_EQ(kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, nullptr), KB_ERR_FAILED);
     EXPECT_EQ(std::set<int32_t>(handles.begin(), handles.end()).size(), handles.size());
 
     // A freed slot is usable again.

@@ -100,7 +100,9 @@ protected:
         return file;
     }
 
-    static KBHDC outputDcOf(int32_t h) { return static_cast<KBHDC>(static_cast<uint32_t>(kbGetLong(h, 7))); }
+    static KBHDC outputDcOf(int32_t h) {
+        return static_cast<KBHDC>(static_cast<uint32_t>(kbGetLong(h, KB_QUERY_OUTPUT_DC)));
+    }
 };
 
 std::string pdfInfo(const std::string &file) { return runShell("pdfinfo '" + file + "' 2>&1"); }
@@ -134,16 +136,19 @@ TEST_F(OutputsAsAsked, AFailedStartLeavesNoDocumentAndEveryLaterCallSaysSo) {
         SCOPED_TRACE(c.file);
         const int32_t h = kbCreate(c.kind, 0, 0, 0, c.width, c.height, path(c.file).c_str());
         ASSERT_GT(h, 0) << kbGetOpenError();
-        EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -2);
-        EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -2) << "tried again, not refused as started";
-        EXPECT_EQ(kbSetFont(h, MINCHO_932.c_str(), 100, 0, 0, 100, 0), 0) << "a font is kept for later";
-        EXPECT_EQ(kbDrawText(h, 0, 0, 1000, 1000, 0, 0, 0, 0, 0, 0, 0, "A"), -32);
+        EXPECT_EQ(kbStartDoc(h, "doc", nullptr), KB_ERR_BAD_ARGUMENT);
+        EXPECT_EQ(kbStartDoc(h, "doc", nullptr), KB_ERR_BAD_ARGUMENT) << "tried again, not refused as started";
+        EXPECT_EQ(kbSetFont(h, MINCHO_932.c_str(), 100, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0)
+            << "a font is kept for later";
+        EXPECT_EQ(kbDrawText(h, 0, 0, 1000, 1000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                             KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "A"),
+                  KB_ERR_NO_DOCUMENT);
         EXPECT_EQ(
             drawDib(h, 0, outputDcOf(h), 100, 96, path("red.bmp").c_str(), 0, 0, 0, 10, 10, win::SRCCOPY, 1),
-            -32);
-        EXPECT_EQ(kbEndPage(h), -32);
-        EXPECT_EQ(kbEndDoc(h), -32);
-        EXPECT_EQ(kbAbortDoc(h), -32);
+            KB_ERR_NO_DOCUMENT);
+        EXPECT_EQ(kbEndPage(h), KB_ERR_NO_DOCUMENT);
+        EXPECT_EQ(kbEndDoc(h), KB_ERR_NO_DOCUMENT);
+        EXPECT_EQ(kbAbortDoc(h), KB_ERR_NO_DOCUMENT);
         EXPECT_EQ(kbClose(h), c.kind == KB_KIND_PDF ? -123 : 0) << "a PDF never started is not written";
         EXPECT_FALSE(exists(path(c.file)));
     }
@@ -152,11 +157,11 @@ TEST_F(OutputsAsAsked, AFailedStartLeavesNoDocumentAndEveryLaterCallSaysSo) {
 TEST_F(OutputsAsAsked, ACapturePrinterThatIsNotThereLeavesNothingBehind) {
     const int32_t h = kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, 0, 0, 0, path("out.pdf").c_str());
     ASSERT_GT(h, 0);
-    ASSERT_EQ(kbSetString(h, 51, dir.c_str()), 0);
-    ASSERT_EQ(kbSetString(h, 52, "no-such-printer"), 0);
-    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -13);
+    ASSERT_EQ(kbSetString(h, KB_STRING_CAPTURE_FOLDER, dir.c_str()), 0);
+    ASSERT_EQ(kbSetString(h, KB_STRING_CAPTURE_PRINTER, "no-such-printer"), 0);
+    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), KB_ERR_NO_PRINTER_DC);
     EXPECT_TRUE(filesStartingWith(dir, "KBP").empty());
-    EXPECT_EQ(kbEndDoc(h), -32);
+    EXPECT_EQ(kbEndDoc(h), KB_ERR_NO_DOCUMENT);
     EXPECT_EQ(kbClose(h), 0);
     EXPECT_FALSE(exists(path("out.pdf")));
 }
@@ -199,8 +204,10 @@ TEST_F(OutputsAsAsked, PagesWithoutAFormTakeTheSizeGivenToKbCreate) {
         const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, 0, c.width, c.height, out.c_str());
         ASSERT_GT(h, 0);
         ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-        ASSERT_EQ(kbSetFont(h, MINCHO_932.c_str(), 100, 0, 0, 100, 0), 0);
-        EXPECT_EQ(kbDrawText(h, 1000, 1000, 9000, 3000, 0, 0, 0, 0, 0, 0, 0, "size"), 0);
+        ASSERT_EQ(kbSetFont(h, MINCHO_932.c_str(), 100, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+        EXPECT_EQ(kbDrawText(h, 1000, 1000, 9000, 3000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                             KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "size"),
+                  0);
         ASSERT_EQ(kbEndPage(h), 0);
         ASSERT_EQ(kbEndDoc(h), 0);
         ASSERT_EQ(kbClose(h), 0);
@@ -223,7 +230,7 @@ TEST_F(OutputsAsAsked, AFormsPaperStillWinsWhereItShould) {
         ASSERT_GT(h, 0);
         ASSERT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 0, 0), 0);
         ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-        EXPECT_EQ(kbDrawForm(h, 1), 0);
+        EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
         EXPECT_EQ(kbEndPage(h), 0);
         EXPECT_EQ(kbEndDoc(h), 0);
         EXPECT_EQ(kbClose(h), 0);
@@ -263,7 +270,7 @@ TEST_F(OutputsAsAsked, ImagesAfterATransparentPictureStillReachThePrinter) {
             kbCreate(kind, 0, capture ? 0 : asApi(printerDc), 0, 0, 0, capture ? out.c_str() : nullptr);
         ASSERT_GT(h, 0);
         if (capture) {
-            ASSERT_EQ(kbSetString(h, 51, dir.c_str()), 0);
+            ASSERT_EQ(kbSetString(h, KB_STRING_CAPTURE_FOLDER, dir.c_str()), 0);
         }
         ASSERT_EQ(kbStartDoc(h, "doc", capture ? nullptr : out.c_str()), 0);
         const KBHDC dc = outputDcOf(h);
@@ -369,8 +376,10 @@ TEST_F(OutputsAsAsked, AWriteThatFailsLeavesNoCutFile) {
             const int32_t h = kbCreate(c.kind, 0, 0, 0, 21000, 29700, out.c_str());
             if (h <= 0) return 1;
             if (kbStartDoc(h, "doc", nullptr) != 0) return 2;
-            if (kbSetFont(h, MINCHO_932.c_str(), 100, 0, 0, 100, 0) != 0) return 2;
-            if (kbDrawText(h, 1000, 1000, 19000, 5000, 0, 0, 0, 0, 0, 0, 0, "written in part") != 0) return 3;
+            if (kbSetFont(h, MINCHO_932.c_str(), 100, 0, 0, KB_FONT_NATURAL_WIDTH, 0) != 0) return 2;
+            if (kbDrawText(h, 1000, 1000, 19000, 5000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                           KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "written in part") != 0)
+                return 3;
             if (kbEndPage(h) != c.endPage) return 4;
             const int32_t endDoc = kbEndDoc(h);
             if (endDoc != c.endDoc) return 5;
@@ -387,7 +396,7 @@ TEST_F(OutputsAsAsked, ACapturedJobKeepsOnlyTheCaptureOfItsCurrentDocument) {
     const std::string out = path("captured.pdf");
     const int32_t h = kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, 0, 0, 0, out.c_str());
     ASSERT_GT(h, 0);
-    ASSERT_EQ(kbSetString(h, 51, dir.c_str()), 0);
+    ASSERT_EQ(kbSetString(h, KB_STRING_CAPTURE_FOLDER, dir.c_str()), 0);
     std::vector<std::string> before;
     for (int document = 0; document < 3; ++document) {
         ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
@@ -400,7 +409,7 @@ TEST_F(OutputsAsAsked, ACapturedJobKeepsOnlyTheCaptureOfItsCurrentDocument) {
         ASSERT_EQ(kbEndPage(h), 0);
         ASSERT_EQ(kbEndDoc(h), 0);
         EXPECT_EQ(filesStartingWith(dir, "KBP").size(), 1u);
-        EXPECT_GT(kbGetLong(h, 22), 0) << "the last document can still be fetched";
+        EXPECT_GT(kbGetLong(h, KB_QUERY_DOCUMENT_SIZE), 0) << "the last document can still be fetched";
     }
     EXPECT_EQ(kbClose(h), 0);
     EXPECT_TRUE(filesStartingWith(dir, "KBP").empty());
@@ -419,7 +428,7 @@ TEST_F(OutputsAsAsked, JapaneseFileNamesReachTheFileSystemInUtf8InBothStringMode
         const std::string &outName = mode == 2 ? OUTPUT_UTF8 : OUTPUT_932;
         const int32_t h = kbCreate(KB_KIND_PNG, 0, 0, 0, 0, 0, nullptr);
         ASSERT_GT(h, 0);
-        ASSERT_EQ(kbSetLong(h, 46, mode), 0);
+        ASSERT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, mode), 0);
         EXPECT_EQ(kbSetForm(h, path(formName + ".frm").c_str(), 1, nullptr, 100, 0, 0), 0);
         ASSERT_EQ(kbStartDoc(h, "doc", path(outName + ".png").c_str()), 0);
         // drawDib takes its name in code page 932 in either mode.
@@ -448,19 +457,19 @@ TEST_F(OutputsAsAsked, JapaneseFileNamesReachTheFileSystemInUtf8InBothStringMode
 
     const int32_t cap = kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, 0, 0, 0, path(NIHONGO_932 + "2.pdf").c_str());
     ASSERT_GT(cap, 0);
-    ASSERT_EQ(kbSetString(cap, 51, (dir.string() + "/" + FORM_932).c_str()), 0);
+    ASSERT_EQ(kbSetString(cap, KB_STRING_CAPTURE_FOLDER, (dir.string() + "/" + FORM_932).c_str()), 0);
     std::filesystem::create_directory(path(FORM_UTF8));
     ASSERT_EQ(kbStartDoc(cap, "doc", nullptr), 0);
     EXPECT_EQ(filesStartingWith(path(FORM_UTF8), "KBP").size(), 1u) << "capture file in a Japanese folder";
     ASSERT_EQ(kbEndPage(cap), 0);
     ASSERT_EQ(kbEndDoc(cap), 0);
-    EXPECT_GT(kbGetLong(cap, 22), 0);
+    EXPECT_GT(kbGetLong(cap, KB_QUERY_DOCUMENT_SIZE), 0);
     ASSERT_EQ(kbClose(cap), 0);
     EXPECT_TRUE(exists(path(NIHONGO_UTF8 + "2.pdf")));
 
     const int32_t printer = kbCreate(KB_KIND_PRINTER, 0, asApi(printerDc), 0, 0, 0, nullptr);
     ASSERT_GT(printer, 0);
-    ASSERT_EQ(kbSetLong(printer, 46, 2), 0);
+    ASSERT_EQ(kbSetLong(printer, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
     ASSERT_EQ(kbStartDoc(printer, "doc", path(NIHONGO_UTF8 + "3.pdf").c_str()), 0);
     ASSERT_EQ(kbEndPage(printer), 0);
     ASSERT_EQ(kbEndDoc(printer), 0);
@@ -486,7 +495,7 @@ TEST_F(OutputsAsAsked, OlderFormsMoveByTheOffsetScaledLikeNewerOnes) {
         ASSERT_GT(h, 0);
         ASSERT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 1000, 1000), 0) << version;
         ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-        ASSERT_EQ(kbDrawForm(h, 1), 0);
+        ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
         const PageBitmap page = readPageBitmap(*lookupJobContext(h));
         int left = -1, top = -1;
         for (int y = 0; y < page.height && top < 0; ++y)
@@ -521,15 +530,19 @@ TEST_F(OutputsAsAsked, TheFontMapTakesEffectOnTheNextText) {
         const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, 0, 10000, 5000, out.c_str());
         ASSERT_GT(h, 0);
         ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-        ASSERT_EQ(kbSetFont(h, MINCHO_932.c_str(), 200, 0, 0, 100, 0), 0);
+        ASSERT_EQ(kbSetFont(h, MINCHO_932.c_str(), 200, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
         if (mapped) {
             ASSERT_EQ(kbSetString(h, KB_STRING_PDF_FONT_MAP, (MINCHO_932 + "," + GOTHIC_932).c_str()), 0);
         }
         if (run < 2) {
-            EXPECT_EQ(kbDrawTextW(h, 1000, 1000, 9000, 3000, 0, 0, 0, 0, 0, 0, 0, wide), 0);
+            EXPECT_EQ(kbDrawTextW(h, 1000, 1000, 9000, 3000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                                  KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, wide),
+                      0);
         } else {
-            ASSERT_EQ(kbSetLong(h, 46, 2), 0);
-            EXPECT_EQ(kbDrawText(h, 1000, 1000, 9000, 3000, 0, 0, 0, 0, 0, 0, 0, utf8.c_str()), 0);
+            ASSERT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
+            EXPECT_EQ(kbDrawText(h, 1000, 1000, 9000, 3000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                                 KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, utf8.c_str()),
+                      0);
         }
         ASSERT_EQ(kbEndPage(h), 0);
         ASSERT_EQ(kbEndDoc(h), 0);
@@ -553,13 +566,14 @@ TEST_F(OutputsAsAsked, MemoryThatRunsOutIsAResultNotTheEndOfTheProcess) {
     int32_t started = 0;
     {
         kbtest::FailingAllocations failing;
-        EXPECT_EQ(kbSetString(h, KB_STRING_PDF_FONT_MAP, map.c_str()), -4);
-        EXPECT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 0, 0), -4);
-        EXPECT_EQ(kbCreate(KB_KIND_PNG, 0, 0, 0, 1000, 1000, nullptr), -1);
-        EXPECT_EQ(kbGetOpenError(), -105);
+        EXPECT_EQ(kbSetString(h, KB_STRING_PDF_FONT_MAP, map.c_str()), KB_ERR_OUT_OF_MEMORY);
+        EXPECT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 0, 0), KB_ERR_OUT_OF_MEMORY);
+        EXPECT_EQ(kbCreate(KB_KIND_PNG, 0, 0, 0, 1000, 1000, nullptr), KB_ERR_FAILED);
+        EXPECT_EQ(kbGetOpenError(), KB_ERR_OPEN_MEMORY);
         started = kbStartDoc(h, "doc", nullptr);
         EXPECT_TRUE(started == 0 || started == -4) << started;
-        const int32_t drawn = kbDrawText(h, 0, 0, 5000, 2000, 0, 0, 0, 0, 0, 0, 0, "text");
+        const int32_t drawn = kbDrawText(h, 0, 0, 5000, 2000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                                         KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "text");
         EXPECT_TRUE(drawn == 0 || drawn == -4 || drawn == -32) << drawn;
         EXPECT_GT(kbtest::FailingAllocations::refused(), 0u);
     }
@@ -582,7 +596,8 @@ TEST_F(OutputsAsAsked, APictureThePdfWriterRefusesIsReported) {
     for (const char *file : {"odd.png", "odd.bmp"}) {
         {
             kbtest::FailingAllocations failing(3 * 101 * 7);
-            EXPECT_EQ(drawDib(h, 0, 0, 100, 96, path(file).c_str(), 0, 0, 0, 101, 7, win::SRCCOPY, 1), -7)
+            EXPECT_EQ(drawDib(h, 0, 0, 100, 96, path(file).c_str(), 0, 0, 0, 101, 7, win::SRCCOPY, 1),
+                      KB_DIB_NOT_DRAWN)
                 << file;
         }
         EXPECT_EQ(drawDib(h, 0, 0, 100, 96, path(file).c_str(), 0, 0, 20, 101, 7, win::SRCCOPY, 1), 0) << file;
@@ -606,8 +621,10 @@ TEST_F(OutputsAsAsked, ExtremeArgumentsGiveResultsWithoutOverflow) {
         const int32_t edges[] = {INT_MIN, -1, INT_MAX};
         for (int32_t a : edges)
             for (int32_t b : edges) {
-                kbDrawText(h, a, b, b, a, a, b, 0, 0, 0, 0, 0, "A");
-                kbDrawText(h, 0, 0, a, b, INT_MAX, INT_MIN, 1, 1, 1, 1, 1, "AB");
+                kbDrawText(h, a, b, b, a, a, b, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                           KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "A");
+                kbDrawText(h, 0, 0, a, b, INT_MAX, INT_MIN, KB_ALIGN_END, KB_DIRECTION_VERTICAL,
+                           KB_LINES_FROM_FAR_EDGE, KB_KINSOKU_ON, KB_WORD_WRAP_ON, "AB");
                 for (const char *image : {"masked.png", "red.png", "red.bmp"}) {
                     drawDib(h, 0, outputDcOf(h), 100, 96, path(image).c_str(), 0, a, b, b, a, win::SRCCOPY, 1);
                     drawDib(h, 0, outputDcOf(h), 100, 96, path(image).c_str(), 0, a, a, b, b, win::SRCCOPY, 0);
@@ -671,9 +688,9 @@ TEST_F(ServerOutputs, JapaneseDocumentNamesReachTheQueueAndComeBackInCodePage932
         SCOPED_TRACE(mode);
         const int32_t h = kbCreate(KB_KIND_PRINTER, 0, 0, static_cast<KBHDC>(-1), 0, 0, nullptr);
         ASSERT_GT(h, 0);
-        ASSERT_EQ(kbSetLong(h, 46, mode), 0);
+        ASSERT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, mode), 0);
         ASSERT_EQ(kbStartDoc(h, (mode == 2 ? titleUtf8 : title932).c_str(), nullptr), 0);
-        const int32_t id = kbGetLong(h, 5);
+        const int32_t id = kbGetLong(h, KB_QUERY_SPOOL_JOB_ID);
         ASSERT_GT(id, 0);
         ASSERT_EQ(kbEndPage(h), 0);
         ASSERT_EQ(kbEndDoc(h), 0);

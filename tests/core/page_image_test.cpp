@@ -141,7 +141,7 @@ TEST_F(PageImageJob, TheSamePageDecodesAlikeFromEveryKind) {
         const std::vector<uint8_t> file = readAll(path(c.file));
         ASSERT_FALSE(file.empty()) << c.file;
         // The bytes in the job are those of the file.
-        ASSERT_EQ(kbGetLong(h, 22), static_cast<int32_t>(file.size()));
+        ASSERT_EQ(kbGetLong(h, KB_QUERY_DOCUMENT_SIZE), static_cast<int32_t>(file.size()));
         std::vector<uint8_t> fetched(file.size());
         ASSERT_EQ(kbGetDocument(h, fetched.data()), 0);
         EXPECT_EQ(fetched, file) << c.file;
@@ -197,7 +197,7 @@ TEST_F(PageImageJob, TiffHasOneDirectoryPerPageAndTheSoftwareTagOnce) {
     for (int uncompressed : {0, 1}) {
         const std::string out = path("pages" + std::to_string(uncompressed) + ".tif");
         const int32_t h = open(KB_KIND_TIFF);
-        ASSERT_EQ(kbSetLong(h, 37, uncompressed), 0);
+        ASSERT_EQ(kbSetLong(h, KB_LONG_TIFF_UNCOMPRESSED, uncompressed), 0);
         ASSERT_EQ(kbStartDoc(h, "doc", out.c_str()), 0);
         paint(h);
         ASSERT_EQ(kbEndPage(h), 0);
@@ -243,8 +243,8 @@ TEST_F(PageImageJob, PngPassesPngcheckAndJpegFollowsItsSettings) {
     } cases[] = {{100, 0, 0xC0, 1}, {50, 1, 0xC2, 16}, {50, 0, 0xC0, 16}};
     for (const Case &c : cases) {
         const int32_t h = open(KB_KIND_JPEG);
-        ASSERT_EQ(kbSetLong(h, 35, c.quality), 0);
-        ASSERT_EQ(kbSetLong(h, 36, c.progressive), 0);
+        ASSERT_EQ(kbSetLong(h, KB_LONG_JPEG_QUALITY, c.quality), 0);
+        ASSERT_EQ(kbSetLong(h, KB_LONG_JPEG_PROGRESSIVE, c.progressive), 0);
         const std::string out = path("q" + std::to_string(c.quality) + std::to_string(c.progressive) + ".jpg");
         ASSERT_EQ(kbStartDoc(h, "doc", out.c_str()), 0);
         paint(h);
@@ -269,14 +269,14 @@ TEST_F(PageImageJob, PngPassesPngcheckAndJpegFollowsItsSettings) {
 TEST_F(PageImageJob, BmpSizesAndNamesFollowThePage) {
     // A one-character output name writes no file but keeps the bytes.
     const int32_t h = open(KB_KIND_BMP);
-    ASSERT_EQ(kbSetString(h, 53, "x"), 0);
+    ASSERT_EQ(kbSetString(h, KB_STRING_OUTPUT_NAME, "x"), 0);
     ASSERT_EQ(kbStartDoc(h, "doc", "x"), 0);
     paint(h);
     const int32_t w = pageWidth(h), ht = pageHeight(h);
     ASSERT_EQ(kbEndPage(h), 0);
     EXPECT_FALSE(std::filesystem::exists("x"));
     const int32_t stride = (w * 3 + 3) / 4 * 4;
-    ASSERT_EQ(kbGetLong(h, 22), 54 + stride * ht);
+    ASSERT_EQ(kbGetLong(h, KB_QUERY_DOCUMENT_SIZE), 54 + stride * ht);
     std::vector<uint8_t> b(static_cast<size_t>(54 + stride * ht));
     ASSERT_EQ(kbGetDocument(h, b.data()), 0);
     EXPECT_EQ(u32(b.data() + 2), static_cast<uint32_t>(b.size()));
@@ -293,7 +293,7 @@ TEST_F(PageImageJob, AnA4BmpPageAt96Dpi) {
     handles.push_back(h);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     ASSERT_EQ(kbEndPage(h), 0);
-    EXPECT_EQ(kbGetLong(h, 22), 2670414);
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_DOCUMENT_SIZE), 2670414);
     const std::vector<uint8_t> b = readAll(out);
     ASSERT_EQ(b.size(), 2670414u);
     EXPECT_EQ(u32(b.data() + 34), 2380u * 1122u);
@@ -315,13 +315,13 @@ TEST_F(PageImageJob, GetDocumentOfACapturedPrinterJob) {
     ASSERT_EQ(kbEndDoc(h), 0);
     const std::vector<uint8_t> capture = readAll(job->captureFileName);
     ASSERT_FALSE(capture.empty());
-    ASSERT_EQ(kbGetLong(h, 22), static_cast<int32_t>(capture.size()));
+    ASSERT_EQ(kbGetLong(h, KB_QUERY_DOCUMENT_SIZE), static_cast<int32_t>(capture.size()));
     std::vector<uint8_t> b(capture.size());
     ASSERT_EQ(kbGetDocument(h, b.data()), 0);
     EXPECT_EQ(b, capture);
-    EXPECT_EQ(kbGetDocument(h, nullptr), -4);
+    EXPECT_EQ(kbGetDocument(h, nullptr), KB_ERR_OUT_OF_MEMORY);
     std::filesystem::remove(job->captureFileName);
-    EXPECT_EQ(kbGetDocument(h, b.data()), -130);
+    EXPECT_EQ(kbGetDocument(h, b.data()), KB_ERR_OUTPUT_MISSING);
 }
 
 TEST_F(PageImageJob, AFailedPageWriteIsReportedByEndPage) {
@@ -335,7 +335,7 @@ TEST_F(PageImageJob, AFailedPageWriteIsReportedByEndPage) {
         paint(h);
         EXPECT_EQ(kbEndPage(h), c.result) << c.kind;
         // A BMP keeps its bytes; JPEG and PNG keep none for the page.
-        EXPECT_EQ(kbGetLong(h, 22) > 0, c.kind == KB_KIND_BMP) << c.kind;
+        EXPECT_EQ(kbGetLong(h, KB_QUERY_DOCUMENT_SIZE) > 0, c.kind == KB_KIND_BMP) << c.kind;
         EXPECT_EQ(kbEndDoc(h), 0);
     }
 }
@@ -347,7 +347,7 @@ TEST_F(PageImageJob, GetDocumentByKind) {
     paint(h);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
-    const int32_t size = kbGetLong(h, 22);
+    const int32_t size = kbGetLong(h, KB_QUERY_DOCUMENT_SIZE);
     ASSERT_GT(size, 0);
     fb::Form f;
     fb::Section s;
@@ -356,27 +356,27 @@ TEST_F(PageImageJob, GetDocumentByKind) {
     f.page = s;
     ASSERT_TRUE(fb::writeForm(f, path("other.frm")));
     ASSERT_EQ(kbSetForm(h, path("other.frm").c_str(), 1, nullptr, 100, 0, 0), 0);
-    ASSERT_EQ(kbGetLong(h, 22), size);
+    ASSERT_EQ(kbGetLong(h, KB_QUERY_DOCUMENT_SIZE), size);
     std::vector<uint8_t> b(static_cast<size_t>(size));
     ASSERT_EQ(kbGetDocument(h, b.data()), 0);
     EXPECT_EQ(b, readAll(path("keep.tif")));
-    EXPECT_EQ(kbGetDocument(h, nullptr), -4);
+    EXPECT_EQ(kbGetDocument(h, nullptr), KB_ERR_OUT_OF_MEMORY);
 
     // A window job and a recording not kept have no document; a dead handle -3.
     win::HDC screen = win::GetDC(nullptr);
     const int32_t window = kbOpen(KB_KIND_WINDOW, 0, reinterpret_cast<KBHDC>(screen), 0);
     if (window > 0) {
         handles.push_back(window);
-        EXPECT_EQ(kbGetDocument(window, b.data()), -2);
+        EXPECT_EQ(kbGetDocument(window, b.data()), KB_ERR_BAD_ARGUMENT);
     }
     const int32_t recording =
         kbCreate(KB_KIND_RECORDING, 0, reinterpret_cast<KBHDC>(printerDc), 0, 10000, 10000, nullptr);
     if (recording > 0) {
         handles.push_back(recording);
-        EXPECT_EQ(kbGetDocument(recording, b.data()), -2);
+        EXPECT_EQ(kbGetDocument(recording, b.data()), KB_ERR_BAD_ARGUMENT);
     }
     win::ReleaseDC(nullptr, screen);
-    EXPECT_EQ(kbGetDocument(0x7FFF0000, b.data()), -3);
+    EXPECT_EQ(kbGetDocument(0x7FFF0000, b.data()), KB_ERR_BAD_HANDLE);
 }
 
 } // namespace

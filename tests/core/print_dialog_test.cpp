@@ -87,7 +87,7 @@ TEST_F(PrintDialogTest, WithoutADisplayTheDialogTakesWhatItIsGiven) {
     EXPECT_EQ(job->outputDpi, 300);
     EXPECT_EQ(job->ownsOutputDc, 1);
     std::strcpy(text.data(), "");
-    EXPECT_EQ(kbPrintDialog(h, text.data()), -36) << "the printer is chosen";
+    EXPECT_EQ(kbPrintDialog(h, text.data()), KB_ERR_PRINTER_CHOSEN) << "the printer is chosen";
     // The job prints on the printer chosen.
     ASSERT_EQ(kbStartDoc(h, "chosen", nullptr), 0);
     ASSERT_EQ(kbEndPage(h), 0);
@@ -127,7 +127,7 @@ TEST_F(PrintDialogTest, ExtendedDialogReportsCollationAndHonoursTheSize) {
     // ... then it fits.
     EXPECT_EQ(kbPrintDialogEx(h, "1,9,2,3,4,1,1", static_cast<int32_t>(expected.size() + 1), out), 0);
     EXPECT_STREQ(out, expected.c_str());
-    EXPECT_EQ(kbPrintDialogEx(h, "", sizeof out, out), -36);
+    EXPECT_EQ(kbPrintDialogEx(h, "", sizeof out, out), KB_ERR_PRINTER_CHOSEN);
     EXPECT_EQ(kbClose(h), 0);
     // Switch 7 of 0 (or none) takes page numbers away; switch 6 of 0 is no collation.
     const int32_t e = printerJob();
@@ -161,7 +161,7 @@ TEST_F(PrintDialogTest, FormSectionPresetsPaperOrientationAndCopies) {
 TEST_F(PrintDialogTest, DialogSettingsBecomeTheDefaultsWhenAsked) {
     const int32_t h = printerJob();
     ASSERT_GT(h, 0);
-    ASSERT_EQ(kbSetLong(h, 11, 1), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_DIALOG_AS_DEFAULT, 1), 0);
     char out[64];
     ASSERT_EQ(kbPrintDialogEx(h, "0,0,0,0,3,0,0", sizeof out, out), 0);
     EXPECT_STREQ(out, "kbq,0,0,3,0");
@@ -177,20 +177,20 @@ TEST_F(PrintDialogTest, PrintSetupDialogGivesTheCallerADc) {
     const auto printer = win::handleFromValue<win::HDC>(static_cast<uint32_t>(dc));
     EXPECT_EQ(win::GetDeviceCaps(printer, win::LOGPIXELSX), 300);
     EXPECT_EQ(kbDeletePrintDC(static_cast<KBHDC>(dc)), 0);
-    EXPECT_EQ(kbDeletePrintDC(static_cast<KBHDC>(dc)), -24) << "deleted already";
-    EXPECT_EQ(kbDeletePrintDC(0), -24);
-    EXPECT_EQ(kbDeletePrintDC(asApi(screenDc)), -24) << "not a printer DC";
-    EXPECT_EQ(kbGetPrintDC(nullptr), -1);
+    EXPECT_EQ(kbDeletePrintDC(static_cast<KBHDC>(dc)), KB_ERR_DELETE_DC) << "deleted already";
+    EXPECT_EQ(kbDeletePrintDC(0), KB_ERR_DELETE_DC);
+    EXPECT_EQ(kbDeletePrintDC(asApi(screenDc)), KB_ERR_DELETE_DC) << "not a printer DC";
+    EXPECT_EQ(kbGetPrintDC(nullptr), KB_ERR_FAILED);
 }
 
 TEST_F(PrintDialogTest, BadCallsGetTheirCodes) {
     const int32_t h = printerJob();
     ASSERT_GT(h, 0);
     char text[KB_PRINT_DIALOG_TEXT_SIZE] = "";
-    EXPECT_EQ(kbPrintDialog(h + 1000, text), -3);
-    EXPECT_EQ(kbPrintDialogEx(h + 1000, "", sizeof text, text), -3);
-    EXPECT_EQ(kbPrintDialog(h, nullptr), -4);
-    EXPECT_EQ(kbPrintDialogEx(h, "", sizeof text, nullptr), -4);
+    EXPECT_EQ(kbPrintDialog(h + 1000, text), KB_ERR_BAD_HANDLE);
+    EXPECT_EQ(kbPrintDialogEx(h + 1000, "", sizeof text, text), KB_ERR_BAD_HANDLE);
+    EXPECT_EQ(kbPrintDialog(h, nullptr), KB_ERR_OUT_OF_MEMORY);
+    EXPECT_EQ(kbPrintDialogEx(h, "", sizeof text, nullptr), KB_ERR_OUT_OF_MEMORY);
     EXPECT_EQ(kbClose(h), 0);
     // Jobs of other kinds have no printer to choose.
     const int32_t pdf = kbCreate(KB_KIND_PDF, 0, 0, 0, 0, 0, path("doc.pdf").c_str());
@@ -207,8 +207,8 @@ TEST_F(PrintDialogTest, DisplayThatCannotBeOpenedFailsTheDialog) {
     setenv("DISPLAY", path("no-display").c_str(), 1);
     int32_t rc = 0;
     EXPECT_EQ(dialog("1,9,2,3,1,0,0", &rc), "rc -12");
-    EXPECT_EQ(rc, -12);
-    EXPECT_EQ(kbMakeDevFile("kbq", path("x.dev").c_str()), -25);
+    EXPECT_EQ(rc, KB_ERR_DIALOG_CANCELLED);
+    EXPECT_EQ(kbMakeDevFile("kbq", path("x.dev").c_str()), KB_ERR_SETTINGS_DIALOG);
     EXPECT_FALSE(std::filesystem::exists(path("x.dev")));
     char text[KB_PRINT_DIALOG_TEXT_SIZE] = "1,9,2,3,4";
     EXPECT_EQ(kbGetPrintDC(text), 0);
@@ -326,7 +326,7 @@ TEST_F(DesktopDialogTest, CancelledDialogLeavesTheJobWithoutPrinter) {
     ASSERT_GT(h, 0);
     answer("Print", {"key Escape"});
     char text[KB_PRINT_DIALOG_TEXT_SIZE] = "1,9,2,3,1,0,0";
-    EXPECT_EQ(kbPrintDialog(h, text), -12);
+    EXPECT_EQ(kbPrintDialog(h, text), KB_ERR_DIALOG_CANCELLED);
     user.join();
     ASSERT_NE(shownWindow, 0u);
     EXPECT_STREQ(text, "1,9,2,3,1,0,0") << "the text stays";
@@ -353,7 +353,7 @@ TEST_F(DesktopDialogTest, PrinterSettingsDialogMakesTheSettingsFile) {
     EXPECT_EQ(dm.dmPaperSize, win::DMPAPER_A4) << "the queue's paper";
     // Cancelled: no file is written.
     answer("Printer Settings", {"key Escape"});
-    EXPECT_EQ(kbMakeDevFile("kbq2", path("cancelled.dev").c_str()), -25);
+    EXPECT_EQ(kbMakeDevFile("kbq2", path("cancelled.dev").c_str()), KB_ERR_SETTINGS_DIALOG);
     user.join();
     EXPECT_FALSE(std::filesystem::exists(path("cancelled.dev")));
 }

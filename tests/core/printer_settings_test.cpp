@@ -97,7 +97,7 @@ protected:
     void finishJob(int32_t h, int pages) {
         for (int i = 0; i < pages; ++i) {
             if (i > 0) {
-                ASSERT_EQ(kbSetLong(h, 3, 0), 0) << "opens the next page";
+                ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, 0), 0) << "opens the next page";
             }
             ASSERT_EQ(kbEndPage(h), 0);
         }
@@ -127,7 +127,7 @@ TEST_F(PrinterSettingsTest, NamesAreListedAndJoinedWithCommas) {
     EXPECT_EQ(buf[0], 'x');
     ASSERT_EQ(kbGetPrinterName(needed, buf.data()), 0);
     EXPECT_EQ(std::string(buf.data()), expected);
-    EXPECT_EQ(kbGetPrinterName(needed, nullptr), -4);
+    EXPECT_EQ(kbGetPrinterName(needed, nullptr), KB_ERR_OUT_OF_MEMORY);
     // The scheduler agrees on its queues.
     const std::string queues = server.run("lpstat -h '" + server.socketPath() + "' -e");
     EXPECT_EQ(queues, "kbq\nkbq2\n");
@@ -154,7 +154,7 @@ TEST_F(PrinterSettingsTest, StringsAreReadAndWrittenThroughTheQueue) {
     // Sizes: the text and its terminator, exactly.
     char small[5] = "abc";
     EXPECT_EQ(kbGetPrinterString("kbq", KB_PRINTER_STRING_PROCESSOR, 8, small), 9);
-    EXPECT_EQ(kbGetPrinterString("kbq", KB_PRINTER_STRING_PROCESSOR, 9, nullptr), -4);
+    EXPECT_EQ(kbGetPrinterString("kbq", KB_PRINTER_STRING_PROCESSOR, 9, nullptr), KB_ERR_OUT_OF_MEMORY);
     EXPECT_STREQ(small, "abc");
 }
 
@@ -201,14 +201,14 @@ TEST_F(PrinterSettingsTest, RefusedChangesAreReportedAndChangeNothing) {
     const int32_t h = printerJob(nullptr);
     ASSERT_GT(h, 0);
     ASSERT_TRUE(server.refuseQueueChanges(true));
-    EXPECT_EQ(kbSetPrinterLong("kbq", KB_PRINTER_LONG_KEEP_PRINTED, 1), -129);
-    EXPECT_EQ(kbSetPrinterString("kbq", KB_PRINTER_STRING_DATATYPE, "TEXT"), -129);
+    EXPECT_EQ(kbSetPrinterLong("kbq", KB_PRINTER_LONG_KEEP_PRINTED, 1), KB_ERR_PRINTER_REFUSED);
+    EXPECT_EQ(kbSetPrinterString("kbq", KB_PRINTER_STRING_DATATYPE, "TEXT"), KB_ERR_PRINTER_REFUSED);
     // Reading needs no permission to administer.
     EXPECT_EQ(kbGetPrinterLong("kbq", KB_PRINTER_LONG_KEEP_PRINTED), 0);
     EXPECT_EQ(printerString("kbq", KB_PRINTER_STRING_DATATYPE), "RAW");
     EXPECT_EQ(settingsText("kbq"), "1,1,,,,1,,300,1,,300,,1");
     // The defaults are refused; the job's printer has the settings all the same.
-    EXPECT_EQ(kbSetDevMode(h, KB_DEVMODE_ALSO_DEFAULTS, "kbq", "2,9"), -129);
+    EXPECT_EQ(kbSetDevMode(h, KB_DEVMODE_ALSO_DEFAULTS, "kbq", "2,9"), KB_ERR_PRINTER_REFUSED);
     EXPECT_NE(kbGetOpenError(), 0) << "the refusal's reason is kept";
     JobContext *job = lookupJobContext(h);
     EXPECT_EQ(win::GetDeviceCaps(job->outputDc, win::PHYSICALWIDTH), 3508) << "A4 landscape at 300 dpi";
@@ -232,7 +232,7 @@ TEST_F(PrinterSettingsTest, SettingsTextOfEachQueueSaysItsDefaults) {
     EXPECT_EQ(kbGetPrinterDevMode("kbq", sizeof exact, exact), static_cast<int32_t>(text.size() + 1))
         << "a buffer as long as the text is too small";
     EXPECT_EQ(exact[0], 'x');
-    EXPECT_EQ(kbGetPrinterDevMode("kbq", 100, nullptr), -4);
+    EXPECT_EQ(kbGetPrinterDevMode("kbq", 100, nullptr), KB_ERR_OUT_OF_MEMORY);
     EXPECT_EQ(settingsText(win::VIRTUAL_PRINTER_NAME), "1,9,,,,1,,600,2,,600,,1");
 }
 
@@ -272,7 +272,7 @@ TEST_F(PrinterSettingsTest, SettingsFileIsFoundInTheFormFolderFirst) {
     ASSERT_EQ(kbMakeDevFile("kbq2", (folder + "/paper.dev").c_str()), 1);
     const int32_t h = printerJob(nullptr);
     ASSERT_GT(h, 0);
-    ASSERT_EQ(kbSetString(h, 1, folder.c_str()), 0);
+    ASSERT_EQ(kbSetString(h, KB_STRING_FORM_FOLDER, folder.c_str()), 0);
     // "paper.dev" names nothing in the working folder; the form folder has it.
     ASSERT_EQ(kbSetDevMode(h, KB_DEVMODE_JOB_ONLY, "kbq", "elsewhere\\paper.dev"), 0);
     // The file's A4 landscape at its 600 dpi.
@@ -290,11 +290,11 @@ TEST_F(PrinterSettingsTest, SettingsTextBetweenPagesChangesTheNextPage) {
     ASSERT_EQ(kbSetDevMode(h, KB_DEVMODE_JOB_ONLY, "kbq2", "2,9"), 0);
     EXPECT_STREQ(lookupJobContext(h)->printerName, "kbq") << "the document's printer stays";
     ASSERT_EQ(kbEndPage(h), 0);
-    ASSERT_EQ(kbSetLong(h, 3, 0), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, 0), 0);
     ASSERT_EQ(kbEndPage(h), 0);
     // Between pages: A5 portrait, fields in quotes.
     ASSERT_EQ(kbSetDevMode(h, KB_DEVMODE_JOB_ONLY, "", "\"1\",\"11\""), 0);
-    ASSERT_EQ(kbSetLong(h, 3, 0), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, 0), 0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
     ASSERT_EQ(kbClose(h), 0);
@@ -330,7 +330,7 @@ TEST_F(PrinterSettingsTest, CapturedJobPrintsOnTheFormsPaper) {
     const std::string out = path("captured.pdf");
     const int32_t h = kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, 0, 0, 0, out.c_str());
     ASSERT_GT(h, 0);
-    ASSERT_EQ(kbSetString(h, 52, "kbq"), 0);
+    ASSERT_EQ(kbSetString(h, KB_STRING_CAPTURE_PRINTER, "kbq"), 0);
     ASSERT_EQ(kbSetForm(h, formFile.c_str(), 1, "", 100, 0, 0), 0);
     ASSERT_EQ(kbStartDoc(h, "captured", nullptr), 0);
     EXPECT_EQ(lookupJobContext(h)->devModeApplied, 0);
@@ -404,13 +404,13 @@ TEST_F(PrinterSettingsTest, BadPrinterQueriesGetTheirCodes) {
         EXPECT_EQ(kbGetPrinterLong(c.name, c.type), c.get) << c.type << " " << c.value;
         EXPECT_EQ(kbSetPrinterLong(c.name, c.type, c.value), c.set) << c.type << " " << c.value;
     }
-    EXPECT_EQ(kbGetPrinterDevMode("no-such-queue", sizeof buf, buf), -20);
-    EXPECT_EQ(kbGetPrinterDevMode(longName.c_str(), sizeof buf, buf), -20);
-    EXPECT_EQ(kbGetPrinterDevMode(nullptr, sizeof buf, buf), -20);
-    EXPECT_EQ(kbMakeDevFile("", path("x.dev").c_str()), -2);
-    EXPECT_EQ(kbMakeDevFile("kbq", ""), -2);
-    EXPECT_EQ(kbMakeDevFile("no-such-queue", path("x.dev").c_str()), -91);
-    EXPECT_EQ(kbMakeDevFile("kbq", path("no/such/folder/x.dev").c_str()), -45);
+    EXPECT_EQ(kbGetPrinterDevMode("no-such-queue", sizeof buf, buf), KB_ERR_PRINTER_SETTINGS_UNREAD);
+    EXPECT_EQ(kbGetPrinterDevMode(longName.c_str(), sizeof buf, buf), KB_ERR_PRINTER_SETTINGS_UNREAD);
+    EXPECT_EQ(kbGetPrinterDevMode(nullptr, sizeof buf, buf), KB_ERR_PRINTER_SETTINGS_UNREAD);
+    EXPECT_EQ(kbMakeDevFile("", path("x.dev").c_str()), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbMakeDevFile("kbq", ""), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbMakeDevFile("no-such-queue", path("x.dev").c_str()), KB_ERR_PRINTER_NOT_OPENED);
+    EXPECT_EQ(kbMakeDevFile("kbq", path("no/such/folder/x.dev").c_str()), KB_ERR_FILE_NOT_CREATED);
 }
 
 TEST_F(PrinterSettingsTest, BadSettingsGetTheirCodes) {
@@ -446,13 +446,13 @@ TEST_F(PrinterSettingsTest, BadSettingsGetTheirCodes) {
         EXPECT_EQ(kbClose(h), 0);
     }
     const int32_t h = printerJob(nullptr);
-    EXPECT_EQ(kbSetDevMode(h, 1, "kbq", nullptr), -2);
-    EXPECT_EQ(kbSetDevMode(h + 1000, 1, "kbq", "1,9"), -3);
+    EXPECT_EQ(kbSetDevMode(h, KB_DEVMODE_JOB_ONLY, "kbq", nullptr), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbSetDevMode(h + 1000, KB_DEVMODE_JOB_ONLY, "kbq", "1,9"), KB_ERR_BAD_HANDLE);
     EXPECT_EQ(kbClose(h), 0);
     // Jobs of other kinds take no printer settings.
     const int32_t pdf = kbCreate(KB_KIND_PDF, 0, 0, 0, 0, 0, path("doc.pdf").c_str());
     ASSERT_GT(pdf, 0);
-    EXPECT_EQ(kbSetDevMode(pdf, 1, "no-such-queue", "1,9"), 0);
+    EXPECT_EQ(kbSetDevMode(pdf, KB_DEVMODE_JOB_ONLY, "no-such-queue", "1,9"), 0);
     kbClose(pdf);
 }
 

@@ -85,30 +85,30 @@ TEST_F(SpoolerTest, JobCommandsAgreeWithTheScheduler) {
     EXPECT_EQ(jobState("kbq", id), "pending");
     EXPECT_EQ(kbGetJobStatus("kbq", id), 0);
 
-    EXPECT_EQ(kbSetJobStatus("kbq", id, 1), 0);
+    EXPECT_EQ(kbSetJobStatus("kbq", id, KB_JOB_PAUSE), 0);
     EXPECT_EQ(jobState("kbq", id), "pending-held");
     EXPECT_EQ(kbGetJobStatus("kbq", id), static_cast<int32_t>(win::JOB_STATUS_PAUSED));
 
-    EXPECT_EQ(kbSetJobStatus("kbq", id, 2), 0);
+    EXPECT_EQ(kbSetJobStatus("kbq", id, KB_JOB_RESUME), 0);
     EXPECT_EQ(jobState("kbq", id), "pending");
 
-    EXPECT_EQ(kbSetJobStatus("kbq", id, 3), 0);
+    EXPECT_EQ(kbSetJobStatus("kbq", id, KB_JOB_CANCEL), 0);
     EXPECT_EQ(jobState("kbq", id), "canceled");
     EXPECT_EQ(kbGetJobStatus("kbq", id), static_cast<int32_t>(win::JOB_STATUS_DELETED));
 
-    EXPECT_EQ(kbSetJobStatus("kbq", id, 4), 0);
+    EXPECT_EQ(kbSetJobStatus("kbq", id, KB_JOB_RESTART), 0);
     EXPECT_EQ(jobState("kbq", id), "pending");
 
-    EXPECT_EQ(kbSetJobStatus("kbq", id, 5), -2);
-    EXPECT_EQ(kbSetJobStatus(nullptr, id, 1), -10);
-    EXPECT_EQ(kbSetJobStatus(std::string(300, 'q').c_str(), id, 1), -10);
-    EXPECT_EQ(kbSetJobStatus("no-such-queue", id, 1), -91);
-    EXPECT_EQ(kbSetJobStatus("kbq", id + 1000, 1), -93);
+    EXPECT_EQ(kbSetJobStatus("kbq", id, 5), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbSetJobStatus(nullptr, id, KB_JOB_PAUSE), KB_ERR_PRINTER_NOT_LISTED);
+    EXPECT_EQ(kbSetJobStatus(std::string(300, 'q').c_str(), id, KB_JOB_PAUSE), KB_ERR_PRINTER_NOT_LISTED);
+    EXPECT_EQ(kbSetJobStatus("no-such-queue", id, KB_JOB_PAUSE), KB_ERR_PRINTER_NOT_OPENED);
+    EXPECT_EQ(kbSetJobStatus("kbq", id + 1000, KB_JOB_PAUSE), KB_ERR_JOB_COMMAND);
     EXPECT_NE(kbGetOpenError(), 0) << "the refusal's error is kept";
     // A job of another queue is not this queue's job.
-    EXPECT_EQ(kbSetJobStatus("kbq2", id, 3), -93);
-    EXPECT_EQ(kbGetJobStatus("kbq2", id), -92);
-    EXPECT_EQ(kbGetJobStatus("kbq", id + 1000), -92);
+    EXPECT_EQ(kbSetJobStatus("kbq2", id, KB_JOB_CANCEL), KB_ERR_JOB_COMMAND);
+    EXPECT_EQ(kbGetJobStatus("kbq2", id), KB_ERR_JOB_NOT_FOUND);
+    EXPECT_EQ(kbGetJobStatus("kbq", id + 1000), KB_ERR_JOB_NOT_FOUND);
 }
 
 TEST_F(SpoolerTest, JobInfoLineAgreesWithTheScheduler) {
@@ -132,10 +132,10 @@ TEST_F(SpoolerTest, JobInfoLineAgreesWithTheScheduler) {
     EXPECT_EQ(f[8], "1") << "first in the queue";
     EXPECT_TRUE(std::regex_match(f[11], std::regex("[0-9]+:[0-9]+:[0-9]+ [0-9]{4}/[0-9]+/[0-9]+"))) << f[11];
 
-    EXPECT_EQ(kbGetJobInfo("kbq", id, -1, buf.data()), -2);
-    EXPECT_EQ(kbGetJobInfo("kbq", id, 10, nullptr), -2);
-    EXPECT_EQ(kbGetJobInfo("", id, needed, buf.data()), -10);
-    EXPECT_EQ(kbGetJobInfo("kbq", id + 1000, needed, buf.data()), -92);
+    EXPECT_EQ(kbGetJobInfo("kbq", id, -1, buf.data()), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbGetJobInfo("kbq", id, 10, nullptr), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbGetJobInfo("", id, needed, buf.data()), KB_ERR_PRINTER_NOT_LISTED);
+    EXPECT_EQ(kbGetJobInfo("kbq", id + 1000, needed, buf.data()), KB_ERR_JOB_NOT_FOUND);
 }
 
 TEST_F(SpoolerTest, AllJobInfoListsEveryJobOfTheQueue) {
@@ -163,7 +163,7 @@ TEST_F(SpoolerTest, AllJobInfoListsEveryJobOfTheQueue) {
     EXPECT_EQ(kbGetAllJobInfo("kbq2", sizeof one, one), 0);
     EXPECT_STREQ(one, "");
     EXPECT_EQ(kbGetAllJobInfo("kbq2", 0, nullptr), 1);
-    EXPECT_EQ(kbGetAllJobInfo("no-such-queue", 0, nullptr), -91);
+    EXPECT_EQ(kbGetAllJobInfo("no-such-queue", 0, nullptr), KB_ERR_PRINTER_NOT_OPENED);
 }
 
 TEST_F(SpoolerTest, PrintFileDeliversTheFileUnchanged) {
@@ -182,15 +182,15 @@ TEST_F(SpoolerTest, PrintFileDeliversTheFileUnchanged) {
     ASSERT_TRUE(server.listener("kbq")->waitFor(1, ARRIVAL));
     EXPECT_TRUE(server.listener("kbq")->documents()[0] == bytes);
 
-    EXPECT_EQ(kbPrintFile(path("missing.bin").c_str(), "kbq2"), -4);
-    EXPECT_EQ(kbPrintFile(file.c_str(), "no-such-queue"), -5);
-    EXPECT_EQ(kbPrintFile(file.c_str(), std::string(300, 'q').c_str()), -2)
+    EXPECT_EQ(kbPrintFile(path("missing.bin").c_str(), "kbq2"), KB_RAW_FILE_NOT_OPENED);
+    EXPECT_EQ(kbPrintFile(file.c_str(), "no-such-queue"), KB_RAW_PRINTER_NOT_OPENED);
+    EXPECT_EQ(kbPrintFile(file.c_str(), std::string(300, 'q').c_str()), KB_ERR_BAD_ARGUMENT)
         << "an over-long name is refused, not replaced by the default printer";
 }
 
 TEST_F(SpoolerTest, PrintFileThatCannotBeReadToItsEndIsReportedAndNotPrinted) {
     // The process's own memory file opens but fails on its first read.
-    EXPECT_EQ(kbPrintFile("/proc/self/mem", "kbq2"), -6);
+    EXPECT_EQ(kbPrintFile("/proc/self/mem", "kbq2"), KB_RAW_DOCUMENT_REFUSED);
     EXPECT_FALSE(server.listener("kbq2")->waitFor(1, std::chrono::seconds(2)));
     EXPECT_EQ(server.run("lpstat -o kbq2"), "") << "the partial job was withdrawn";
 }
@@ -203,7 +203,7 @@ TEST_F(SpoolerTest, PrintFileNeverPrintsAFileFoundElsewhere) {
     ASSERT_EQ(chdir(dir.c_str()), 0);
     const int32_t rc = kbPrintFile((path("elsewhere") + "\\data.bin").c_str(), "kbq2");
     ASSERT_EQ(chdir(cwd), 0);
-    EXPECT_EQ(rc, -4);
+    EXPECT_EQ(rc, KB_RAW_FILE_NOT_OPENED);
     EXPECT_FALSE(server.listener("kbq2")->waitFor(1, std::chrono::seconds(1)));
 }
 
@@ -255,10 +255,10 @@ TEST_F(SpoolerTest, RefusedAndUndeliveredDocumentsKeepThePlatformError) {
     ASSERT_GT(h, 0);
     JobContext *job = lookupJobContext(h);
     std::snprintf(job->printerName, sizeof job->printerName, "kbq2");
-    EXPECT_EQ(kbStartDoc(h, "refused", nullptr), -14);
+    EXPECT_EQ(kbStartDoc(h, "refused", nullptr), KB_ERR_START_DOC);
     EXPECT_NE(job->lastWinError, 0);
     EXPECT_EQ(kbGetOpenError(), job->lastWinError);
-    EXPECT_EQ(kbAbortDoc(h), -32) << "a refused start leaves no document";
+    EXPECT_EQ(kbAbortDoc(h), KB_ERR_NO_DOCUMENT) << "a refused start leaves no document";
     EXPECT_EQ(kbClose(h), 0);
 
     // A scheduler gone before the document is sent: EndDoc fails.
@@ -269,7 +269,7 @@ TEST_F(SpoolerTest, RefusedAndUndeliveredDocumentsKeepThePlatformError) {
     ASSERT_EQ(kbStartDoc(g, "undelivered", nullptr), 0);
     EXPECT_EQ(kbEndPage(g), 0);
     server.stop();
-    EXPECT_EQ(kbEndDoc(g), -15);
+    EXPECT_EQ(kbEndDoc(g), KB_ERR_END_DOC);
     EXPECT_EQ(gone->lastWinError, static_cast<int32_t>(win::RPC_S_SERVER_UNAVAILABLE));
     EXPECT_EQ(kbClose(g), 0);
 }
@@ -315,19 +315,19 @@ TEST_F(NoSpoolerTest, PrinterExportsFailAtOnce) {
     std::ofstream(file) << "data";
     char buf[256];
     const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(kbSetJobStatus("kbq", 1, 1), -91);
-    EXPECT_EQ(kbGetJobStatus("kbq", 1), -92);
-    EXPECT_EQ(kbGetJobInfo("kbq", 1, sizeof buf, buf), -92);
-    EXPECT_EQ(kbGetAllJobInfo("kbq", sizeof buf, buf), -91);
-    EXPECT_EQ(kbPrintFile(file.c_str(), "kbq"), -5);
+    EXPECT_EQ(kbSetJobStatus("kbq", 1, KB_JOB_PAUSE), KB_ERR_PRINTER_NOT_OPENED);
+    EXPECT_EQ(kbGetJobStatus("kbq", 1), KB_ERR_JOB_NOT_FOUND);
+    EXPECT_EQ(kbGetJobInfo("kbq", 1, sizeof buf, buf), KB_ERR_JOB_NOT_FOUND);
+    EXPECT_EQ(kbGetAllJobInfo("kbq", sizeof buf, buf), KB_ERR_PRINTER_NOT_OPENED);
+    EXPECT_EQ(kbPrintFile(file.c_str(), "kbq"), KB_RAW_PRINTER_NOT_OPENED);
     // The default printer is the virtual one, which takes no raw documents
     // without a file.
-    EXPECT_EQ(kbPrintFile(file.c_str(), nullptr), -6);
+    EXPECT_EQ(kbPrintFile(file.c_str(), nullptr), KB_RAW_DOCUMENT_REFUSED);
     const int32_t h = kbCreate(KB_KIND_PRINTER, 0, 0, static_cast<KBHDC>(-1), 0, 0, nullptr);
     ASSERT_GT(h, 0);
     std::snprintf(lookupJobContext(h)->printerName, PRINTER_NAME_SIZE, "kbq");
-    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -13);
-    EXPECT_EQ(kbAbortDoc(h), -32) << "no printer, so no document to abort";
+    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), KB_ERR_NO_PRINTER_DC);
+    EXPECT_EQ(kbAbortDoc(h), KB_ERR_NO_DOCUMENT) << "no printer, so no document to abort";
     EXPECT_EQ(kbClose(h), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
 }
@@ -335,7 +335,7 @@ TEST_F(NoSpoolerTest, PrinterExportsFailAtOnce) {
 TEST_F(NoSpoolerTest, JobsStillOpenOnTheVirtualPrinter) {
     const int32_t pdf = kbCreate(KB_KIND_PDF, 0, 0, 0, 0, 0, path("doc.pdf").c_str());
     ASSERT_GT(pdf, 0) << kbGetOpenError();
-    EXPECT_EQ(kbClose(pdf), -123) << "never fetched, no document laid out";
+    EXPECT_EQ(kbClose(pdf), KB_ERR_NO_PDF_OUTPUT) << "never fetched, no document laid out";
     const int32_t image = kbCreate(KB_KIND_PNG, 0, 0, 0, 0, 0, path("page.png").c_str());
     ASSERT_GT(image, 0) << kbGetOpenError();
     EXPECT_EQ(kbClose(image), 0);

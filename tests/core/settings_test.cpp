@@ -83,7 +83,7 @@ TEST_F(SettingsTest, LongKeysAcceptTheirRangesOnly) {
     EXPECT_EQ(j.currentLineCap, 2);
     EXPECT_EQ(j.directMode, 0);
     EXPECT_EQ(j.bkMode, 2);
-    EXPECT_EQ(kbSetLong(0x7fffffff, 1, 0), -3);
+    EXPECT_EQ(kbSetLong(0x7fffffff, KB_LONG_PEN_WIDTH, 0), KB_ERR_BAD_HANDLE);
 }
 
 // Pen width versus style: a pen wider than one dot is solid; a dashed
@@ -92,30 +92,30 @@ TEST_F(SettingsTest, PenWidthAndStyleDependOnEachOther) {
     const int32_t h = open(KB_KIND_BMP);
     JobContext &j = job(h);
     j.outputDpi = 600;
-    ASSERT_EQ(kbSetLong(h, 2, 3), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_PEN_STYLE, KB_PEN_DASHDOT), 0);
     EXPECT_EQ(j.currentPenWidth, 1);
-    ASSERT_EQ(kbSetLong(h, 1, 8), 0); // 8 x 1000 / 4233 = 1 dot: style kept
+    ASSERT_EQ(kbSetLong(h, KB_LONG_PEN_WIDTH, 8), 0); // 8 x 1000 / 4233 = 1 dot: style kept
     EXPECT_EQ(j.currentPenStyle, 3);
-    ASSERT_EQ(kbSetLong(h, 1, 50), 0); // 11 dots: solid
+    ASSERT_EQ(kbSetLong(h, KB_LONG_PEN_WIDTH, 50), 0); // 11 dots: solid
     EXPECT_EQ(j.currentPenStyle, 0);
     EXPECT_EQ(j.currentPenWidth, 50);
-    ASSERT_EQ(kbSetLong(h, 2, 12), 0); // geometric styles keep the width
+    ASSERT_EQ(kbSetLong(h, KB_LONG_PEN_STYLE, KB_PEN_GEOMETRIC_DOT), 0); // geometric styles keep the width
     EXPECT_EQ(j.currentPenWidth, 50);
 }
 
 TEST_F(SettingsTest, MonochromeJobsDrawBlackOnWhite) {
     const int32_t h = open(KB_KIND_BMP);
     JobContext &j = job(h);
-    ASSERT_EQ(kbSetLong(h, 6, 0), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_COLOR_OUTPUT, 0), 0);
     EXPECT_EQ(j.colorFixedByCaller, 1);
     EXPECT_EQ(j.textContext.colorOutput, 0);
-    ASSERT_EQ(kbSetLong(h, 7, 0x0000FF), 0);
-    ASSERT_EQ(kbSetLong(h, 8, 0x00FF00), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOR, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_COLOR, 0x00FF00), 0);
     EXPECT_EQ(j.textColor, 0);
     EXPECT_EQ(j.backgroundColor, 0xFFFFFF);
-    ASSERT_EQ(kbSetLong(h, 6, 1), 0);
-    ASSERT_EQ(kbSetLong(h, 7, 0x0000FF), 0);
-    ASSERT_EQ(kbSetLong(h, 8, 0x00FF00), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_COLOR_OUTPUT, 1), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOR, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_COLOR, 0x00FF00), 0);
     EXPECT_EQ(j.textColor, 0x0000FF);
     EXPECT_EQ(j.backgroundColor, 0x00FF00);
 }
@@ -125,14 +125,14 @@ TEST_F(SettingsTest, MonochromeJobsDrawBlackOnWhite) {
 TEST_F(SettingsTest, BrushAndColoursReachEveryPage) {
     const int32_t h = open(KB_KIND_BMP);
     ASSERT_EQ(setForm(h, form()), 0);
-    ASSERT_EQ(kbSetLong(h, 7, 0x0000FF), 0);
-    ASSERT_EQ(kbSetLong(h, 8, 0xFF0000), 0);
-    ASSERT_EQ(kbSetLong(h, 5, 2), 0);
-    ASSERT_EQ(kbSetLong(h, 3, 37), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOR, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_COLOR, 0xFF0000), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_MODE, KB_BACKGROUND_OPAQUE), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, 37), 0);
     for (int page = 0; page < 2; ++page) {
         SCOPED_TRACE(page);
         if (page == 0) ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-        else ASSERT_EQ(kbSetLong(h, 4, 0), 0); // opens the next page
+        else ASSERT_EQ(kbSetLong(h, KB_LONG_SHAPE_OUTLINE, KB_OUTLINE_OFF), 0); // opens the next page
         win::HDC dc = job(h).outputDc;
         win::SelectObject(dc, win::GetStockObject(win::NULL_PEN));
         ASSERT_TRUE(win::Rectangle(dc, 0, 0, 17, 17));
@@ -150,8 +150,8 @@ TEST_F(SettingsTest, BrushAndColoursReachEveryPage) {
 // job's own values stay in the record.
 TEST_F(SettingsTest, PrinterDocumentKeepsTheJobsValues) {
     const int32_t h = open(KB_KIND_PRINTER);
-    ASSERT_EQ(kbSetLong(h, 7, 0x123456), 0);
-    ASSERT_EQ(kbSetLong(h, 3, 12), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOR, 0x123456), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, 12), 0);
     ASSERT_EQ(kbStartDoc(h, "doc", path("printed.pdf").c_str()), 0);
     const JobContext &j = job(h);
     EXPECT_EQ(j.textColor, 0x123456);
@@ -164,25 +164,26 @@ TEST_F(SettingsTest, PrinterDocumentKeepsTheJobsValues) {
 TEST_F(SettingsTest, PdfSecuritySettingsAreFixedPerDocument) {
     const int32_t pdf = open(KB_KIND_PDF);
     const int32_t printer = open(KB_KIND_PRINTER);
-    EXPECT_EQ(kbSetLong(pdf, 41, 3), 0);
-    EXPECT_EQ(kbSetString(pdf, 20, "owner"), 0);
-    EXPECT_EQ(kbSetString(pdf, 21, "123456789012345678901"), -2);
+    EXPECT_EQ(kbSetLong(pdf, KB_LONG_PDF_SECURITY_REVISION, KB_PDF_REVISION_128), 0);
+    EXPECT_EQ(kbSetString(pdf, KB_STRING_PDF_OWNER_PASSWORD, "owner"), 0);
+    EXPECT_EQ(kbSetString(pdf, KB_STRING_PDF_USER_PASSWORD, "123456789012345678901"), KB_ERR_BAD_ARGUMENT);
     ASSERT_EQ(kbStartDoc(pdf, "doc", nullptr), 0);
-    EXPECT_EQ(kbSetLong(pdf, 41, 3), -31);
-    EXPECT_EQ(kbSetLong(pdf, 44, 1), -31);
-    EXPECT_EQ(kbSetString(pdf, 22, "title"), -31);
-    EXPECT_EQ(kbSetLong(pdf, 70, 5), 0);
-    EXPECT_EQ(kbSetLong(printer, 41, 3), 0);
-    EXPECT_EQ(kbSetString(printer, 22, "title"), 0);
+    EXPECT_EQ(kbSetLong(pdf, KB_LONG_PDF_SECURITY_REVISION, KB_PDF_REVISION_128), KB_ERR_DOCUMENT_STARTED);
+    EXPECT_EQ(kbSetLong(pdf, KB_LONG_PDF_ALLOW_COPY, 1), KB_ERR_DOCUMENT_STARTED);
+    EXPECT_EQ(kbSetString(pdf, KB_STRING_PDF_AUTHOR, "title"), KB_ERR_DOCUMENT_STARTED);
+    EXPECT_EQ(kbSetLong(pdf, KB_LONG_PDF_SETTING, 5), 0);
+    EXPECT_EQ(kbSetLong(printer, KB_LONG_PDF_SECURITY_REVISION, KB_PDF_REVISION_128), 0);
+    EXPECT_EQ(kbSetString(printer, KB_STRING_PDF_AUTHOR, "title"), 0);
     EXPECT_EQ(kbEndPage(pdf), 0);
     EXPECT_EQ(kbEndDoc(pdf), 0);
-    EXPECT_EQ(kbSetLong(pdf, 41, 2), 0); // the next document may change them
+    EXPECT_EQ(kbSetLong(pdf, KB_LONG_PDF_SECURITY_REVISION, KB_PDF_REVISION_40),
+              0); // the next document may change them
 }
 
 TEST_F(SettingsTest, SectionPositionIsKeptAndConverted) {
     const int32_t h = open(KB_KIND_BMP);
-    ASSERT_EQ(kbSetLong(h, 25, 100), 0); // 10 mm
-    EXPECT_EQ(kbGetLong(h, 25), 100);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_SECTION_POSITION, 100), 0); // 10 mm
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_SECTION_POSITION), 100);
     EXPECT_EQ(job(h).sectionOffsetTwips, 1000 * 1000 / 1763);
     EXPECT_EQ(job(h).sectionOffsetY, job(h).sectionOffsetTwips * job(h).zoom / 100);
 }
@@ -197,8 +198,8 @@ TEST_F(SettingsTest, FormQueries) {
         s.paperCode = code;
         s.orientation = 2;
         ASSERT_EQ(setForm(h, form(s)), 0);
-        EXPECT_EQ(kbGetLong(h, 2), dm) << code;
-        EXPECT_EQ(kbGetLong(h, 1), 2);
+        EXPECT_EQ(kbGetLong(h, KB_QUERY_PAPER), dm) << code;
+        EXPECT_EQ(kbGetLong(h, KB_QUERY_ORIENTATION), 2);
     }
     fb::Section s;
     s.paperWidth = 11906;
@@ -208,20 +209,20 @@ TEST_F(SettingsTest, FormQueries) {
     s.marginLeft = 567;
     s.marginTop = 100;
     ASSERT_EQ(setForm(h, form(s)), 0);
-    EXPECT_EQ(kbGetLong(h, 3), tenthMm(11906)); // 2100
-    EXPECT_EQ(kbGetLong(h, 3), 2100);
-    EXPECT_EQ(kbGetLong(h, 4), tenthMm(16838));
-    EXPECT_EQ(kbGetLong(h, 8), tenthMm(567));
-    EXPECT_EQ(kbGetLong(h, 9), tenthMm(100));
-    EXPECT_EQ(kbGetLong(h, 12), 0);
-    EXPECT_EQ(kbGetLong(h, 26), tenthMm(11000));
-    EXPECT_EQ(kbGetLong(h, 27), tenthMm(16000));
-    EXPECT_EQ(kbGetLong(h, 6), 1);
-    EXPECT_EQ(kbGetLong(h, 22), 0); // no page written yet
-    EXPECT_EQ(kbGetLong(h, 28), -2);
-    EXPECT_EQ(kbGetLong(h, 0), -2);
-    EXPECT_EQ(kbGetLong(0x7fffffff, 1), -3);
-    EXPECT_EQ(kbGetLong(open(KB_KIND_PRINTER), 22), -2);
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_PAPER_WIDTH), tenthMm(11906)); // 2100
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_PAPER_WIDTH), 2100);
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_PAPER_HEIGHT), tenthMm(16838));
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_MARGIN_LEFT), tenthMm(567));
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_MARGIN_TOP), tenthMm(100));
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_LABEL_SHEET), 0);
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_AREA_WIDTH), tenthMm(11000));
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_AREA_HEIGHT), tenthMm(16000));
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_SECTION_COUNT), 1);
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_DOCUMENT_SIZE), 0); // no page written yet
+    EXPECT_EQ(kbGetLong(h, 28), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbGetLong(h, 0), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbGetLong(0x7fffffff, KB_QUERY_ORIENTATION), KB_ERR_BAD_HANDLE);
+    EXPECT_EQ(kbGetLong(open(KB_KIND_PRINTER), KB_QUERY_DOCUMENT_SIZE), KB_ERR_BAD_ARGUMENT);
 }
 
 // A 2 x 5 sheet of 86 mm labels with 2 mm gaps and 10 mm margins is
@@ -230,7 +231,7 @@ TEST_F(SettingsTest, LabelSheets) {
     auto twips = [](int32_t mm100) { return mm100 * 1000 / 1763; };
     const int32_t h = open(KB_KIND_BMP);
     ASSERT_EQ(setForm(h, form()), 0);
-    EXPECT_EQ(kbSetLong(h, 13, 5), 0); // not a label sheet: nothing happens
+    EXPECT_EQ(kbSetLong(h, KB_LONG_LABEL_START, 5), 0); // not a label sheet: nothing happens
     EXPECT_EQ(job(h).labelCellX, 0);
 
     fb::Section s;
@@ -244,19 +245,20 @@ TEST_F(SettingsTest, LabelSheets) {
     s.marginLeft = twips(1000);
     s.marginTop = twips(1200);
     ASSERT_EQ(setForm(h, form(s)), 0);
-    EXPECT_EQ(kbGetLong(h, 12), 1);
-    EXPECT_EQ(kbGetLong(h, 3), tenthMm(2 * s.labelWidth + s.labelGapX + 2 * s.marginLeft));
-    EXPECT_NEAR(kbGetLong(h, 3), 1940, 2);
-    EXPECT_EQ(kbGetLong(h, 4), tenthMm(5 * s.labelHeight + 4 * s.labelGapY + 2 * s.marginTop));
-    EXPECT_EQ(kbGetLong(h, 13), tenthMm(s.labelWidth));
-    EXPECT_EQ(kbGetLong(h, 15), 2);
-    EXPECT_EQ(kbGetLong(h, 16), 5);
-    EXPECT_EQ(kbGetLong(h, 17), tenthMm(s.labelGapX));
-    EXPECT_EQ(kbGetLong(h, 26), tenthMm(s.labelWidth));
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_LABEL_SHEET), 1);
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_PAPER_WIDTH), tenthMm(2 * s.labelWidth + s.labelGapX + 2 * s.marginLeft));
+    EXPECT_NEAR(kbGetLong(h, KB_QUERY_PAPER_WIDTH), 1940, 2);
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_PAPER_HEIGHT),
+              tenthMm(5 * s.labelHeight + 4 * s.labelGapY + 2 * s.marginTop));
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_LABEL_WIDTH), tenthMm(s.labelWidth));
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_LABEL_COLUMNS), 2);
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_LABEL_ROWS), 5);
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_LABEL_GAP_X), tenthMm(s.labelGapX));
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_AREA_WIDTH), tenthMm(s.labelWidth));
 
-    EXPECT_EQ(kbSetLong(h, 13, 11), -2);
-    EXPECT_EQ(kbSetLong(h, 13, 0), -2);
-    ASSERT_EQ(kbSetLong(h, 13, 4), 0); // second column, second row
+    EXPECT_EQ(kbSetLong(h, KB_LONG_LABEL_START, 11), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbSetLong(h, KB_LONG_LABEL_START, 0), KB_ERR_BAD_ARGUMENT);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_LABEL_START, 4), 0); // second column, second row
     EXPECT_EQ(job(h).labelStartCell, 4);
     EXPECT_EQ(job(h).labelCellX, s.labelWidth + s.labelGapX);
     EXPECT_EQ(job(h).labelCellY, s.labelHeight + s.labelGapY);
@@ -305,16 +307,16 @@ TEST_F(SettingsTest, StringKeys) {
 
     // Header texts keep their first 32 bytes without splitting a character.
     const std::string header = std::string(31, 'h') + "\x93\xfa" + "tail";
-    EXPECT_EQ(kbSetString(h, 12, header.c_str()), 0);
+    EXPECT_EQ(kbSetString(h, KB_STRING_HEADER_TEXT2, header.c_str()), 0);
     EXPECT_EQ(std::string(j.headerTexts[1]), std::string(31, 'h'));
-    EXPECT_EQ(kbSetString(h, 11, "Invoice"), 0);
+    EXPECT_EQ(kbSetString(h, KB_STRING_HEADER_TEXT1, "Invoice"), 0);
     EXPECT_STREQ(j.headerTexts[0], "Invoice");
-    EXPECT_EQ(kbSetString(printer, 53, "out.prn"), -2);
-    EXPECT_EQ(kbSetString(h, 3, "#y"), 0);
+    EXPECT_EQ(kbSetString(printer, KB_STRING_OUTPUT_NAME, "out.prn"), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbSetString(h, KB_STRING_MASK_OPTION, "#y"), 0);
     EXPECT_EQ(job(h).maskOptionChar, '#');
-    EXPECT_EQ(kbSetString(h, 3, nullptr), 0);
+    EXPECT_EQ(kbSetString(h, KB_STRING_MASK_OPTION, nullptr), 0);
     EXPECT_EQ(job(h).maskOptionChar, 0);
-    EXPECT_EQ(kbSetString(0x7fffffff, 1, "x"), -3);
+    EXPECT_EQ(kbSetString(0x7fffffff, KB_STRING_FORM_FOLDER, "x"), KB_ERR_BAD_HANDLE);
 }
 
 TEST_F(SettingsTest, EraDefinitionsFillThreeSlots) {
@@ -323,8 +325,8 @@ TEST_F(SettingsTest, EraDefinitionsFillThreeSlots) {
                           "20500101\x81\x46"
                           "C:CC:CCCC",
                           "20600101:D:CC:CCCC"};
-    for (const char *d : defs) EXPECT_EQ(kbSetString(h, 54, d), 0);
-    EXPECT_EQ(kbSetString(h, 54, "2030:A"), -2);
+    for (const char *d : defs) EXPECT_EQ(kbSetString(h, KB_STRING_ERA, d), 0);
+    EXPECT_EQ(kbSetString(h, KB_STRING_ERA, "2030:A"), KB_ERR_BAD_ARGUMENT);
     const JobContext &j = job(h);
     EXPECT_STREQ(j.eraDefinitions[1], "20400101:B:CC:CCCC");
     EXPECT_STREQ(j.eraDefinitions[2], "20500101:C:CC:CCCC"); // full-width colon read as ':'
@@ -333,30 +335,30 @@ TEST_F(SettingsTest, EraDefinitionsFillThreeSlots) {
 // The page title: code page 932 through key 19, UTF-16 through the W form.
 TEST_F(SettingsTest, PageTitles) {
     const int32_t h = open(KB_KIND_PDF);
-    ASSERT_EQ(kbSetString(h, 19, "\x93\xfa\x96\x7b A"), 0); // 日本 A
+    ASSERT_EQ(kbSetString(h, KB_STRING_PAGE_TITLE, "\x93\xfa\x96\x7b A"), 0); // 日本 A
     EXPECT_EQ(std::u16string(job(h).pageTitle), u"\u65e5\u672c A");
     const uint16_t title[] = {0x8acb, 0x6c42, 0x66f8, 0};
-    EXPECT_EQ(kbSetStringW(h, 19, title), 0);
+    EXPECT_EQ(kbSetStringW(h, KB_STRING_PAGE_TITLE, title), 0);
     EXPECT_EQ(std::u16string(job(h).pageTitle), u"\u8acb\u6c42\u66f8");
     std::vector<uint16_t> tooLong(102, 'x');
     tooLong.back() = 0;
     std::vector<uint16_t> longest(101, 'y');
     longest.back() = 0;
     const uint16_t empty[] = {0};
-    EXPECT_EQ(kbSetStringW(h, 19, tooLong.data()), -2);
-    EXPECT_EQ(kbSetStringW(h, 19, empty), -2);
-    EXPECT_EQ(kbSetStringW(h, 19, nullptr), -2);
-    EXPECT_EQ(kbSetStringW(h, 18, title), -2);
-    EXPECT_EQ(kbSetStringW(h, 19, longest.data()), 0);
+    EXPECT_EQ(kbSetStringW(h, KB_STRING_PAGE_TITLE, tooLong.data()), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbSetStringW(h, KB_STRING_PAGE_TITLE, empty), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbSetStringW(h, KB_STRING_PAGE_TITLE, nullptr), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbSetStringW(h, KB_STRING_SERVICE_FLAGS, title), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbSetStringW(h, KB_STRING_PAGE_TITLE, longest.data()), 0);
     EXPECT_EQ(std::u16string(job(h).pageTitle).size(), 100u);
-    EXPECT_EQ(kbSetStringW(0x7fffffff, 19, title), -3);
+    EXPECT_EQ(kbSetStringW(0x7fffffff, KB_STRING_PAGE_TITLE, title), KB_ERR_BAD_HANDLE);
 }
 
 // String mode 2 takes texts in UTF-8.
 TEST_F(SettingsTest, Utf8StringMode) {
     const int32_t h = open(KB_KIND_PDF);
-    ASSERT_EQ(kbSetLong(h, 46, 2), 0);
-    ASSERT_EQ(kbSetString(h, 19, "\xe6\x97\xa5\xe6\x9c\xac"), 0); // 日本
+    ASSERT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
+    ASSERT_EQ(kbSetString(h, KB_STRING_PAGE_TITLE, "\xe6\x97\xa5\xe6\x9c\xac"), 0); // 日本
     EXPECT_EQ(std::u16string(job(h).pageTitle), u"\u65e5\u672c");
 }
 
@@ -376,9 +378,9 @@ TEST_F(SettingsTest, PenReachesTheOpenPage) {
     ASSERT_EQ(setForm(h, form()), 0);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     JobContext &j = job(h);
-    ASSERT_EQ(kbSetLong(h, 7, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOR, 0x0000FF), 0);
     const int32_t width = 200; // 2 mm
-    ASSERT_EQ(kbSetLong(h, 1, width), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_PEN_WIDTH, width), 0);
     const int dots = static_cast<int>(int64_t{width} * j.outputDpi / 2540 * j.zoom / 100);
     ASSERT_GT(dots, 4);
     win::HDC dc = j.outputDc;
@@ -387,7 +389,7 @@ TEST_F(SettingsTest, PenReachesTheOpenPage) {
     EXPECT_EQ(win::GetPixel(dc, 100, 40), 0x0000FFu);
     EXPECT_EQ(win::GetPixel(dc, 100, 40 + dots / 2 - 1), 0x0000FFu);
     EXPECT_EQ(win::GetPixel(dc, 100, 40 + dots + 2), 0xFFFFFFu);
-    ASSERT_EQ(kbSetLong(h, 2, 2), 0); // dotted, one dot wide
+    ASSERT_EQ(kbSetLong(h, KB_LONG_PEN_STYLE, KB_PEN_DOT), 0); // dotted, one dot wide
     win::MoveToEx(dc, 10, 100, nullptr);
     ASSERT_TRUE(win::LineTo(dc, 200, 100));
     EXPECT_EQ(win::GetPixel(dc, 100, 102), 0xFFFFFFu);
@@ -402,11 +404,12 @@ TEST_F(SettingsTest, PenReachesTheOpenPage) {
 // Device lengths in 0.1 mm: the virtual printer's A4 page.
 TEST_F(SettingsTest, PrinterPageQueries) {
     const int32_t h = open(KB_KIND_PRINTER);
-    EXPECT_NEAR(kbGetLong(h, 19), 2100, 2);
-    EXPECT_NEAR(kbGetLong(h, 20), 2970, 2);
-    EXPECT_GE(kbGetLong(h, 10), 0);
-    EXPECT_GE(kbGetLong(h, 11), 0);
-    EXPECT_EQ(kbGetLong(h, 7), static_cast<int32_t>(reinterpret_cast<uintptr_t>(job(h).outputDc)));
+    EXPECT_NEAR(kbGetLong(h, KB_QUERY_PHYSICAL_WIDTH), 2100, 2);
+    EXPECT_NEAR(kbGetLong(h, KB_QUERY_PHYSICAL_HEIGHT), 2970, 2);
+    EXPECT_GE(kbGetLong(h, KB_QUERY_PRINTABLE_OFFSET_X), 0);
+    EXPECT_GE(kbGetLong(h, KB_QUERY_PRINTABLE_OFFSET_Y), 0);
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_OUTPUT_DC),
+              static_cast<int32_t>(reinterpret_cast<uintptr_t>(job(h).outputDc)));
 }
 
 // Direct mode draws what a hatching device can: textures become hatches,
@@ -415,18 +418,18 @@ TEST_F(SettingsTest, DirectModeFoldsTheBrush) {
     const int32_t h = open(KB_KIND_BMP);
     ASSERT_EQ(setForm(h, form()), 0);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-    ASSERT_EQ(kbSetLong(h, 14, 2), 0);
-    ASSERT_EQ(kbSetLong(h, 7, 0x0000FF), 0);
-    ASSERT_EQ(kbSetLong(h, 8, 0xFF0000), 0);
-    ASSERT_EQ(kbSetLong(h, 5, 2), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_DIRECT_MODE, KB_DIRECT_ON), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOR, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_COLOR, 0xFF0000), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_MODE, KB_BACKGROUND_OPAQUE), 0);
     win::HDC dc = job(h).outputDc;
     win::SelectObject(dc, win::GetStockObject(win::NULL_PEN));
-    ASSERT_EQ(kbSetLong(h, 3, 1000), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, KB_FILL_SOLID_ALIAS), 0);
     EXPECT_EQ(job(h).brushCode, 1000);
     ASSERT_TRUE(win::Rectangle(dc, 0, 0, 17, 17));
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) ASSERT_EQ(win::GetPixel(dc, x, y), 0x0000FFu);
-    ASSERT_EQ(kbSetLong(h, 3, 220), 0); // horizontal lines
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, 220), 0); // horizontal lines
     ASSERT_TRUE(win::Rectangle(dc, 0, 0, 17, 17));
     for (int y = 0; y < 16; ++y)
         for (int x = 1; x < 16; ++x) ASSERT_EQ(win::GetPixel(dc, x, y), win::GetPixel(dc, 0, y));
@@ -443,8 +446,10 @@ TEST_F(SettingsTest, DirectModeFoldsTheBrush) {
 TEST_F(SettingsTest, FontComesBackOnEveryPage) {
     const int32_t h = open(KB_KIND_BMP);
     ASSERT_EQ(setForm(h, form()), 0);
-    ASSERT_EQ(kbSetLong(h, 46, 2), 0);
-    ASSERT_EQ(kbSetFont(h, "\xef\xbc\xad\xef\xbc\xb3 \xe6\x98\x8e\xe6\x9c\x9d", 120, 0, 1, 100, 0), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
+    ASSERT_EQ(
+        kbSetFont(h, "\xef\xbc\xad\xef\xbc\xb3 \xe6\x98\x8e\xe6\x9c\x9d", 120, 0, 1, KB_FONT_NATURAL_WIDTH, 0),
+        0);
     const std::string face(job(h).fontFace);
     EXPECT_EQ(face, "\x82\x6c\x82\x72 \x96\xbe\x92\xa9"); // ＭＳ 明朝 in code page 932
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
@@ -453,7 +458,7 @@ TEST_F(SettingsTest, FontComesBackOnEveryPage) {
     EXPECT_EQ(job(h).fontBold, 1);
     EXPECT_EQ(job(h).stringMode, 2);
     EXPECT_EQ(kbEndPage(h), 0);
-    EXPECT_EQ(kbSetLong(h, 4, 1), 0); // the next page
+    EXPECT_EQ(kbSetLong(h, KB_LONG_SHAPE_OUTLINE, KB_OUTLINE_ON), 0); // the next page
     EXPECT_EQ(std::string(job(h).fontFace), face);
     EXPECT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(kbEndDoc(h), 0);
@@ -464,13 +469,13 @@ TEST_F(SettingsTest, PdfFillKindFollowsTheBrush) {
     const int32_t h = open(KB_KIND_PDF);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     PdfDocument *pdf = job(h).pdfDocument;
-    ASSERT_EQ(kbSetLong(h, 3, 1000), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, KB_FILL_SOLID_ALIAS), 0);
     EXPECT_EQ(pdfGetFillKind(pdf), 1);
-    ASSERT_EQ(kbSetLong(h, 3, 215), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, 215), 0);
     EXPECT_EQ(pdfGetFillKind(pdf), 7);
-    ASSERT_EQ(kbSetLong(h, 3, 0), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, 0), 0);
     EXPECT_EQ(pdfGetFillKind(pdf), 0);
-    EXPECT_EQ(kbSetLong(h, 14, 2), 0); // never direct on PDF
+    EXPECT_EQ(kbSetLong(h, KB_LONG_DIRECT_MODE, KB_DIRECT_ON), 0); // never direct on PDF
     EXPECT_EQ(job(h).directMode, 0);
     EXPECT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(kbEndDoc(h), 0);
@@ -481,8 +486,8 @@ TEST_F(SettingsTest, PenWidthWithAGeometricStyle) {
     const int32_t h = open(KB_KIND_BMP);
     ASSERT_EQ(setForm(h, form()), 0);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-    ASSERT_EQ(kbSetLong(h, 2, 12), 0);
-    EXPECT_EQ(kbSetLong(h, 1, 1), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_PEN_STYLE, KB_PEN_GEOMETRIC_DOT), 0);
+    EXPECT_EQ(kbSetLong(h, KB_LONG_PEN_WIDTH, 1), 0);
     EXPECT_EQ(job(h).currentPenWidth, 1);
     EXPECT_EQ(job(h).currentPenStyle, 12);
     EXPECT_EQ(kbEndPage(h), 0);
@@ -496,9 +501,9 @@ TEST_F(SettingsTest, MonochromePdfLinesAreBlack) {
     ASSERT_GT(h, 0);
     handles.push_back(h);
     ASSERT_EQ(setForm(h, form()), 0);
-    ASSERT_EQ(kbSetLong(h, 6, 0), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_COLOR_OUTPUT, 0), 0);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-    ASSERT_EQ(kbSetLong(h, 1, 300), 0); // 3 mm
+    ASSERT_EQ(kbSetLong(h, KB_LONG_PEN_WIDTH, 300), 0); // 3 mm
     PdfDocument *pdf = job(h).pdfDocument;
     pdfBeginPath(pdf);
     pdfMoveTo(pdf, 144, 288);

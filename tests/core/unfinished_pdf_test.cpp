@@ -11,8 +11,6 @@ namespace {
 
 using UnfinishedPdf = JobTest;
 
-constexpr int32_t LONG_OUTPUT_SIZE = 22;
-
 std::string toolOutput(const std::string &command) {
     std::string out;
     if (FILE *f = popen((command + " 2>&1").c_str(), "r")) {
@@ -56,11 +54,15 @@ TEST_F(UnfinishedPdf, CloseWritesAWholeFileForEveryEnding) {
         const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, out.c_str());
         ASSERT_GT(h, 0);
         ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-        EXPECT_EQ(kbSetFont(h, "Helvetica", 120, 0, 0, 100, 0), 0);
-        EXPECT_EQ(kbDrawText(h, 1000, 1000, 20000, 3000, 0, 0, 0, 0, 0, 0, 0, "first page"), 0);
+        EXPECT_EQ(kbSetFont(h, "Helvetica", 120, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+        EXPECT_EQ(kbDrawText(h, 1000, 1000, 20000, 3000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                             KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "first page"),
+                  0);
         if (e.drawSecondPage) {
             ASSERT_EQ(kbEndPage(h), 0);
-            EXPECT_EQ(kbDrawText(h, 1000, 1000, 20000, 3000, 0, 0, 0, 0, 0, 0, 0, "second page"), 0);
+            EXPECT_EQ(kbDrawText(h, 1000, 1000, 20000, 3000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                                 KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "second page"),
+                      0);
         }
         if (e.endPage) {
             EXPECT_EQ(kbEndPage(h), 0);
@@ -86,19 +88,21 @@ TEST_F(UnfinishedPdf, NoDocumentIsHandedOutBeforeItsEnd) {
     const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, nullptr);
     ASSERT_GT(h, 0);
     std::vector<uint8_t> buffer(1 << 16, 0xAA);
-    EXPECT_EQ(kbGetLong(h, LONG_OUTPUT_SIZE), -2) << "no document yet";
-    EXPECT_EQ(kbGetDocument(h, buffer.data()), -2);
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_DOCUMENT_SIZE), KB_ERR_BAD_ARGUMENT) << "no document yet";
+    EXPECT_EQ(kbGetDocument(h, buffer.data()), KB_ERR_BAD_ARGUMENT);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-    EXPECT_EQ(kbSetFont(h, "Helvetica", 120, 0, 0, 100, 0), 0);
-    EXPECT_EQ(kbDrawText(h, 1000, 1000, 20000, 3000, 0, 0, 0, 0, 0, 0, 0, "fetched"), 0);
-    EXPECT_EQ(kbGetLong(h, LONG_OUTPUT_SIZE), -2) << "a page open";
-    EXPECT_EQ(kbGetDocument(h, buffer.data()), -2);
+    EXPECT_EQ(kbSetFont(h, "Helvetica", 120, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+    EXPECT_EQ(kbDrawText(h, 1000, 1000, 20000, 3000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                         KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "fetched"),
+              0);
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_DOCUMENT_SIZE), KB_ERR_BAD_ARGUMENT) << "a page open";
+    EXPECT_EQ(kbGetDocument(h, buffer.data()), KB_ERR_BAD_ARGUMENT);
     ASSERT_EQ(kbEndPage(h), 0);
-    EXPECT_EQ(kbGetLong(h, LONG_OUTPUT_SIZE), -2) << "the document open";
-    EXPECT_EQ(kbGetDocument(h, buffer.data()), -2);
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_DOCUMENT_SIZE), KB_ERR_BAD_ARGUMENT) << "the document open";
+    EXPECT_EQ(kbGetDocument(h, buffer.data()), KB_ERR_BAD_ARGUMENT);
     EXPECT_EQ(buffer[0], 0xAA) << "nothing copied";
     ASSERT_EQ(kbEndDoc(h), 0);
-    const int32_t size = kbGetLong(h, LONG_OUTPUT_SIZE);
+    const int32_t size = kbGetLong(h, KB_QUERY_DOCUMENT_SIZE);
     ASSERT_GT(size, 0);
     ASSERT_LE(size, static_cast<int32_t>(buffer.size()));
     EXPECT_EQ(kbGetDocument(h, buffer.data()), 0);
@@ -118,7 +122,7 @@ TEST_F(UnfinishedPdf, ADocumentNeverStartedWritesNothing) {
     const std::string out = path("never.pdf");
     const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), 0, 0, out.c_str());
     ASSERT_GT(h, 0);
-    EXPECT_EQ(kbClose(h), -123);
+    EXPECT_EQ(kbClose(h), KB_ERR_NO_PDF_OUTPUT);
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
@@ -130,14 +134,16 @@ TEST_F(UnfinishedPdf, AStartWithoutMemoryForItsObjectsLeavesNoDocument) {
     ASSERT_GT(h, 0);
     {
         kbtest::FailingAllocations failing(sizeof(pdf::PdfObject));
-        EXPECT_EQ(kbStartDoc(h, "doc", nullptr), -4);
+        EXPECT_EQ(kbStartDoc(h, "doc", nullptr), KB_ERR_OUT_OF_MEMORY);
         EXPECT_GT(kbtest::FailingAllocations::refused(), 0u);
     }
-    EXPECT_EQ(kbEndDoc(h), -32);
-    EXPECT_EQ(kbGetLong(h, LONG_OUTPUT_SIZE), -2);
+    EXPECT_EQ(kbEndDoc(h), KB_ERR_NO_DOCUMENT);
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_DOCUMENT_SIZE), KB_ERR_BAD_ARGUMENT);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-    EXPECT_EQ(kbSetFont(h, "Helvetica", 120, 0, 0, 100, 0), 0);
-    EXPECT_EQ(kbDrawText(h, 1000, 1000, 20000, 3000, 0, 0, 0, 0, 0, 0, 0, "again"), 0);
+    EXPECT_EQ(kbSetFont(h, "Helvetica", 120, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+    EXPECT_EQ(kbDrawText(h, 1000, 1000, 20000, 3000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                         KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "again"),
+              0);
     EXPECT_EQ(kbClose(h), 0);
     EXPECT_NE(expectReadable(out).find("again"), std::string::npos);
 }

@@ -381,7 +381,7 @@ TEST_F(BrushTest, ItemBrushCache) {
 // Monochrome output fills black on white whatever the colours given.
 TEST_F(BrushTest, MonochromeItemBrushIsBlackOnWhite) {
     surface(8, 8);
-    ASSERT_EQ(kbSetLong(handle, 6, 0), 0);
+    ASSERT_EQ(kbSetLong(handle, KB_LONG_COLOR_OUTPUT, 0), 0);
     win::HBRUSH brush = selectItemBrush(handle, dc, nullptr, 37, RED, GREEN, 0, 0, 7, 7, 0, 96, 100);
     paint(brush);
     win::DeleteObject(brush);

@@ -250,8 +250,10 @@ protected:
     }
     void text(int32_t h, int32_t x, int32_t y, const std::string &face, int32_t angle, const char *chars,
               int32_t direction = 0) {
-        ASSERT_EQ(kbSetFont(h, face.c_str(), 240, 0, 0, 100, angle), 0);
-        ASSERT_EQ(kbDrawText(h, x, y, x + 3000, y + 3000, 0, 0, 0, direction, 0, 0, 0, chars), 0);
+        ASSERT_EQ(kbSetFont(h, face.c_str(), 240, 0, 0, KB_FONT_NATURAL_WIDTH, angle), 0);
+        ASSERT_EQ(kbDrawText(h, x, y, x + 3000, y + 3000, 0, 0, KB_ALIGN_START, direction,
+                             KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, chars),
+                  0);
     }
     Box inkAt(const Raster &r, int32_t h, int32_t x, int32_t y) const {
         const int dpi = dpiOf(h);
@@ -317,9 +319,11 @@ TEST_P(ExternalCharText, CodesOfTheWholeUserAreaInBothTextForms) {
     text(h, 1000, 1000, MINCHO, 0, "\xF9\xFC"); // the cross, last code of the area
     text(h, 5000, 1000, MINCHO, 0, "\xF1\x40"); // a blank glyph
     text(h, 9000, 1000, MINCHO, 0, "\xF2\x40"); // not in the file: nothing
-    ASSERT_EQ(kbSetFont(h, MINCHO.c_str(), 240, 0, 0, 100, 0), 0);
+    ASSERT_EQ(kbSetFont(h, MINCHO.c_str(), 240, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
     const uint16_t wide[] = {0xE000, 0};
-    ASSERT_EQ(kbDrawTextW(h, 13000, 1000, 16000, 4000, 0, 0, 0, 0, 0, 0, 0, wide), 0);
+    ASSERT_EQ(kbDrawTextW(h, 13000, 1000, 16000, 4000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                          KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, wide),
+              0);
     text(h, 17000, 1000, MINCHO, 0, cp932Of(u"漢").c_str()); // an ordinary full-width character
     const Raster r = page(h);
     // The picture takes the place of a full-width character of the font.
@@ -368,8 +372,10 @@ INSTANTIATE_TEST_SUITE_P(PngAndPdf, ExternalCharText, ::testing::Values(KB_KIND_
 TEST_F(ExternalGlyphJob, OnPdfPagesThePicturesAreImages) {
     const int32_t h = open(KB_KIND_PDF);
     ASSERT_EQ(kbSetString(h, KB_STRING_EXTERNAL_CHAR_FILE, glyphs.c_str()), 0);
-    ASSERT_EQ(kbSetFont(h, MINCHO.c_str(), 240, 0, 0, 100, 0), 0);
-    ASSERT_EQ(kbDrawText(h, 1000, 1000, 20000, 3000, 0, 0, 0, 0, 0, 0, 0, "A\xF0\x40\xF0\x41Z"), 0);
+    ASSERT_EQ(kbSetFont(h, MINCHO.c_str(), 240, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+    ASSERT_EQ(kbDrawText(h, 1000, 1000, 20000, 3000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                         KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "A\xF0\x40\xF0\x41Z"),
+              0);
     const std::string pdf = finish(h);
     int status = 0;
     const std::string list = kbtest::runShell("pdfimages -list '" + pdf + "'", &status);

@@ -128,21 +128,30 @@ TEST_F(FreeTextJob, SetFontChecksItsArguments) {
     struct Case {
         int32_t size, italic, bold, width, angle, expect;
     } cases[] = {
-        {100, 0, 0, 100, 0, 0},     {2001, 0, 0, 100, 0, -2}, {0, 0, 0, 100, 0, -2},
-        {2000, 1, 1, 1000, 359, 0}, {100, 0, 0, 0, 0, -2},    {100, 0, 0, 1001, 0, -2},
-        {100, 0, 0, 100, 360, -2},  {100, 0, 0, 100, -1, -2}, {100, 2, 0, 100, 0, -2},
-        {100, 0, -1, 100, 0, -2},   {1, 0, 0, 1, 0, 0},
+        {100, 0, 0, 100, 0, 0},
+        {2001, 0, 0, 100, 0, KB_ERR_BAD_ARGUMENT},
+        {0, 0, 0, 100, 0, KB_ERR_BAD_ARGUMENT},
+        {2000, 1, 1, 1000, 359, 0},
+        {100, 0, 0, 0, 0, KB_ERR_BAD_ARGUMENT},
+        {100, 0, 0, 1001, 0, KB_ERR_BAD_ARGUMENT},
+        {100, 0, 0, 100, 360, KB_ERR_BAD_ARGUMENT},
+        {100, 0, 0, 100, -1, KB_ERR_BAD_ARGUMENT},
+        {100, 2, 0, 100, 0, KB_ERR_BAD_ARGUMENT},
+        {100, 0, -1, 100, 0, KB_ERR_BAD_ARGUMENT},
+        {1, 0, 0, 1, 0, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(kbSetFont(h, MINCHO.c_str(), c.size, c.italic, c.bold, c.width, c.angle), c.expect)
             << c.size << " " << c.italic << " " << c.bold << " " << c.width << " " << c.angle;
-    EXPECT_EQ(kbSetFont(h, std::string(129, 'a').c_str(), 100, 0, 0, 100, 0), -2);
+    EXPECT_EQ(kbSetFont(h, std::string(129, 'a').c_str(), 100, 0, 0, KB_FONT_NATURAL_WIDTH, 0),
+              KB_ERR_BAD_ARGUMENT);
     // The stored face holds 33 bytes: longer faces are refused, not cut.
-    EXPECT_EQ(kbSetFont(h, std::string(34, 'a').c_str(), 100, 0, 0, 100, 0), -2);
-    EXPECT_EQ(kbSetFont(h, std::string(33, 'a').c_str(), 100, 0, 0, 100, 0), 0);
+    EXPECT_EQ(kbSetFont(h, std::string(34, 'a').c_str(), 100, 0, 0, KB_FONT_NATURAL_WIDTH, 0),
+              KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbSetFont(h, std::string(33, 'a').c_str(), 100, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
     EXPECT_EQ(std::string(lookupJobContext(h)->fontFace), std::string(33, 'a'));
-    EXPECT_EQ(kbSetFont(h, nullptr, 100, 0, 0, 100, 0), -2);
-    EXPECT_EQ(kbSetFont(987654, MINCHO.c_str(), 100, 0, 0, 100, 0), -3);
+    EXPECT_EQ(kbSetFont(h, nullptr, 100, 0, 0, KB_FONT_NATURAL_WIDTH, 0), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbSetFont(987654, MINCHO.c_str(), 100, 0, 0, KB_FONT_NATURAL_WIDTH, 0), KB_ERR_BAD_HANDLE);
 }
 
 TEST_F(FreeTextJob, SetFontBeforeThePageOnlyStoresTheSettings) {
@@ -170,7 +179,7 @@ TEST_F(FreeTextJob, SetFontOnAPageMakesItsThreeFonts) {
         startPage(h, KB_KIND_PNG);
         JobContext *job = lookupJobContext(h);
         job->multibyteFontMode = mode;
-        ASSERT_EQ(kbSetFont(h, MINCHO.c_str(), 100, 0, 0, 100, 30), 0);
+        ASSERT_EQ(kbSetFont(h, MINCHO.c_str(), 100, 0, 0, KB_FONT_NATURAL_WIDTH, 30), 0);
         TextContext &tc = job->textContext;
         ASSERT_NE(tc.measureFont, nullptr);
         ASSERT_NE(tc.outputFont, nullptr);
@@ -197,7 +206,7 @@ TEST_F(FreeTextJob, SetFontOnAPageMakesItsThreeFonts) {
         EXPECT_NEAR(mtm.tmAveCharWidth, (t / 2) * r / 100, 1) << mode;
         // A second call replaces the fonts; a refused face leaves the old ones.
         const win::HFONT before = tc.outputFont;
-        ASSERT_EQ(kbSetFont(h, "Arial", 200, 0, 1, 100, 0), 0);
+        ASSERT_EQ(kbSetFont(h, "Arial", 200, 0, 1, KB_FONT_NATURAL_WIDTH, 0), 0);
         EXPECT_NE(tc.outputFont, before);
         EXPECT_EQ(win::GetObjectType(before), 0u);
         EXPECT_EQ(faceOf(job->outputDc), "Liberation Sans");
@@ -220,14 +229,15 @@ TEST_F(FreeTextJob, ExtDrawTextChecksItsArguments) {
         const char *text;
         int32_t expect;
     } cases[] = {
-        {1000, 1000, 0, "abc", -2}, {1000, 900, 0, "abc", -2}, {0, 1000, 3, "abc", -2},
-        {0, 1000, -1, "abc", -2},   {0, 1000, 0, "", -2},      {0, 1000, 0, nullptr, -2},
+        {1000, 1000, 0, "abc", KB_ERR_BAD_ARGUMENT}, {1000, 900, 0, "abc", KB_ERR_BAD_ARGUMENT},
+        {0, 1000, 3, "abc", KB_ERR_BAD_ARGUMENT},    {0, 1000, -1, "abc", KB_ERR_BAD_ARGUMENT},
+        {0, 1000, 0, "", KB_ERR_BAD_ARGUMENT},       {0, 1000, 0, nullptr, KB_ERR_BAD_ARGUMENT},
     };
     for (const Case &c : cases)
         EXPECT_EQ(kbExtDrawText(h, c.x1, 0, c.x2, 500, c.align, 200, 50, c.text), c.expect) << c.x2 << c.align;
-    EXPECT_EQ(kbExtDrawText(987654, 0, 0, 100, 100, 0, 200, 50, "abc"), -3);
+    EXPECT_EQ(kbExtDrawText(987654, 0, 0, 100, 100, KB_FIT_LEFT, 200, 50, "abc"), KB_ERR_BAD_HANDLE);
     // Before the document: the page cannot be opened.
-    EXPECT_LT(kbExtDrawText(h, 0, 0, 1000, 500, 0, 200, 50, "abc"), 0);
+    EXPECT_LT(kbExtDrawText(h, 0, 0, 1000, 500, KB_FIT_LEFT, 200, 50, "abc"), 0);
 }
 
 // Box of the non-white pixels of the job's page bitmap.
@@ -249,7 +259,7 @@ TEST_F(FreeTextJob, ExtDrawTextFitsTheLineAndAlignsIt) {
         const int32_t h = create(KB_KIND_PNG);
         startPage(h, KB_KIND_PNG);
         JobContext *job = lookupJobContext(h);
-        ASSERT_EQ(kbSetFont(h, "Arial", 100, 0, 0, 100, 0), 0);
+        ASSERT_EQ(kbSetFont(h, "Arial", 100, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
         const int64_t dpi = job->outputDpi, zoom = job->zoom;
         // A box 60 mm wide and 10 mm high at (20 mm, 10 mm).
         ASSERT_EQ(kbExtDrawText(h, 2000, 1000, 8000, 2000, align, 200, 50, "Total 1,234"), 0);
@@ -280,17 +290,19 @@ TEST_F(FreeTextJob, ExtDrawTextFitsTheLineAndAlignsIt) {
 TEST_F(FreeTextJob, ExtDrawTextRefusesABoxWithoutRoom) {
     const int32_t h = create(KB_KIND_PNG);
     startPage(h, KB_KIND_PNG);
-    ASSERT_EQ(kbSetFont(h, "Arial", 100, 0, 0, 100, 0), 0);
+    ASSERT_EQ(kbSetFont(h, "Arial", 100, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
     // Less than one dot per byte of text.
-    EXPECT_EQ(kbExtDrawText(h, 0, 0, 5, 1000, 0, 200, 50, "a long line of text"), ERR_FONT);
+    EXPECT_EQ(kbExtDrawText(h, 0, 0, 5, 1000, KB_FIT_LEFT, 200, 50, "a long line of text"), ERR_FONT);
 }
 
 TEST_F(FreeTextJob, ExtDrawTextOnAPdfJob) {
     const int32_t h = create(KB_KIND_PDF);
     startPage(h, KB_KIND_PDF);
-    ASSERT_EQ(kbSetFont(h, MINCHO.c_str(), 100, 0, 0, 100, 0), 0);
-    EXPECT_EQ(kbExtDrawText(h, 2000, 1000, 8000, 2000, 2, 200, 50, cp932Of(u"合計金額").c_str()), 0);
-    EXPECT_EQ(kbExtDrawText(h, 2000, 1000, 2001, 2000, 2, 200, 50, "too long for the box"), ERR_FONT);
+    ASSERT_EQ(kbSetFont(h, MINCHO.c_str(), 100, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+    EXPECT_EQ(kbExtDrawText(h, 2000, 1000, 8000, 2000, KB_FIT_CENTER, 200, 50, cp932Of(u"合計金額").c_str()),
+              0);
+    EXPECT_EQ(kbExtDrawText(h, 2000, 1000, 2001, 2000, KB_FIT_CENTER, 200, 50, "too long for the box"),
+              ERR_FONT);
 }
 
 TEST_F(FreeTextJob, DrawTextChecksItsArguments) {
@@ -298,12 +310,18 @@ TEST_F(FreeTextJob, DrawTextChecksItsArguments) {
         const int32_t h = create(kind);
         startPage(h, kind);
         // A PDF page shows text only in a face it was given (else -125).
-        ASSERT_EQ(kbSetFont(h, MINCHO.c_str(), 100, 0, 0, 100, 0), 0);
+        ASSERT_EQ(kbSetFont(h, MINCHO.c_str(), 100, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
         struct Case {
             int32_t align, direction, lineMode, kinsoku, wordWrap, expect;
         } cases[] = {
-            {0, 0, 0, 0, 0, 0},  {3, 3, 2, 1, 1, 0},  {4, 0, 0, 0, 0, -2}, {0, 4, 0, 0, 0, -2},
-            {0, 0, 3, 0, 0, -2}, {0, 0, 0, 2, 0, -2}, {0, 0, 0, 0, 2, -2}, {-1, 0, 0, 0, 0, -2},
+            {0, 0, 0, 0, 0, 0},
+            {3, 3, 2, 1, 1, 0},
+            {4, 0, 0, 0, 0, KB_ERR_BAD_ARGUMENT},
+            {0, 4, 0, 0, 0, KB_ERR_BAD_ARGUMENT},
+            {0, 0, 3, 0, 0, KB_ERR_BAD_ARGUMENT},
+            {0, 0, 0, 2, 0, KB_ERR_BAD_ARGUMENT},
+            {0, 0, 0, 0, 2, KB_ERR_BAD_ARGUMENT},
+            {-1, 0, 0, 0, 0, KB_ERR_BAD_ARGUMENT},
         };
         for (const Case &c : cases) {
             EXPECT_EQ(kbDrawText(h, 0, 0, 5000, 2000, 0, 0, c.align, c.direction, c.lineMode, c.kinsoku,
@@ -313,12 +331,20 @@ TEST_F(FreeTextJob, DrawTextChecksItsArguments) {
                                   c.wordWrap, reinterpret_cast<const uint16_t *>(u"text")),
                       c.expect);
         }
-        EXPECT_EQ(kbDrawText(h, 0, 0, 5000, 2000, 0, 0, 0, 0, 0, 0, 0, nullptr), -2);
-        EXPECT_EQ(kbDrawText(987654, 0, 0, 5000, 2000, 0, 0, 0, 0, 0, 0, 0, "text"), -3);
+        EXPECT_EQ(kbDrawText(h, 0, 0, 5000, 2000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                             KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, nullptr),
+                  KB_ERR_BAD_ARGUMENT);
+        EXPECT_EQ(kbDrawText(987654, 0, 0, 5000, 2000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                             KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "text"),
+                  KB_ERR_BAD_HANDLE);
         // UTF-8 mode takes the UTF-16 path with the same checks.
         lookupJobContext(h)->stringMode = 2;
-        EXPECT_EQ(kbDrawText(h, 0, 0, 5000, 2000, 0, 0, 0, 4, 0, 0, 0, "\xE5\x90\x88"), -2);
-        EXPECT_EQ(kbDrawText(h, 0, 0, 5000, 2000, 0, 0, 0, 0, 0, 0, 0, "\xE5\x90\x88"), 0);
+        EXPECT_EQ(kbDrawText(h, 0, 0, 5000, 2000, 0, 0, KB_ALIGN_START, 4, KB_LINES_FROM_NEAR_EDGE,
+                             KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "\xE5\x90\x88"),
+                  KB_ERR_BAD_ARGUMENT);
+        EXPECT_EQ(kbDrawText(h, 0, 0, 5000, 2000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                             KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "\xE5\x90\x88"),
+                  0);
     }
 }
 

@@ -93,7 +93,7 @@ protected:
         if (h <= 0) return h;
         handles_.push_back(h);
         outputs_.push_back(out);
-        EXPECT_EQ(kbSetLong(h, 6, 1), 0); // colour
+        EXPECT_EQ(kbSetLong(h, KB_LONG_COLOR_OUTPUT, 1), 0); // colour
         EXPECT_EQ(kbStartDoc(h, "free drawing", nullptr), 0);
         // Page images and PDF pages are drawn at the output resolution
         // scaled by the job's zoom (96 and 144 dots per inch).

@@ -177,8 +177,8 @@ protected:
     static int32_t drawOn(int32_t job, const std::string &file) {
         if (job <= 0) return 1000;
         kbStartDoc(job, "bomb", nullptr);
-        const KBHDC dc = static_cast<KBHDC>(static_cast<uint32_t>(kbGetLong(job, 7)));
-        const int32_t rc = drawDib(job, 0, dc, 100, 600, file.c_str(), 0, 0, 0, 2000, 2000, 0x00CC0020, 1);
+        const KBHDC dc = static_cast<KBHDC>(static_cast<uint32_t>(kbGetLong(job, KB_QUERY_OUTPUT_DC)));
+        const int32_t rc = drawDib(job, 0, dc, 100, 600, file.c_str(), 0, 0, 0, 2000, 2000, KB_ROP_SRCCOPY, 1);
         kbAbortDoc(job);
         kbClose(job);
         return rc;
@@ -201,11 +201,11 @@ TEST_F(ImageBombs, HeadersClaimingTooManyPixelsAreRefusedBeforeAllocating) {
         int32_t onPage, onPdf; // drawDib's results on a page image and on PDF
     };
     const Bomb bombs[] = {
-        {"JPEG 20000 x 20000", jpegClaiming(20000, 20000), "bomb.jpg", -3, -3},
-        {"PNG 20000 x 20000", pngClaiming(20000, 20000), "bomb.png", -3, -2},
-        {"TIFF 26000 x 26000", tiffClaiming(26000, 26000), "bomb.tif", -3, -2},
-        {"RLE8 BMP 4 x 117506307", rle8Claiming(), "bomb.bmp", -4, -4},
-        {"PNG 16385 x 16384", pngClaiming(16385, 16384), "wide.png", -3, -2},
+        {"JPEG 20000 x 20000", jpegClaiming(20000, 20000), "bomb.jpg", KB_DIB_NOT_DECODED, KB_DIB_NOT_DECODED},
+        {"PNG 20000 x 20000", pngClaiming(20000, 20000), "bomb.png", KB_DIB_NOT_DECODED, KB_DIB_BAD_SOURCE},
+        {"TIFF 26000 x 26000", tiffClaiming(26000, 26000), "bomb.tif", KB_DIB_NOT_DECODED, KB_DIB_BAD_SOURCE},
+        {"RLE8 BMP 4 x 117506307", rle8Claiming(), "bomb.bmp", KB_DIB_BMP_HEADER, KB_DIB_BMP_HEADER},
+        {"PNG 16385 x 16384", pngClaiming(16385, 16384), "wide.png", KB_DIB_NOT_DECODED, KB_DIB_BAD_SOURCE},
     };
     for (const Bomb &b : bombs) {
         const std::string file = save(b.bytes, b.name);
@@ -228,10 +228,14 @@ TEST_F(ImageBombs, PicturesWithinTheLimitTheirDataCannotFillAreRefusedQuickly) {
         int32_t onPage, onPdf;
     };
     const Bomb bombs[] = {
-        {"JPEG whose scan ends at its first block", jpegClaiming(16000, 16000), "short.jpg", -3, -3},
-        {"PNG of one pixel's data", pngClaiming(16000, 16000), "short.png", -3, -2},
-        {"uncompressed RGB TIFF", tiffClaiming(16000, 16000), "short-rgb.tif", -3, -2},
-        {"uncompressed YCbCr TIFF", tiffClaiming(16000, 16000, 6), "short-ycbcr.tif", -3, -2},
+        {"JPEG whose scan ends at its first block", jpegClaiming(16000, 16000), "short.jpg", KB_DIB_NOT_DECODED,
+         KB_DIB_NOT_DECODED},
+        {"PNG of one pixel's data", pngClaiming(16000, 16000), "short.png", KB_DIB_NOT_DECODED,
+         KB_DIB_BAD_SOURCE},
+        {"uncompressed RGB TIFF", tiffClaiming(16000, 16000), "short-rgb.tif", KB_DIB_NOT_DECODED,
+         KB_DIB_BAD_SOURCE},
+        {"uncompressed YCbCr TIFF", tiffClaiming(16000, 16000, 6), "short-ycbcr.tif", KB_DIB_NOT_DECODED,
+         KB_DIB_BAD_SOURCE},
     };
     for (const Bomb &b : bombs) {
         const std::string file = save(b.bytes, b.name);

@@ -407,13 +407,13 @@ TEST_F(ImageDrawJob, FailureResults) {
         const char *path;
         int32_t result;
     } cases[] = {
-        {nullptr, -2},
-        {longPath.c_str(), -2},
-        {"/no/such/file.bmp", -2},
-        {"/no/such/file.png", -2},
-        {"/no/such/file.jpeg", -2},
-        {"/no/such/file.tif", -2},
-        {"/no/such/file", -2},
+        {nullptr, KB_DIB_BAD_SOURCE},
+        {longPath.c_str(), KB_DIB_BAD_SOURCE},
+        {"/no/such/file.bmp", KB_DIB_BAD_SOURCE},
+        {"/no/such/file.png", KB_DIB_BAD_SOURCE},
+        {"/no/such/file.jpeg", KB_DIB_BAD_SOURCE},
+        {"/no/such/file.tif", KB_DIB_BAD_SOURCE},
+        {"/no/such/file", KB_DIB_BAD_SOURCE},
     };
     for (const Case &c : cases)
         EXPECT_EQ(drawDib(h, 0, apiDc(h), 100, 96, c.path, 0, 0, 0, 10, 10, win::SRCCOPY, 1), c.result)
@@ -421,7 +421,10 @@ TEST_F(ImageDrawJob, FailureResults) {
     struct FileCase {
         const char *name;
         int32_t result;
-    } files[] = {{"short", -3}, {"unknown", -3}, {"picture.emf", -3}, {"short8.bmp", -4}};
+    } files[] = {{"short", KB_DIB_NOT_DECODED},
+                 {"unknown", KB_DIB_NOT_DECODED},
+                 {"picture.emf", KB_DIB_NOT_DECODED},
+                 {"short8.bmp", KB_DIB_BMP_HEADER}};
     for (const FileCase &c : files)
         EXPECT_EQ(drawDib(h, 0, apiDc(h), 100, 96, path(c.name).c_str(), 0, 0, 0, 10, 10, win::SRCCOPY, 1),
                   c.result)
@@ -455,7 +458,8 @@ TEST_F(ImageDrawJob, MetafilesCannotGoToAPdfDocument) {
     handles.push_back(h);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     writeBytes(path("picture.emf"), std::vector<uint8_t>(100, 0));
-    EXPECT_EQ(drawDib(h, 0, 0, 100, 96, path("picture.emf").c_str(), 0, 0, 0, 10, 10, win::SRCCOPY, 1), -1);
+    EXPECT_EQ(drawDib(h, 0, 0, 100, 96, path("picture.emf").c_str(), 0, 0, 0, 10, 10, win::SRCCOPY, 1),
+              KB_DIB_NOT_FOR_PDF);
     const std::vector<uint8_t> junk(64, 0x55);
     EXPECT_EQ(drawDibData(h, nullptr, nullptr, 100, 96, 64, junk.data(), 0, 0, 0, 10, 10, win::SRCCOPY, 1), -1);
 }

@@ -143,27 +143,40 @@ TEST_F(ImageExportsPng, FailuresAsResults) {
         const char *what;
         int32_t got, want;
     } cases[] = {
-        {"missing file", kbDrawImage(h, 0, 0, 500, 500, 0, 2, path("none.png").c_str()), KB_ERR_IMAGE_FILE},
-        {"undecodable png", kbDrawImage(h, 0, 0, 500, 500, 0, 2, path("broken.png").c_str()),
+        {"missing file",
+         kbDrawImage(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE, path("none.png").c_str()),
+         KB_ERR_IMAGE_FILE},
+        {"undecodable png",
+         kbDrawImage(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE, path("broken.png").c_str()),
          KB_ERR_IMAGE_FORMAT},
-        {"short bmp", kbDrawImage(h, 0, 0, 500, 500, 0, 2, path("short.bmp").c_str()), KB_ERR_IMAGE_FORMAT},
-        {"no known kind", kbDrawImage(h, 0, 0, 500, 500, 0, 2, path("noise").c_str()), KB_ERR_IMAGE_FORMAT},
-        {"path too long", kbDrawImage(h, 0, 0, 500, 500, 0, 2, std::string(300, 'a').c_str()),
+        {"short bmp",
+         kbDrawImage(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE, path("short.bmp").c_str()),
+         KB_ERR_IMAGE_FORMAT},
+        {"no known kind",
+         kbDrawImage(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE, path("noise").c_str()),
+         KB_ERR_IMAGE_FORMAT},
+        {"path too long",
+         kbDrawImage(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE, std::string(300, 'a').c_str()),
          KB_ERR_IMAGE_FILE},
         // A file is told by its name or its JFIF mark: an Exif file without
         // an ending is not taken for a JPEG.
-        {"exif file without ending", kbDrawImage(h, 0, 0, 500, 500, 0, 2, path("camera").c_str()),
+        {"exif file without ending",
+         kbDrawImage(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE, path("camera").c_str()),
          KB_ERR_IMAGE_FORMAT},
         {"cut png in memory",
-         kbDrawImageData(h, 0, 0, 500, 500, 0, 2, static_cast<int32_t>(cut.size()), cut.data()),
+         kbDrawImageData(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE, static_cast<int32_t>(cut.size()),
+                         cut.data()),
          KB_ERR_IMAGE_FORMAT},
         {"noise in memory",
-         kbDrawImageData(h, 0, 0, 500, 500, 0, 2, static_cast<int32_t>(noise.size()), noise.data()),
+         kbDrawImageData(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE,
+                         static_cast<int32_t>(noise.size()), noise.data()),
          KB_ERR_IMAGE_FORMAT},
         {"exif in memory",
-         kbDrawImageData(h, 0, 0, 500, 500, 0, 2, static_cast<int32_t>(exif.size()), exif.data()), KB_OK},
+         kbDrawImageData(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE,
+                         static_cast<int32_t>(exif.size()), exif.data()),
+         KB_OK},
         {"image at 300 dpi in a box of no width",
-         kbDrawImage(h, 600, 0, 600, 0, 300, 2, path("red.bmp").c_str()), KB_OK},
+         kbDrawImage(h, 600, 0, 600, 0, 300, KB_IMAGE_OPAQUE, path("red.bmp").c_str()), KB_OK},
     };
     for (const auto &c : cases) EXPECT_EQ(c.got, c.want) << c.what;
     const Raster r = pageOf(h);
@@ -179,13 +192,23 @@ TEST_F(ImageExportsPng, TheImageFolderFirstAndUtf8Names) {
     ASSERT_EQ(kbSetString(h, KB_STRING_IMAGE_FOLDER, (dir / "images").string().c_str()), 0);
     // The base name is looked up in the folder first; a name not there is
     // tried as given.
-    EXPECT_EQ(kbDrawImage(h, 1000, 1000, 2000, 2000, 0, 2, "C:\\elsewhere\\logo.bmp"), KB_OK);
-    EXPECT_EQ(kbDrawImage(h, 3000, 1000, 4000, 2000, 0, 2, "D:\\pictures\\red.png"), KB_OK);
-    EXPECT_EQ(kbDrawImage(h, 5000, 1000, 6000, 2000, 0, 2, path("red.jpg").c_str()), KB_OK);
-    imagesample::write(path("\xE8\xB5\xA4.tif"), samples[3].bytes); // 赤.tif
-    ASSERT_EQ(kbSetLong(h, 46, 2), 0);                              // UTF-8 strings
-    EXPECT_EQ(kbDrawImage(h, 7000, 1000, 8000, 2000, 0, 2, path("\xE8\xB5\xA4.tif").c_str()), KB_OK);
-    EXPECT_EQ(kbDrawImage(h, 9000, 1000, 9900, 2000, 0, 2, "C:\\elsewhere\\none.bmp"), KB_ERR_IMAGE_FILE);
+    EXPECT_EQ(
+        kbDrawImage(h, 1000, 1000, 2000, 2000, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE, "C:\\elsewhere\\logo.bmp"),
+        KB_OK);
+    EXPECT_EQ(
+        kbDrawImage(h, 3000, 1000, 4000, 2000, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE, "D:\\pictures\\red.png"),
+        KB_OK);
+    EXPECT_EQ(
+        kbDrawImage(h, 5000, 1000, 6000, 2000, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE, path("red.jpg").c_str()),
+        KB_OK);
+    imagesample::write(path("\xE8\xB5\xA4.tif"), samples[3].bytes);   // 赤.tif
+    ASSERT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0); // UTF-8 strings
+    EXPECT_EQ(kbDrawImage(h, 7000, 1000, 8000, 2000, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE,
+                          path("\xE8\xB5\xA4.tif").c_str()),
+              KB_OK);
+    EXPECT_EQ(
+        kbDrawImage(h, 9000, 1000, 9900, 2000, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE, "C:\\elsewhere\\none.bmp"),
+        KB_ERR_IMAGE_FILE);
     const Raster r = pageOf(h);
     EXPECT_TRUE(near(r.at(at(h, 1500), at(h, 1500)), 0x0000FF, 12));
     EXPECT_TRUE(near(r.at(at(h, 3500), at(h, 1500)), 0x0000FF, 12)); // the folder's red.png is blue

@@ -31,7 +31,7 @@ protected:
         EXPECT_EQ(kbSetLong(h, KB_LONG_PEN_WIDTH, 20), 0);
         EXPECT_EQ(kbSetLong(h, KB_LONG_FILL, fill), 0);
         EXPECT_EQ(kbSetLong(h, KB_LONG_OUTLINE, 1), 0);
-        EXPECT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_MODE, 2), 0);
+        EXPECT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_MODE, KB_BACKGROUND_OPAQUE), 0);
         return h;
     }
     // Where 0.01 mm lands on the page read back, and a window around a box.
@@ -58,7 +58,7 @@ TEST_P(ShapeExports, ShapesLandAtTheirBoxes) {
     ASSERT_EQ(kbDrawBox(h, 9000, 5500, 5000, 2000, 0, 0), 0); // corners in the other order
     ASSERT_EQ(kbDrawEllipse(h, 10000, 2000, 14000, 4000), 0);
     ASSERT_EQ(kbExtDrawBox(h, 1000, 6000, 4000, 8000, 0, 0), 0);
-    ASSERT_EQ(kbDrawPolygon(h, 1, 1, "15000,2000,19000,2000,17000,5000"), 0);
+    ASSERT_EQ(kbDrawPolygon(h, KB_POLYGON_CLOSED, KB_POLYGON_STRAIGHT, "15000,2000,19000,2000,17000,5000"), 0);
     ASSERT_EQ(kbExtDrawEllipse(h, 6000, 6000, 9000, 8000), 0);
     const Raster r = page(h);
     // Straight onto the output device: a page image shows it, a PDF
@@ -244,11 +244,11 @@ TEST_F(ShapeExportsPdf, ContentOperatorsOfEveryShape) {
     const int32_t b = open(KB_KIND_PDF);
     ASSERT_EQ(kbSetLong(b, KB_LONG_FILL, 1), 0);
     ASSERT_EQ(kbSetLong(b, KB_LONG_OUTLINE, 1), 0);
-    ASSERT_EQ(kbDrawBox(b, 1000, 1000, 5000, 3000, 0, 0), 0);     // re, filled and stroked
-    ASSERT_EQ(kbDrawBox(b, 6000, 1000, 10000, 3000, 500, 15), 0); // four curves
-    ASSERT_EQ(kbDrawEllipse(b, 1000, 4000, 5000, 6000), 0);       // four curves
-    ASSERT_EQ(kbExtDrawEllipse(b, 6000, 4000, 10000, 6000), 0);   // nothing in the document
-    ASSERT_EQ(kbDrawPolygon(b, 0, 1, "1000,7000,3000,8000,5000,7000"), 0);
+    ASSERT_EQ(kbDrawBox(b, 1000, 1000, 5000, 3000, 0, 0), 0);                // re, filled and stroked
+    ASSERT_EQ(kbDrawBox(b, 6000, 1000, 10000, 3000, 500, KB_CORNER_ALL), 0); // four curves
+    ASSERT_EQ(kbDrawEllipse(b, 1000, 4000, 5000, 6000), 0);                  // four curves
+    ASSERT_EQ(kbExtDrawEllipse(b, 6000, 4000, 10000, 6000), 0);              // nothing in the document
+    ASSERT_EQ(kbDrawPolygon(b, KB_POLYGON_OPEN, KB_POLYGON_STRAIGHT, "1000,7000,3000,8000,5000,7000"), 0);
     ASSERT_EQ(kbSetLong(b, KB_LONG_OUTLINE, 0), 0);
     ASSERT_EQ(kbDrawBox(b, 11000, 1000, 15000, 3000, 0, 0), 0); // filled, no stroke
     const std::string shapes = pdfContent(finish(b));
@@ -345,33 +345,51 @@ TEST_F(ShapeEdgeCases, ResultsAsATable) {
         const char *what;
         int32_t got, want;
     } cases[] = {
-        {"polygon of two points", kbDrawPolygon(h, 1, 1, "0,0,100,100"), KB_ERR_BAD_ARGUMENT},
-        {"polygon of seven values", kbDrawPolygon(h, 1, 1, "0,0,1000,0,500,800,7"), KB_OK},
-        {"polygon value of eleven characters", kbDrawPolygon(h, 1, 1, "0,0,1000,0,500,12345678901"),
+        {"polygon of two points", kbDrawPolygon(h, KB_POLYGON_CLOSED, KB_POLYGON_STRAIGHT, "0,0,100,100"),
          KB_ERR_BAD_ARGUMENT},
-        {"polygon closed 2", kbDrawPolygon(h, 2, 1, "0,0,1000,0,500,800"), KB_ERR_BAD_ARGUMENT},
-        {"polygon straight -1", kbDrawPolygon(h, 1, -1, "0,0,1000,0,500,800"), KB_ERR_BAD_ARGUMENT},
-        {"polygon without text", kbDrawPolygon(h, 1, 1, nullptr), KB_ERR_BAD_ARGUMENT},
+        {"polygon of seven values",
+         kbDrawPolygon(h, KB_POLYGON_CLOSED, KB_POLYGON_STRAIGHT, "0,0,1000,0,500,800,7"), KB_OK},
+        {"polygon value of eleven characters",
+         kbDrawPolygon(h, KB_POLYGON_CLOSED, KB_POLYGON_STRAIGHT, "0,0,1000,0,500,12345678901"),
+         KB_ERR_BAD_ARGUMENT},
+        {"polygon closed 2", kbDrawPolygon(h, 2, KB_POLYGON_STRAIGHT, "0,0,1000,0,500,800"),
+         KB_ERR_BAD_ARGUMENT},
+        {"polygon straight -1", kbDrawPolygon(h, KB_POLYGON_CLOSED, -1, "0,0,1000,0,500,800"),
+         KB_ERR_BAD_ARGUMENT},
+        {"polygon without text", kbDrawPolygon(h, KB_POLYGON_CLOSED, KB_POLYGON_STRAIGHT, nullptr),
+         KB_ERR_BAD_ARGUMENT},
         {"arc type 0", kbDrawArc(h, 0, 0, 100, 100, 0, 0, 100, 100, 0), KB_ERR_BAD_ARGUMENT},
         {"arc type 4", kbDrawArc(h, 0, 0, 100, 100, 0, 0, 100, 100, 4), KB_ERR_BAD_ARGUMENT},
-        {"image dpi above the limit", kbDrawImage(h, 0, 0, 100, 100, KB_IMAGE_DPI_MAX + 1, 1, "a.bmp"),
+        {"image dpi above the limit",
+         kbDrawImage(h, 0, 0, 100, 100, KB_IMAGE_DPI_MAX + 1, KB_IMAGE_TRANSPARENT_WHITE, "a.bmp"),
          KB_ERR_BAD_ARGUMENT},
-        {"image of no width at dpi 0", kbDrawImage(h, 100, 0, 100, 100, 0, 1, "a.bmp"), KB_ERR_BAD_ARGUMENT},
-        {"image mode 3", kbDrawImage(h, 0, 0, 100, 100, 0, 3, "a.bmp"), KB_ERR_BAD_ARGUMENT},
-        {"image without a path", kbDrawImage(h, 0, 0, 100, 100, 0, 1, nullptr), KB_ERR_BAD_ARGUMENT},
-        {"image data without bytes", kbDrawImageData(h, 0, 0, 100, 100, 0, 1, 10, nullptr),
+        {"image of no width at dpi 0",
+         kbDrawImage(h, 100, 0, 100, 100, KB_IMAGE_DPI_FIT, KB_IMAGE_TRANSPARENT_WHITE, "a.bmp"),
          KB_ERR_BAD_ARGUMENT},
-        {"image data of size 0", kbDrawImageData(h, 0, 0, 100, 100, 0, 1, 0, "x"), KB_ERR_BAD_ARGUMENT},
-        {"negative radius", kbDrawBox(h, 0, 0, 1000, 1000, -50, 15), KB_OK},
+        {"image mode 3", kbDrawImage(h, 0, 0, 100, 100, KB_IMAGE_DPI_FIT, 3, "a.bmp"), KB_ERR_BAD_ARGUMENT},
+        {"image without a path",
+         kbDrawImage(h, 0, 0, 100, 100, KB_IMAGE_DPI_FIT, KB_IMAGE_TRANSPARENT_WHITE, nullptr),
+         KB_ERR_BAD_ARGUMENT},
+        {"image data without bytes",
+         kbDrawImageData(h, 0, 0, 100, 100, KB_IMAGE_DPI_FIT, KB_IMAGE_TRANSPARENT_WHITE, 10, nullptr),
+         KB_ERR_BAD_ARGUMENT},
+        {"image data of size 0",
+         kbDrawImageData(h, 0, 0, 100, 100, KB_IMAGE_DPI_FIT, KB_IMAGE_TRANSPARENT_WHITE, 0, "x"),
+         KB_ERR_BAD_ARGUMENT},
+        {"negative radius", kbDrawBox(h, 0, 0, 1000, 1000, -50, KB_CORNER_ALL), KB_OK},
         {"dead handle line", kbDrawLine(987654, 0, 0, 1, 1), KB_ERR_BAD_HANDLE},
         {"dead handle box", kbDrawBox(987654, 0, 0, 1, 1, 0, 0), KB_ERR_BAD_HANDLE},
         {"dead handle ext box", kbExtDrawBox(987654, 0, 0, 1, 1, 0, 0), KB_ERR_BAD_HANDLE},
         {"dead handle ellipse", kbDrawEllipse(987654, 0, 0, 1, 1), KB_ERR_BAD_HANDLE},
         {"dead handle ext ellipse", kbExtDrawEllipse(987654, 0, 0, 1, 1), KB_ERR_BAD_HANDLE},
-        {"dead handle arc", kbDrawArc(987654, 0, 0, 1, 1, 0, 0, 1, 1, 1), KB_ERR_BAD_HANDLE},
-        {"dead handle polygon", kbDrawPolygon(987654, 1, 1, "0,0,1,1,2,2"), KB_ERR_BAD_HANDLE},
-        {"dead handle image", kbDrawImage(987654, 0, 0, 1, 1, 0, 1, "a"), KB_ERR_BAD_HANDLE},
-        {"dead handle image data", kbDrawImageData(987654, 0, 0, 1, 1, 0, 1, 1, "a"), KB_ERR_BAD_HANDLE},
+        {"dead handle arc", kbDrawArc(987654, 0, 0, 1, 1, 0, 0, 1, 1, KB_ARC), KB_ERR_BAD_HANDLE},
+        {"dead handle polygon", kbDrawPolygon(987654, KB_POLYGON_CLOSED, KB_POLYGON_STRAIGHT, "0,0,1,1,2,2"),
+         KB_ERR_BAD_HANDLE},
+        {"dead handle image",
+         kbDrawImage(987654, 0, 0, 1, 1, KB_IMAGE_DPI_FIT, KB_IMAGE_TRANSPARENT_WHITE, "a"), KB_ERR_BAD_HANDLE},
+        {"dead handle image data",
+         kbDrawImageData(987654, 0, 0, 1, 1, KB_IMAGE_DPI_FIT, KB_IMAGE_TRANSPARENT_WHITE, 1, "a"),
+         KB_ERR_BAD_HANDLE},
     };
     for (const auto &c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 
@@ -379,7 +397,7 @@ TEST_F(ShapeEdgeCases, ResultsAsATable) {
     ASSERT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(kbDrawArc(h, 0, 0, 100, 100, 0, 0, 100, 100, 4), KB_ERR_BAD_ARGUMENT);
     EXPECT_EQ(liveJob(h)->pageOpen, 0);
-    EXPECT_EQ(kbDrawArc(h, 0, 0, 100, 100, 0, 0, 100, 100, 1), KB_OK);
+    EXPECT_EQ(kbDrawArc(h, 0, 0, 100, 100, 0, 0, 100, 100, KB_ARC), KB_OK);
     EXPECT_EQ(liveJob(h)->pageOpen, 1);
 
     // Without a document nothing can open a page.
@@ -393,8 +411,9 @@ TEST_F(ShapeEdgeCases, ResultsAsATable) {
 TEST_F(ShapeEdgeCases, SevenValuesDrawTheTriangleOfTheFirstSix) {
     const int32_t a = open(KB_KIND_PNG), b = open(KB_KIND_PNG);
     for (int32_t h : {a, b}) ASSERT_EQ(kbSetLong(h, KB_LONG_FILL, 1), 0);
-    ASSERT_EQ(kbDrawPolygon(a, 1, 1, "1000,1000,5000,1000,3000,4000"), 0);
-    ASSERT_EQ(kbDrawPolygon(b, 1, 1, "1000,1000,5000,1000,3000,4000,9000"), 0);
+    ASSERT_EQ(kbDrawPolygon(a, KB_POLYGON_CLOSED, KB_POLYGON_STRAIGHT, "1000,1000,5000,1000,3000,4000"), 0);
+    ASSERT_EQ(kbDrawPolygon(b, KB_POLYGON_CLOSED, KB_POLYGON_STRAIGHT, "1000,1000,5000,1000,3000,4000,9000"),
+              0);
     EXPECT_EQ(pageOf(a).rgb, pageOf(b).rgb);
 }
 
@@ -484,7 +503,7 @@ TEST_F(ShapeExportsPrinter, TexturedShapesAreCopiedFromThePageBitmap) {
     ASSERT_EQ(kbStartDoc(h, "printer", out.c_str()), 0);
     ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_COLOUR, 0xFFFFFF), 0);
     ASSERT_EQ(kbSetLong(h, KB_LONG_FILL, 210), 0);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_MODE, 2), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_MODE, KB_BACKGROUND_OPAQUE), 0);
     // The copy leaves the page bitmap alone in charge until the next drawing.
     ASSERT_EQ(kbDrawBox(h, 1000, 1000, 5000, 4000, 0, 0), 0);
     EXPECT_EQ(liveJob(h)->drawOnBoth, 0);
@@ -510,7 +529,7 @@ TEST_F(ShapeExportsPrinter, DirectModeLeavesPatternFillsToTheBrush) {
     const int32_t h = kbCreate(KB_KIND_PRINTER, 0, reinterpret_cast<KBHDC>(printerDc), 0, 0, 0, nullptr);
     ASSERT_GT(h, 0);
     handles_.push_back(h);
-    ASSERT_EQ(kbSetLong(h, 14, 2), 0); // direct printing: no page bitmap
+    ASSERT_EQ(kbSetLong(h, KB_LONG_DIRECT_MODE, KB_DIRECT_ON), 0); // direct printing: no page bitmap
     ASSERT_EQ(kbStartDoc(h, "direct", out.c_str()), 0);
     ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_COLOUR, 0xFFFFFF), 0);
     ASSERT_EQ(kbSetLong(h, KB_LONG_PEN_WIDTH, 30), 0);
@@ -519,11 +538,11 @@ TEST_F(ShapeExportsPrinter, DirectModeLeavesPatternFillsToTheBrush) {
     // Over a transparent background the pattern pass has nothing to draw in
     // direct mode: boxes, ellipses and arcs show their outline, polygons
     // nothing; over an opaque one the brush (the texture's hatch) fills them.
-    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_MODE, 1), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_MODE, KB_BACKGROUND_TRANSPARENT), 0);
     ASSERT_EQ(kbDrawBox(h, 1000, 1000, 5000, 4000, 0, 0), 0);
     ASSERT_EQ(kbDrawEllipse(h, 6000, 1000, 10000, 4000), 0);
-    ASSERT_EQ(kbDrawPolygon(h, 1, 1, "11000,1000,15000,1000,13000,4000"), 0);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_MODE, 2), 0);
+    ASSERT_EQ(kbDrawPolygon(h, KB_POLYGON_CLOSED, KB_POLYGON_STRAIGHT, "11000,1000,15000,1000,13000,4000"), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_MODE, KB_BACKGROUND_OPAQUE), 0);
     ASSERT_EQ(kbDrawBox(h, 1000, 5000, 5000, 8000, 0, 0), 0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);

@@ -45,7 +45,7 @@ protected:
     int32_t started(bool utf8 = false) {
         const int32_t h = open(DEVICE_PNG);
         if (utf8) {
-            EXPECT_EQ(kbSetLong(h, 46, 2), 0);
+            EXPECT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
         }
         EXPECT_EQ(kbSetForm(h, write(bigForm(), "big.frm").c_str(), 1, nullptr, 100, 0, 0), 0);
         EXPECT_EQ(kbStartDoc(h, "big", path("page.png").c_str()), 0);
@@ -99,10 +99,11 @@ TEST_F(BigValues, BarcodeDataIsCheckedAndItsReadableTextHandedBack) {
     } refused[] = {
         {"FIXED", -70}, {"LOGO", -70}, {"NONE", -70}, {"", -2}, {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE", -2}};
     for (const Case &c : refused) EXPECT_EQ(kbSetFieldBarcode(h, c.name, "1", readable), c.result) << c.name;
-    EXPECT_EQ(kbSetFieldBarcode(h, nullptr, "1", readable), -2);
-    EXPECT_EQ(kbSetFieldBarcode(h, "QR", std::string(KB_BARCODE_DATA_MAX + 1, 'A').c_str(), readable), -2);
+    EXPECT_EQ(kbSetFieldBarcode(h, nullptr, "1", readable), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbSetFieldBarcode(h, "QR", std::string(KB_BARCODE_DATA_MAX + 1, 'A').c_str(), readable),
+              KB_ERR_BAD_ARGUMENT);
     EXPECT_EQ(kbSetFieldBarcode(h, "QR", std::string(KB_BARCODE_DATA_MAX, 'A').c_str(), nullptr), 0);
-    EXPECT_EQ(kbSetFieldBarcode(99999, "QR", "1", readable), -3);
+    EXPECT_EQ(kbSetFieldBarcode(99999, "QR", "1", readable), KB_ERR_BAD_HANDLE);
 
     // Values end with the page.
     EXPECT_EQ(kbEndPage(h), 0);
@@ -118,19 +119,19 @@ TEST_F(BigValues, ImageFilesAndBytesReachEveryItemOfTheName) {
     std::ofstream(path("own.png")) << "png";
 
     // The image folder is tried first with the file's base name.
-    EXPECT_EQ(kbSetFieldImage(h, "LOGO", "/nowhere/logo.png"), -90);
-    EXPECT_EQ(kbSetString(h, 2, folder.c_str()), 0);
+    EXPECT_EQ(kbSetFieldImage(h, "LOGO", "/nowhere/logo.png"), KB_ERR_IMAGE_NOT_FOUND);
+    EXPECT_EQ(kbSetString(h, KB_STRING_IMAGE_FOLDER, folder.c_str()), 0);
     EXPECT_EQ(kbSetFieldImage(h, "LOGO", "/nowhere/logo.png"), 0);
     EXPECT_EQ(text(h, 4), "/nowhere/logo.png");
     EXPECT_EQ(text(h, 5), "/nowhere/logo.png") << "both items of the name";
     EXPECT_EQ(kbSetFieldImage(h, "LOGO", path("own.png").c_str()), 0);
     EXPECT_EQ(text(h, 5), path("own.png"));
-    EXPECT_EQ(kbSetFieldImage(h, "LOGO", path("missing.png").c_str()), -90);
+    EXPECT_EQ(kbSetFieldImage(h, "LOGO", path("missing.png").c_str()), KB_ERR_IMAGE_NOT_FOUND);
     EXPECT_EQ(text(h, 4), path("own.png")) << "a missing file stores nothing";
     EXPECT_EQ(kbSetFieldImage(h, "LOGO", ""), 0);
     EXPECT_EQ(text(h, 4), "");
-    EXPECT_EQ(kbSetFieldImage(h, "LOGO", std::string(257, 'a').c_str()), -2);
-    EXPECT_EQ(kbSetFieldImage(h, "EAN", ""), -70);
+    EXPECT_EQ(kbSetFieldImage(h, "LOGO", std::string(257, 'a').c_str()), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbSetFieldImage(h, "EAN", ""), KB_ERR_FIELD_NOT_FOUND);
 
     const uint8_t bytes[] = {0x89, 'P', 'N', 'G', 0, 1, 2};
     EXPECT_EQ(kbSetFieldImageData(h, "LOGO", sizeof bytes, bytes), 0);
@@ -138,9 +139,9 @@ TEST_F(BigValues, ImageFilesAndBytesReachEveryItemOfTheName) {
         ASSERT_EQ(slot(h, n).dataSize, static_cast<int32_t>(sizeof bytes));
         EXPECT_EQ(std::memcmp(slot(h, n).value, bytes, sizeof bytes), 0);
     }
-    EXPECT_EQ(kbSetFieldImageData(h, "LOGO", -1, bytes), -2);
-    EXPECT_EQ(kbSetFieldImageData(h, "SALES", 1, bytes), -70);
-    EXPECT_EQ(kbSetFieldImageData(99999, "LOGO", 1, bytes), -3);
+    EXPECT_EQ(kbSetFieldImageData(h, "LOGO", -1, bytes), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbSetFieldImageData(h, "SALES", 1, bytes), KB_ERR_FIELD_NOT_FOUND);
+    EXPECT_EQ(kbSetFieldImageData(99999, "LOGO", 1, bytes), KB_ERR_BAD_HANDLE);
 }
 
 TEST_F(BigValues, ChartTextsAreKeptUnchecked) {
@@ -149,18 +150,19 @@ TEST_F(BigValues, ChartTextsAreKeptUnchecked) {
     EXPECT_EQ(text(h, 6), "1,2,3");
     EXPECT_EQ(kbSetFieldGraph(h, "SALES", nullptr), 0);
     EXPECT_EQ(text(h, 6), "");
-    EXPECT_EQ(kbSetFieldGraph(h, "SALES", std::string(KB_CHART_TEXT_MAX + 1, '1').c_str()), -2);
+    EXPECT_EQ(kbSetFieldGraph(h, "SALES", std::string(KB_CHART_TEXT_MAX + 1, '1').c_str()),
+              KB_ERR_BAD_ARGUMENT);
     EXPECT_EQ(kbSetFieldGraph(h, "SALES", std::string(KB_CHART_TEXT_MAX, '1').c_str()), 0);
-    EXPECT_EQ(kbSetFieldGraph(h, "LOGO", "1"), -70);
+    EXPECT_EQ(kbSetFieldGraph(h, "LOGO", "1"), KB_ERR_FIELD_NOT_FOUND);
 }
 
 TEST_F(BigValues, SettersNeedAStartedDocument) {
     const int32_t h = open(DEVICE_PNG);
     ASSERT_EQ(kbSetForm(h, write(bigForm()).c_str(), 1, nullptr, 100, 0, 0), 0);
     char readable[KB_BARCODE_TEXT_LIMIT] = {};
-    EXPECT_EQ(kbSetFieldBarcode(h, "QR", "1", readable), -32);
-    EXPECT_EQ(kbSetFieldImage(h, "LOGO", ""), -32);
-    EXPECT_EQ(kbSetFieldGraph(h, "SALES", ""), -32);
+    EXPECT_EQ(kbSetFieldBarcode(h, "QR", "1", readable), KB_ERR_NO_DOCUMENT);
+    EXPECT_EQ(kbSetFieldImage(h, "LOGO", ""), KB_ERR_NO_DOCUMENT);
+    EXPECT_EQ(kbSetFieldGraph(h, "SALES", ""), KB_ERR_NO_DOCUMENT);
 }
 
 TEST_F(BigValues, Utf8DataIsConvertedAndTheReadableTextComesBackInUtf8) {

@@ -130,7 +130,7 @@ protected:
 
 TEST_F(ComputedFields, DrawingComputesEachFormulaInCalculationOrder) {
     const int32_t h = started(DEVICE_PDF);
-    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     for (const Field &f : FIELDS) {
         const std::optional<std::string> v = value(h, nameOf(f));
         if (f.shown == nullptr) EXPECT_FALSE(v.has_value()) << nameOf(f) << " holds '" << v.value_or("") << "'";
@@ -144,7 +144,7 @@ TEST_F(ComputedFields, DrawingComputesEachFormulaInCalculationOrder) {
     // Drawn again, the formulas start from the first results: early now sees
     // late, and chain its own earlier input again.
     ASSERT_EQ(kbSetFieldText(h, "qty", "4"), 0);
-    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     EXPECT_EQ(value(h, "early").value_or("<none>"), " 10");
     EXPECT_EQ(value(h, "amount").value_or("<none>"), "4,800");
     EXPECT_EQ(value(h, "chain").value_or("<none>"), "4,801");
@@ -159,20 +159,20 @@ TEST_F(ComputedFields, RecordingJobsComputeNothing) {
     ASSERT_EQ(kbStartDoc(h, "formulas", nullptr), 0);
     ASSERT_EQ(kbSetFieldText(h, "price", "1200"), 0);
     ASSERT_EQ(kbSetFieldText(h, "qty", "3"), 0);
-    EXPECT_EQ(kbDrawForm(h, 1), 0);
+    EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     EXPECT_FALSE(value(h, "amount").has_value());
 }
 
 TEST_F(ComputedFields, ValuesSetInUtf8ModeAndGridCellsFeedTheFormulas) {
     const int32_t h = open(DEVICE_PDF);
-    ASSERT_EQ(kbSetLong(h, 46, 2), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
     ASSERT_EQ(kbSetForm(h, write(formulaForm()).c_str(), 1, nullptr, 100, 0, 0), 0);
     ASSERT_EQ(kbStartDoc(h, "formulas", nullptr), 0);
     // UTF-8 values are kept as UTF-16; formulas read them in code page 932.
     ASSERT_EQ(kbSetFieldText(h, "price", "25"), 0);
     ASSERT_EQ(kbSetFieldText(h, "qty", "4"), 0);
     setGridRow(h, 3, "x\a-2.5\ay");
-    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     EXPECT_EQ(value(h, "amount").value_or("<none>"), "  100") << "stored in the code page, whatever the mode";
     EXPECT_EQ(value(h, "cell").value_or("<none>"), "   -5");
 }
@@ -183,7 +183,7 @@ using kbtest::pdfWords;
 TEST_F(ComputedFields, PdfShowsTheComputedValuesInTheirBoxes) {
     const std::string pdf = path("out0");
     const int32_t h = started(DEVICE_PDF);
-    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
     ASSERT_EQ(kbClose(h), 0);

@@ -30,7 +30,7 @@ protected:
         EXPECT_EQ(kbSetForm(h, write(form, "f" + std::to_string(h) + ".frm").c_str(), 1, nullptr, 100, 0, 0),
                   0);
         EXPECT_EQ(kbStartDoc(h, "cases", kind == DEVICE_PDF ? nullptr : path("p.bmp").c_str()), 0);
-        EXPECT_EQ(kbDrawForm(h, 1), 0);
+        EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
         return h;
     }
     fb::Form formOf(std::vector<fb::Item> items) {
@@ -197,7 +197,7 @@ TEST_F(DrawerCases, TextItemsSetTheirColourAndFontsAndDataNeedsAValue) {
     const int32_t h = open(DEVICE_BMP);
     ASSERT_EQ(kbSetForm(h, write(f).c_str(), 1, nullptr, 100, 0, 0), 0);
     ASSERT_EQ(kbStartDoc(h, "text", path("t.bmp").c_str()), 0);
-    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     // Without a value the DATA item leaves everything as the TEXT item set it.
     const ItemDrawState &state = job(h).itemDrawState;
     EXPECT_EQ(state.brushColour2, 0x0000C0);
@@ -207,7 +207,7 @@ TEST_F(DrawerCases, TextItemsSetTheirColourAndFontsAndDataNeedsAValue) {
     EXPECT_NE(job(h).textContext.outputFont, nullptr);
 
     ASSERT_EQ(kbSetFieldText(h, "NAME", "value"), 0);
-    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     EXPECT_EQ(state.brushColour2, 0x00C000);
     EXPECT_EQ(state.fontSize, 140);
     EXPECT_EQ(state.backgroundMode, win::TRANSPARENT);

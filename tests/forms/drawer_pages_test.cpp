@@ -197,7 +197,7 @@ protected:
         EXPECT_EQ(kbSetForm(h, write(form, "f" + std::to_string(h) + ".frm").c_str(), 1, nullptr, 100, 0, 0),
                   0);
         EXPECT_EQ(kbStartDoc(h, "drawers", out.empty() ? nullptr : out.c_str()), 0);
-        EXPECT_EQ(kbDrawForm(h, 1), 0);
+        EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
         return h;
     }
     Raster pdfPage(int32_t h, int dpi) {

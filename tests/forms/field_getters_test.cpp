@@ -140,7 +140,7 @@ protected:
     int32_t loaded(const fb::Form &form, bool utf8 = false) {
         const int32_t h = open(DEVICE_PDF);
         if (utf8) {
-            EXPECT_EQ(kbSetLong(h, 46, 2), 0);
+            EXPECT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
         }
         EXPECT_EQ(kbSetForm(h, write(form).c_str(), 1, nullptr, 100, 0, 0), 0);
         return h;
@@ -168,10 +168,10 @@ TEST_F(FieldGetters, NameListRunsInCalculationOrderThenKindAndFitsItsLength) {
     const FormLayout &layout = job(h).formLayouts[0];
     EXPECT_EQ(readI16(layoutRecord(layout, KIND_DATA, 2), DATA_ORDER), 0);
 
-    EXPECT_EQ(kbGetFieldLength(h, nullptr), -4);
-    EXPECT_EQ(kbGetFieldName(h, nullptr), -4);
-    EXPECT_EQ(kbGetFieldLength(0x7FFF0000, &count), -3);
-    EXPECT_EQ(kbGetFieldName(0x7FFF0000, b.data()), -3);
+    EXPECT_EQ(kbGetFieldLength(h, nullptr), KB_GETTER_NO_BUFFER);
+    EXPECT_EQ(kbGetFieldName(h, nullptr), KB_GETTER_NO_BUFFER);
+    EXPECT_EQ(kbGetFieldLength(0x7FFF0000, &count), KB_GETTER_BAD_HANDLE);
+    EXPECT_EQ(kbGetFieldName(0x7FFF0000, b.data()), KB_GETTER_BAD_HANDLE);
 }
 
 TEST_F(FieldGetters, NameListSizesOfSmallSections) {
@@ -238,8 +238,8 @@ TEST_F(FieldGetters, FieldListTextHasALinePerFieldByKind) {
     std::vector<char> t(100);
     ASSERT_EQ(kbGetFormString(h, KB_FORM_STRING_SECTION_TEXT, 100, t.data()), 0);
     EXPECT_EQ(std::string(t.data()), fb::toCodePage932("請求書の明細"));
-    EXPECT_EQ(kbGetFormString(h, 7, 100, t.data()), -2);
-    EXPECT_EQ(kbGetFormString(h, KB_FORM_STRING_SECTION_TEXT, 100, nullptr), -4);
+    EXPECT_EQ(kbGetFormString(h, 7, 100, t.data()), KB_GETTER_BAD_ARGUMENT);
+    EXPECT_EQ(kbGetFormString(h, KB_FORM_STRING_SECTION_TEXT, 100, nullptr), KB_GETTER_NO_BUFFER);
 }
 
 TEST_F(FieldGetters, PropertiesByNameFromEveryKindOfField) {
@@ -281,16 +281,16 @@ TEST_F(FieldGetters, PropertiesByNameFromEveryKindOfField) {
             EXPECT_TRUE(untouchedFrom(b, 0)) << c.name;
         }
     }
-    EXPECT_EQ(kbGetFieldString(h, nullptr, 1, 64, nullptr), -4);
-    EXPECT_EQ(kbGetFieldString(0x7FFF0000, "D1", 1, 0, nullptr), -3);
+    EXPECT_EQ(kbGetFieldString(h, nullptr, KB_FIELD_STRING_MASK, 64, nullptr), KB_GETTER_NO_BUFFER);
+    EXPECT_EQ(kbGetFieldString(0x7FFF0000, "D1", KB_FIELD_STRING_MASK, 0, nullptr), KB_GETTER_BAD_HANDLE);
 
     // Grid numbers and column names.
     EXPECT_EQ(kbGetFieldLong(h, "G", KB_FIELD_LONG_COLUMNS), 3);
     EXPECT_EQ(kbGetFieldLong(h, "G", KB_FIELD_LONG_ROWS), 10);
     EXPECT_EQ(kbGetFieldLong(h, "G0", KB_FIELD_LONG_COLUMNS), 0);
-    EXPECT_EQ(kbGetFieldLong(h, "D1", KB_FIELD_LONG_COLUMNS), -70) << "only grids";
-    EXPECT_EQ(kbGetFieldLong(h, "G", 2), -2);
-    EXPECT_EQ(kbGetFieldLong(h, "", KB_FIELD_LONG_ROWS), -2);
+    EXPECT_EQ(kbGetFieldLong(h, "D1", KB_FIELD_LONG_COLUMNS), KB_GETTER_FIELD_NOT_FOUND) << "only grids";
+    EXPECT_EQ(kbGetFieldLong(h, "G", 2), KB_GETTER_BAD_ARGUMENT);
+    EXPECT_EQ(kbGetFieldLong(h, "", KB_FIELD_LONG_ROWS), KB_GETTER_BAD_ARGUMENT);
     struct Column {
         std::string name;
         int32_t column;
@@ -311,7 +311,7 @@ TEST_F(FieldGetters, PropertiesByNameFromEveryKindOfField) {
         }
         EXPECT_TRUE(untouchedFrom(b, KB_GRID_COL_NAME_SIZE));
     }
-    EXPECT_EQ(kbGetGridColName(h, "G", 1, nullptr), -4);
+    EXPECT_EQ(kbGetGridColName(h, "G", 1, nullptr), KB_GETTER_NO_BUFFER);
 }
 
 TEST_F(FieldGetters, TextGettersFollowTheBufferRule) {
@@ -361,7 +361,7 @@ TEST_F(FieldGetters, Utf8ModeFindsNamesThroughTheCodePageAndCountsUtf8Bytes) {
     EXPECT_EQ(kbGetFieldString(h, "金額", KB_FIELD_STRING_EXTRA, 12, b.data()), 13);
     EXPECT_EQ(kbGetFieldString(h, "金額", KB_FIELD_STRING_EXTRA, 13, b.data()), 0);
     EXPECT_EQ(std::string(b.data()), "合計金額");
-    EXPECT_EQ(kbGetFieldString(h, KINGAKU.c_str(), KB_FIELD_STRING_EXTRA, 13, b.data()), -2)
+    EXPECT_EQ(kbGetFieldString(h, KINGAKU.c_str(), KB_FIELD_STRING_EXTRA, 13, b.data()), KB_GETTER_BAD_ARGUMENT)
         << "a code-page name is no UTF-8 text";
 
     std::vector<char> t(64);
@@ -413,9 +413,9 @@ TEST_F(FieldGetters, BoxesComeInHundredthsOfAMillimetre) {
     }
     EXPECT_EQ(std::strlen(cases[6].text) + 1, static_cast<size_t>(KB_FIELD_POINT_SIZE));
     std::vector<char> b(KB_FIELD_POINT_SIZE);
-    EXPECT_EQ(kbGetFieldPoint(h, "D1", nullptr), -4);
-    EXPECT_EQ(kbGetFieldPointEx(h, "none", 48, b.data()), -70);
-    EXPECT_EQ(kbGetFieldPoint(0x7FFF0000, "D1", b.data()), -3);
+    EXPECT_EQ(kbGetFieldPoint(h, "D1", nullptr), KB_GETTER_NO_BUFFER);
+    EXPECT_EQ(kbGetFieldPointEx(h, "none", 48, b.data()), KB_GETTER_FIELD_NOT_FOUND);
+    EXPECT_EQ(kbGetFieldPoint(0x7FFF0000, "D1", b.data()), KB_GETTER_BAD_HANDLE);
 }
 
 TEST_F(FieldGetters, LabelSheetNumbersComeAsStored) {
@@ -424,8 +424,9 @@ TEST_F(FieldGetters, LabelSheetNumbersComeAsStored) {
     ASSERT_EQ(kbGetLabelInfo(h, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]), 0);
     const int32_t want[7] = {1, 2, 5, 5000, 2000, 100, 200};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(v[i], want[i]) << i;
-    EXPECT_EQ(kbGetLabelInfo(h, &v[0], &v[1], &v[2], nullptr, &v[4], &v[5], &v[6]), -4);
-    EXPECT_EQ(kbGetLabelInfo(0x7FFF0000, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]), -3);
+    EXPECT_EQ(kbGetLabelInfo(h, &v[0], &v[1], &v[2], nullptr, &v[4], &v[5], &v[6]), KB_GETTER_NO_BUFFER);
+    EXPECT_EQ(kbGetLabelInfo(0x7FFF0000, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]),
+              KB_GETTER_BAD_HANDLE);
 
     // A section that is no label sheet: 0 and the numbers as stored.
     fb::Form f = plainForm();
@@ -445,16 +446,16 @@ TEST_F(FieldGetters, JobStringsByKind) {
     std::strcpy(job(h).pdfFontWarningFace, "Refused Face");
     EXPECT_EQ(kbGetString(h, KB_STRING_PDF_FONT_WARNING, b.data()), 12);
     EXPECT_EQ(std::string(b.data()), "Refused Face");
-    EXPECT_EQ(kbGetString(h, 7, b.data()), -2);
-    EXPECT_EQ(kbGetString(h, KB_STRING_FORM1, nullptr), -4);
-    EXPECT_EQ(kbGetString(0x7FFF0000, KB_STRING_FORM1, b.data()), -3);
-    EXPECT_EQ(kbGetStringEx(h, 0, 10, b.data()), -2);
+    EXPECT_EQ(kbGetString(h, 7, b.data()), KB_GETTER_BAD_ARGUMENT);
+    EXPECT_EQ(kbGetString(h, KB_STRING_FORM1, nullptr), KB_GETTER_NO_BUFFER);
+    EXPECT_EQ(kbGetString(0x7FFF0000, KB_STRING_FORM1, b.data()), KB_GETTER_BAD_HANDLE);
+    EXPECT_EQ(kbGetStringEx(h, 0, 10, b.data()), KB_GETTER_BAD_ARGUMENT);
 
     // The PDF document as text, up to its first zero byte: kbGetString
     // writes no more than its room, kbGetStringEx takes any size.
     h = loaded(plainForm());
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
     const int32_t needed = kbGetStringEx(h, KB_STRING_PDF_DOCUMENT, 0, b.data());
@@ -465,7 +466,7 @@ TEST_F(FieldGetters, JobStringsByKind) {
     EXPECT_EQ(static_cast<int32_t>(std::strlen(pdf.data())) + 1, needed);
     EXPECT_EQ(job(h).documentFetched, 1);
     b = sentinel(KB_STRING_SIZE);
-    EXPECT_EQ(kbGetString(h, KB_STRING_PDF_DOCUMENT, b.data()), -4) << "longer than the room";
+    EXPECT_EQ(kbGetString(h, KB_STRING_PDF_DOCUMENT, b.data()), KB_GETTER_NO_BUFFER) << "longer than the room";
     EXPECT_TRUE(untouchedFrom(b, 0));
 }
 

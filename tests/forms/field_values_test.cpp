@@ -69,7 +69,7 @@ TEST_F(FieldTest, NamesMatchExactlyAndNeedAStartedDocument) {
     f.sections[0].items.push_back(data2("NAME\t&&&&"));
     const int32_t h = open(DEVICE_PDF);
     ASSERT_EQ(kbSetForm(h, write(f).c_str(), 1, nullptr, 100, 0, 0), 0);
-    EXPECT_EQ(kbSetFieldText(h, "NAME", "x"), -32);
+    EXPECT_EQ(kbSetFieldText(h, "NAME", "x"), KB_ERR_NO_DOCUMENT);
 
     const int32_t g = start({"NAME\t&&&&", "NAMES\t&&&&", "A\t&&&&", name30 + "\t&&&&", name31 + "\t&&&&",
                              "\tNONAME&&&", "LONG" + std::string(30, 'x') + "\t&&&"});
@@ -81,9 +81,9 @@ TEST_F(FieldTest, NamesMatchExactlyAndNeedAStartedDocument) {
         {"NAMEX", -70}, {"B", -70},   {"NONAME&&&", -70}, {name31.c_str(), -2}, {"", -2},
     };
     for (const auto &c : cases) EXPECT_EQ(kbSetFieldText(g, c.name, "v"), c.result) << c.name;
-    EXPECT_EQ(kbSetFieldText(g, nullptr, "v"), -2);
-    EXPECT_EQ(kbSetFieldText(0, "NAME", "v"), -3);
-    EXPECT_EQ(kbSetFieldText(g + 1000, "NAME", "v"), -3);
+    EXPECT_EQ(kbSetFieldText(g, nullptr, "v"), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbSetFieldText(0, "NAME", "v"), KB_ERR_BAD_HANDLE);
+    EXPECT_EQ(kbSetFieldText(g + 1000, "NAME", "v"), KB_ERR_BAD_HANDLE);
     EXPECT_EQ(value(g, "NAME"), "v");
     EXPECT_EQ(value(g, "NAMES"), "v");
     EXPECT_EQ(value(g, name30), "v");
@@ -95,9 +95,9 @@ TEST_F(FieldTest, NamesMatchExactlyAndNeedAStartedDocument) {
     EXPECT_EQ(setW(g, std::u16string(31, u'N'), u"w"), -2);
     EXPECT_EQ(setW(g, u"", u"w"), -2);
     EXPECT_EQ(setW(g, u"name", u"w"), -70);
-    EXPECT_EQ(kbSetFieldTextW(g, nullptr, nullptr), -2);
+    EXPECT_EQ(kbSetFieldTextW(g, nullptr, nullptr), KB_ERR_BAD_ARGUMENT);
     EXPECT_EQ(kbSetFieldTextW(g, reinterpret_cast<const uint16_t *>(u"NAME"), nullptr), 0);
-    EXPECT_EQ(kbSetFieldTextW(0, reinterpret_cast<const uint16_t *>(u"NAME"), nullptr), -3);
+    EXPECT_EQ(kbSetFieldTextW(0, reinterpret_cast<const uint16_t *>(u"NAME"), nullptr), KB_ERR_BAD_HANDLE);
 }
 
 TEST_F(FieldTest, FieldsOfTheFormsVersionOnly) {
@@ -106,13 +106,13 @@ TEST_F(FieldTest, FieldsOfTheFormsVersionOnly) {
     EXPECT_EQ(kbSetFieldText(h, "OLD", "1"), 0);
     EXPECT_EQ(value(h, "OLD"), "  1");
     const int32_t g = start({"NEW\t@@@"}, 801, {fb::data(0, 0, 100, 100, "OLD\t@@@")});
-    EXPECT_EQ(kbSetFieldText(g, "OLD", "1"), -70);
+    EXPECT_EQ(kbSetFieldText(g, "OLD", "1"), KB_ERR_FIELD_NOT_FOUND);
     EXPECT_EQ(kbSetFieldText(g, "NEW", "1"), 0);
 
     // No form loaded: no field.
     const int32_t e = open(DEVICE_PDF);
     ASSERT_EQ(kbStartDoc(e, "doc", nullptr), 0);
-    EXPECT_EQ(kbSetFieldText(e, "NEW", "1"), -70);
+    EXPECT_EQ(kbSetFieldText(e, "NEW", "1"), KB_ERR_FIELD_NOT_FOUND);
 }
 
 TEST_F(FieldTest, MasksThroughTheSetter) {
@@ -152,18 +152,18 @@ TEST_F(FieldTest, MasksThroughTheSetter) {
 TEST_F(FieldTest, TruncationAndTheMaskOptionCharacter) {
     const int32_t h = start({"AT\t@@@", "NUM\t#,##0"});
     const std::string kana = sjis("あ");
-    EXPECT_EQ(kbSetFieldText(h, "AT", "ABCD"), -72);
+    EXPECT_EQ(kbSetFieldText(h, "AT", "ABCD"), KB_ERR_VALUE_TOO_LONG);
     EXPECT_EQ(value(h, "AT"), "<none>");
-    EXPECT_EQ(kbSetFieldText(h, "NUM", "1234567"), -72);
+    EXPECT_EQ(kbSetFieldText(h, "NUM", "1234567"), KB_ERR_VALUE_TOO_LONG);
     EXPECT_EQ(value(h, "NUM"), "<none>");
 
     job(h).truncateValues = 1;
     job(h).maskOptionChar = '*';
-    EXPECT_EQ(kbSetFieldText(h, "AT", "ABCD"), -72);
+    EXPECT_EQ(kbSetFieldText(h, "AT", "ABCD"), KB_ERR_VALUE_TOO_LONG);
     EXPECT_EQ(value(h, "AT"), "ABC");
-    EXPECT_EQ(kbSetFieldText(h, "AT", ("AB" + kana).c_str()), -72);
+    EXPECT_EQ(kbSetFieldText(h, "AT", ("AB" + kana).c_str()), KB_ERR_VALUE_TOO_LONG);
     EXPECT_EQ(value(h, "AT"), "AB");
-    EXPECT_EQ(kbSetFieldText(h, "NUM", "1234567"), -72);
+    EXPECT_EQ(kbSetFieldText(h, "NUM", "1234567"), KB_ERR_VALUE_TOO_LONG);
     EXPECT_EQ(value(h, "NUM"), "*****");
 }
 
@@ -191,7 +191,7 @@ TEST_F(FieldTest, DatePicturesLongerThanTheFieldAreRefused) {
     ASSERT_EQ(kbSetFieldText(h, "NEXT", "abc"), 0);
     EXPECT_EQ(kbSetFieldText(h, "D", "2024/5/1"), 0);
     EXPECT_EQ(value(h, "D"), sjis("令和") + "6 2024/05/01");
-    EXPECT_EQ(kbSetFieldText(h, "D", "999999999/999999999/999999999"), -72);
+    EXPECT_EQ(kbSetFieldText(h, "D", "999999999/999999999/999999999"), KB_ERR_VALUE_TOO_LONG);
     EXPECT_EQ(value(h, "D"), sjis("令和") + "6 2024/05/01");
     EXPECT_EQ(value(h, "NEXT"), "abc");
     // UTF-16 values are kept whole.
@@ -243,21 +243,21 @@ TEST_F(FieldTest, Utf8ModeStoresUtf16Values) {
     job(h).stringMode = 2;
     EXPECT_EQ(kbSetFieldText(h, "氏名", "山田"), 0);
     EXPECT_EQ(wideValue(h, sjis("氏名")), utf16("  山田"));
-    EXPECT_EQ(kbSetFieldText(h, "AMP", "あい"), -72);
-    EXPECT_EQ(kbSetFieldText(h, "氏", "x"), -70);
-    EXPECT_EQ(kbSetFieldText(h, nullptr, "x"), -2);
+    EXPECT_EQ(kbSetFieldText(h, "AMP", "あい"), KB_ERR_VALUE_TOO_LONG);
+    EXPECT_EQ(kbSetFieldText(h, "氏", "x"), KB_ERR_FIELD_NOT_FOUND);
+    EXPECT_EQ(kbSetFieldText(h, nullptr, "x"), KB_ERR_BAD_ARGUMENT);
     // Thirty units, ninety UTF-8 bytes.
     std::string thirty;
     for (int i = 0; i < 30; ++i) thirty += "あ";
-    EXPECT_EQ(kbSetFieldText(h, thirty.c_str(), "x"), -70);
-    EXPECT_EQ(kbSetFieldText(h, (thirty + "あ").c_str(), "x"), -2);
+    EXPECT_EQ(kbSetFieldText(h, thirty.c_str(), "x"), KB_ERR_FIELD_NOT_FOUND);
+    EXPECT_EQ(kbSetFieldText(h, (thirty + "あ").c_str(), "x"), KB_ERR_BAD_ARGUMENT);
 }
 
 TEST_F(FieldTest, SelectionButtonsHoldOneByte) {
     fb::Item button = data2("BTN\t@@@@");
     button.u8(35, 11);
     const int32_t h = start({}, 801, {button});
-    EXPECT_EQ(kbSetFieldText(h, "BTN", "AB"), -72);
+    EXPECT_EQ(kbSetFieldText(h, "BTN", "AB"), KB_ERR_VALUE_TOO_LONG);
     EXPECT_EQ(value(h, "BTN"), "<none>");
     EXPECT_EQ(kbSetFieldText(h, "BTN", "1"), 0);
     EXPECT_EQ(value(h, "BTN"), "1");
@@ -272,7 +272,7 @@ TEST_F(FieldTest, LineModesDropLineBreaksFromTheMask) {
     const int32_t h = start({"RAW\t@@\r\n@@"}, 801, {lines});
     EXPECT_EQ(kbSetFieldText(h, "LINES", "A"), 0);
     EXPECT_EQ(value(h, "LINES"), "   A");
-    EXPECT_EQ(kbSetFieldText(h, "RAW", "A"), -71);
+    EXPECT_EQ(kbSetFieldText(h, "RAW", "A"), KB_ERR_VALUE_MASK);
 }
 
 TEST_F(FieldTest, ValuesEndWithThePage) {
@@ -310,11 +310,11 @@ TEST_F(FieldTest, PageImageJobsStoreValues) {
         const int32_t h = open(kindOfJob);
         ASSERT_GT(h, 0);
         ASSERT_EQ(kbSetForm(h, write(f).c_str(), 1, nullptr, 100, 0, 0), 0);
-        EXPECT_EQ(kbSetFieldText(h, "F", "1"), -32) << kindOfJob;
+        EXPECT_EQ(kbSetFieldText(h, "F", "1"), KB_ERR_NO_DOCUMENT) << kindOfJob;
         ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
         EXPECT_EQ(kbSetFieldText(h, "F", "1"), 0) << kindOfJob;
         EXPECT_EQ(value(h, "F"), "  1") << kindOfJob;
-        EXPECT_EQ(kbSetFieldText(h, "G", "1"), -70) << kindOfJob;
+        EXPECT_EQ(kbSetFieldText(h, "G", "1"), KB_ERR_FIELD_NOT_FOUND) << kindOfJob;
     }
 }
 
@@ -332,7 +332,7 @@ TEST_F(FieldTest, TextLengthsBeyondTheRecordsStayInside) {
     writeI16(r, TEXT_LENGTH, 2000);
     EXPECT_EQ(kbSetFieldText(h, "LAST", "2024/5/1"), 0);
     EXPECT_EQ(value(h, "LAST"), "2024/05/01 2024/05/01");
-    EXPECT_EQ(kbSetFieldText(h, "LAST", "20240501/123456789/123456789"), -72);
+    EXPECT_EQ(kbSetFieldText(h, "LAST", "20240501/123456789/123456789"), KB_ERR_VALUE_TOO_LONG);
     EXPECT_EQ(value(h, "LAST"), "2024/05/01 2024/05/01");
 }
 

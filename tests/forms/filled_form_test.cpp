@@ -81,7 +81,7 @@ protected:
         lastOutput = path("out" + std::to_string(handles.size()));
         const int32_t h = open(kind);
         if (utf8) {
-            EXPECT_EQ(kbSetLong(h, 46, 2), 0);
+            EXPECT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
         }
         EXPECT_EQ(kbSetForm(h, write(fb::sampleForm(), "invoice.frm").c_str(), 1, nullptr, 100, 0, 0), 0);
         EXPECT_EQ(kbStartDoc(h, "invoice", kind == DEVICE_PDF ? nullptr : path("page.png").c_str()), 0);
@@ -91,7 +91,7 @@ protected:
                 EXPECT_EQ(kbSetFieldText(h, f.name, value.c_str()), 0) << f.name;
             }
         }
-        EXPECT_EQ(kbDrawForm(h, 1), 0);
+        EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
         return h;
     }
     // Ends and closes a PDF job; its file.

@@ -80,17 +80,17 @@ fb::Form drawingForm() {
 TEST_F(FormJobTest, DrawFormResults) {
     const int32_t h = open(DEVICE_PDF);
     ASSERT_EQ(kbSetForm(h, write(drawingForm()).c_str(), 1, nullptr, 100, 0, 0), 0);
-    EXPECT_EQ(kbDrawForm(0, 1), -3);
-    EXPECT_EQ(kbDrawForm(h, 1), -32); // no document
+    EXPECT_EQ(kbDrawForm(0, KB_DRAW_ALL), KB_ERR_BAD_HANDLE);
+    EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), KB_ERR_NO_DOCUMENT); // no document
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     ASSERT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(job(h).pageOpen, 0);
     job(h).pdfFontWarning = 1;
-    EXPECT_EQ(kbDrawForm(h, 4), -2); // the warnings are reset first, no page is opened
+    EXPECT_EQ(kbDrawForm(h, 4), KB_ERR_BAD_ARGUMENT); // the warnings are reset first, no page is opened
     EXPECT_EQ(job(h).pdfFontWarning, 0);
     EXPECT_EQ(job(h).pageOpen, 0);
-    EXPECT_EQ(kbDrawForm(h, 0), -2);
-    EXPECT_EQ(kbDrawForm(h, 1), 0);
+    EXPECT_EQ(kbDrawForm(h, 0), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     EXPECT_EQ(job(h).pageOpen, 1);
     EXPECT_EQ(job(h).drawMode, 1);
     kbAbortDoc(h);
@@ -117,7 +117,7 @@ TEST_F(FormJobTest, DrawFormReachesEachKindsDrawer) {
         EXPECT_EQ(drawn(), c.expected) << "mode " << c.mode;
     }
     calls.clear();
-    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     for (const Call &c : calls) {
         // The basic kinds draw on both outputs; a GRID with a common font runs
         // in multibyte font mode, and the mode is put back after it.
@@ -138,7 +138,7 @@ TEST_F(FormJobTest, DamagedRecordsGoToStandardError) {
     Recorder recorder;
     current = &job(h);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(kbDrawForm(h, 1), 0);
+    EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("LINE 2"), std::string::npos) << err;
     EXPECT_EQ(drawn(), "3:0");

@@ -11,14 +11,15 @@ using namespace form;
 TEST_F(FormJobTest, ArgumentsFileAndOpenError) {
     const int32_t h = open(DEVICE_PDF);
     const std::string good = write(plainForm());
-    EXPECT_EQ(kbSetForm(0, good.c_str(), 1, "", 100, 0, 0), -3);
-    EXPECT_EQ(kbSetForm(h + 12345, good.c_str(), 1, "", 100, 0, 0), -3);
+    EXPECT_EQ(kbSetForm(0, good.c_str(), 1, "", 100, 0, 0), KB_ERR_BAD_HANDLE);
+    EXPECT_EQ(kbSetForm(h + 12345, good.c_str(), 1, "", 100, 0, 0), KB_ERR_BAD_HANDLE);
     ASSERT_EQ(kbSetForm(h, good.c_str(), 1, nullptr, 100, 0, 0), 0);
-    for (int32_t zoom : {0, 1001, -5}) EXPECT_EQ(kbSetForm(h, good.c_str(), 1, "", zoom, 0, 0), -2);
-    EXPECT_EQ(kbSetForm(h, "", 1, "", 100, 0, 0), -2);
-    EXPECT_EQ(kbSetForm(h, nullptr, 1, "", 100, 0, 0), -2);
+    for (int32_t zoom : {0, 1001, -5})
+        EXPECT_EQ(kbSetForm(h, good.c_str(), 1, "", zoom, 0, 0), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbSetForm(h, "", 1, "", 100, 0, 0), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbSetForm(h, nullptr, 1, "", 100, 0, 0), KB_ERR_BAD_ARGUMENT);
     EXPECT_EQ(kbGetOpenError(), 0); // argument failures leave the open error alone
-    EXPECT_EQ(kbSetForm(h, path("missing.frm").c_str(), 1, "", 100, 0, 0), -42);
+    EXPECT_EQ(kbSetForm(h, path("missing.frm").c_str(), 1, "", 100, 0, 0), KB_ERR_FILE_OPEN);
     EXPECT_EQ(kbGetOpenError(), 2); // ERROR_FILE_NOT_FOUND
 }
 
@@ -76,7 +77,7 @@ TEST_F(FormJobTest, LoadedFormSetsTheJob) {
     f.kinsokuStart = "\x81\x41\x81\x42)";
     f.fonts = {{0, 0, "Arial"}, {5, 1, "Gothic"}};
     f.sections[0].labelSheet = 1;
-    ASSERT_EQ(kbSetForm(h, write(f).c_str(), 0, "MAIN", 100, 0, 0), 0);
+    ASSERT_EQ(kbSetForm(h, write(f).c_str(), KB_FORM_SECTION_BY_NAME, "MAIN", 100, 0, 0), 0);
     JobContext &j = job(h);
     EXPECT_EQ(j.directMode, 1); // versions before 701 draw directly
     EXPECT_EQ(j.barcodeWholeDots, 1);
@@ -196,39 +197,39 @@ TEST_F(FormJobTest, Version901StacksSections) {
     EXPECT_EQ(findFormSection(h, path("none").c_str(), "B"), -42);
     EXPECT_EQ(findFormSection(h, "", "B"), -2);
 
-    EXPECT_EQ(kbDrawSection(h, 1), 0);
+    EXPECT_EQ(kbDrawSection(h, KB_DRAW_ALL), 0);
     EXPECT_EQ(j.sectionPosition, 508);
     EXPECT_EQ(j.sectionOffsetTwips, 2880);
     EXPECT_EQ(j.sectionOffsetY, 2880 * j.zoom / 100);
 
-    EXPECT_EQ(kbSetSection(h, "TALL"), -127);
+    EXPECT_EQ(kbSetSection(h, "TALL"), KB_ERR_SECTION_DOES_NOT_FIT);
     EXPECT_EQ(sectionInfoValue(j.formLayouts[0], SI_LABEL_HEIGHT), 2880); // A stays loaded
-    EXPECT_EQ(kbSetSection(h, ""), -126);
-    EXPECT_EQ(kbSetSection(h, nullptr), -126);
-    EXPECT_EQ(kbSetSection(h, std::string(261, 'x').c_str()), -126);
-    EXPECT_EQ(kbSetSection(h, "NONE"), -21);
+    EXPECT_EQ(kbSetSection(h, ""), KB_ERR_SECTION_NAME_ARGUMENT);
+    EXPECT_EQ(kbSetSection(h, nullptr), KB_ERR_SECTION_NAME_ARGUMENT);
+    EXPECT_EQ(kbSetSection(h, std::string(261, 'x').c_str()), KB_ERR_SECTION_NAME_ARGUMENT);
+    EXPECT_EQ(kbSetSection(h, "NONE"), KB_ERR_SECTION_NOT_FOUND);
 
     ASSERT_EQ(kbSetSection(h, "B"), 0);
     EXPECT_EQ(sectionInfoValue(j.formLayouts[0], SI_LABEL_HEIGHT), 1440);
     EXPECT_EQ(j.sectionOffsetY, 2880 * j.zoom / 100); // drawn below A
     EXPECT_EQ(j.sectionPosition, 508);
-    EXPECT_EQ(kbDrawSection(h, 1), 0); // 762 used; another B still fits (1016 <= 1270)
-    EXPECT_EQ(kbDrawSection(h, 1), 0); // 1016
-    EXPECT_EQ(kbDrawSection(h, 1), 1); // 1270: a further one would not fit
-    EXPECT_EQ(kbDrawSection(h, 1), -127);
+    EXPECT_EQ(kbDrawSection(h, KB_DRAW_ALL), 0); // 762 used; another B still fits (1016 <= 1270)
+    EXPECT_EQ(kbDrawSection(h, KB_DRAW_ALL), 0); // 1016
+    EXPECT_EQ(kbDrawSection(h, KB_DRAW_ALL), 1); // 1270: a further one would not fit
+    EXPECT_EQ(kbDrawSection(h, KB_DRAW_ALL), KB_ERR_SECTION_DOES_NOT_FIT);
     EXPECT_EQ(j.sectionPosition, 1270);
-    EXPECT_EQ(kbDrawSection(h, 4), -127); // the fit test comes before the mode
+    EXPECT_EQ(kbDrawSection(h, 4), KB_ERR_SECTION_DOES_NOT_FIT); // the fit test comes before the mode
     EXPECT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(j.sectionPosition, 0);
-    EXPECT_EQ(kbDrawSection(h, 4), -2);
-    EXPECT_EQ(kbSetSection(0, "B"), -3);
-    EXPECT_EQ(kbDrawSection(0, 1), -3);
+    EXPECT_EQ(kbDrawSection(h, 4), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbSetSection(0, "B"), KB_ERR_BAD_HANDLE);
+    EXPECT_EQ(kbDrawSection(0, KB_DRAW_ALL), KB_ERR_BAD_HANDLE);
     kbAbortDoc(h);
 }
 
 TEST_F(FormJobTest, SetSectionNeedsAFormFile) {
     const int32_t h = open(DEVICE_PDF);
-    EXPECT_EQ(kbSetSection(h, "A"), -2);
+    EXPECT_EQ(kbSetSection(h, "A"), KB_ERR_BAD_ARGUMENT);
 }
 
 TEST_F(FormJobTest, LabelSheetStartsAtTheFirstCell) {
@@ -290,9 +291,9 @@ TEST_F(FormJobTest, SectionNamesInUtf8Mode) {
     const std::string form = write(f);
     const int32_t h = open(DEVICE_PDF);
     const char *utf8 = "\xE5\xB8\xB3\xE7\xA5\xA8";
-    EXPECT_EQ(kbSetForm(h, form.c_str(), 0, utf8, 100, 0, 0), -22);
+    EXPECT_EQ(kbSetForm(h, form.c_str(), KB_FORM_SECTION_BY_NAME, utf8, 100, 0, 0), KB_ERR_SECTION_NAME);
     job(h).stringMode = 2;
-    EXPECT_EQ(kbSetForm(h, form.c_str(), 0, utf8, 100, 0, 0), 0);
+    EXPECT_EQ(kbSetForm(h, form.c_str(), KB_FORM_SECTION_BY_NAME, utf8, 100, 0, 0), 0);
     EXPECT_STREQ(job(h).formSelection.sectionName, "\x92\xA0\x95\x5B");
 }
 
@@ -316,7 +317,7 @@ TEST_F(FormJobTest, ExtremeGeometryDoesNotWrap) {
     const int32_t h = open(DEVICE_PDF);
     ASSERT_EQ(kbSetForm(h, write(g, "g.frm").c_str(), 1, nullptr, 100, 0, 0), 0);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(kbDrawSection(h, 1), 0);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(kbDrawSection(h, KB_DRAW_ALL), 0);
     EXPECT_EQ(job(h).sectionOffsetTwips, INT32_MIN);
     kbAbortDoc(h);
 }

@@ -107,7 +107,7 @@ protected:
         lastOutput = path("out" + std::to_string(handles.size()));
         const int32_t h = open(kind);
         if (utf8) {
-            EXPECT_EQ(kbSetLong(h, 46, 2), 0);
+            EXPECT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
         }
         EXPECT_EQ(kbSetForm(h, write(gridForm(), "grid.frm").c_str(), 1, nullptr, 100, 0, 0), 0);
         EXPECT_EQ(kbStartDoc(h, "grid", kind == DEVICE_PDF ? nullptr : path("page.png").c_str()), 0);
@@ -169,12 +169,12 @@ TEST_F(GridItems, RowsAreFormattedByTheirColumnMasks) {
             EXPECT_EQ(row(h, 0, c.row), c.stored);
         }
     }
-    EXPECT_EQ(kbSetFieldGrid(h, nullptr, 1, "x"), -2);
-    EXPECT_EQ(kbSetFieldGrid(99999, "ITEMS", 1, "x"), -3);
+    EXPECT_EQ(kbSetFieldGrid(h, nullptr, 1, "x"), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbSetFieldGrid(99999, "ITEMS", 1, "x"), KB_ERR_BAD_HANDLE);
 
     // With truncation on, the long cell is cut instead of emptied.
-    EXPECT_EQ(kbSetLong(h, 9, 1), 0);
-    EXPECT_EQ(kbSetFieldGrid(h, "ITEMS", 1, "A very long name,5,X"), -72);
+    EXPECT_EQ(kbSetLong(h, KB_LONG_TRUNCATE_VALUES, 1), 0);
+    EXPECT_EQ(kbSetFieldGrid(h, "ITEMS", 1, "A very long name,5,X"), KB_ERR_VALUE_TOO_LONG);
     EXPECT_EQ(row(h, 0, 1), "A very lon\a    5\aX");
 
     // A UTF-16 row replaces the code-page row and the other way round.
@@ -190,7 +190,7 @@ TEST_F(GridItems, RowsAreFormattedByTheirColumnMasks) {
     EXPECT_EQ(row(h, 0, 1), "      Back\a    8\aB");
 
     // The field separator is string setting 4.
-    EXPECT_EQ(kbSetString(h, 4, ";"), 0);
+    EXPECT_EQ(kbSetString(h, KB_STRING_FIELD_SEPARATOR, ";"), 0);
     EXPECT_EQ(kbSetFieldGrid(h, "ITEMS", 4, "a,b;9;c"), 0);
     EXPECT_EQ(row(h, 0, 4), "       a,b\a    9\ac");
 
@@ -202,8 +202,8 @@ TEST_F(GridItems, RowsAreFormattedByTheirColumnMasks) {
 TEST_F(GridItems, RowsNeedAStartedDocument) {
     const int32_t h = open(DEVICE_PNG);
     ASSERT_EQ(kbSetForm(h, write(gridForm()).c_str(), 1, nullptr, 100, 0, 0), 0);
-    EXPECT_EQ(kbSetFieldGrid(h, "ITEMS", 1, "x"), -32);
-    EXPECT_EQ(kbSetFieldLong(h, "ITEMS", KB_FIELD_BOLD, 1), -32);
+    EXPECT_EQ(kbSetFieldGrid(h, "ITEMS", 1, "x"), KB_ERR_NO_DOCUMENT);
+    EXPECT_EQ(kbSetFieldLong(h, "ITEMS", KB_FIELD_BOLD, 1), KB_ERR_NO_DOCUMENT);
 }
 
 TEST_F(GridItems, Utf8RowsAreStoredAsUtf16) {
@@ -314,7 +314,7 @@ const Cell CELLS[] = {
 TEST_F(GridItems, PdfCellTextsLieInsideTheirCells) {
     const int32_t h = started(DEVICE_PDF, true);
     fill(h);
-    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     const std::vector<Word> words = pdfWords(finished(h));
     ASSERT_FALSE(words.empty());
     for (const Cell &c : CELLS) {
@@ -346,7 +346,7 @@ TEST_F(GridItems, PdfCellTextsLieInsideTheirCells) {
 TEST_F(GridItems, PageImageAndPdfDrawTheSameGrid) {
     const int32_t png = started(DEVICE_PNG, true);
     fill(png);
-    ASSERT_EQ(kbDrawForm(png, 1), 0);
+    ASSERT_EQ(kbDrawForm(png, KB_DRAW_ALL), 0);
     PageBitmap b = readPageBitmap(job(png));
     Raster page{b.width, b.height, std::move(b.pixels)};
     const JobContext &image = job(png);
@@ -383,7 +383,7 @@ TEST_F(GridItems, PageImageAndPdfDrawTheSameGrid) {
     const int dpi = static_cast<int>(page.width * 1440.0 / 11906 + 0.5);
     const int32_t pdfJob = started(DEVICE_PDF, true);
     fill(pdfJob);
-    ASSERT_EQ(kbDrawForm(pdfJob, 1), 0);
+    ASSERT_EQ(kbDrawForm(pdfJob, KB_DRAW_ALL), 0);
     const Raster pdf = renderPdf(finished(pdfJob), dpi);
     ASSERT_NEAR(pdf.width, page.width, 1);
     // The same text ink in every filled cell on both, inside the cell.
@@ -414,7 +414,7 @@ TEST_F(GridItems, GridsWithoutColumnsOrValuesDrawNoLines) {
     ASSERT_EQ(kbSetForm(h, write(f, "empty.frm").c_str(), 1, nullptr, 100, 0, 0), 0);
     ASSERT_EQ(kbStartDoc(h, "empty", path("empty.png").c_str()), 0);
     EXPECT_EQ(kbSetFieldGrid(h, "UNUSED", 1, " , "), 0);
-    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     PageBitmap b = readPageBitmap(job(h));
     EXPECT_TRUE(
         std::all_of(b.pixels.begin(), b.pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) == 0xFFFFFF; }));

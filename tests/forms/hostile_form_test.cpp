@@ -57,7 +57,7 @@ protected:
         if (value) {
             EXPECT_EQ(kbSetFieldText(h, "F", value), 0);
         }
-        EXPECT_EQ(kbDrawForm(h, 1), 0);
+        EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
         PageBitmap page = readPageBitmap(job(h));
         EXPECT_EQ(kbEndPage(h), 0);
         EXPECT_EQ(kbEndDoc(h), 0);
@@ -178,7 +178,7 @@ TEST_F(HostileFormTest, ExtremeTextAttributesDrawWithoutOverflow) {
                     const std::string p = write(smallForm(items), "extreme.frm");
                     ASSERT_EQ(kbSetForm(h, p.c_str(), 1, "", 250, 0, 0), 0);
                     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-                    EXPECT_LE(kbDrawForm(h, 1), 0);
+                    EXPECT_LE(kbDrawForm(h, KB_DRAW_ALL), 0);
                     EXPECT_EQ(kbEndPage(h), 0);
                     EXPECT_EQ(kbEndDoc(h), 0);
                 }

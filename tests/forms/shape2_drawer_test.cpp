@@ -30,7 +30,7 @@ protected:
         EXPECT_EQ(kbSetForm(h, write(form, "f" + std::to_string(h) + ".frm").c_str(), 1, nullptr, 100, 0, 0),
                   0);
         EXPECT_EQ(kbStartDoc(h, "drawers", out.empty() ? nullptr : out.c_str()), 0);
-        EXPECT_EQ(kbDrawForm(h, 1), 0);
+        EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
         return h;
     }
     uint32_t at(const PageBitmap &b, int x, int y) const {
@@ -147,10 +147,10 @@ TEST_F(Shape2Drawers, DirectPrintingDrawsThePlainFigure) {
                             .c_str(),
                         1, nullptr, 100, 0, 0),
               0);
-    ASSERT_EQ(kbSetLong(h, 14, 2), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_DIRECT_MODE, KB_DIRECT_ON), 0);
     ASSERT_EQ(kbStartDoc(h, "direct", out.c_str()), 0);
     EXPECT_EQ(job(h).directMode, 1);
-    EXPECT_EQ(kbDrawForm(h, 1), 0);
+    EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
     int status = 0;

@@ -266,7 +266,7 @@ protected:
         const int32_t h = open(kind);
         EXPECT_EQ(kbSetForm(h, write(form, file + ".frm").c_str(), 1, nullptr, zoom, 0, 0), 0);
         EXPECT_EQ(kbStartDoc(h, "shapes", kind == DEVICE_PDF ? nullptr : path(file).c_str()), 0);
-        EXPECT_EQ(kbDrawForm(h, 1), 0);
+        EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
         JobContext copy = job(h);
         EXPECT_EQ(kbEndPage(h), 0);
         EXPECT_EQ(kbEndDoc(h), 0);

@@ -22,7 +22,7 @@ void freshJob() {
     }
     job = kbCreate(KB_KIND_PDF, 0, 0, 0, 0, 0, "/dev/null");
     if (job <= 0) return;
-    kbSetLong(job, 6, 1);
+    kbSetLong(job, KB_LONG_COLOR_OUTPUT, 1);
     kbStartDoc(job, "fuzz", nullptr);
 }
 

@@ -25,7 +25,9 @@ struct Player {
         win::HDC printer = win::CreateDCA("WINSPOOL", win::VIRTUAL_PRINTER_NAME, nullptr, nullptr);
         job = kbOpen(KB_KIND_PRINTER, 0, reinterpret_cast<KBHDC>(printer), 0);
         // Straight to the printer, no page bitmap; one document for every input.
-        if (job <= 0 || kbSetLong(job, 14, 2) != 0 || kbStartDoc(job, "fuzz", "/dev/null") != 0) std::abort();
+        if (job <= 0 || kbSetLong(job, KB_LONG_DIRECT_MODE, KB_DIRECT_ON) != 0 ||
+            kbStartDoc(job, "fuzz", "/dev/null") != 0)
+            std::abort();
         kbEndPage(job);
     }
     ~Player() {

@@ -126,7 +126,7 @@ void drawForm(int32_t handle, const char *path, const Input &in, bool pdf) {
     kbStartDoc(handle, "fuzz", nullptr);
     setFieldValues(handle, in);
     kbDrawForm(handle, mode);
-    kbSetForm(handle, path, 0, "A", 250, 1000, -1000);
+    kbSetForm(handle, path, KB_FORM_SECTION_BY_NAME, "A", 250, 1000, -1000);
     setFieldValues(handle, in);
     kbDrawSection(handle, mode);
     kbSetSection(handle, "B");

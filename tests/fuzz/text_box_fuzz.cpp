@@ -15,8 +15,6 @@
 namespace {
 
 constexpr size_t SETTINGS_BYTES = 6;
-constexpr int32_t STRING_MODE_KEY = 46;
-constexpr int32_t STRING_MODE_UTF8 = 2;
 
 const char *const FACES[] = {"\x82\x6C\x82\x72 \x96\xBE\x92\xA9",
                              "@\x82\x6C\x82\x72 \x96\xBE\x92\xA9",
@@ -63,7 +61,7 @@ void drawText(int32_t handle, const uint8_t *settings, const uint8_t *text, size
     const uint8_t flags = settings[0], more = settings[1];
     const int32_t call = (more >> 6) & 3;
     // In string mode 2 the face comes in UTF-8 too.
-    if (call == 1) kbSetLong(handle, STRING_MODE_KEY, STRING_MODE_UTF8);
+    if (call == 1) kbSetLong(handle, KB_LONG_STRING_MODE, KB_STRINGS_UTF8);
     const char *const *faces = call == 1 ? UTF8_FACES : FACES;
     // Size in tenths of a point, width in percent, angle in degrees.
     kbSetFont(handle, faces[settings[5] % FACE_COUNT], 40 + settings[4] % 400, more & 1, (more >> 1) & 1,

@@ -20,12 +20,6 @@ namespace {
 using agreement::Outputs;
 using agreement::Scene;
 
-constexpr int32_t KB_WARN_PDF_TEXT = -125; // a character the PDF page could not show
-constexpr int32_t LONG_OUTPUT_DC = 7;
-constexpr int32_t LONG_PDF_FAILED_CHAR = 23;
-constexpr int32_t LONG_STRING_MODE = 46;
-constexpr int32_t STRING_MODE_UTF8 = 2;
-
 struct Filled {
     const char *name;
     const char *value;
@@ -187,13 +181,13 @@ TEST_F(PageAgreement, FilledInvoice) {
         scene.name = utf8 ? "invoice-utf8" : "invoice-cp932";
         scene.form = fb::sampleForm();
         if (utf8)
-            scene.settings = [](int32_t h) { EXPECT_EQ(kbSetLong(h, LONG_STRING_MODE, STRING_MODE_UTF8), 0); };
+            scene.settings = [](int32_t h) { EXPECT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0); };
         scene.draw = [utf8](int32_t h) {
             for (const Filled &f : kInvoice) {
                 const std::string value = utf8 ? f.value : fb::toCodePage932(f.value);
                 EXPECT_EQ(kbSetFieldText(h, f.name, value.c_str()), 0) << f.name;
             }
-            EXPECT_EQ(kbDrawForm(h, 1), 0);
+            EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
         };
         const Outputs out = expectAgreement(scene);
         expectTextBack(out, {"株式会社 見本商会", "2026-0042", "ボールペン 黒", "10,200", "26,500"});
@@ -222,14 +216,18 @@ TEST_F(PageAgreement, FreeTextInEveryKindOfFace) {
             };
             int32_t y = 1000;
             for (const Line &l : lines) {
-                EXPECT_EQ(kbSetFont(h, cp932(l.face).c_str(), l.size, 0, 0, 100, 0), 0) << l.face;
-                EXPECT_EQ(kbDrawText(h, 1000, y, 20000, y + 2000, 0, 0, 0, 0, 0, 0, 0, cp932(l.text).c_str()),
+                EXPECT_EQ(kbSetFont(h, cp932(l.face).c_str(), l.size, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0)
+                    << l.face;
+                EXPECT_EQ(kbDrawText(h, 1000, y, 20000, y + 2000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                                     KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
+                                     cp932(l.text).c_str()),
                           0)
                     << l.text;
                 y += l.size * 5 + 200;
             }
-            EXPECT_EQ(kbSetFont(h, cp932("ＭＳ 明朝").c_str(), 140, 0, 0, 100, 0), 0);
-            EXPECT_EQ(kbDrawTextW(h, 1000, y, 20000, y + 2000, 0, 0, 0, 0, 0, 0, 0,
+            EXPECT_EQ(kbSetFont(h, cp932("ＭＳ 明朝").c_str(), 140, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+            EXPECT_EQ(kbDrawTextW(h, 1000, y, 20000, y + 2000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                                  KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
                                   units(u"UTF-16 全角ＡＢＣ half abc 漢字 - end")),
                       0);
         };
@@ -248,8 +246,11 @@ TEST_F(PageAgreement, LatinFaceTextComesBackWithItsWidths) {
     scene.name = "arial";
     scene.form = page();
     scene.draw = [](int32_t h) {
-        EXPECT_EQ(kbSetFont(h, "Arial", 120, 0, 0, 100, 0), 0);
-        EXPECT_EQ(kbDrawText(h, 1000, 1000, 20000, 3000, 0, 0, 0, 0, 0, 0, 0, "Latin ABC xyz 123 in Arial"), 0);
+        EXPECT_EQ(kbSetFont(h, "Arial", 120, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+        EXPECT_EQ(kbDrawText(h, 1000, 1000, 20000, 3000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                             KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
+                             "Latin ABC xyz 123 in Arial"),
+                  0);
     };
     const Outputs out = agreement::drawScene(scene, folder.path());
     expectQpdfAccepts(out.pdf);
@@ -270,12 +271,20 @@ TEST_F(PageAgreement, VerticalText) {
             const std::u16string wide = u"縦書き（テスト）です。、「括弧」ABC１２ー―";
             // Upright columns (the face's writing direction) and the same
             // text lying along a horizontal line.
-            EXPECT_EQ(kbSetFont(h, cp932("@ＭＳ 明朝").c_str(), 160, 0, 0, 100, 270), 0);
-            EXPECT_EQ(kbDrawText(h, 2000, 2000, 3000, 25000, 0, 0, 0, 1, 0, 0, 0, text.c_str()), 0);
-            EXPECT_EQ(kbDrawTextW(h, 5000, 2000, 6000, 25000, 0, 0, 0, 1, 0, 0, 0, units(wide)), 0);
-            EXPECT_EQ(kbSetFont(h, cp932("@ＭＳ ゴシック").c_str(), 140, 0, 0, 100, 0), 0);
-            EXPECT_EQ(kbDrawText(h, 8000, 2000, 9000, 25000, 0, 0, 0, 1, 0, 0, 0, text.c_str()), 0);
-            EXPECT_EQ(kbDrawText(h, 11000, 2000, 20000, 3000, 0, 0, 0, 0, 0, 0, 0, text.c_str()), 0);
+            EXPECT_EQ(kbSetFont(h, cp932("@ＭＳ 明朝").c_str(), 160, 0, 0, KB_FONT_NATURAL_WIDTH, 270), 0);
+            EXPECT_EQ(kbDrawText(h, 2000, 2000, 3000, 25000, 0, 0, KB_ALIGN_START, KB_DIRECTION_VERTICAL,
+                                 KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, text.c_str()),
+                      0);
+            EXPECT_EQ(kbDrawTextW(h, 5000, 2000, 6000, 25000, 0, 0, KB_ALIGN_START, KB_DIRECTION_VERTICAL,
+                                  KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, units(wide)),
+                      0);
+            EXPECT_EQ(kbSetFont(h, cp932("@ＭＳ ゴシック").c_str(), 140, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+            EXPECT_EQ(kbDrawText(h, 8000, 2000, 9000, 25000, 0, 0, KB_ALIGN_START, KB_DIRECTION_VERTICAL,
+                                 KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, text.c_str()),
+                      0);
+            EXPECT_EQ(kbDrawText(h, 11000, 2000, 20000, 3000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                                 KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, text.c_str()),
+                      0);
         };
         expectAgreement(scene);
     }
@@ -288,9 +297,12 @@ TEST_F(PageAgreement, RotatedFreeText) {
     scene.draw = [](int32_t h) {
         const int angles[] = {0, 30, 90, 180, 270};
         for (int i = 0; i < 5; ++i) {
-            EXPECT_EQ(kbSetFont(h, cp932("ＭＳ ゴシック").c_str(), 140, 0, 0, 100, angles[i]), 0);
+            EXPECT_EQ(kbSetFont(h, cp932("ＭＳ ゴシック").c_str(), 140, 0, 0, KB_FONT_NATURAL_WIDTH, angles[i]),
+                      0);
             const int32_t x = 3000 + (i % 3) * 6000, y = 4000 + (i / 3) * 9000;
-            EXPECT_EQ(kbDrawText(h, x, y, x + 5000, y + 1000, 0, 0, 0, 0, 0, 0, 0, cp932("回転Ab12").c_str()),
+            EXPECT_EQ(kbDrawText(h, x, y, x + 5000, y + 1000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                                 KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
+                                 cp932("回転Ab12").c_str()),
                       0);
         }
     };
@@ -315,7 +327,7 @@ TEST_F(PageAgreement, RotatedItems) {
             field += std::to_string(i);
             EXPECT_EQ(kbSetFieldText(h, field.c_str(), cp932("値Xy9").c_str()), 0);
         }
-        EXPECT_EQ(kbDrawForm(h, 1), 0);
+        EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     };
     expectAgreement(scene);
 }
@@ -324,7 +336,7 @@ TEST_F(PageAgreement, BarcodeFaceText) {
     Scene scene;
     scene.name = "barcode-face";
     scene.form = page({"CN-EAN128S"}, {textItem(form::KIND_TEXT, 1440, 1440, 4000, 600, "ABC123", 0, 240)});
-    scene.draw = [](int32_t h) { EXPECT_EQ(kbDrawForm(h, 1), 0); };
+    scene.draw = [](int32_t h) { EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0); };
     // The text reaches the PDF page as a picture of 1/144 inch dots, which
     // readers resample onto their own dots.
     expectAgreement(scene, 1.5);
@@ -337,14 +349,17 @@ TEST_F(PageAgreement, CharactersBeyondTheBmpAndLoneSurrogates) {
     scene.name = "surrogates";
     scene.form = page();
     scene.draw = [](int32_t h) {
-        EXPECT_EQ(kbSetFont(h, cp932("ＭＳ 明朝").c_str(), 200, 0, 0, 100, 0), 0);
-        EXPECT_EQ(kbDrawTextW(h, 1000, 1000, 20000, 3000, 0, 0, 0, 0, 0, 0, 0, units(u"吉野\U00020BB7太郎")),
+        EXPECT_EQ(kbSetFont(h, cp932("ＭＳ 明朝").c_str(), 200, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+        EXPECT_EQ(kbDrawTextW(h, 1000, 1000, 20000, 3000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                              KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
+                              units(u"吉野\U00020BB7太郎")),
                   0);
         const char16_t lone[] = {u'A', 0xD800, u'B', u'C', 0};
         const bool pdf = onPdf(h);
-        EXPECT_EQ(kbDrawTextW(h, 1000, 4000, 20000, 6000, 0, 0, 0, 0, 0, 0, 0, units(lone)),
+        EXPECT_EQ(kbDrawTextW(h, 1000, 4000, 20000, 6000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                              KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, units(lone)),
                   pdf ? KB_WARN_PDF_TEXT : 0);
-        EXPECT_EQ(kbGetLong(h, LONG_PDF_FAILED_CHAR), pdf ? 0xD800 : 0);
+        EXPECT_EQ(kbGetLong(h, KB_QUERY_PDF_FAILED_CHAR), pdf ? 0xD800 : 0);
     };
     const Outputs out = agreement::drawScene(scene, folder.path());
     expectQpdfAccepts(out.pdf);
@@ -373,16 +388,19 @@ TEST_F(PageAgreement, StandardFacesHandBackWhatTheyCannotEncode) {
     scene.name = "standard-japanese";
     scene.form = page();
     scene.draw = [](int32_t h) {
-        EXPECT_EQ(kbSetFont(h, "Helvetica", 140, 0, 0, 100, 0), 0);
+        EXPECT_EQ(kbSetFont(h, "Helvetica", 140, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
         // The page image draws them in the Japanese face it falls back on.
         const bool pdf = onPdf(h);
-        EXPECT_EQ(kbDrawText(h, 1000, 1000, 20000, 3000, 0, 0, 0, 0, 0, 0, 0, cp932("日本語A").c_str()),
+        EXPECT_EQ(kbDrawText(h, 1000, 1000, 20000, 3000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                             KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
+                             cp932("日本語A").c_str()),
                   pdf ? KB_WARN_PDF_TEXT : 0);
         // 語, the last handed back: its first code page byte (0x8C), sign-extended.
-        EXPECT_EQ(kbGetLong(h, LONG_PDF_FAILED_CHAR), pdf ? 0xFF8C : 0);
-        EXPECT_EQ(kbDrawTextW(h, 1000, 4000, 20000, 6000, 0, 0, 0, 0, 0, 0, 0, units(u"日本語A")),
+        EXPECT_EQ(kbGetLong(h, KB_QUERY_PDF_FAILED_CHAR), pdf ? 0xFF8C : 0);
+        EXPECT_EQ(kbDrawTextW(h, 1000, 4000, 20000, 6000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                              KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, units(u"日本語A")),
                   pdf ? KB_WARN_PDF_TEXT : 0);
-        EXPECT_EQ(kbGetLong(h, LONG_PDF_FAILED_CHAR), pdf ? 0x8A9E : 0); // 語 itself
+        EXPECT_EQ(kbGetLong(h, KB_QUERY_PDF_FAILED_CHAR), pdf ? 0x8A9E : 0); // 語 itself
     };
     const Outputs out = agreement::drawScene(scene, folder.path());
     expectQpdfAccepts(out.pdf);
@@ -414,15 +432,15 @@ TEST_F(PageAgreement, TransparentPngOverWhiteAndOverInk) {
     scene.name = "transparent-png";
     scene.form = page({}, {box});
     scene.draw = [&](int32_t h) {
-        EXPECT_EQ(kbDrawForm(h, 1), 0);
+        EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
         const double dpi = dotsPerInch(h);
         auto dots = [dpi](int32_t mm100) { return static_cast<int32_t>(mm100 * dpi / 2540); };
         // Over the white page, and over the black box.
-        const auto dc = static_cast<KBHDC>(static_cast<uint32_t>(kbGetLong(h, LONG_OUTPUT_DC)));
+        const auto dc = static_cast<KBHDC>(static_cast<uint32_t>(kbGetLong(h, KB_QUERY_OUTPUT_DC)));
         for (const std::string *file : {&logo, &keyed})
             for (const int32_t x : {2000, 8500})
                 EXPECT_EQ(drawDib(h, 0, dc, 100, static_cast<int32_t>(dpi), file->c_str(), 0, dots(x),
-                                  dots(file == &logo ? 2500 : 7000), dots(3000), dots(3000), 0x00CC0020, 1),
+                                  dots(file == &logo ? 2500 : 7000), dots(3000), dots(3000), KB_ROP_SRCCOPY, 1),
                           0);
     };
     expectAgreement(scene);

@@ -484,16 +484,18 @@ TEST_F(PdfSecuritySettings, EveryPasswordSettingEncryptsTheDocument) {
         const std::string out = path(std::string(c.name) + ".pdf");
         const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, reinterpret_cast<KBHDC>(screenDc), 0, 0, out.c_str());
         ASSERT_GT(h, 0);
-        EXPECT_EQ(kbSetLong(h, 46, c.stringMode), 0);
+        EXPECT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, c.stringMode), 0);
         EXPECT_EQ(c.owner ? kbSetString(h, KB_STRING_PDF_OWNER_PASSWORD, c.owner) : 0, 0) << c.name;
         EXPECT_EQ(c.user ? kbSetString(h, KB_STRING_PDF_USER_PASSWORD, c.user) : 0, 0) << c.name;
         EXPECT_EQ(c.revision ? kbSetLong(h, KB_LONG_PDF_SECURITY_REVISION, c.revision) : 0, 0);
         ASSERT_EQ(kbSetLong(h, KB_LONG_PDF_ALLOW_PRINT, 0), 0);
         ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
         // Fixed once the document has started.
-        EXPECT_EQ(kbSetString(h, KB_STRING_PDF_USER_PASSWORD, "late"), -31);
-        ASSERT_EQ(kbSetFont(h, "Arial", 120, 0, 0, 100, 0), 0);
-        ASSERT_EQ(kbDrawText(h, 1000, 1000, 15000, 3000, 0, 0, 0, 0, 0, 0, 0, "Sealed words"), 0);
+        EXPECT_EQ(kbSetString(h, KB_STRING_PDF_USER_PASSWORD, "late"), KB_ERR_DOCUMENT_STARTED);
+        ASSERT_EQ(kbSetFont(h, "Arial", 120, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+        ASSERT_EQ(kbDrawText(h, 1000, 1000, 15000, 3000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                             KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "Sealed words"),
+                  0);
         ASSERT_EQ(kbEndPage(h), 0);
         ASSERT_EQ(kbEndDoc(h), 0);
         ASSERT_EQ(kbClose(h), 0);
@@ -509,7 +511,7 @@ TEST_F(PdfSecuritySettings, OverlongPasswordIsRefusedAndNothingIsEncrypted) {
     const std::string out = path("overlong.pdf");
     const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, reinterpret_cast<KBHDC>(screenDc), 0, 0, out.c_str());
     ASSERT_GT(h, 0);
-    EXPECT_EQ(kbSetString(h, KB_STRING_PDF_USER_PASSWORD, "123456789012345678901"), -2);
+    EXPECT_EQ(kbSetString(h, KB_STRING_PDF_USER_PASSWORD, "123456789012345678901"), KB_ERR_BAD_ARGUMENT);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);

@@ -834,13 +834,18 @@ TEST_F(PdfSubsetSettings, FacesRegisteredByKey29AreEmbedded) {
     const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, reinterpret_cast<KBHDC>(screenDc), 0, 0, out.c_str());
     ASSERT_GT(h, 0);
     EXPECT_EQ(kbSetString(h, KB_STRING_PDF_EMBED_FACE, kGothic), 0);
-    EXPECT_EQ(kbSetString(h, KB_STRING_PDF_EMBED_FACE, kCffFace), -124);
+    EXPECT_EQ(kbSetString(h, KB_STRING_PDF_EMBED_FACE, kCffFace), KB_WARN_PDF_FONT);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-    EXPECT_EQ(kbSetString(h, KB_STRING_PDF_EMBED_FACE, "Arial"), -31);
-    ASSERT_EQ(kbSetFont(h, kGothic, 140, 0, 0, 100, 0), 0);
-    ASSERT_EQ(kbDrawText(h, 1000, 1000, 15000, 3000, 0, 0, 0, 0, 0, 0, 0, "\x90\xbf\x8b\x81\x8f\x91 No.42"), 0);
-    ASSERT_EQ(kbSetFont(h, kCffFace, 140, 0, 0, 100, 0), 0);
-    ASSERT_EQ(kbDrawText(h, 1000, 4000, 15000, 6000, 0, 0, 0, 0, 0, 0, 0, "Plain"), 0);
+    EXPECT_EQ(kbSetString(h, KB_STRING_PDF_EMBED_FACE, "Arial"), KB_ERR_DOCUMENT_STARTED);
+    ASSERT_EQ(kbSetFont(h, kGothic, 140, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+    ASSERT_EQ(kbDrawText(h, 1000, 1000, 15000, 3000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                         KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
+                         "\x90\xbf\x8b\x81\x8f\x91 No.42"),
+              0);
+    ASSERT_EQ(kbSetFont(h, kCffFace, 140, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+    ASSERT_EQ(kbDrawText(h, 1000, 4000, 15000, 6000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                         KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "Plain"),
+              0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
     ASSERT_EQ(kbClose(h), 0);
@@ -863,11 +868,15 @@ TEST_F(PdfSubsetSettings, StarEmbedsTheFacesTextIsSetIn) {
     ASSERT_GT(h, 0);
     EXPECT_EQ(kbSetString(h, KB_STRING_PDF_EMBED_FACE, KB_PDF_EMBED_EVERY_FACE), 0);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-    ASSERT_EQ(kbSetFont(h, "Times New Roman", 140, 0, 0, 100, 0), 0);
-    ASSERT_EQ(kbDrawText(h, 1000, 1000, 15000, 3000, 0, 0, 0, 0, 0, 0, 0, "Everything embedded"), 0);
+    ASSERT_EQ(kbSetFont(h, "Times New Roman", 140, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+    ASSERT_EQ(kbDrawText(h, 1000, 1000, 15000, 3000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                         KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "Everything embedded"),
+              0);
     // A face without TrueType outlines is kept as a CID font, with the warning.
-    EXPECT_EQ(kbSetFont(h, kCffFace, 140, 0, 0, 100, 0), -124);
-    ASSERT_EQ(kbDrawText(h, 1000, 4000, 15000, 6000, 0, 0, 0, 0, 0, 0, 0, "Fallback"), 0);
+    EXPECT_EQ(kbSetFont(h, kCffFace, 140, 0, 0, KB_FONT_NATURAL_WIDTH, 0), KB_WARN_PDF_FONT);
+    ASSERT_EQ(kbDrawText(h, 1000, 4000, 15000, 6000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                         KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "Fallback"),
+              0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
     ASSERT_EQ(kbClose(h), 0);
@@ -892,8 +901,10 @@ TEST_F(PdfSubsetSettings, VerticalTextInAnEmbeddedFaceReadsBack) {
     const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, reinterpret_cast<KBHDC>(screenDc), 0, 0, out.c_str());
     ASSERT_GT(h, 0);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-    ASSERT_EQ(kbSetFont(h, kVerticalMincho, 240, 0, 0, 100, 270), 0);
-    ASSERT_EQ(kbDrawText(h, 5000, 1000, 7000, 20000, 0, 0, 0, 1, 0, 0, 0, text), 0);
+    ASSERT_EQ(kbSetFont(h, kVerticalMincho, 240, 0, 0, KB_FONT_NATURAL_WIDTH, 270), 0);
+    ASSERT_EQ(kbDrawText(h, 5000, 1000, 7000, 20000, 0, 0, KB_ALIGN_START, KB_DIRECTION_VERTICAL,
+                         KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, text),
+              0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
     ASSERT_EQ(kbClose(h), 0);

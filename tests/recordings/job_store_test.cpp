@@ -107,7 +107,7 @@ TEST_F(JobStore, WithoutAPrintServiceNothingIsStoredAndNoStoreIsLeft) {
     ASSERT_EQ(kbStartDoc(h, "nobody", nullptr), 0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0) << "only kept recordings are packed at the end of the document";
-    EXPECT_EQ(kbClose(h), -111);
+    EXPECT_EQ(kbClose(h), KB_ERR_RECORDING);
     EXPECT_FALSE(storeObjectExists());
 }
 
@@ -126,7 +126,7 @@ TEST_F(JobStore, RecordingJobsReachTheServiceUnderTheirJobIds) {
         ASSERT_EQ(kbStartDoc(h, doc, nullptr), 0);
         ASSERT_EQ(kbSetFieldText(h, "CUSTOMER", doc), 0);
         ASSERT_EQ(recordDrawImageData(h, 0, 0, 10, 10, 0, 1, sizeof picture, picture), 0);
-        ASSERT_EQ(kbDrawForm(h, 1), 0);
+        ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
         ASSERT_EQ(kbEndPage(h), 0);
         ASSERT_EQ(kbEndDoc(h), 0);
     }

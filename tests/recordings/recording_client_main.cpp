@@ -33,7 +33,8 @@ int main(int argc, char **argv) {
             x = x * 1103515245u + 12345u;
             values.push_back(static_cast<char>('0' + (x >> 16) % 10));
         }
-        kbDrawGraph(h, 1, 1000, 1000, 5000, 5000, values.c_str(), "", "0,0,0", "All,255,,,1", "");
+        kbDrawGraph(h, KB_CHART_HORIZONTAL_BARS, 1000, 1000, 5000, 5000, values.c_str(), "", "0,0,0",
+                    "All,255,,,1", "");
         kbEndPage(h);
         kbEndDoc(h);
         std::printf("%d %s %d\n", kbClose(h), doc.c_str(), n);

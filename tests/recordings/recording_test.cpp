@@ -66,7 +66,7 @@ protected:
         return kbClose(h);
     }
     std::vector<uint8_t> document(int32_t h) {
-        const int32_t size = kbGetLong(h, 22);
+        const int32_t size = kbGetLong(h, KB_QUERY_DOCUMENT_SIZE);
         EXPECT_GT(size, 8);
         if (size <= 8) return {};
         std::vector<uint8_t> bytes(static_cast<size_t>(size));
@@ -81,7 +81,7 @@ protected:
     }
     // The invoice with two pages of fields, a barcode and a chart.
     void invoiceJob(int32_t h) {
-        ASSERT_EQ(kbSetString(h, 11, "Header one"), 0);
+        ASSERT_EQ(kbSetString(h, KB_STRING_HEADER_TEXT1, "Header one"), 0);
         ASSERT_EQ(kbSetForm(h, formPath.c_str(), 1, nullptr, 100, 0, 0), 0);
         ASSERT_EQ(kbStartDoc(h, "invoice", nullptr), 0);
         ASSERT_EQ(kbSetFieldText(h, "CUSTOMER", "ACME"), 0);
@@ -89,14 +89,16 @@ protected:
         ASSERT_EQ(kbSetFieldTextW(h, reinterpret_cast<const uint16_t *>(u"ITEM1"),
                                   reinterpret_cast<const uint16_t *>(u"品名")),
                   0);
-        ASSERT_EQ(kbDrawForm(h, 1), 0);
+        ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
         char text[512] = {};
-        ASSERT_EQ(kbDrawBarcode(h, 1000, 2000, 800, nullptr, 0, KB_BARCODE_CODE39, 1, 0, "AB12", text), 0);
+        ASSERT_EQ(kbDrawBarcode(h, 1000, 2000, 800, nullptr, 0, KB_BARCODE_CODE39, KB_BARCODE_ADD_CHECK,
+                                KB_BARCODE_TURN_0, "AB12", text),
+                  0);
         ASSERT_EQ(kbDrawGraph(h, KB_CHART_PIE, 500, 600, 7000, 8000, "5,6", "f", "0,0,0", "All,255,,,1", ""),
                   0);
         ASSERT_EQ(kbEndPage(h), 0);
         ASSERT_EQ(kbSetFieldText(h, "CUSTOMER", "B"), 0);
-        ASSERT_EQ(kbDrawForm(h, 2), 0);
+        ASSERT_EQ(kbDrawForm(h, KB_DRAW_FIXED), 0);
         ASSERT_EQ(kbEndPage(h), 0);
         ASSERT_EQ(kbEndDoc(h), 0);
     }
@@ -189,7 +191,7 @@ TEST_F(KeptRecording, AbortedOrNeverFinishedJobsWriteNothing) {
     int32_t h = open(aborted.c_str());
     ASSERT_EQ(kbStartDoc(h, "gone", nullptr), 0);
     ASSERT_EQ(kbAbortDoc(h), 0);
-    EXPECT_EQ(kbGetLong(h, 22), -111);
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_DOCUMENT_SIZE), KB_ERR_RECORDING);
     EXPECT_EQ(close(h), 0);
     EXPECT_FALSE(std::filesystem::exists(aborted));
 
@@ -228,7 +230,7 @@ TEST_F(KeptRecording, FilesAreEmbeddedOncePerSpellingAndDataEveryTime) {
     writeFile(folder + "/b.bin", bBytes);
     writeFile(path("big.bin"), big);
     ASSERT_EQ(kbStartDoc(h, "images", nullptr), 0);
-    ASSERT_EQ(kbSetString(h, 2, folder.c_str()), 0);
+    ASSERT_EQ(kbSetString(h, KB_STRING_IMAGE_FOLDER, folder.c_str()), 0);
     const std::string otherSpelling = dir.string() + "/./a.bin";
     EXPECT_EQ(recordDrawImage(h, 0, 0, 100, 100, 0, 1, a.c_str()), 0);
     EXPECT_EQ(recordDrawImage(h, 0, 0, 100, 100, 0, 1, a.c_str()), 0);
@@ -271,8 +273,8 @@ TEST_F(KeptRecording, LengthsBeyondTheirSixteenBitFieldsAreRefused) {
     ASSERT_EQ(kbStartDoc(h, "long", nullptr), 0);
     const std::string fits(65535, 'x'), over(65536, 'x');
     // The field's own picture may cut the value; the recorder takes it whole.
-    EXPECT_NE(kbSetFieldText(h, "CUSTOMER", fits.c_str()), -111);
-    EXPECT_EQ(kbSetFieldText(h, "CUSTOMER", over.c_str()), -111);
+    EXPECT_NE(kbSetFieldText(h, "CUSTOMER", fits.c_str()), KB_ERR_RECORDING);
+    EXPECT_EQ(kbSetFieldText(h, "CUSTOMER", over.c_str()), KB_ERR_RECORDING);
     EXPECT_EQ(recordDrawGraph(h, 1, 0, 0, 1, 1, over.c_str(), "", "", "", ""), -111);
     // A file whose size changes while it is read (a size of 0, then text).
     EXPECT_EQ(recordDrawImage(h, 0, 0, 1, 1, 0, 1, "/proc/self/status"), -111);
@@ -319,14 +321,18 @@ TEST_F(KeptRecording, PagesOfAnotherSizeBetweenTheFirstAndLastChangeTheCode) {
 TEST_F(KeptRecording, SettingsFontsAndFreeTextAreRecordedAsCalled) {
     const int32_t h = open();
     ASSERT_EQ(kbStartDoc(h, "free", nullptr), 0);
-    ASSERT_EQ(kbSetLong(h, 7, 0x0000FF), 0);
-    ASSERT_EQ(kbSetLong(h, 2, 1), 0);
-    ASSERT_EQ(kbSetString(h, 12, "Second"), 0);
-    ASSERT_EQ(kbSetStringW(h, 19, reinterpret_cast<const uint16_t *>(u"Title")), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOR, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_PEN_STYLE, KB_PEN_DASH), 0);
+    ASSERT_EQ(kbSetString(h, KB_STRING_HEADER_TEXT2, "Second"), 0);
+    ASSERT_EQ(kbSetStringW(h, KB_STRING_PAGE_TITLE, reinterpret_cast<const uint16_t *>(u"Title")), 0);
     ASSERT_EQ(kbSetFont(h, "Arial", 105, 1, 0, 90, 45), 0);
-    ASSERT_EQ(kbDrawText(h, 100, 200, 3000, 4000, -5, 3, 1, 0, 2, 1, 0, "abc"), 0);
-    ASSERT_EQ(kbSetLong(h, 46, 2), 0);
-    ASSERT_EQ(kbDrawText(h, 100, 200, 3000, 4000, 0, 0, 0, 0, 0, 0, 1, "日本"), 0);
+    ASSERT_EQ(kbDrawText(h, 100, 200, 3000, 4000, -5, 3, KB_ALIGN_END, KB_DIRECTION_HORIZONTAL, KB_LINE_SINGLE,
+                         KB_KINSOKU_ON, KB_WORD_WRAP_OFF, "abc"),
+              0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
+    ASSERT_EQ(kbDrawText(h, 100, 200, 3000, 4000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                         KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_ON, "日本"),
+              0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
     const Recording r = read(document(h));
@@ -378,8 +384,8 @@ TEST_F(KeptRecording, PrinterSettingsAreRecordedAsTextOrAsTheirEmbeddedFile) {
     const std::vector<uint8_t> settingsBytes = randomBytes(500, 4);
     writeFile(settingsFile, settingsBytes);
     ASSERT_EQ(kbStartDoc(h, "printer", nullptr), 0);
-    ASSERT_EQ(kbSetDevMode(h, 1, "Some printer", "2,9,2970,2100,1"), 0);
-    ASSERT_EQ(kbSetDevMode(h, 0, nullptr, settingsFile.c_str()), 0);
+    ASSERT_EQ(kbSetDevMode(h, KB_DEVMODE_JOB_ONLY, "Some printer", "2,9,2970,2100,1"), 0);
+    ASSERT_EQ(kbSetDevMode(h, KB_DEVMODE_ALSO_DEFAULTS, nullptr, settingsFile.c_str()), 0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
     const Recording r = read(document(h));
@@ -469,9 +475,9 @@ TEST_F(KeptRecording, FieldSettersOfGridsBigItemsAndOverridesAreRecordedWithThei
     EXPECT_EQ(kbSetFieldGraph(h, "CH", "1,2,3"), 0);
     EXPECT_EQ(kbSetFieldLong(h, "D1", KB_FIELD_TEXT_COLOUR, 0x123456), 0);
     EXPECT_EQ(kbSetFieldLong(h, "G@R1C2", KB_FIELD_BOLD, 1), 0) << "a grid cell";
-    ASSERT_EQ(kbSetLong(h, 46, 2), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
     EXPECT_EQ(kbSetFieldGrid(h, "G", 4, "日"), 0) << "UTF-8 rows are recorded as UTF-16";
-    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
 
@@ -518,15 +524,16 @@ TEST_F(KeptRecording, FreeDrawingIsRecordedWithItsArgumentsInOrder) {
     EXPECT_EQ(kbExtDrawEllipse(h, 1, 2, 3, 4), 0);
     EXPECT_EQ(kbDrawArc(h, 500, 400, 100, 0, 1, 2, 3, 4, KB_CHORD), 0);
     EXPECT_EQ(kbDrawArc(h, 0, 0, 1, 1, 0, 0, 0, 0, 9), KB_ERR_BAD_ARGUMENT);
-    EXPECT_EQ(kbDrawPolygon(h, 1, 0, "0,0,100,0,100,100"), 0);
-    EXPECT_EQ(kbDrawPolygon(h, 1, 0, "0,0,100,0"), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbDrawPolygon(h, KB_POLYGON_CLOSED, KB_POLYGON_SMOOTHED, "0,0,100,0,100,100"), 0);
+    EXPECT_EQ(kbDrawPolygon(h, KB_POLYGON_CLOSED, KB_POLYGON_SMOOTHED, "0,0,100,0"), KB_ERR_BAD_ARGUMENT);
     EXPECT_EQ(kbDrawImage(h, 700, 600, 100, 200, 300, KB_IMAGE_OPAQUE, picture.c_str()), 0);
-    EXPECT_EQ(kbDrawImage(h, 0, 0, 1, 1, 0, KB_IMAGE_OPAQUE, path("missing.bin").c_str()), -111);
+    EXPECT_EQ(kbDrawImage(h, 0, 0, 1, 1, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE, path("missing.bin").c_str()),
+              KB_ERR_RECORDING);
     EXPECT_EQ(kbDrawImageData(h, 1, 2, 3, 4, 96, KB_IMAGE_TRANSPARENT_WHITE,
                               static_cast<int32_t>(dataBytes.size()), dataBytes.data()),
               0);
-    ASSERT_EQ(kbSetLong(h, 46, 2), 0);
-    EXPECT_EQ(kbDrawPolygon(h, 0, 1, " 1,2,3,4,5,6"), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
+    EXPECT_EQ(kbDrawPolygon(h, KB_POLYGON_OPEN, KB_POLYGON_STRAIGHT, " 1,2,3,4,5,6"), 0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
 
@@ -607,15 +614,18 @@ TEST_F(KeptRecording, UserDefinedCharactersOfFreeTextGetGlyphRecordsAndPictures)
     writeFile(eudc, kbtest::externalGlyphFile(S, {square, blank}));
     const int32_t h = open();
     ASSERT_EQ(kbSetString(h, KB_STRING_EUDC_FILE, eudc.c_str()), 0);
-    ASSERT_EQ(kbSetFont(h, "Mincho", 120, 0, 1, 100, 0), 0);
-    ASSERT_EQ(kbSetLong(h, 7, 0x0000FF), 0);
+    ASSERT_EQ(kbSetFont(h, "Mincho", 120, 0, 1, KB_FONT_NATURAL_WIDTH, 0), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOR, 0x0000FF), 0);
     ASSERT_EQ(kbStartDoc(h, "glyphs", nullptr), 0);
-    auto draw = [&](const char *text) { return kbDrawText(h, 0, 0, 10000, 2000, 0, 0, 0, 0, 0, 0, 0, text); };
+    auto draw = [&](const char *text) {
+        return kbDrawText(h, 0, 0, 10000, 2000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                          KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, text);
+    };
     // From the file, again (no new record), inkless, rendered from the font.
     EXPECT_EQ(draw("A\xF0\x40\xF0\x40\xF1\x40\xF1\x41"
                    "B"),
               0);
-    ASSERT_EQ(kbSetLong(h, 7, 0x00FF00), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOR, 0x00FF00), 0);
     // Another colour: a record of its own. A lead byte as trail byte is
     // consumed with its character.
     EXPECT_EQ(draw("\xF0\x40\xF0\xF0\x40"), 0);
@@ -680,11 +690,12 @@ TEST_F(KeptRecording, UserDefinedCharactersOfFreeTextGetGlyphRecordsAndPictures)
 
 TEST_F(KeptRecording, RenderedGlyphsOfTheLargestFontStayWithinTheirPictureCap) {
     const int32_t h = open();
-    ASSERT_EQ(kbSetFont(h, "Mincho", KB_FONT_SIZE_MAX, 0, 0, 100, 0), 0);
+    ASSERT_EQ(kbSetFont(h, "Mincho", KB_FONT_SIZE_MAX, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
     ASSERT_EQ(kbStartDoc(h, "big glyph", nullptr), 0);
-    EXPECT_EQ(
-        kbDrawTextW(h, 0, 0, 20000, 20000, 0, 0, 0, 0, 0, 0, 0, reinterpret_cast<const uint16_t *>(u"\uE000")),
-        0);
+    EXPECT_EQ(kbDrawTextW(h, 0, 0, 20000, 20000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                          KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
+                          reinterpret_cast<const uint16_t *>(u"\uE000")),
+              0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
     const Recording r = read(document(h));
@@ -728,7 +739,7 @@ TEST_F(KeptRecording, UserDefinedCharactersOfFormTextsAndGridCellsAreEmbeddedWhe
     ASSERT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 0, 0), 0);
     ASSERT_EQ(kbStartDoc(h, "form glyphs", nullptr), 0);
     ASSERT_EQ(kbSetFieldGrid(h, "G", 1, "\xF0\x40\xF0\x41"), 0);
-    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
     const Recording r = read(document(h));

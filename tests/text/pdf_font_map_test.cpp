@@ -72,7 +72,7 @@ TEST_F(PdfFontMapJob, RegistersEachSubstituteOnce) {
 TEST_F(PdfFontMapJob, TheJobsOwnMapFromStringSetting55) {
     char face[FONT_MAP_FIELD_SIZE + 1];
     EXPECT_EQ(mapPdfFontFace(handle, "Mincho", face), -1);
-    ASSERT_EQ(kbSetString(handle, 55, "*,Any,Mincho,Sub"), 0);
+    ASSERT_EQ(kbSetString(handle, KB_STRING_PDF_FONT_MAP, "*,Any,Mincho,Sub"), 0);
     ASSERT_EQ(mapPdfFontFace(handle, "Mincho", face), 0);
     EXPECT_STREQ(face, "Sub");
     ASSERT_EQ(mapPdfFontFace(handle, "Gothic", face), 0);
@@ -85,7 +85,7 @@ TEST_F(PdfFontMapJob, MapPdfFontLooksUpTheCurrentFace) {
     EXPECT_EQ(job->pdfFaceBold, 1);
     EXPECT_EQ(job->pdfFaceWidth, 90);
     EXPECT_EQ(mapPdfFont(handle), -1);
-    ASSERT_EQ(kbSetString(handle, 55, "Gothic,X,Mincho,Arial"), 0);
+    ASSERT_EQ(kbSetString(handle, KB_STRING_PDF_FONT_MAP, "Gothic,X,Mincho,Arial"), 0);
     EXPECT_EQ(mapPdfFont(handle), 0);
     EXPECT_EQ(job->mappedPdfFaceCount, 1);
     EXPECT_STREQ(job->mappedPdfFaces[0], "Arial");

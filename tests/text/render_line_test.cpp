@@ -14,9 +14,12 @@ TEST_F(RenderLine, AlignmentPlacesTheLineInItsBox) {
     } cases[] = {{0}, {1}, {2}, {3}};
     for (const Case &c : cases) {
         const int32_t h = openPage();
-        ASSERT_EQ(kbSetFont(h, "Arial", 200, 0, 0, 100, 0), 0);
+        ASSERT_EQ(kbSetFont(h, "Arial", 200, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
         // A box 60 mm wide at (20 mm, 10 mm).
-        ASSERT_EQ(kbDrawText(h, 2000, 1000, 8000, 2500, 0, 0, c.align, 0, 0, 0, 0, "HHHH"), 0) << c.align;
+        ASSERT_EQ(kbDrawText(h, 2000, 1000, 8000, 2500, 0, 0, c.align, KB_DIRECTION_HORIZONTAL,
+                             KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "HHHH"),
+                  0)
+            << c.align;
         const PagePixels page = readPage(h);
         const Ink ink = page.inkBox();
         ASSERT_FALSE(ink.empty()) << c.align;

@@ -20,16 +20,23 @@ TEST_F(RenderPdf, AlignedLinesAndWholeClusters) {
     ASSERT_GT(h, 0);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     ASSERT_EQ(beginPageIfNeeded(h), 0);
-    ASSERT_EQ(kbSetFont(h, minchoFace().c_str(), 200, 0, 0, 100, 0), 0);
+    ASSERT_EQ(kbSetFont(h, minchoFace().c_str(), 200, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
     // Boxes 20-80 mm across, one row each.
-    ASSERT_EQ(kbDrawText(h, 2000, 500, 8000, 1500, 0, 0, 0, 0, 0, 0, 0, "LEFT"), 0);
+    ASSERT_EQ(kbDrawText(h, 2000, 500, 8000, 1500, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                         KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "LEFT"),
+              0);
     // Full-width characters: the writer's widths of a face it does not
     // embed are a full em, so pdftotext's boxes are exact for them.
     const std::string rightText = cp932Of(u"\u53F3\u53F3"), midText = cp932Of(u"\u4E2D\u4E2D\u4E2D");
-    ASSERT_EQ(kbDrawText(h, 2000, 1500, 8000, 2500, 0, 0, 1, 0, 0, 0, 0, rightText.c_str()), 0);
-    ASSERT_EQ(kbDrawText(h, 2000, 2500, 8000, 3500, 0, 0, 2, 0, 0, 0, 0, midText.c_str()), 0);
+    ASSERT_EQ(kbDrawText(h, 2000, 1500, 8000, 2500, 0, 0, KB_ALIGN_END, KB_DIRECTION_HORIZONTAL,
+                         KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, rightText.c_str()),
+              0);
+    ASSERT_EQ(kbDrawText(h, 2000, 2500, 8000, 3500, 0, 0, KB_ALIGN_CENTER, KB_DIRECTION_HORIZONTAL,
+                         KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, midText.c_str()),
+              0);
     // A kana with its combining voicing mark: one cluster.
-    ASSERT_EQ(kbDrawTextW(h, 2000, 3500, 8000, 4500, 0, 0, 0, 0, 0, 0, 0,
+    ASSERT_EQ(kbDrawTextW(h, 2000, 3500, 8000, 4500, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                          KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
                           reinterpret_cast<const uint16_t *>(u"\u304B\u3099X")),
               0);
     ASSERT_EQ(kbEndPage(h), 0);
@@ -79,17 +86,18 @@ TEST_F(RenderPdfMap, TwoUnitClustersTakeTheMappedFace) {
         ASSERT_GT(h, 0);
         ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
         ASSERT_EQ(beginPageIfNeeded(h), 0);
-        ASSERT_EQ(kbSetFont(h, minchoFace().c_str(), 200, 0, 0, 100, 0), 0);
+        ASSERT_EQ(kbSetFont(h, minchoFace().c_str(), 200, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
         if (mapped) {
-            ASSERT_EQ(kbSetString(h, 55, "*,Arial"), 0);
+            ASSERT_EQ(kbSetString(h, KB_STRING_PDF_FONT_MAP, "*,Arial"), 0);
         }
         // The item's own face, as the item drawers select it.
         ASSERT_EQ(selectPdfFace(h, minchoFace().c_str(), 200, 0, 0, 100, 0), 0);
         // The mapped face is embedded, and Arial has no glyph for U+2000B:
         // that character is handed back and reported.
-        ASSERT_EQ(kbDrawTextW(h, 2000, 500, 8000, 1500, 0, 0, 0, 0, 0, 0, 0,
+        ASSERT_EQ(kbDrawTextW(h, 2000, 500, 8000, 1500, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                              KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
                               reinterpret_cast<const uint16_t *>(u"\u6F22\U0002000B\u6F22")),
-                  mapped ? -125 : 0);
+                  mapped ? KB_WARN_PDF_TEXT : 0);
         EXPECT_STREQ(lookupJobContext(h)->pdfFaceName, minchoFace().c_str()) << "own face kept";
         ASSERT_EQ(kbEndPage(h), 0);
         ASSERT_EQ(kbEndDoc(h), 0);

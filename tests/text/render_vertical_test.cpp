@@ -9,9 +9,11 @@ class RenderTurned : public RenderJob {
 protected:
     Ink draw(const std::string &face, int32_t angle, int32_t direction, const std::string &text) {
         const int32_t h = openPage();
-        EXPECT_EQ(kbSetFont(h, face.c_str(), 200, 0, 0, 100, angle), 0);
+        EXPECT_EQ(kbSetFont(h, face.c_str(), 200, 0, 0, KB_FONT_NATURAL_WIDTH, angle), 0);
         // A 30 mm square in the middle of the page.
-        EXPECT_EQ(kbDrawText(h, 3500, 1000, 6500, 4000, 0, 0, 0, direction, 0, 0, 0, text.c_str()), 0);
+        EXPECT_EQ(kbDrawText(h, 3500, 1000, 6500, 4000, 0, 0, KB_ALIGN_START, direction,
+                             KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, text.c_str()),
+                  0);
         last = h;
         return readPage(h).inkBox();
     }
@@ -125,7 +127,7 @@ TEST_F(RenderSideways, TwoUnitClustersOfAVerticalFaceAreDrawnSidewaysAndTheFontI
     const int32_t h = openPage();
     JobContext *job = lookupJobContext(h);
     const std::string face = "@" + minchoFace();
-    ASSERT_EQ(kbSetFont(h, face.c_str(), 200, 0, 0, 100, 270), 0);
+    ASSERT_EQ(kbSetFont(h, face.c_str(), 200, 0, 0, KB_FONT_NATURAL_WIDTH, 270), 0);
     ASSERT_EQ(job->multibyteFontMode, 0) << "Unicode mode";
     // The last item font, as the item fonts keep it.
     win::LOGFONTA lf{};

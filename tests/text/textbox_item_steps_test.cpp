@@ -11,7 +11,7 @@ class ItemSteps : public RenderJob {
 protected:
     int32_t page() {
         const int32_t h = openPage();
-        EXPECT_EQ(kbSetFont(h, minchoFace().c_str(), 200, 0, 0, 100, 0), 0);
+        EXPECT_EQ(kbSetFont(h, minchoFace().c_str(), 200, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
         return h;
     }
     // Item records in a row, the text in their pieces, the box 10-90 mm

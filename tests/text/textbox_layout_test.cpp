@@ -10,7 +10,7 @@ class TextBoxPage : public RenderJob {
 protected:
     int32_t page(int32_t size = 200) {
         const int32_t h = openPage();
-        EXPECT_EQ(kbSetFont(h, minchoFace().c_str(), size, 0, 0, 100, 0), 0);
+        EXPECT_EQ(kbSetFont(h, minchoFace().c_str(), size, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
         return h;
     }
     static int pointDots(int32_t h, int points) {
@@ -26,7 +26,9 @@ TEST_F(TextBoxPage, CharacterPitchAddsItsPointsBetweenCharacters) {
     int base = 0;
     for (const Case &c : cases) {
         const int32_t h = page();
-        ASSERT_EQ(kbDrawText(h, 1000, 1000, 9000, 3000, c.pitch, 0, 0, 0, 0, 0, 0, "HHHH"), 0);
+        ASSERT_EQ(kbDrawText(h, 1000, 1000, 9000, 3000, c.pitch, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                             KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "HHHH"),
+                  0);
         const Ink ink = readPage(h).inkBox();
         ASSERT_FALSE(ink.empty());
         if (c.pitch == 0) base = ink.width();
@@ -198,7 +200,7 @@ TEST_F(BarcodeFace, TextIsOneRunAtTheCornerOnEveryOutput) {
     ASSERT_GT(pdf, 0);
     ASSERT_EQ(kbStartDoc(pdf, "doc", nullptr), 0);
     ASSERT_EQ(beginPageIfNeeded(pdf), 0);
-    ASSERT_EQ(kbSetFont(pdf, minchoFace().c_str(), 200, 0, 0, 100, 0), 0);
+    ASSERT_EQ(kbSetFont(pdf, minchoFace().c_str(), 200, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
     lookupJobContext(pdf)->barcodeFaceFlag = 1;
     ASSERT_EQ(drawBox(pdf, boxRecord(pdf, 1000, 1000, 2000, 4000), "HHHHHHHH"), 0);
     ASSERT_EQ(kbEndPage(pdf), 0);
@@ -256,7 +258,7 @@ TEST_F(TextBoxEdges, OddTextsOnAPdfPage) {
     ASSERT_GT(h, 0);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     ASSERT_EQ(beginPageIfNeeded(h), 0);
-    ASSERT_EQ(kbSetFont(h, ("@" + minchoFace()).c_str(), 100, 0, 0, 100, 270), 0);
+    ASSERT_EQ(kbSetFont(h, ("@" + minchoFace()).c_str(), 100, 0, 0, KB_FONT_NATURAL_WIDTH, 270), 0);
     for (int32_t direction : {0, 1}) {
         TextAttributes2 r = boxRecord(h, 500, 500, 9500, 4500);
         r.base.direction = static_cast<int16_t>(direction);

@@ -344,12 +344,12 @@ KB_API int32_t kbDrawForm(int32_t handle, int32_t mode);
 enum {
     KB_LONG_PEN_WIDTH = 1,          /* 0 or more; a pen wider than a dot is solid */
     KB_LONG_PEN_STYLE = 2,          /* KB_PEN_* */
-    KB_LONG_BRUSH = 3,              /* fill code: 0-39, 201-248 (textures), 1000 (as 1) */
-    KB_LONG_SHAPE_OUTLINE = 4,      /* 1 shapes get an outline in the pen, 0 none */
+    KB_LONG_FILL = 3,               /* fill code: 0-39, 201-248 (textures), KB_FILL_SOLID_ALIAS (as 1) */
+    KB_LONG_OUTLINE = 4,            /* KB_OUTLINE_ON: shapes get an outline in the pen, KB_OUTLINE_OFF none */
     KB_LONG_BACKGROUND_MODE = 5,    /* KB_BACKGROUND_TRANSPARENT or _OPAQUE */
     KB_LONG_COLOR_OUTPUT = 6,       /* 1 colour, 0 black and white */
-    KB_LONG_TEXT_COLOR = 7,         /* 0x00BBGGRR (black when not in colour) */
-    KB_LONG_BACKGROUND_COLOR = 8,   /* 0x00BBGGRR (white when not in colour) */
+    KB_LONG_TEXT_COLOUR = 7,        /* 0x00BBGGRR (black when not in colour) */
+    KB_LONG_BACKGROUND_COLOUR = 8,  /* 0x00BBGGRR (white when not in colour) */
     KB_LONG_TRUNCATE_VALUES = 9,    /* 1 a value longer than its mask is cut, 0 refused */
     KB_LONG_DIALOG_AS_DEFAULT = 11, /* 0, 1 */
     KB_LONG_IMAGE_FIT = 12,         /* 1 an image without resolution fills its box, 0 keeps its shape */
@@ -376,6 +376,8 @@ enum {
     KB_PEN_GEOMETRIC_DASHDOTDOT = 14
 };
 enum { KB_BACKGROUND_TRANSPARENT = 1, KB_BACKGROUND_OPAQUE = 2 };
+enum { KB_OUTLINE_OFF = 0, KB_OUTLINE_ON = 1 };
+enum { KB_FILL_SOLID_ALIAS = 1000 }; /* KB_LONG_FILL: solid fill */
 enum { KB_DIRECT_OFF = 1, KB_DIRECT_ON = 2 };
 enum { KB_CAP_ROUND = 0, KB_CAP_SQUARE = 1, KB_CAP_FLAT = 2 };
 enum { KB_JOIN_ROUND = 0, KB_JOIN_MITER = 1, KB_JOIN_BEVEL = 2 };
@@ -694,7 +696,7 @@ KB_API int32_t kbExtDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2,
                              int32_t maxPercent, int32_t minPercent, const char *text);
 /* kbDrawText, kbDrawTextW: text laid out in the box x1, y1 - x2, y2 (0.01 mm
    from the form's origin) in the font of kbSetFont and the colour of
-   KB_LONG_TEXT_COLOR, on every kind (PDF pages as text). CR LF breaks
+   KB_LONG_TEXT_COLOUR, on every kind (PDF pages as text). CR LF breaks
    lines. charPitch, linePitch: extra room between characters and between
    lines in points, -128 to 127 (0: none). align: KB_ALIGN_*, along the
    line; direction: KB_DIRECTION_*; lineMode: KB_LINES_*; kinsoku:
@@ -1385,22 +1387,6 @@ KB_API int32_t kbDeletePrintDC(KBHDC dc);
  * KB_ERR_START_PAGE (-23) when no page can be opened; KB_ERR_PEN when the
  * pen without outline cannot be made; the failed drawing step:
  * KB_ERR_MOVE_TO ... KB_ERR_POLY_BEZIER. */
-#define KB_LONG_PEN_WIDTH 1
-#define KB_LONG_PEN_STYLE 2
-#define KB_LONG_FILL 3
-#define KB_LONG_OUTLINE 4
-#define KB_LONG_BACKGROUND_MODE 5
-#define KB_LONG_TEXT_COLOUR 7
-#define KB_LONG_BACKGROUND_COLOUR 8
-#define KB_LONG_IMAGE_FIT 12 /* 1 (the default): an image without resolution fills its box;
-                                0: it keeps its aspect ratio, centred in the box */
-#define KB_STRING_IMAGE_FOLDER 2 /* kbSetString: folder images are looked up in first */
-#define KB_STRING_OUTPUT_NAME 53 /* kbSetString, page-image jobs: the file the next page is written to */
-#define KB_FILL_SOLID_ALIAS 1000 /* KB_LONG_FILL: solid fill */
-#define KB_OUTLINE_OFF 0
-#define KB_OUTLINE_ON 1
-#define KB_BACKGROUND_TRANSPARENT 1
-#define KB_BACKGROUND_OPAQUE 2
 
 /* A line from (x1, y1) to (x2, y2) in the current pen (its end point is not
    set, as GDI draws lines). On PDF pages a stroked path with a round cap. */

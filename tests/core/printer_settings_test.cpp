@@ -97,7 +97,7 @@ protected:
     void finishJob(int32_t h, int pages) {
         for (int i = 0; i < pages; ++i) {
             if (i > 0) {
-                ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, 0), 0) << "opens the next page";
+                ASSERT_EQ(kbSetLong(h, KB_LONG_FILL, 0), 0) << "opens the next page";
             }
             ASSERT_EQ(kbEndPage(h), 0);
         }
@@ -290,11 +290,11 @@ TEST_F(PrinterSettingsTest, SettingsTextBetweenPagesChangesTheNextPage) {
     ASSERT_EQ(kbSetDevMode(h, KB_DEVMODE_JOB_ONLY, "kbq2", "2,9"), 0);
     EXPECT_STREQ(lookupJobContext(h)->printerName, "kbq") << "the document's printer stays";
     ASSERT_EQ(kbEndPage(h), 0);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, 0), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_FILL, 0), 0);
     ASSERT_EQ(kbEndPage(h), 0);
     // Between pages: A5 portrait, fields in quotes.
     ASSERT_EQ(kbSetDevMode(h, KB_DEVMODE_JOB_ONLY, "", "\"1\",\"11\""), 0);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, 0), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_FILL, 0), 0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
     ASSERT_EQ(kbClose(h), 0);

@@ -109,13 +109,13 @@ TEST_F(SettingsTest, MonochromeJobsDrawBlackOnWhite) {
     ASSERT_EQ(kbSetLong(h, KB_LONG_COLOR_OUTPUT, 0), 0);
     EXPECT_EQ(j.colorFixedByCaller, 1);
     EXPECT_EQ(j.textContext.colorOutput, 0);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOR, 0x0000FF), 0);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_COLOR, 0x00FF00), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_COLOUR, 0x00FF00), 0);
     EXPECT_EQ(j.textColor, 0);
     EXPECT_EQ(j.backgroundColor, 0xFFFFFF);
     ASSERT_EQ(kbSetLong(h, KB_LONG_COLOR_OUTPUT, 1), 0);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOR, 0x0000FF), 0);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_COLOR, 0x00FF00), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_COLOUR, 0x00FF00), 0);
     EXPECT_EQ(j.textColor, 0x0000FF);
     EXPECT_EQ(j.backgroundColor, 0x00FF00);
 }
@@ -125,14 +125,14 @@ TEST_F(SettingsTest, MonochromeJobsDrawBlackOnWhite) {
 TEST_F(SettingsTest, BrushAndColoursReachEveryPage) {
     const int32_t h = open(KB_KIND_BMP);
     ASSERT_EQ(setForm(h, form()), 0);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOR, 0x0000FF), 0);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_COLOR, 0xFF0000), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_COLOUR, 0xFF0000), 0);
     ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_MODE, KB_BACKGROUND_OPAQUE), 0);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, 37), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_FILL, 37), 0);
     for (int page = 0; page < 2; ++page) {
         SCOPED_TRACE(page);
         if (page == 0) ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
-        else ASSERT_EQ(kbSetLong(h, KB_LONG_SHAPE_OUTLINE, KB_OUTLINE_OFF), 0); // opens the next page
+        else ASSERT_EQ(kbSetLong(h, KB_LONG_OUTLINE, KB_OUTLINE_OFF), 0); // opens the next page
         win::HDC dc = job(h).outputDc;
         win::SelectObject(dc, win::GetStockObject(win::NULL_PEN));
         ASSERT_TRUE(win::Rectangle(dc, 0, 0, 17, 17));
@@ -150,8 +150,8 @@ TEST_F(SettingsTest, BrushAndColoursReachEveryPage) {
 // job's own values stay in the record.
 TEST_F(SettingsTest, PrinterDocumentKeepsTheJobsValues) {
     const int32_t h = open(KB_KIND_PRINTER);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOR, 0x123456), 0);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, 12), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, 0x123456), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_FILL, 12), 0);
     ASSERT_EQ(kbStartDoc(h, "doc", path("printed.pdf").c_str()), 0);
     const JobContext &j = job(h);
     EXPECT_EQ(j.textColor, 0x123456);
@@ -378,7 +378,7 @@ TEST_F(SettingsTest, PenReachesTheOpenPage) {
     ASSERT_EQ(setForm(h, form()), 0);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     JobContext &j = job(h);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOR, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, 0x0000FF), 0);
     const int32_t width = 200; // 2 mm
     ASSERT_EQ(kbSetLong(h, KB_LONG_PEN_WIDTH, width), 0);
     const int dots = static_cast<int>(int64_t{width} * j.outputDpi / 2540 * j.zoom / 100);
@@ -419,17 +419,17 @@ TEST_F(SettingsTest, DirectModeFoldsTheBrush) {
     ASSERT_EQ(setForm(h, form()), 0);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     ASSERT_EQ(kbSetLong(h, KB_LONG_DIRECT_MODE, KB_DIRECT_ON), 0);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOR, 0x0000FF), 0);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_COLOR, 0xFF0000), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_COLOUR, 0xFF0000), 0);
     ASSERT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_MODE, KB_BACKGROUND_OPAQUE), 0);
     win::HDC dc = job(h).outputDc;
     win::SelectObject(dc, win::GetStockObject(win::NULL_PEN));
-    ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, KB_FILL_SOLID_ALIAS), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_FILL, KB_FILL_SOLID_ALIAS), 0);
     EXPECT_EQ(job(h).brushCode, 1000);
     ASSERT_TRUE(win::Rectangle(dc, 0, 0, 17, 17));
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) ASSERT_EQ(win::GetPixel(dc, x, y), 0x0000FFu);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, 220), 0); // horizontal lines
+    ASSERT_EQ(kbSetLong(h, KB_LONG_FILL, 220), 0); // horizontal lines
     ASSERT_TRUE(win::Rectangle(dc, 0, 0, 17, 17));
     for (int y = 0; y < 16; ++y)
         for (int x = 1; x < 16; ++x) ASSERT_EQ(win::GetPixel(dc, x, y), win::GetPixel(dc, 0, y));
@@ -458,7 +458,7 @@ TEST_F(SettingsTest, FontComesBackOnEveryPage) {
     EXPECT_EQ(job(h).fontBold, 1);
     EXPECT_EQ(job(h).stringMode, 2);
     EXPECT_EQ(kbEndPage(h), 0);
-    EXPECT_EQ(kbSetLong(h, KB_LONG_SHAPE_OUTLINE, KB_OUTLINE_ON), 0); // the next page
+    EXPECT_EQ(kbSetLong(h, KB_LONG_OUTLINE, KB_OUTLINE_ON), 0); // the next page
     EXPECT_EQ(std::string(job(h).fontFace), face);
     EXPECT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(kbEndDoc(h), 0);
@@ -469,11 +469,11 @@ TEST_F(SettingsTest, PdfFillKindFollowsTheBrush) {
     const int32_t h = open(KB_KIND_PDF);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     PdfDocument *pdf = job(h).pdfDocument;
-    ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, KB_FILL_SOLID_ALIAS), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_FILL, KB_FILL_SOLID_ALIAS), 0);
     EXPECT_EQ(pdfGetFillKind(pdf), 1);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, 215), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_FILL, 215), 0);
     EXPECT_EQ(pdfGetFillKind(pdf), 7);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_BRUSH, 0), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_FILL, 0), 0);
     EXPECT_EQ(pdfGetFillKind(pdf), 0);
     EXPECT_EQ(kbSetLong(h, KB_LONG_DIRECT_MODE, KB_DIRECT_ON), 0); // never direct on PDF
     EXPECT_EQ(job(h).directMode, 0);

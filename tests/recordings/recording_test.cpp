@@ -321,7 +321,7 @@ TEST_F(KeptRecording, PagesOfAnotherSizeBetweenTheFirstAndLastChangeTheCode) {
 TEST_F(KeptRecording, SettingsFontsAndFreeTextAreRecordedAsCalled) {
     const int32_t h = open();
     ASSERT_EQ(kbStartDoc(h, "free", nullptr), 0);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOR, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, 0x0000FF), 0);
     ASSERT_EQ(kbSetLong(h, KB_LONG_PEN_STYLE, KB_PEN_DASH), 0);
     ASSERT_EQ(kbSetString(h, KB_STRING_HEADER_TEXT2, "Second"), 0);
     ASSERT_EQ(kbSetStringW(h, KB_STRING_PAGE_TITLE, reinterpret_cast<const uint16_t *>(u"Title")), 0);
@@ -615,7 +615,7 @@ TEST_F(KeptRecording, UserDefinedCharactersOfFreeTextGetGlyphRecordsAndPictures)
     const int32_t h = open();
     ASSERT_EQ(kbSetString(h, KB_STRING_EUDC_FILE, eudc.c_str()), 0);
     ASSERT_EQ(kbSetFont(h, "Mincho", 120, 0, 1, KB_FONT_NATURAL_WIDTH, 0), 0);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOR, 0x0000FF), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, 0x0000FF), 0);
     ASSERT_EQ(kbStartDoc(h, "glyphs", nullptr), 0);
     auto draw = [&](const char *text) {
         return kbDrawText(h, 0, 0, 10000, 2000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
@@ -625,7 +625,7 @@ TEST_F(KeptRecording, UserDefinedCharactersOfFreeTextGetGlyphRecordsAndPictures)
     EXPECT_EQ(draw("A\xF0\x40\xF0\x40\xF1\x40\xF1\x41"
                    "B"),
               0);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOR, 0x00FF00), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, 0x00FF00), 0);
     // Another colour: a record of its own. A lead byte as trail byte is
     // consumed with its character.
     EXPECT_EQ(draw("\xF0\x40\xF0\xF0\x40"), 0);

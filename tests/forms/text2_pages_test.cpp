@@ -222,10 +222,14 @@ protected:
     }
     // The form printed on a new job of `kind` into `file`, the fields set;
     // the job is closed.
-    JobContext print(int32_t kind, const std::string &file) {
+    // A printer in direct mode (`direct`) draws the items straight to its page.
+    JobContext print(int32_t kind, const std::string &file, int32_t zoom = FORM_ZOOM, bool direct = false) {
         const std::string out = path("out" + std::to_string(handles.size()));
         const int32_t h = open(kind);
-        EXPECT_EQ(kbSetForm(h, write(text2Form(), file + ".frm").c_str(), 1, nullptr, FORM_ZOOM, 0, 0), 0);
+        EXPECT_EQ(kbSetForm(h, write(text2Form(), file + ".frm").c_str(), 1, nullptr, zoom, 0, 0), 0);
+        if (direct) {
+            EXPECT_EQ(kbSetLong(h, KB_LONG_DIRECT_MODE, KB_DIRECT_ON), 0);
+        }
         EXPECT_EQ(kbStartDoc(h, "text2", kind == DEVICE_PDF ? nullptr : path(file).c_str()), 0);
         EXPECT_EQ(kbSetFieldText(h, "AMOUNT", AMOUNT_VALUE.c_str()), 0);
         const std::u16string name = u"WIDE";
@@ -667,6 +671,49 @@ TEST_F(Text2Pages, WarpedTextCacheReusedForTheSameText) {
     EXPECT_EQ(job(h).effectCache->entries.size(), 1u) << "its entry replaced";
     ASSERT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(kbEndDoc(h), 0);
+}
+
+// The virtual printer: outside direct mode the effects and decorated
+// shapes are drawn on the page bitmap at 144 dpi and copied to the page;
+// in direct mode every item is laid-out text on the printer itself.
+TEST_F(Text2Pages, PrinterPagesOutsideAndInDirectMode) {
+    const JobContext printer = print(DEVICE_PRINTER, "printer.pdf", 100);
+    EXPECT_EQ(printer.directMode, 0);
+    EXPECT_EQ(printer.effectResolution, 144);
+    const Raster page = renderPdf(path("printer.pdf"));
+    ASSERT_GT(page.width, 0);
+    expectItems(
+        page, [&](const Place &p) { return boxOf(printer, p, double(RASTER_DPI) / printer.outputDpi); },
+        "printer page");
+    int status = 0;
+    const std::string text = kbtest::runShell("pdftotext '" + path("printer.pdf") + "' -", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(text.find("PlainText2"), std::string::npos) << text;
+    EXPECT_NE(text.find("Amount 12345 \xe9\x87\x91\xe9\xa1\x8d"), std::string::npos) << text;
+    EXPECT_NE(text.find("UTF16 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Rising19"), std::string::npos) << "decorated text is copied as pixels";
+
+    const JobContext direct = print(DEVICE_PRINTER, "direct.pdf", 100, true);
+    EXPECT_EQ(direct.directMode, 1);
+    const std::string plain = kbtest::runShell("pdftotext '" + path("direct.pdf") + "' -", &status);
+    ASSERT_EQ(status, 0);
+    for (const char *t : {"PlainText2", "Shadowed", "Extruded", "Rising19", "Falling20", "Arc23text"})
+        EXPECT_NE(plain.find(t), std::string::npos) << t << " as plain text: " << plain;
+    const std::string images = kbtest::runShell("pdfimages -list '" + path("direct.pdf") + "'", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2) << "no pictures: " << images;
+    const Raster directPage = renderPdf(path("direct.pdf"));
+    ASSERT_GT(directPage.width, 0);
+    for (const Place *p : {&PLAIN, &AMOUNT, &WIDE, &SHADOW}) {
+        const Box b = boxOf(direct, *p, double(RASTER_DPI) / direct.outputDpi);
+        const Box ink = inkIn(directPage, grown(b, 40));
+        ASSERT_FALSE(ink.empty()) << show(b);
+        EXPECT_GE(ink.left, b.left - 2) << show(ink) << " in " << show(b);
+        EXPECT_LE(ink.bottom, b.bottom + 2) << show(ink) << " in " << show(b);
+    }
+    const Box shadow = grown(boxOf(direct, SHADOW, double(RASTER_DPI) / direct.outputDpi), 40);
+    EXPECT_FALSE(colourIn(directPage, shadow, rgbOf(BLUE)).empty());
+    EXPECT_TRUE(colourIn(directPage, shadow, rgbOf(GREY)).empty()) << "no shadow in direct mode";
 }
 
 } // namespace

@@ -439,6 +439,7 @@ constexpr int WARP_SHAPES = 19; // 1-18 and 27
 int warpShape(int n) { return n < 18 ? n + 1 : 27; }
 constexpr int WARP_SHADOW = WARP_SHAPES, WARP_FRAME = WARP_SHAPES + 1, WARP_BEVEL = WARP_SHAPES + 2;
 constexpr int WARP_SLANTS = WARP_BEVEL + 1;
+constexpr int WARP_SOFT = WARP_SLANTS + 2, WARP_CP932 = WARP_SOFT + 1, WARP_UTF16 = WARP_SOFT + 2;
 const std::string WARP_TEXT = "HHHHHHH";
 
 fb::Item warped(int n, int shape, uint32_t colour = BLACK) {
@@ -464,6 +465,20 @@ fb::Form warpForm() {
         s.items.push_back(shadowed(text2Record(KIND_TEXT2, warpPlace(WARP_SLANTS + shape - 20), "Slanted", BLUE)
                                        .fxU8(FX_DECO_SHAPE, static_cast<uint8_t>(shape)),
                                    4, 100, 100));
+    // Soft shadows draw the whole text themselves; the same three characters
+    // in code page 932 and in UTF-16.
+    s.items.push_back(shadowed(warped(WARP_SOFT, 10, BLUE), 7, 100, 100)
+                          .fxI16(FX_SHADOW_SOFTNESS, 100)
+                          .fxU8(FX_SHADOW_FADE, 0));
+    s.items.push_back(text2Record(KIND_TEXT2, warpPlace(WARP_CP932), "\x93\xfa\x96\x7b\x8c\xea")
+                          .i16(24, 280)
+                          .fxU8(FX_DECO_SHAPE, 10)
+                          .fxU8(FX_WARP_STRENGTH, 60));
+    s.items.push_back(text2Record(KIND_TEXT2, warpPlace(WARP_UTF16), "\xe5\x65\x2c\x67\x9e\x8a")
+                          .i16(24, 280)
+                          .i16(116, 1)
+                          .fxU8(FX_DECO_SHAPE, 10)
+                          .fxU8(FX_WARP_STRENGTH, 60));
     return f;
 }
 
@@ -539,6 +554,20 @@ void expectEnvelopes(const Raster &r, const std::function<Box(const Place &)> &b
         EXPECT_NEAR(grey.right - blue.right, d, tolerance + 1) << show(grey) << show(blue);
         EXPECT_NEAR(grey.bottom - blue.bottom, d, tolerance + 1) << show(grey) << show(blue);
     }
+    const Box soft = grown(box(warpPlace(WARP_SOFT)), 20);
+    const Box softInk = inkIn(r, soft);
+    ASSERT_FALSE(softInk.empty()) << "the soft-shadowed text";
+    EXPECT_GT(softInk.right - softInk.left, (soft.right - soft.left) / 2) << show(softInk);
+    // Three full-width characters across the box, alike in both encodings.
+    const Box cp932 = box(warpPlace(WARP_CP932)), utf16 = box(warpPlace(WARP_UTF16));
+    const Box a = inkIn(r, grown(cp932, 10)), w = inkIn(r, grown(utf16, 10));
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(w.empty());
+    EXPECT_GT(a.right - a.left, (cp932.right - cp932.left) * 3 / 4) << show(a);
+    EXPECT_NEAR(a.left - cp932.left, w.left - utf16.left, 1) << show(a) << show(w);
+    EXPECT_NEAR(a.right - cp932.left, w.right - utf16.left, 1) << show(a) << show(w);
+    EXPECT_NEAR(a.top - cp932.top, w.top - utf16.top, 1) << show(a) << show(w);
+    EXPECT_NEAR(a.bottom - cp932.top, w.bottom - utf16.top, 1) << show(a) << show(w);
     const Box bevel = box(warpPlace(WARP_BEVEL));
     const Box ink = inkIn(r, grown(bevel, 40));
     ASSERT_FALSE(ink.empty());
@@ -552,7 +581,7 @@ void expectEnvelopes(const Raster &r, const std::function<Box(const Place &)> &b
 // The same ink boxes on two outputs.
 void expectSameEnvelopes(const Raster &a, const std::function<Box(const Place &)> &boxA, const Raster &b,
                          const std::function<Box(const Place &)> &boxB, int tolerance) {
-    for (int n = 0; n < WARP_SLANTS + 2; ++n) {
+    for (int n = 0; n <= WARP_UTF16; ++n) {
         SCOPED_TRACE("item " + std::to_string(n));
         const Box cellA = grown(boxA(warpPlace(n)), 30), cellB = grown(boxB(warpPlace(n)), 30);
         const Box ia = inkIn(a, cellA), ib = inkIn(b, cellB);

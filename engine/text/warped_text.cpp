@@ -201,6 +201,9 @@ int32_t drawWarpedText(int32_t handle, win::HPEN outlinePen, win::HPEN maskPen, 
     EffectPicture colour, mask;
     renderTextBitmap(WARP_PICTURE_COLOUR, handle, outlinePen, outlineMode, item, text, wideText, colour);
     renderTextBitmap(WARP_PICTURE_MASK, handle, maskPen, outlineMode, item, text, wideText, mask);
+    // Without its pictures (too large, or the effect budget spent) the item
+    // has nothing for the effects to draw.
+    if (colour.empty() || mask.empty()) return 0;
     preparePage(handle, job->outputDc);
 
     if (fx[form::FX_SHADOW_ON] != 0 && shadowKind != 0) {
@@ -229,10 +232,10 @@ int32_t drawWarpedText(int32_t handle, win::HPEN outlinePen, win::HPEN maskPen, 
         if (shadedFrame) return 0;
     }
     const int32_t bevelDepth = readI16(fx, form::FX_BEVEL_DEPTH);
-    if (fx[form::FX_BEVEL_KIND] != 0 && bevelDepth != 0 && !colour.empty() && !mask.empty())
+    if (fx[form::FX_BEVEL_KIND] != 0 && bevelDepth != 0)
         bevelBitmap(handle, bevelDepth, fx[form::FX_BEVEL_KIND], fx[form::FX_BEVEL_STRENGTH], w, h, mask.bits(),
                     colour.bits());
-    if (box.w > 0 && box.h > 0 && !colour.empty() && !mask.empty()) {
+    if (box.w > 0 && box.h > 0) {
         win::POINT corners[3];
         boxCorners(box.x, box.y, box.w, box.h, corners);
         compositeEffectImage(handle, currentDrawDc(handle), corners, colour, mask, box.w, box.h);

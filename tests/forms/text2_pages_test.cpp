@@ -15,6 +15,7 @@
 #include "forms/form_draw.h"
 #include "forms/form_format.h"
 #include "draw/effect_cache.h"
+#include "draw/effect_pictures.h"
 #include "support/page_bitmap.h"
 #include "support/shell_command.h"
 
@@ -743,6 +744,42 @@ TEST_F(Text2Pages, PrinterPagesOutsideAndInDirectMode) {
     const Box shadow = grown(boxOf(direct, SHADOW, double(RASTER_DPI) / direct.outputDpi), 40);
     EXPECT_FALSE(colourIn(directPage, shadow, rgbOf(BLUE)).empty());
     EXPECT_TRUE(colourIn(directPage, shadow, rgbOf(GREY)).empty()) << "no shadow in direct mode";
+}
+
+// Warped items with values no form editor writes: boxes far beyond any
+// picture, strengths and shapes out of range, boxes of a dot, no text size.
+// They are skipped or drawn within their box, never past a buffer.
+TEST_F(Text2Pages, WarpedItemsWithHostileValues) {
+    fb::Form f = plainForm();
+    f.fonts = {fb::Font{0, 0, "IPAGothic"}};
+    fb::Section &s = f.sections[0];
+    s.items.clear();
+    const struct {
+        Place place;
+        int shape, strength, size;
+    } cases[] = {{{720, 720, 2000000000, 2000000000}, 13, 60, 140},
+                 {{720, 720, 100000, 100000}, 1, 60, 140},
+                 {{720, 720, 2400, 1400}, 16, 255, 140},
+                 {{720, 720, 2400, 1400}, 255, 100, 140},
+                 {{720, 720, 1, 1}, 7, 100, 140},
+                 {{720, 720, 2400, 1400}, 12, 60, 0},
+                 {{720, 720, 2400, 1400}, 18, 60, 32000}};
+    for (const auto &c : cases) {
+        fb::Item it = text2Record(KIND_TEXT2, c.place, "Hostile \x93\xfa\x96\x7b")
+                          .i16(24, c.size)
+                          .fxU8(FX_DECO_SHAPE, static_cast<uint8_t>(c.shape))
+                          .fxU8(FX_WARP_STRENGTH, static_cast<uint8_t>(c.strength));
+        s.items.push_back(bevelled(framed(shadowed(it, 7, 3000, 3000), 25, 3000, 3000, GREY, GREY), 1, 30000));
+        s.items.push_back(shadowed(text2Record(KIND_TEXT2, c.place, "Hostile")
+                                       .i16(24, c.size)
+                                       .fxU8(FX_DECO_SHAPE, static_cast<uint8_t>(c.shape))
+                                       .fxU8(FX_WARP_STRENGTH, static_cast<uint8_t>(c.strength)),
+                                   4, -32000, 32000));
+    }
+    for (const int32_t kind : {DEVICE_PNG, DEVICE_PDF}) {
+        const JobContext j = printForm(kind, f, kind == DEVICE_PNG ? "hostile.png" : "hostile.pdf");
+        EXPECT_LE(j.effectWorkSpent, EFFECT_CALL_BUDGET);
+    }
 }
 
 } // namespace

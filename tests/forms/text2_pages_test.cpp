@@ -23,7 +23,7 @@ using namespace form;
 
 namespace {
 
-constexpr uint32_t BLACK = 0x000000, BLUE = 0xFF0000, GREY = 0x808080;
+constexpr uint32_t BLACK = 0x000000, BLUE = 0xFF0000, GREY = 0x808080, RED = 0x0000FF;
 constexpr int32_t FORM_ZOOM = 200;
 constexpr int32_t RASTER_DPI = 192;
 constexpr int32_t BUTTON_STYLE_CHECK = 12;
@@ -441,6 +441,7 @@ int warpShape(int n) { return n < 18 ? n + 1 : 27; }
 constexpr int WARP_SHADOW = WARP_SHAPES, WARP_FRAME = WARP_SHAPES + 1, WARP_BEVEL = WARP_SHAPES + 2;
 constexpr int WARP_SLANTS = WARP_BEVEL + 1;
 constexpr int WARP_SOFT = WARP_SLANTS + 2, WARP_CP932 = WARP_SOFT + 1, WARP_UTF16 = WARP_SOFT + 2;
+constexpr int WARP_OUTLINE = WARP_UTF16 + 1;
 const std::string WARP_TEXT = "HHHHHHH";
 
 fb::Item warped(int n, int shape, uint32_t colour = BLACK) {
@@ -452,7 +453,7 @@ fb::Item warped(int n, int shape, uint32_t colour = BLACK) {
 
 fb::Form warpForm() {
     fb::Form f = plainForm();
-    f.fonts = {fb::Font{0, 0, "IPAGothic"}};
+    f.fonts = {fb::Font{0, 0, "IPAGothic"}, fb::Font{1, 1, "IPAGothic"}};
     fb::Section &s = f.sections[0];
     s.marginLeft = 0;
     s.marginTop = 0;
@@ -480,6 +481,8 @@ fb::Form warpForm() {
                           .i16(116, 1)
                           .fxU8(FX_DECO_SHAPE, 10)
                           .fxU8(FX_WARP_STRENGTH, 60));
+    // Font 1 draws in outline mode: blue characters outlined in red.
+    s.items.push_back(warped(WARP_OUTLINE, 10, BLUE).i16(18, 1).u8(37, 1).i16(106, 30).i32(108, RED));
     return f;
 }
 
@@ -569,6 +572,14 @@ void expectEnvelopes(const Raster &r, const std::function<Box(const Place &)> &b
     EXPECT_NEAR(a.right - cp932.left, w.right - utf16.left, 1) << show(a) << show(w);
     EXPECT_NEAR(a.top - cp932.top, w.top - utf16.top, 1) << show(a) << show(w);
     EXPECT_NEAR(a.bottom - cp932.top, w.bottom - utf16.top, 1) << show(a) << show(w);
+    const Box outlined = grown(box(warpPlace(WARP_OUTLINE)), 10);
+    const Box outline = colourIn(r, outlined, rgbOf(RED)), fill = colourIn(r, outlined, rgbOf(BLUE));
+    ASSERT_FALSE(outline.empty()) << "the outline pen";
+    ASSERT_FALSE(fill.empty()) << "the item brush inside";
+    // The outline runs round the characters (a dot or two wide, resampled).
+    EXPECT_NEAR(outline.left, fill.left, tolerance + 4) << show(outline) << show(fill);
+    EXPECT_NEAR(outline.right, fill.right, tolerance + 4) << show(outline) << show(fill);
+    EXPECT_LE(outline.top, fill.top + tolerance) << show(outline) << show(fill);
     const Box bevel = box(warpPlace(WARP_BEVEL));
     const Box ink = inkIn(r, grown(bevel, 40));
     ASSERT_FALSE(ink.empty());
@@ -582,7 +593,7 @@ void expectEnvelopes(const Raster &r, const std::function<Box(const Place &)> &b
 // The same ink boxes on two outputs.
 void expectSameEnvelopes(const Raster &a, const std::function<Box(const Place &)> &boxA, const Raster &b,
                          const std::function<Box(const Place &)> &boxB, int tolerance) {
-    for (int n = 0; n <= WARP_UTF16; ++n) {
+    for (int n = 0; n <= WARP_OUTLINE; ++n) {
         SCOPED_TRACE("item " + std::to_string(n));
         const Box cellA = grown(boxA(warpPlace(n)), 30), cellB = grown(boxB(warpPlace(n)), 30);
         const Box ia = inkIn(a, cellA), ib = inkIn(b, cellB);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "draw/dc_attributes.h"
 #include "platform/win_types.h"
@@ -28,6 +29,8 @@ struct GradientSettings {
 
 constexpr int32_t ANGLE_TABLE_SIZE = 361;
 constexpr size_t FONT_FACE_SIZE = 34;
+
+struct EffectCache;
 
 struct DrawJobState {
     // The device layer (draw/device_layer.h): the page bitmap kept beside a
@@ -63,6 +66,8 @@ struct DrawJobState {
     int32_t strokeWeight = 0;
     // Effect work spent in the current form drawing call (draw/effect_pictures).
     int64_t effectWorkSpent = 0;
+    // Effect pictures kept for reuse (draw/effect_cache).
+    std::shared_ptr<EffectCache> effectCache;
 
     // Free drawing: pen, brush and colours (kbSetLong).
     int32_t currentPenWidth = 0; // 0.01 mm

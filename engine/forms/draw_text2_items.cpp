@@ -197,7 +197,7 @@ void drawVersion2Text(int32_t handle, JobContext &job, Text2Job &t) {
     }
     makeEffectFonts(handle, job, c);
 
-    const bool decorated = !job.directMode && isPathShape(fx[FX_DECO_SHAPE]);
+    const bool decorated = !job.directMode && hasDecoShape(fx);
     if (decorated) {
         drawDecoratedText(handle, c, t.record, t.kind, t.slot);
     } else {

@@ -114,3 +114,81 @@ int32_t slantDegrees(double rise, double run) {
 }
 
 double arcSweep(int32_t strength) { return strength * 3.59; }
+
+int32_t warpTextTop(int32_t shape, int32_t boxHeight, int32_t cy) {
+    if (shape < 1 || shape > DECO_WARP_LAST) return 0;
+    const int32_t bottom = boxHeight - cy / 4 - cy;
+    switch (shape % 3) {
+    case 1: return bottom;
+    case 2: return 0;
+    default: return bottom / 2;
+    }
+}
+
+namespace {
+
+// The band of shapes 1-12 into which column x is squeezed.
+double warpBand(int32_t shape, int32_t x, int32_t w, int32_t h, int32_t a0) {
+    const double k = double(h) - a0;
+    const int32_t half = w / 2;
+    if (shape <= 3) return k * x / w + a0;
+    if (shape <= 6) return k * (w - x) / w + a0;
+    if (half == 0) return a0;
+    if (shape <= 9) return k * std::abs(x - half) / half + a0;
+    const int32_t v = x < half ? x : w - x;
+    return k * v / half + a0;
+}
+
+// Shapes 15 and 18: each half of the column squeezed toward the middle.
+double halvesRow(double p, int32_t y, int32_t h) {
+    const double hh = h * 0.5;
+    if (y < h / 2) return (hh - p * 0.5) * y / (h / 2) + p * 0.5;
+    return (hh - p * 0.5) * (y - hh) / hh + hh;
+}
+
+} // namespace
+
+int32_t warpTargetRow(int32_t shape, int32_t strength, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (w <= 0 || h <= 0) return 0;
+    double r = y;
+    const int32_t s = 100 - strength;
+    if (shape >= 1 && shape <= 12) {
+        const int32_t a0 = h * s / 100;
+        const double t = warpBand(shape, x, w, h, a0);
+        const double base = y * t / h;
+        switch (shape) {
+        case 1:
+        case 7:
+        case 10: r = base + (h - t); break;
+        case 2: r = base; break;
+        case 3: r = base + (h - t) * 0.5; break;
+        case 4: r = base + (h - t) + 0.5; break;
+        case 5:
+        case 8:
+        case 11: r = base + 0.5; break;
+        default: r = base + (h - t) * 0.5 + 0.5; break;
+        }
+    } else if (shape >= 13 && shape <= DECO_WARP_LAST) {
+        const int32_t a = strength * h / 100;
+        const int32_t half = w / 2;
+        const double u = shape == 13 ? x - w * 0.5 : double(x - half);
+        // q = u^2 / 4P with P = half^2 / 4a: 0 in the middle, a at the edges.
+        double q = 0;
+        if (a > 0 && half > 0) q = u * u / (4 * (double(half) * half / (4.0 * a)));
+        switch (shape) {
+        case 13: {
+            const double p = a - q;
+            r = (h - p) * y / h + p;
+            break;
+        }
+        case 14: r = q * (strength * y / 100.0) / h + s * y / 100.0; break;
+        case 15: r = halvesRow(a - q, y, h); break;
+        // The band of 16 bulges to the full height in the middle and to h - a at
+        // the edges, so that strength 0 keeps every row.
+        case 16: r = (h - q) * y / h + q; break;
+        case 17: r = (h - q) * (strength * y / 100.0) / h + s * y / 100.0; break;
+        default: r = halvesRow(q, y, h); break;
+        }
+    }
+    return std::clamp(toInt(std::trunc(r)), 0, h - 1);
+}

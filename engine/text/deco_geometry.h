@@ -33,3 +33,14 @@ void arcPoint(int32_t shape, double start, double step, int32_t k, int32_t rx, i
 int32_t slantDegrees(double rise, double run);
 // The sweep of arc text: warp strength x 3.59 degrees.
 double arcSweep(int32_t strength);
+
+// Envelope shapes 1-18 keep the text line at the bottom (1, 4, 7, 10, 13,
+// 16), the top (2, 5, ...) or the middle (3, 6, ...) of the box; other
+// codes at the top.
+constexpr int32_t DECO_WARP_LAST = 18;
+// The top of the text line (height cy) in a box of boxHeight dots.
+int32_t warpTextTop(int32_t shape, int32_t boxHeight, int32_t cy);
+// The row to which the envelope of `shape` at warp strength 0-100 moves
+// pixel (x, y) of a w x h picture, truncated and held inside the picture.
+// Codes without an envelope keep every row.
+int32_t warpTargetRow(int32_t shape, int32_t strength, int32_t x, int32_t y, int32_t w, int32_t h);

@@ -21,6 +21,7 @@
 #include "text/item_font.h"
 #include "text/item_text.h"
 #include "text/text_pens.h"
+#include "text/warped_text.h"
 #include "text/vertical.h"
 
 namespace {
@@ -170,27 +171,12 @@ struct PathPass {
         if (fx[form::FX_SHADOW_KIND] != 0 && tc.shadowPass) {
             DrawObject o{};
             fillObject(o, number, offsetX, offsetY, x, y, ch, wch, length);
-            o.effectKind = fx[form::FX_SHADOW_KIND];
-            o.effectX = readI16(fx, form::FX_SHADOW_X);
-            o.effectY = readI16(fx, form::FX_SHADOW_Y);
-            o.shadowScale = fx[form::FX_SHADOW_SCALE];
-            o.slantAngle = fx[form::FX_SHADOW_SLANT];
-            o.effectFade = fx[form::FX_SHADOW_FADE];
-            o.effectWidth = readI16(fx, form::FX_SHADOW_SOFTNESS);
-            o.effectColour = readI32(fx, form::FX_SHADOW_COLOUR);
+            setDecoShadow(o, fx);
             drawObjectShadow(handle, o, fx);
         } else if (fx[form::FX_FRAME_KIND] != 0 && tc.framePass) {
             DrawObject o{};
             fillObject(o, number, offsetX, offsetY, x, y, ch, wch, length);
-            o.effectKind = fx[form::FX_FRAME_KIND];
-            o.effectX = readI16(fx, form::FX_FRAME_X);
-            o.effectY = readI16(fx, form::FX_FRAME_Y);
-            o.effectWidth = readI16(fx, form::FX_FRAME_WIDTH);
-            o.frameSingleColour = fx[form::FX_FRAME_SINGLE_COLOUR];
-            o.effectColour = fx[form::FX_FRAME_KIND] == form::FRAME_KIND_SHADED
-                                 ? static_cast<int32_t>(item->base.textColor)
-                                 : readI32(fx, form::FX_FRAME_COLOUR);
-            o.effectEndColour = readI32(fx, form::FX_FRAME_END_COLOUR);
+            setDecoFrame(o, *item);
             drawObjectFrame(handle, o, fx);
         } else if (bevel) {
             DrawObject o{};
@@ -215,6 +201,35 @@ void strokeAndFill(win::HDC dc, const TextAttributes &a) {
 }
 
 } // namespace
+
+DecoBox decoItemBox(const JobContext &job, const TextAttributes &a, int32_t marginTwips) {
+    const DeviceBox b = itemDeviceBox(job, a, marginTwips);
+    return {b.x, b.y, b.w, b.h};
+}
+
+void setDecoShadow(DrawObject &o, const uint8_t *fx) {
+    o.effectKind = fx[form::FX_SHADOW_KIND];
+    o.effectX = readI16(fx, form::FX_SHADOW_X);
+    o.effectY = readI16(fx, form::FX_SHADOW_Y);
+    o.shadowScale = fx[form::FX_SHADOW_SCALE];
+    o.slantAngle = fx[form::FX_SHADOW_SLANT];
+    o.effectFade = fx[form::FX_SHADOW_FADE];
+    o.effectWidth = readI16(fx, form::FX_SHADOW_SOFTNESS);
+    o.effectColour = readI32(fx, form::FX_SHADOW_COLOUR);
+}
+
+void setDecoFrame(DrawObject &o, const TextAttributes2 &item) {
+    const uint8_t *fx = item.effects;
+    o.effectKind = fx[form::FX_FRAME_KIND];
+    o.effectX = readI16(fx, form::FX_FRAME_X);
+    o.effectY = readI16(fx, form::FX_FRAME_Y);
+    o.effectWidth = readI16(fx, form::FX_FRAME_WIDTH);
+    o.frameSingleColour = fx[form::FX_FRAME_SINGLE_COLOUR];
+    o.effectColour = fx[form::FX_FRAME_KIND] == form::FRAME_KIND_SHADED
+                         ? static_cast<int32_t>(item.base.textColor)
+                         : readI32(fx, form::FX_FRAME_COLOUR);
+    o.effectEndColour = readI32(fx, form::FX_FRAME_END_COLOUR);
+}
 
 win::HFONT createDecoFont(int32_t handle, const TextAttributes2 &item, int32_t *outHeight, double angle,
                           int32_t nudge, int32_t unitsPerDot, int32_t zoom) {
@@ -541,10 +556,54 @@ int32_t drawDecoratedText(int32_t handle, const TextAttributes2 &item, const uin
             mainPass = false;
         if (mainPass) pass();
         if (grow) growRasterBox(handle, raster.x, raster.y, raster.w, raster.h, 0);
+    } else if (drawIt) {
+        drawWarpedText(handle, outlinePen, maskPen, outlineMode, item, narrow, wide);
     }
     endRasterItem(handle);
     job->drawOnBoth = 1;
     if (outlinePen) win::DeleteObject(outlinePen);
     if (maskPen) win::DeleteObject(maskPen);
     return 0;
+}
+
+int32_t drawPathTextSpread(win::HDC dc, const TextAttributes2 &item, int32_t angle, const char *text,
+                           const char16_t *wideText, int32_t boxWidth, int32_t boxHeight) {
+    const int32_t n = wideText ? static_cast<int32_t>(std::char_traits<char16_t>::length(wideText))
+                               : countCharsA(text);
+    if (n == 0) return 0;
+    const int32_t allLength = wideText ? n : static_cast<int32_t>(std::strlen(text));
+    const win::SIZE all = extentOf(dc, text, wideText, allLength);
+    const int32_t top = warpTextTop(item.effects[form::FX_DECO_SHAPE], boxHeight, all.cy);
+    auto out = [&](int32_t x, int32_t y, const char *ch, const char16_t *wch, int32_t length) {
+        if (wch) return int32_t{win::TextOutW(dc, x, y, reinterpret_cast<win::LPCWSTR>(wch), length)};
+        return int32_t{win::TextOutA(dc, x, y, ch, length)};
+    };
+    int32_t dx = 0, dy = 0;
+    if (n == 1) {
+        rotationOffset(all.cx / 2, all.cy / 2, angle, &dx, &dy);
+        const int32_t length = wideText ? 1 : (allLength == 1 ? 1 : 2);
+        return out(all.cy / 8 + (boxWidth - all.cx) / 2 - dx, top - dy, text, wideText, length);
+    }
+    const double gap = double(boxWidth - all.cy / 4 - all.cx) / (n - 1);
+    int32_t advance = 0, result = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        char ch[3];
+        char16_t wch[2];
+        const int32_t len = wideText ? nthCharW(i + 1, wideText, wch) : nthCharA(i + 1, text, ch);
+        const char16_t *w = wideText ? wch : nullptr;
+        const win::SIZE e = extentOf(dc, ch, w, len);
+        rotationOffset(e.cx / 2, e.cy / 2, angle, &dx, &dy);
+        const int32_t x = clamp32(static_cast<int64_t>(std::trunc(i * gap + advance)) - dx + all.cy / 8);
+        result = out(x, top - dy, ch, w, len);
+        advance += e.cx;
+    }
+    return result;
+}
+
+void drawPathText(win::HDC dc, int32_t outlineMode, int32_t boxWidth, int32_t boxHeight, const char *text,
+                  const char16_t *wideText, const TextAttributes2 &item) {
+    win::SetBkMode(dc, win::TRANSPARENT);
+    if (outlineMode == 1) win::BeginPath(dc);
+    drawPathTextSpread(dc, item, item.base.angle, text, wideText, boxWidth, boxHeight);
+    if (outlineMode == 1) strokeAndFill(dc, item.base);
 }

@@ -1,6 +1,7 @@
 // Decorated text of TEXT2 and DATA2 items: the characters of the item set
-// one by one along a diagonal of the item box, with the item's shadow,
-// frame and bevel passes.
+// one by one along a diagonal or an arc of the item box with the item's
+// shadow, frame and bevel passes, or warped into an envelope
+// (text/warped_text.h).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,19 @@
 #include "text/text_attributes.h"
 
 struct DataValueSlot;
+struct DrawObject;
+struct JobContext;
+
+// The item rectangle (twips, grown by marginTwips on every side) in dots
+// of the output.
+struct DecoBox {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+};
+DecoBox decoItemBox(const JobContext &job, const TextAttributes &a, int32_t marginTwips);
+// The shadow or frame settings of the item's appearance block on an effect
+// object (a shaded frame takes the text colour).
+void setDecoShadow(DrawObject &o, const uint8_t *effects);
+void setDecoFrame(DrawObject &o, const TextAttributes2 &item);
 
 // Shapes along a diagonal: 19 and 21 rise, 20 and 22 fall; 19 and 20 turn
 // the characters to the slope.
@@ -40,3 +54,13 @@ int32_t drawSlantedText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outl
                         const TextAttributes2 &item, const char *text, const char16_t *wideText);
 int32_t drawArcText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outlineMode,
                     const TextAttributes2 &item, const char *text, const char16_t *wideText);
+
+// The item's text spread across the box (0, 0)-(boxWidth, boxHeight) of dc
+// with the font, brush and pen selected there, the line at the height of
+// the item's envelope shape; in outline mode as a path, stroked and filled.
+void drawPathText(win::HDC dc, int32_t outlineMode, int32_t boxWidth, int32_t boxHeight, const char *text,
+                  const char16_t *wideText, const TextAttributes2 &item);
+// The characters spread evenly across the box at `angle` degrees; the last
+// text output's result, 0 for an empty text.
+int32_t drawPathTextSpread(win::HDC dc, const TextAttributes2 &item, int32_t angle, const char *text,
+                           const char16_t *wideText, int32_t boxWidth, int32_t boxHeight);

@@ -14,13 +14,16 @@
 #include "form_job_fixture.h"
 #include "forms/form_draw.h"
 #include "forms/form_format.h"
+#include "draw/effect_cache.h"
+#include "draw/effect_pictures.h"
+#include "support/page_bitmap.h"
 #include "support/shell_command.h"
 
 using namespace form;
 
 namespace {
 
-constexpr uint32_t BLACK = 0x000000, BLUE = 0xFF0000, GREY = 0x808080;
+constexpr uint32_t BLACK = 0x000000, BLUE = 0xFF0000, GREY = 0x808080, RED = 0x0000FF;
 constexpr int32_t FORM_ZOOM = 200;
 constexpr int32_t RASTER_DPI = 192;
 constexpr int32_t BUTTON_STYLE_CHECK = 12;
@@ -220,10 +223,14 @@ protected:
     }
     // The form printed on a new job of `kind` into `file`, the fields set;
     // the job is closed.
-    JobContext print(int32_t kind, const std::string &file) {
+    // A printer in direct mode (`direct`) draws the items straight to its page.
+    JobContext print(int32_t kind, const std::string &file, int32_t zoom = FORM_ZOOM, bool direct = false) {
         const std::string out = path("out" + std::to_string(handles.size()));
         const int32_t h = open(kind);
-        EXPECT_EQ(kbSetForm(h, write(text2Form(), file + ".frm").c_str(), 1, nullptr, FORM_ZOOM, 0, 0), 0);
+        EXPECT_EQ(kbSetForm(h, write(text2Form(), file + ".frm").c_str(), 1, nullptr, zoom, 0, 0), 0);
+        if (direct) {
+            EXPECT_EQ(kbSetLong(h, KB_LONG_DIRECT_MODE, KB_DIRECT_ON), 0);
+        }
         EXPECT_EQ(kbStartDoc(h, "text2", kind == DEVICE_PDF ? nullptr : path(file).c_str()), 0);
         EXPECT_EQ(kbSetFieldText(h, "AMOUNT", AMOUNT_VALUE.c_str()), 0);
         const std::u16string name = u"WIDE";
@@ -241,6 +248,31 @@ protected:
         handles.erase(std::find(handles.begin(), handles.end(), h));
         if (kind == DEVICE_PDF) std::filesystem::rename(out, path(file));
         return copy;
+    }
+    // Another form printed the same way, without fields.
+    JobContext printForm(int32_t kind, const fb::Form &form, const std::string &file,
+                         int32_t zoom = FORM_ZOOM) {
+        const std::string out = path("out" + std::to_string(handles.size()));
+        const int32_t h = open(kind);
+        EXPECT_EQ(kbSetForm(h, write(form, file + ".frm").c_str(), 1, nullptr, zoom, 0, 0), 0);
+        EXPECT_EQ(kbStartDoc(h, "warped", kind == DEVICE_PDF ? nullptr : path(file).c_str()), 0);
+        EXPECT_EQ(kbDrawForm(h, 1), 0);
+        JobContext copy = job(h);
+        EXPECT_EQ(kbEndPage(h), 0);
+        EXPECT_EQ(kbEndDoc(h), 0);
+        EXPECT_EQ(kbClose(h), 0);
+        handles.erase(std::find(handles.begin(), handles.end(), h));
+        if (kind == DEVICE_PDF) std::filesystem::rename(out, path(file));
+        return copy;
+    }
+    // A PDF page rendered by pdftoppm at the raster resolution.
+    Raster renderPdf(const std::string &file) {
+        const std::string prefix = file + ".page";
+        EXPECT_EQ(std::system(("pdftoppm -r " + std::to_string(RASTER_DPI) + " -png -singlefile '" + file +
+                               "' '" + prefix + "'")
+                                  .c_str()),
+                  0);
+        return decodePng(prefix + ".png");
     }
 };
 
@@ -397,6 +429,368 @@ TEST_F(Text2Pages, PlainAndShadowedItemsOnPngAndPdfPages) {
     const std::string images = kbtest::runShell("pdfimages -list '" + file + "'", &status);
     ASSERT_EQ(status, 0);
     EXPECT_GE(std::count(images.begin(), images.end(), '\n'), 3) << images;
+}
+
+// ---- warped text ----
+
+// Shapes 1-18 and 27 in a grid of boxes, then a shadowed, an extruded and a
+// bevelled envelope.
+Place warpPlace(int n) { return {720 + (n % 4) * 2700, 720 + (n / 4) * 1800, 2400, 1400}; }
+constexpr int WARP_SHAPES = 19; // 1-18 and 27
+int warpShape(int n) { return n < 18 ? n + 1 : 27; }
+constexpr int WARP_SHADOW = WARP_SHAPES, WARP_FRAME = WARP_SHAPES + 1, WARP_BEVEL = WARP_SHAPES + 2;
+constexpr int WARP_SLANTS = WARP_BEVEL + 1;
+constexpr int WARP_SOFT = WARP_SLANTS + 2, WARP_CP932 = WARP_SOFT + 1, WARP_UTF16 = WARP_SOFT + 2;
+constexpr int WARP_OUTLINE = WARP_UTF16 + 1;
+const std::string WARP_TEXT = "HHHHHHH";
+
+fb::Item warped(int n, int shape, uint32_t colour = BLACK) {
+    return text2Record(KIND_TEXT2, warpPlace(n), WARP_TEXT, colour)
+        .i16(24, 280)
+        .fxU8(FX_DECO_SHAPE, static_cast<uint8_t>(shape))
+        .fxU8(FX_WARP_STRENGTH, 60);
+}
+
+fb::Form warpForm() {
+    fb::Form f = plainForm();
+    f.fonts = {fb::Font{0, 0, "IPAGothic"}, fb::Font{1, 1, "IPAGothic"}};
+    fb::Section &s = f.sections[0];
+    s.marginLeft = 0;
+    s.marginTop = 0;
+    s.items.clear();
+    for (int n = 0; n < WARP_SHAPES; ++n) s.items.push_back(warped(n, warpShape(n)));
+    s.items.push_back(shadowed(warped(WARP_SHADOW, 10, BLUE), 4, 100, 100));
+    s.items.push_back(framed(warped(WARP_FRAME, 10, BLUE), 24, 150, 150, GREY, GREY));
+    s.items.push_back(bevelled(warped(WARP_BEVEL, 10, BLUE), 1, 60));
+    // Shadowed slanted text beside them, characters turned and upright.
+    for (int shape : {20, 21})
+        s.items.push_back(shadowed(text2Record(KIND_TEXT2, warpPlace(WARP_SLANTS + shape - 20), "Slanted", BLUE)
+                                       .fxU8(FX_DECO_SHAPE, static_cast<uint8_t>(shape)),
+                                   4, 100, 100));
+    // Soft shadows draw the whole text themselves; the same three characters
+    // in code page 932 and in UTF-16.
+    s.items.push_back(shadowed(warped(WARP_SOFT, 10, BLUE), 7, 100, 100)
+                          .fxI16(FX_SHADOW_SOFTNESS, 100)
+                          .fxU8(FX_SHADOW_FADE, 0));
+    s.items.push_back(text2Record(KIND_TEXT2, warpPlace(WARP_CP932), "\x93\xfa\x96\x7b\x8c\xea")
+                          .i16(24, 280)
+                          .fxU8(FX_DECO_SHAPE, 10)
+                          .fxU8(FX_WARP_STRENGTH, 60));
+    s.items.push_back(text2Record(KIND_TEXT2, warpPlace(WARP_UTF16), "\xe5\x65\x2c\x67\x9e\x8a")
+                          .i16(24, 280)
+                          .i16(116, 1)
+                          .fxU8(FX_DECO_SHAPE, 10)
+                          .fxU8(FX_WARP_STRENGTH, 60));
+    // Font 1 draws in outline mode: blue characters outlined in red.
+    s.items.push_back(warped(WARP_OUTLINE, 10, BLUE).i16(18, 1).u8(37, 1).i16(106, 30).i32(108, RED));
+    return f;
+}
+
+// The ink of the left, middle and right fifth of a box.
+struct Slices {
+    Box part[3];
+    int height(int i) const { return part[i].bottom - part[i].top; }
+    int centre(int i) const { return (part[i].top + part[i].bottom) / 2; }
+};
+
+Slices slicesOf(const Raster &r, const Box &b, const Box &ink) {
+    const int w = ink.right - ink.left, part = w / 8;
+    Slices s;
+    const int from[3] = {ink.left, ink.left + (w - part) / 2, ink.right - part};
+    for (int i = 0; i < 3; ++i) s.part[i] = inkIn(r, {from[i], b.top - 4, from[i] + part, b.bottom + 4});
+    return s;
+}
+
+int spread(int a, int b, int c) { return std::max({a, b, c}) - std::min({a, b, c}); }
+
+// Each envelope where its formulas put the ink: the band grows to the right
+// (1-3), shrinks (4-6), is pinched in the middle (7-9, 13-15) or bulges
+// there (10-12, 16-18), keeping the bottom, top or middle of the box.
+void expectEnvelopes(const Raster &r, const std::function<Box(const Place &)> &box, int tolerance) {
+    for (int n = 0; n < WARP_SHAPES; ++n) {
+        const int shape = warpShape(n);
+        SCOPED_TRACE("envelope " + std::to_string(shape));
+        const Box b = box(warpPlace(n));
+        const Box ink = inkIn(r, grown(b, 30));
+        ASSERT_FALSE(ink.empty()) << show(b);
+        EXPECT_GE(ink.left, b.left - tolerance) << show(ink) << show(b);
+        EXPECT_GE(ink.top, b.top - tolerance) << show(ink) << show(b);
+        EXPECT_LE(ink.right, b.right + tolerance) << show(ink) << show(b);
+        EXPECT_LE(ink.bottom, b.bottom + tolerance) << show(ink) << show(b);
+        EXPECT_GT(ink.right - ink.left, (b.right - b.left) * 3 / 4) << "spread across the box";
+        const Slices s = slicesOf(r, b, ink);
+        for (int i = 0; i < 3; ++i) ASSERT_FALSE(s.part[i].empty()) << i;
+        const int left = s.height(0), middle = s.height(1), right = s.height(2);
+        const std::string heights = std::to_string(left) + " " + std::to_string(middle) + " " +
+                                    std::to_string(right);
+        if (shape == 27) {
+            EXPECT_LE(spread(left, middle, right), 2 + tolerance) << "not bent: " << heights;
+            EXPECT_LE(s.part[1].top - b.top, (b.bottom - b.top) / 4) << "the text line at the top";
+            continue;
+        }
+        // Strength 60 leaves 40 % of the height at the narrow end of a band.
+        const int step = std::max(left, right) / 4;
+        if (shape <= 3) EXPECT_GT(right - left, step) << heights;
+        else if (shape <= 6) EXPECT_GT(left - right, step) << heights;
+        else if (shape <= 9 || (shape >= 13 && shape <= 15))
+            EXPECT_GT(std::min(left, right) - middle, step / 2) << heights;
+        else EXPECT_GT(middle - std::max(left, right), step / 2) << heights;
+        const int tops = spread(s.part[0].top, s.part[1].top, s.part[2].top);
+        const int bottoms = spread(s.part[0].bottom, s.part[1].bottom, s.part[2].bottom);
+        const int centres = spread(s.centre(0), s.centre(1), s.centre(2));
+        switch (shape % 3) {
+        case 1: EXPECT_LT(bottoms, tops) << "the bottom kept"; break;
+        case 2: EXPECT_LT(tops, bottoms) << "the top kept"; break;
+        default: EXPECT_LT(centres, std::max(tops, bottoms)) << "the middle kept"; break;
+        }
+    }
+    // The shadow and the extrusion of a warped text: grey ink to the lower
+    // right of the blue text, by their offsets.
+    for (const auto &[n, offset] : {std::pair{WARP_SHADOW, 100}, std::pair{WARP_FRAME, 150},
+                                    std::pair{WARP_SLANTS, 100}, std::pair{WARP_SLANTS + 1, 100}}) {
+        SCOPED_TRACE("effect of item " + std::to_string(n));
+        const Box b = box(warpPlace(n));
+        const Box blue = colourIn(r, grown(b, 20), rgbOf(BLUE));
+        const Box grey = colourIn(r, grown(b, 20), rgbOf(GREY));
+        ASSERT_FALSE(blue.empty()) << show(b);
+        ASSERT_FALSE(grey.empty()) << show(b);
+        const int d = offset * RASTER_DPI / 2540;
+        EXPECT_NEAR(grey.right - blue.right, d, tolerance + 1) << show(grey) << show(blue);
+        EXPECT_NEAR(grey.bottom - blue.bottom, d, tolerance + 1) << show(grey) << show(blue);
+    }
+    const Box soft = grown(box(warpPlace(WARP_SOFT)), 20);
+    const Box softInk = inkIn(r, soft);
+    ASSERT_FALSE(softInk.empty()) << "the soft-shadowed text";
+    EXPECT_GT(softInk.right - softInk.left, (soft.right - soft.left) / 2) << show(softInk);
+    // Three full-width characters across the box, alike in both encodings.
+    const Box cp932 = box(warpPlace(WARP_CP932)), utf16 = box(warpPlace(WARP_UTF16));
+    const Box a = inkIn(r, grown(cp932, 10)), w = inkIn(r, grown(utf16, 10));
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(w.empty());
+    EXPECT_GT(a.right - a.left, (cp932.right - cp932.left) * 3 / 4) << show(a);
+    EXPECT_NEAR(a.left - cp932.left, w.left - utf16.left, 1) << show(a) << show(w);
+    EXPECT_NEAR(a.right - cp932.left, w.right - utf16.left, 1) << show(a) << show(w);
+    EXPECT_NEAR(a.top - cp932.top, w.top - utf16.top, 1) << show(a) << show(w);
+    EXPECT_NEAR(a.bottom - cp932.top, w.bottom - utf16.top, 1) << show(a) << show(w);
+    const Box outlined = grown(box(warpPlace(WARP_OUTLINE)), 10);
+    const Box outline = colourIn(r, outlined, rgbOf(RED)), fill = colourIn(r, outlined, rgbOf(BLUE));
+    ASSERT_FALSE(outline.empty()) << "the outline pen";
+    ASSERT_FALSE(fill.empty()) << "the item brush inside";
+    // The outline runs round the characters (a dot or two wide, resampled).
+    EXPECT_NEAR(outline.left, fill.left, tolerance + 4) << show(outline) << show(fill);
+    EXPECT_NEAR(outline.right, fill.right, tolerance + 4) << show(outline) << show(fill);
+    EXPECT_LE(outline.top, fill.top + tolerance) << show(outline) << show(fill);
+    const Box bevel = box(warpPlace(WARP_BEVEL));
+    const Box ink = inkIn(r, grown(bevel, 40));
+    ASSERT_FALSE(ink.empty());
+    std::set<uint32_t> tones;
+    for (int y = ink.top; y <= ink.bottom; ++y)
+        for (int x = ink.left; x <= ink.right; ++x)
+            if (r.inked(x, y)) tones.insert(r.at(x, y) & 0xF0F0F0);
+    EXPECT_GE(tones.size(), 6u) << "a lit and shaded face";
+}
+
+// The same ink boxes on two outputs.
+void expectSameEnvelopes(const Raster &a, const std::function<Box(const Place &)> &boxA, const Raster &b,
+                         const std::function<Box(const Place &)> &boxB, int tolerance) {
+    for (int n = 0; n <= WARP_OUTLINE; ++n) {
+        SCOPED_TRACE("item " + std::to_string(n));
+        const Box cellA = grown(boxA(warpPlace(n)), 30), cellB = grown(boxB(warpPlace(n)), 30);
+        const Box ia = inkIn(a, cellA), ib = inkIn(b, cellB);
+        ASSERT_FALSE(ia.empty());
+        ASSERT_FALSE(ib.empty());
+        const int dx = cellA.left - cellB.left, dy = cellA.top - cellB.top;
+        EXPECT_NEAR(ia.left, ib.left + dx, tolerance) << show(ia) << show(ib);
+        EXPECT_NEAR(ia.top, ib.top + dy, tolerance) << show(ia) << show(ib);
+        EXPECT_NEAR(ia.right, ib.right + dx, tolerance) << show(ia) << show(ib);
+        EXPECT_NEAR(ia.bottom, ib.bottom + dy, tolerance) << show(ia) << show(ib);
+    }
+}
+
+TEST_F(Text2Pages, WarpedTextOnPngPdfAndPrinterPages) {
+    const fb::Form form = warpForm();
+    const JobContext png = printForm(DEVICE_PNG, form, "warp.png");
+    const Raster pngPage = decodePng(path("warp.png"));
+    ASSERT_GT(pngPage.width, 0);
+    const auto pngBox = [&](const Place &p) { return boxOf(png, p, 1.0); };
+    {
+        SCOPED_TRACE("PNG page");
+        expectEnvelopes(pngPage, pngBox, 2);
+    }
+
+    const JobContext pdf = printForm(DEVICE_PDF, form, "warp.pdf");
+    const Raster pdfPage = renderPdf(path("warp.pdf"));
+    ASSERT_GT(pdfPage.width, 0);
+    const auto pdfBox = [&](const Place &p) { return boxOf(pdf, p, RASTER_DPI / 144.0); };
+    {
+        SCOPED_TRACE("PDF page");
+        expectEnvelopes(pdfPage, pdfBox, 3);
+        expectSameEnvelopes(pngPage, pngBox, pdfPage, pdfBox, 4);
+    }
+    int status = 0;
+    const std::string text = kbtest::runShell("pdftotext '" + path("warp.pdf") + "' -", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(text.find("HHH"), std::string::npos) << "warped text is a picture: " << text;
+    const std::string images = kbtest::runShell("pdfimages -list '" + path("warp.pdf") + "'", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_GE(std::count(images.begin(), images.end(), '\n') - 2, WARP_BEVEL + 1) << images;
+
+    // Printers draw the pictures at 144 dpi and stretch them to the page.
+    const JobContext printer = printForm(DEVICE_PRINTER, form, "warp-printer.pdf", 100);
+    const Raster printerPage = renderPdf(path("warp-printer.pdf"));
+    ASSERT_GT(printerPage.width, 0);
+    const auto printerBox = [&](const Place &p) {
+        return boxOf(printer, p, double(RASTER_DPI) / printer.outputDpi);
+    };
+    {
+        SCOPED_TRACE("printer page");
+        expectEnvelopes(printerPage, printerBox, 6);
+        expectSameEnvelopes(pngPage, pngBox, printerPage, printerBox, 8);
+    }
+}
+
+// While the cache is active, a warped text drawn again with the same text
+// and item is put back from its cached pictures; a new value is drawn anew.
+TEST_F(Text2Pages, WarpedTextCacheReusedForTheSameText) {
+    fb::Form f = plainForm();
+    f.fonts = {fb::Font{0, 0, "IPAGothic"}};
+    f.sections[0].marginLeft = 0;
+    f.sections[0].marginTop = 0;
+    f.sections[0].items = {text2Record(KIND_DATA2, warpPlace(0), "NAME\t" + MASK)
+                               .i16(24, 280)
+                               .fxU8(FX_DECO_SHAPE, 10)
+                               .fxU8(FX_WARP_STRENGTH, 60)};
+    const int32_t h = open(DEVICE_PNG);
+    ASSERT_EQ(kbSetForm(h, write(f, "cache.frm").c_str(), 1, nullptr, FORM_ZOOM, 0, 0), 0);
+    ASSERT_EQ(kbStartDoc(h, "cache", path("cache.png").c_str()), 0);
+    ASSERT_EQ(kbSetFieldText(h, "NAME", "Cached"), 0);
+    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    EXPECT_FALSE(job(h).effectCache) << "the cache is off while the page-ended flag is clear";
+    ASSERT_EQ(kbEndPage(h), 0);
+
+    job(h).pageEnded = 1;
+    ASSERT_EQ(kbSetFieldText(h, "NAME", "Cached"), 0);
+    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_TRUE(job(h).effectCache);
+    ASSERT_EQ(job(h).effectCache->entries.size(), 1u);
+    EffectCacheEntry &entry = job(h).effectCache->entries[0];
+    EXPECT_EQ(entry.kind, EFFECT_CACHE_TEXT);
+    ASSERT_FALSE(entry.colour.empty());
+    // Mark the cached text red: a replay shows it.
+    int marked = 0;
+    for (int32_t y = 0; y < entry.colour.height(); ++y)
+        for (int32_t x = 0; x < entry.colour.width(); ++x) {
+            uint8_t *p = entry.colour.bits() + y * entry.colour.stride() + x * 3;
+            if (p[0] != 0xFF || p[1] != 0xFF || p[2] != 0xFF) p[0] = 0, p[1] = 0, p[2] = 0xFF, ++marked;
+        }
+    ASSERT_GT(marked, 0);
+    auto redAndBlack = [&](int &red, int &black) {
+        const PageBitmap page = readPageBitmap(job(h));
+        const Box b = boxOf(job(h), warpPlace(0), 1.0);
+        red = black = 0;
+        for (int y = std::max(b.top, 0); y <= b.bottom && y < page.height; ++y)
+            for (int x = std::max(b.left, 0); x <= b.right && x < page.width; ++x) {
+                const uint32_t c = page.pixels[static_cast<size_t>(y) * page.width + x];
+                red += near(c, 0xFF0000, 40);
+                black += near(c, 0x000000, 40);
+            }
+    };
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbSetFieldText(h, "NAME", "Cached"), 0);
+    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    int red = 0, black = 0;
+    redAndBlack(red, black);
+    EXPECT_GT(red, marked / 4) << "the cached pictures were put back";
+    EXPECT_EQ(black, 0);
+
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbSetFieldText(h, "NAME", "Changed"), 0);
+    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    redAndBlack(red, black);
+    EXPECT_EQ(red, 0) << "another text is drawn anew";
+    EXPECT_GT(black, 0);
+    EXPECT_EQ(job(h).effectCache->entries.size(), 1u) << "its entry replaced";
+    ASSERT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(kbEndDoc(h), 0);
+}
+
+// The virtual printer: outside direct mode the effects and decorated
+// shapes are drawn on the page bitmap at 144 dpi and copied to the page;
+// in direct mode every item is laid-out text on the printer itself.
+TEST_F(Text2Pages, PrinterPagesOutsideAndInDirectMode) {
+    const JobContext printer = print(DEVICE_PRINTER, "printer.pdf", 100);
+    EXPECT_EQ(printer.directMode, 0);
+    EXPECT_EQ(printer.effectResolution, 144);
+    const Raster page = renderPdf(path("printer.pdf"));
+    ASSERT_GT(page.width, 0);
+    expectItems(
+        page, [&](const Place &p) { return boxOf(printer, p, double(RASTER_DPI) / printer.outputDpi); },
+        "printer page");
+    int status = 0;
+    const std::string text = kbtest::runShell("pdftotext '" + path("printer.pdf") + "' -", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(text.find("PlainText2"), std::string::npos) << text;
+    EXPECT_NE(text.find("Amount 12345 \xe9\x87\x91\xe9\xa1\x8d"), std::string::npos) << text;
+    EXPECT_NE(text.find("UTF16 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Rising19"), std::string::npos) << "decorated text is copied as pixels";
+
+    const JobContext direct = print(DEVICE_PRINTER, "direct.pdf", 100, true);
+    EXPECT_EQ(direct.directMode, 1);
+    const std::string plain = kbtest::runShell("pdftotext '" + path("direct.pdf") + "' -", &status);
+    ASSERT_EQ(status, 0);
+    for (const char *t : {"PlainText2", "Shadowed", "Extruded", "Rising19", "Falling20", "Arc23text"})
+        EXPECT_NE(plain.find(t), std::string::npos) << t << " as plain text: " << plain;
+    const std::string images = kbtest::runShell("pdfimages -list '" + path("direct.pdf") + "'", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2) << "no pictures: " << images;
+    const Raster directPage = renderPdf(path("direct.pdf"));
+    ASSERT_GT(directPage.width, 0);
+    for (const Place *p : {&PLAIN, &AMOUNT, &WIDE, &SHADOW}) {
+        const Box b = boxOf(direct, *p, double(RASTER_DPI) / direct.outputDpi);
+        const Box ink = inkIn(directPage, grown(b, 40));
+        ASSERT_FALSE(ink.empty()) << show(b);
+        EXPECT_GE(ink.left, b.left - 2) << show(ink) << " in " << show(b);
+        EXPECT_LE(ink.bottom, b.bottom + 2) << show(ink) << " in " << show(b);
+    }
+    const Box shadow = grown(boxOf(direct, SHADOW, double(RASTER_DPI) / direct.outputDpi), 40);
+    EXPECT_FALSE(colourIn(directPage, shadow, rgbOf(BLUE)).empty());
+    EXPECT_TRUE(colourIn(directPage, shadow, rgbOf(GREY)).empty()) << "no shadow in direct mode";
+}
+
+// Warped items with values no form editor writes: boxes far beyond any
+// picture, strengths and shapes out of range, boxes of a dot, no text size.
+// They are skipped or drawn within their box, never past a buffer.
+TEST_F(Text2Pages, WarpedItemsWithHostileValues) {
+    fb::Form f = plainForm();
+    f.fonts = {fb::Font{0, 0, "IPAGothic"}};
+    fb::Section &s = f.sections[0];
+    s.items.clear();
+    const struct {
+        Place place;
+        int shape, strength, size;
+    } cases[] = {{{720, 720, 2000000000, 2000000000}, 13, 60, 140},
+                 {{720, 720, 100000, 100000}, 1, 60, 140},
+                 {{720, 720, 2400, 1400}, 16, 255, 140},
+                 {{720, 720, 2400, 1400}, 255, 100, 140},
+                 {{720, 720, 1, 1}, 7, 100, 140},
+                 {{720, 720, 2400, 1400}, 12, 60, 0},
+                 {{720, 720, 2400, 1400}, 18, 60, 32000}};
+    for (const auto &c : cases) {
+        fb::Item it = text2Record(KIND_TEXT2, c.place, "Hostile \x93\xfa\x96\x7b")
+                          .i16(24, c.size)
+                          .fxU8(FX_DECO_SHAPE, static_cast<uint8_t>(c.shape))
+                          .fxU8(FX_WARP_STRENGTH, static_cast<uint8_t>(c.strength));
+        s.items.push_back(bevelled(framed(shadowed(it, 7, 3000, 3000), 25, 3000, 3000, GREY, GREY), 1, 30000));
+        s.items.push_back(shadowed(text2Record(KIND_TEXT2, c.place, "Hostile")
+                                       .i16(24, c.size)
+                                       .fxU8(FX_DECO_SHAPE, static_cast<uint8_t>(c.shape))
+                                       .fxU8(FX_WARP_STRENGTH, static_cast<uint8_t>(c.strength)),
+                                   4, -32000, 32000));
+    }
+    for (const int32_t kind : {DEVICE_PNG, DEVICE_PDF}) {
+        const JobContext j = printForm(kind, f, kind == DEVICE_PNG ? "hostile.png" : "hostile.pdf");
+        EXPECT_LE(j.effectWorkSpent, EFFECT_CALL_BUDGET);
+    }
 }
 
 } // namespace

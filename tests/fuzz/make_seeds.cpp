@@ -40,6 +40,23 @@ int main(int argc, char **argv) {
             fb::line(0, 0, 5, 5).notInOrder()};
         if (version >= 701)
             for (int k : {14, 15, 16, 17, 18, 19, 20}) s.items.push_back(fb::item(k).withText("v2"));
+        // Decorated version-2 texts: warped, slanted and arc, with a shadow,
+        // a frame and a bevel.
+        if (version >= 701)
+            for (int shape : {10, 16, 20, 23, 30})
+                s.items.push_back(fb::item(KIND_TEXT2)
+                                      .i16(24, 140)
+                                      .i32(52, 2400)
+                                      .i32(56, 1400)
+                                      .fxU8(FX_DECO_SHAPE, static_cast<uint8_t>(shape))
+                                      .fxU8(FX_WARP_STRENGTH, 60)
+                                      .fxU8(FX_SHADOW_ON, 1)
+                                      .fxU8(FX_SHADOW_KIND, 4)
+                                      .fxU8(FX_FRAME_ON, 1)
+                                      .fxU8(FX_FRAME_KIND, 24)
+                                      .fxU8(FX_BEVEL_KIND, 1)
+                                      .fxI16(FX_BEVEL_DEPTH, 20)
+                                      .withText("Deco"));
         s.items.push_back(fb::group({{KIND_LINE, 1}, {KIND_BOX, 0}}));
         fb::Section b = s;
         b.name = "B";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "text/deco_geometry.h"
 
@@ -104,6 +105,76 @@ TEST(DecoGeometry, CharactersOfMultibyteAndUtf16Texts) {
     EXPECT_EQ(nthCharW(2, u"x\u65e5y", w), 1);
     EXPECT_EQ(w[0], u'\u65e5');
     EXPECT_EQ(nthCharW(4, u"x\u65e5y", w), 0);
+}
+
+// The envelope rows of a 100 x 50 picture at strength 50 (a0 = 25, a = 25,
+// half = 50), worked from the band formulas at columns 0, 25, 50 and 99 and
+// rows 0, 20 and 49.
+TEST(DecoGeometry, WarpTargetRowsOfEachEnvelope) {
+    const int32_t columns[] = {0, 25, 50, 99}, rows[] = {0, 20, 49};
+    const struct {
+        int32_t shape;
+        int32_t target[4][3];
+    } cases[] = {{1, {{25, 35, 49}, {18, 31, 49}, {12, 27, 49}, {0, 20, 49}}},
+                 {2, {{0, 10, 24}, {0, 12, 30}, {0, 15, 36}, {0, 19, 48}}},
+                 {3, {{12, 22, 37}, {9, 21, 40}, {6, 21, 43}, {0, 20, 48}}},
+                 {4, {{0, 20, 49}, {6, 24, 49}, {13, 28, 49}, {25, 35, 49}}},
+                 {5, {{0, 20, 49}, {0, 18, 43}, {0, 15, 37}, {0, 10, 25}}},
+                 {6, {{0, 20, 49}, {3, 21, 46}, {6, 21, 43}, {12, 22, 37}}},
+                 {7, {{0, 20, 49}, {12, 27, 49}, {25, 35, 49}, {0, 20, 49}}},
+                 {8, {{0, 20, 49}, {0, 15, 37}, {0, 10, 25}, {0, 20, 49}}},
+                 {9, {{0, 20, 49}, {6, 21, 43}, {13, 23, 37}, {0, 20, 49}}},
+                 {10, {{25, 35, 49}, {12, 27, 49}, {0, 20, 49}, {24, 34, 49}}},
+                 {11, {{0, 10, 25}, {0, 15, 37}, {0, 20, 49}, {0, 10, 25}}},
+                 {12, {{13, 23, 37}, {6, 21, 43}, {0, 20, 49}, {12, 22, 37}}},
+                 {13, {{0, 20, 49}, {18, 31, 49}, {25, 35, 49}, {0, 20, 49}}},
+                 {14, {{0, 15, 36}, {0, 11, 27}, {0, 10, 24}, {0, 14, 36}}},
+                 {15, {{0, 20, 49}, {9, 21, 40}, {12, 22, 37}, {0, 20, 48}}},
+                 {16, {{25, 35, 49}, {6, 23, 49}, {0, 20, 49}, {24, 34, 49}}},
+                 {17, {{0, 15, 36}, {0, 18, 45}, {0, 20, 49}, {0, 15, 37}}},
+                 {18, {{12, 22, 37}, {3, 20, 46}, {0, 20, 49}, {12, 22, 37}}}};
+    for (const auto &c : cases)
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_EQ(warpTargetRow(c.shape, 50, columns[i], rows[j], 100, 50), c.target[i][j])
+                    << "shape " << c.shape << " x " << columns[i] << " y " << rows[j];
+}
+
+TEST(DecoGeometry, WarpStrengthZeroKeepsEveryRow) {
+    for (int32_t shape = 1; shape <= 30; ++shape)
+        for (const auto &[w, h] : {std::pair{100, 50}, std::pair{37, 21}, std::pair{1, 1}, std::pair{2, 7}})
+            for (int32_t x = 0; x < w; x += 3)
+                for (int32_t y = 0; y < h; ++y)
+                    ASSERT_EQ(warpTargetRow(shape, 0, x, y, w, h), y) << shape << " " << w << "x" << h;
+}
+
+TEST(DecoGeometry, FullStrengthAndCodesWithoutEnvelope) {
+    // Shapes 1-3 squeeze the leftmost column to one row: the bottom, the
+    // top, the middle.
+    for (int32_t y = 0; y < 40; ++y) {
+        EXPECT_EQ(warpTargetRow(1, 100, 0, y, 80, 40), 39);
+        EXPECT_EQ(warpTargetRow(2, 100, 0, y, 80, 40), 0);
+        EXPECT_EQ(warpTargetRow(3, 100, 0, y, 80, 40), 20);
+        EXPECT_EQ(warpTargetRow(1, 100, 79, y, 80, 40), y) << "the right edge keeps its height";
+    }
+    // Above the arc codes nothing is bent; rows stay inside the picture.
+    for (int32_t y = 0; y < 40; ++y) EXPECT_EQ(warpTargetRow(27, 100, 10, y, 80, 40), y);
+    for (int32_t shape = 1; shape <= 18; ++shape)
+        for (int32_t x = 0; x < 80; ++x)
+            for (int32_t y = 0; y < 40; y += 13) {
+                const int32_t r = warpTargetRow(shape, 100, x, y, 80, 40);
+                EXPECT_GE(r, 0);
+                EXPECT_LT(r, 40);
+            }
+}
+
+TEST(DecoGeometry, TextLineOfTheVerticalGroups) {
+    // Box 100, text 40: bottom group at 100 - 10 - 40, the middle half of it.
+    for (int32_t shape : {1, 4, 7, 10, 13, 16}) EXPECT_EQ(warpTextTop(shape, 100, 40), 50);
+    for (int32_t shape : {2, 5, 8, 11, 14, 17}) EXPECT_EQ(warpTextTop(shape, 100, 40), 0);
+    for (int32_t shape : {3, 6, 9, 12, 15, 18}) EXPECT_EQ(warpTextTop(shape, 100, 40), 25);
+    EXPECT_EQ(warpTextTop(27, 100, 40), 0);
+    EXPECT_EQ(warpTextTop(3, 100, 41), 24) << "(100 - 10 - 41) / 2 truncated";
 }
 
 } // namespace

@@ -111,6 +111,9 @@ std::vector<Button> buttons() {
     out.push_back({"NARROW", 14, 120, 2700, 170, 567, RIGHT, RIGHT, Button::TEXT, "1", true});
     // 10 mm wide, placed left and top: 1 mm in from both edges.
     out.push_back({"LEFTTOP", 17, 1120, 2700, 567, 567, LEFT, LEFT, Button::TEXT, "1", true});
+    // As wide as the mark (the nearest twips give 4.51 mm), placed right:
+    // 1 mm left of the box's left edge.
+    out.push_back({"EXACT", 15, 620, 2700, 256, 440, RIGHT, CENTRE, Button::TEXT, "1", true});
     // Placement codes outside the table draw nothing.
     out.push_back({"BADPLACE", 14, 2120, 2700, 440, 440, 14, CENTRE, Button::TEXT, "1", false});
     return out;
@@ -132,8 +135,9 @@ fb::Item buttonItem(const Button &b) {
         .withText(b.name + "\t&");
 }
 
-fb::Form buttonForm(const std::vector<Button> &all) {
+fb::Form buttonForm(const std::vector<Button> &all, bool colour) {
     fb::Form f = plainForm();
+    f.colorOutput = colour ? 1 : 0;
     f.fonts = {fb::Font{0, 0, "IPAGothic"}};
     fb::Section &s = f.sections[0];
     s.marginLeft = 0;
@@ -151,6 +155,9 @@ struct Output {
     std::string what;
     Raster r;
     std::function<Box(int32_t x, int32_t y, int32_t w, int32_t h)> box;
+    // Page images of a form without colour are written in grey: the
+    // rings' blue shows as its grey, not as black.
+    bool grey = false;
 };
 
 Box jobBox(const JobContext &job, double scale, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -217,9 +224,14 @@ void expectButtons(const Output &o, const std::vector<Button> &all) {
         if (ring) {
             EXPECT_GT(at(0.5, 0.5), 230) << "a ring is hollow";
             const uint32_t edge = o.r.at(ink.left + pen / 2 + 1, midY);
-            EXPECT_LT(edge >> 16, 80u) << std::hex << edge;
-            EXPECT_LT((edge >> 8) & 0xFF, 80u) << std::hex << edge;
-            EXPECT_GT(edge & 0xFF, 160u) << std::hex << edge;
+            if (o.grey) {
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_NEAR(static_cast<int>((edge >> (8 * i)) & 0xFF), 29, 8) << std::hex << edge;
+            } else {
+                EXPECT_LT(edge >> 16, 80u) << std::hex << edge;
+                EXPECT_LT((edge >> 8) & 0xFF, 80u) << std::hex << edge;
+                EXPECT_GT(edge & 0xFF, 160u) << std::hex << edge;
+            }
             continue;
         }
         const int kind = (b.style - 11) % 3; // 0 tick, 1 cross, 2 radio
@@ -288,14 +300,15 @@ protected:
     }
     // The form printed on a new job of `kind` into `file`, the buttons set
     // (in UTF-8 mode when asked); the job is closed.
-    JobContext print(int32_t kind, const std::string &file, bool utf8 = false) {
+    JobContext print(int32_t kind, const std::string &file, bool utf8 = false, bool colour = true) {
         const std::string out = path("out" + std::to_string(handles.size()));
         const std::vector<Button> all = buttons();
         const int32_t h = open(kind);
         if (utf8) {
             EXPECT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
         }
-        EXPECT_EQ(kbSetForm(h, write(buttonForm(all), file + ".frm").c_str(), 1, nullptr, ZOOM, 0, 0), 0);
+        EXPECT_EQ(kbSetForm(h, write(buttonForm(all, colour), file + ".frm").c_str(), 1, nullptr, ZOOM, 0, 0),
+                  0);
         EXPECT_EQ(kbStartDoc(h, "buttons", kind == DEVICE_PDF ? nullptr : path(file).c_str()), 0);
         for (const Button &b : all) {
             if (b.setter == Button::TEXT) {
@@ -379,6 +392,18 @@ TEST_F(SelectionButtons, Utf8ModeTurnsButtonsOnLikeCodePage932) {
     const Output png{
         "PNG page in UTF-8 mode", readPng(path("utf8.png")),
         [&](int32_t x, int32_t y, int32_t w, int32_t h) { return jobBox(pngJob, 1.0, x, y, w, h); }};
+    ASSERT_GT(png.r.width, 0);
+    expectButtons(png, all);
+}
+
+// A form printed without colour keeps the rings in the item's colour
+// (not the black of the other items' monochrome pens).
+TEST_F(SelectionButtons, RingsKeepTheirColourWithoutColourOutput) {
+    const std::vector<Button> all = buttons();
+    const JobContext pngJob = print(DEVICE_PNG, "mono.png", false, false);
+    const Output png{
+        "PNG page without colour", readPng(path("mono.png")),
+        [&](int32_t x, int32_t y, int32_t w, int32_t h) { return jobBox(pngJob, 1.0, x, y, w, h); }, true};
     ASSERT_GT(png.r.width, 0);
     expectButtons(png, all);
 }

@@ -270,6 +270,27 @@ void expectSameInk(const Output &a, const Output &b, const std::vector<Button> &
         EXPECT_NEAR(ia.top, ib.top + dy, tol) << button.name << show(ia) << show(ib);
         EXPECT_NEAR(ia.right, ib.right + dx, tol) << button.name << show(ia) << show(ib);
         EXPECT_NEAR(ia.bottom, ib.bottom + dy, tol) << button.name << show(ia) << show(ib);
+        // Pictures dot by dot: ink of either with no ink of the other within
+        // two dots (the outputs scale them from different resolutions). Rings
+        // take their pen's width rounded at each output's resolution: their
+        // boxes are compared above.
+        if (button.style >= 17) continue;
+        auto near = [](const Raster &r, int x, int y) {
+            for (int v = -2; v <= 2; ++v)
+                for (int u = -2; u <= 2; ++u)
+                    if (r.inked(x + u, y + v)) return true;
+            return false;
+        };
+        // The marks laid on each other by their ink's top-left corner.
+        const int mx = ia.left - ib.left, my = ia.top - ib.top;
+        int inked = 0, stray = 0;
+        for (int y = ca.top; y <= ca.bottom; ++y)
+            for (int x = ca.left; x <= ca.right; ++x) {
+                const bool inA = a.r.inked(x, y), inB = b.r.inked(x - mx, y - my);
+                inked += inA;
+                stray += (inA && !near(b.r, x - mx, y - my)) || (inB && !near(a.r, x, y));
+            }
+        EXPECT_LE(stray * 100, inked * 4) << button.name << ": " << stray << " of " << inked << " dots";
     }
 }
 

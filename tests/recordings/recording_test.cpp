@@ -752,6 +752,10 @@ TEST_F(KeptRecording, UserDefinedCharactersOfFormTextsAndGridCellsAreEmbeddedWhe
 // Selection buttons of a form are drawn when the recording is played: the
 // recording holds the calls that set and draw them and no picture of them.
 TEST_F(KeptRecording, SelectionButtonsOfAFormAddNoPicturesToTheRecording) {
+    const auto name = [](int style) {
+        std::string n = "B";
+        return n += std::to_string(style);
+    };
     fb::Form f;
     f.version = 801;
     f.fonts = {fb::Font{0, 0, "Gothic"}};
@@ -768,15 +772,14 @@ TEST_F(KeptRecording, SelectionButtonsOfAFormAddNoPicturesToTheRecording) {
                                 .i32(form::BUTTON_Y, 0)
                                 .i32(form::BUTTON_WIDTH, 440)
                                 .i32(form::BUTTON_HEIGHT, 440)
-                                .withText("B" + std::to_string(style) + "\t&"));
+                                .withText(name(style) + "\t&"));
     f.sections = {sec};
     const std::string form = path("buttons.frm");
     ASSERT_TRUE(fb::writeForm(f, form));
     const int32_t h = open();
     ASSERT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 0, 0), 0);
     ASSERT_EQ(kbStartDoc(h, "buttons", nullptr), 0);
-    for (int style = 11; style <= 19; ++style)
-        ASSERT_EQ(kbSetFieldText(h, ("B" + std::to_string(style)).c_str(), "1"), 0);
+    for (int style = 11; style <= 19; ++style) ASSERT_EQ(kbSetFieldText(h, name(style).c_str(), "1"), 0);
     ASSERT_EQ(kbDrawForm(h, 1), 0);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);

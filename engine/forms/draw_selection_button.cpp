@@ -1,8 +1,10 @@
 // Selection buttons of DATA2 items: a check box or radio button picture for
 // the button's state, or a ring around its area when it is on.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/device_kind.h"
 #include "core/job_context.h"
@@ -132,9 +134,17 @@ void drawPicture(int32_t handle, JobContext &job, const DeviceBox &b, int style,
 } // namespace
 
 bool selectionButtonOn(const DataValueSlot *slot) {
-    if (slot == nullptr || slot->length != 1) return false;
-    if (slot->textW != nullptr) return slot->textW[0] == u'1';
-    return slot->piece[0] == '1';
+    if (slot == nullptr) return false;
+    if (slot->textW != nullptr) {
+        // The UTF-16 setters fit the value to the item's own mask, which may
+        // pad it with spaces on either side.
+        std::u16string_view v(slot->textW, static_cast<size_t>(std::max<int16_t>(slot->length, 0)));
+        const size_t first = v.find_first_not_of(u' ');
+        if (first == std::u16string_view::npos) return false;
+        v = v.substr(first, v.find_last_not_of(u' ') - first + 1);
+        return v == u"1";
+    }
+    return slot->length == 1 && slot->piece[0] == '1';
 }
 
 bool selectionButtonSize(int style, int sizeCode, int32_t *width, int32_t *height) {

@@ -8,7 +8,8 @@
 struct DataValueSlot;
 
 // On when the value is the one character "1", set in the system code page
-// or as UTF-16 (the W setters and UTF-8 mode store UTF-16); off without a
+// or as UTF-16 (the W setters and UTF-8 mode store UTF-16, fitted to the
+// item's own mask: the spaces it pads with are not read); off without a
 // value.
 bool selectionButtonOn(const DataValueSlot *slot);
 

@@ -86,6 +86,7 @@ struct Button {
     enum Setter { NONE, TEXT, TEXT_W } setter = NONE;
     std::string value;
     bool on = false;
+    std::string mask = "&";
 };
 
 // Marks in 0.01 mm by style at SIZE_CODE.
@@ -114,6 +115,11 @@ std::vector<Button> buttons() {
     // As wide as the mark (the nearest twips give 4.51 mm), placed right:
     // 1 mm left of the box's left edge.
     out.push_back({"EXACT", 15, 620, 2700, 256, 440, RIGHT, CENTRE, Button::TEXT, "1", true});
+    // A mask of its own longer than the one character "1": set in code
+    // page 932 and as UTF-16 the button is on.
+    out.push_back({"MASKED", 14, 2620, 2700, 440, 440, CENTRE, CENTRE, Button::TEXT, "1", true, "@@@@@"});
+    out.push_back({"MASKEDW", 14, 3120, 2700, 440, 440, CENTRE, CENTRE, Button::TEXT_W, "1", true, "@@@@@"});
+    out.push_back({"NUMBERW", 11, 3620, 2700, 440, 440, CENTRE, CENTRE, Button::TEXT_W, "1", true, "####"});
     // Placement codes outside the table draw nothing.
     out.push_back({"BADPLACE", 14, 2120, 2700, 440, 440, 14, CENTRE, Button::TEXT, "1", false});
     return out;
@@ -132,7 +138,7 @@ fb::Item buttonItem(const Button &b) {
         .i32(BUTTON_WIDTH, b.w)
         .i32(BUTTON_HEIGHT, b.h)
         .i32(BUTTON_COLOUR, RING_COLOUR)
-        .withText(b.name + "\t&");
+        .withText(b.name + "\t" + b.mask);
 }
 
 fb::Form buttonForm(const std::vector<Button> &all, bool colour) {

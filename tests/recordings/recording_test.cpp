@@ -13,6 +13,7 @@
 #include "core/job_table.h"
 #include "draw/units.h"
 #include "forms/big_format.h"
+#include "forms/field_item_mask.h"
 #include "forms/form_format.h"
 #include "forms/grid_format.h"
 #include "kbrapi101.h"
@@ -809,6 +810,49 @@ TEST_F(KeptRecording, UserDefinedCharactersOfVersion2TextsTakeTheItemsFontSizeAn
     EXPECT_EQ(data.size, 200);
     EXPECT_EQ(data.colour, GREEN);
     EXPECT_EQ(data.source, 0);
+}
+
+// Selection buttons of a form are drawn when the recording is played: the
+// recording holds the calls that set and draw them and no picture of them.
+TEST_F(KeptRecording, SelectionButtonsOfAFormAddNoPicturesToTheRecording) {
+    const auto name = [](int style) {
+        std::string n = "B";
+        return n += std::to_string(style);
+    };
+    fb::Form f;
+    f.version = 801;
+    f.fonts = {fb::Font{0, 0, "Gothic"}};
+    fb::Section sec;
+    sec.name = "MAIN";
+    for (int style = 11; style <= 19; ++style)
+        sec.items.push_back(fb::item(form::KIND_DATA2)
+                                .u8(form::BUTTON_PLACE_X, 12)
+                                .u8(form::BUTTON_PLACE_Y, 12)
+                                .u8(DATA2_BUTTON_STYLE, static_cast<uint8_t>(style))
+                                .u8(form::BUTTON_SIZE, 13)
+                                .u8(form::BUTTON_RING, 13)
+                                .i32(form::BUTTON_X, (style - 11) * 500)
+                                .i32(form::BUTTON_Y, 0)
+                                .i32(form::BUTTON_WIDTH, 440)
+                                .i32(form::BUTTON_HEIGHT, 440)
+                                .withText(name(style) + "\t&"));
+    f.sections = {sec};
+    const std::string form = path("buttons.frm");
+    ASSERT_TRUE(fb::writeForm(f, form));
+    const int32_t h = open();
+    ASSERT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 0, 0), 0);
+    ASSERT_EQ(kbStartDoc(h, "buttons", nullptr), 0);
+    for (int style = 11; style <= 19; ++style) ASSERT_EQ(kbSetFieldText(h, name(style).c_str(), "1"), 0);
+    ASSERT_EQ(kbDrawForm(h, 1), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    const Recording r = read(document(h));
+    EXPECT_TRUE(r.images.empty());
+    EXPECT_TRUE(r.glyphs.empty());
+    std::vector<uint16_t> calls = {11, 14, 17};
+    calls.insert(calls.end(), 9, 1); // the nine values
+    calls.insert(calls.end(), {21, 18, 19, 13});
+    EXPECT_EQ(r.callOpcodes(), calls);
 }
 
 } // namespace

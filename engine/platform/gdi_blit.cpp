@@ -347,8 +347,7 @@ bool sourceFromDc(DcRecord &srcDc, Source *out, std::unique_ptr<BitmapRecord> *c
     BitmapRecord *b = surfaceOf(srcDc);
     if (!b) return false;
     if (&srcDc == &dest) {
-        *copy = std::make_unique<BitmapRecord>(*b);
-        (*copy)->stock = false;
+        *copy = copyBitmap(*b);
         b = copy->get();
     }
     out->bitmap = b;

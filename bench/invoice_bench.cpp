@@ -30,8 +30,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum Output { OUT_PDF, OUT_PNG, OUT_TIFF, OUT_PRINTER };
-const char *const kOutputNames[] = {"Pdf", "Png", "Tiff", "Printer600"};
+// The form prints straight on a printer; Printer600Kept turns direct mode off
+// after loading it, so the printer job keeps a page bitmap beside the page.
+enum Output { OUT_PDF, OUT_PNG, OUT_TIFF, OUT_PRINTER, OUT_PRINTER_KEPT };
+const char *const kOutputNames[] = {"Pdf", "Png", "Tiff", "Printer600", "Printer600Kept"};
 
 struct FieldValue {
     const char *name;
@@ -71,13 +73,15 @@ bool drawEnginePages(Output out, int pages) {
     case OUT_PNG: job = kbCreate(KB_KIND_PNG, 0, 0, 0, 0, 0, "invoice.png"); break;
     case OUT_TIFF: job = kbCreate(KB_KIND_TIFF, 0, 0, 0, 0, 0, "invoice.tif"); break;
     case OUT_PRINTER:
+    case OUT_PRINTER_KEPT:
         job = kbCreate(KB_KIND_PRINTER, 0, 0, static_cast<KBHDC>(-1), 0, 0, nullptr);
         docOutput = "invoice.pdf";
         break;
     }
     if (job < 0) return false;
-    bool ok = kbSetLong(job, 46, 2) >= 0 && kbSetForm(job, KB_SAMPLE_FORM, 1, nullptr, 100, 0, 0) == 0 &&
-              kbStartDoc(job, "invoice", docOutput) == 0;
+    bool ok = kbSetLong(job, 46, 2) >= 0 && kbSetForm(job, KB_SAMPLE_FORM, 1, nullptr, 100, 0, 0) == 0;
+    if (out == OUT_PRINTER_KEPT) ok = ok && kbSetLong(job, KB_LONG_DIRECT_MODE, KB_DIRECT_OFF) == 0;
+    ok = ok && kbStartDoc(job, "invoice", docOutput) == 0;
     for (int p = 0; ok && p < pages; ++p) {
         ok = ok && setInvoiceFields(job) && kbDrawForm(job, 1) == 0 && kbEndPage(job) == 0;
     }
@@ -370,15 +374,15 @@ void BM_Invoice(benchmark::State &state, bool engine, Output out) {
 }
 
 void registerAll() {
-    for (Output out : {OUT_PDF, OUT_PNG, OUT_TIFF, OUT_PRINTER}) {
+    for (Output out : {OUT_PDF, OUT_PNG, OUT_TIFF, OUT_PRINTER, OUT_PRINTER_KEPT}) {
         for (bool engine : {true, false}) {
-            if (!engine && out == OUT_PRINTER) continue;
+            if (!engine && (out == OUT_PRINTER || out == OUT_PRINTER_KEPT)) continue;
             const std::string name = std::string(engine ? "Engine" : "Cairo") + kOutputNames[out];
             auto *b = benchmark::RegisterBenchmark(name.c_str(), BM_Invoice, engine, out);
             b->UseManualTime()->Unit(benchmark::kMillisecond);
             // Image pages are slow: their largest run is 100 pages.
             for (int pages : {1, 100, 1000})
-                if (pages < 1000 || out == OUT_PDF || out == OUT_PRINTER) b->Arg(pages);
+                if (pages < 1000 || (out != OUT_PNG && out != OUT_TIFF)) b->Arg(pages);
             b->Iterations(1);
         }
     }

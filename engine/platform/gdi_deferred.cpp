@@ -10,6 +10,10 @@ namespace win::gdi {
 
 namespace {
 
+// A bitmap keeps at most this many pieces; the next one plays them and is
+// drawn at once, so a page of endless drawing holds no more than its pixels.
+constexpr size_t MAX_KEPT_DRAWS = 1 << 16;
+
 // One piece of kept drawing: the DC's attributes and device when it was
 // drawn, and the raster work to run on a DC that has them.
 struct KeptDraw {
@@ -69,10 +73,13 @@ bool deferDraw(DcRecord &dc, std::function<void(DcRecord &)> draw) {
     if (dc.kind != DcKind::Memory) return false;
     BitmapRecord *b = bitmapTable().get(dc.state.bitmap);
     if (!b || !b->deferred) return false;
+    // Drawn at once after playing what is kept; when the pixels cannot be
+    // made, there is nothing to draw on.
+    if (b->deferred->draws.size() >= MAX_KEPT_DRAWS) return playDeferred(b) == nullptr;
     try {
         b->deferred->draws.push_back(KeptDraw{dc.state, dc.device, std::move(draw)});
     } catch (const std::bad_alloc &) {
-        return playDeferred(b) == nullptr; // drawn at once when it can be
+        return playDeferred(b) == nullptr;
     }
     pinDrawingObjects(dc.state);
     return true;
@@ -81,8 +88,8 @@ bool deferDraw(DcRecord &dc, std::function<void(DcRecord &)> draw) {
 BitmapRecord *playDeferred(BitmapRecord *bitmap) {
     if (!bitmap || !bitmap->deferred) return bitmap;
     // Taken off first: the pieces draw on the bitmap directly.
+    if (!makePixels(*bitmap)) return nullptr; // still kept: the bitmap has no pixels to give
     std::unique_ptr<DeferredDraws, DeferredDrawsDelete> kept = std::move(bitmap->deferred);
-    if (!makePixels(*bitmap)) return nullptr;
     for (KeptDraw &k : kept->draws) play(kept->bitmap, k);
     return bitmap;
 }

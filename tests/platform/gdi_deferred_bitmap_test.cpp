@@ -204,6 +204,23 @@ TEST(GdiDeferredBitmap, ReArmingKeepsThePixelsAndDropsKeptDrawing) {
     EXPECT_EQ(GetPixel(s.dc, 5, 5), grey);
 }
 
+TEST(GdiDeferredBitmap, EndlessDrawingIsPlayedOnceItPassesTheKeptLimit) {
+    constexpr int PIECES = (1 << 16) + 500;
+    std::vector<uint8_t> pictures[2];
+    for (bool deferred : {false, true}) {
+        Surface s(true, deferred);
+        HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
+        for (int i = 0; i < PIECES; ++i) {
+            const RECT dot{i % W, (i / W) % H, i % W + 1, (i / W) % H + 1};
+            FillRect(s.dc, &dot, brush);
+        }
+        DeleteObject(brush);
+        EXPECT_EQ(IsBitmapDeferred(s.bmp), FALSE) << "played at the limit";
+        pictures[deferred] = bitsOf(s.dc, s.bmp);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
 TEST(GdiDeferredBitmap, RefusesWhatCannotDefer) {
     HDC dc = CreateCompatibleDC(nullptr);
     EXPECT_EQ(CreateDeferredBitmap(dc, 0, 5), nullptr);

@@ -1,7 +1,8 @@
 // PDF and printer pages come out the same whether the page bitmap is made
 // as each page opens or only when something reads it: the sample invoice,
 // and a page whose shadowed boxes read back what lies under them, printed in
-// both modes to a PDF job and to the virtual printer printing to a file.
+// both modes to a PDF job and to the virtual printer printing to a file (its
+// page bitmap kept). Deferred, the invoice's page bitmap is never painted.
 // The files are compared byte for byte apart from their dates.
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "draw/page_bitmap_mode.h"
 #include "form_job_fixture.h"
 #include "forms/shape2_item_format.h"
+#include "platform/win_deferred.h"
 #include "support/sample_form.h"
 
 using namespace form;
@@ -54,11 +56,12 @@ struct Case {
     const char *name;
     fb::Form (*form)();
     bool invoiceValues;
+    bool readsPage; // something on the page reads the page bitmap back
 };
 
 const Case kCases[] = {
-    {"invoice", fb::sampleForm, true},
-    {"shadows", shadowsOverRules, false},
+    {"invoice", fb::sampleForm, true, false},
+    {"shadows", shadowsOverRules, false, true},
 };
 
 class PageBitmapModes : public FormJobTest, public ::testing::WithParamInterface<int32_t> {
@@ -73,6 +76,10 @@ protected:
         const std::string out = path(file);
         EXPECT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
         EXPECT_EQ(kbSetForm(h, write(c.form(), file + ".frm").c_str(), 1, nullptr, 100, 0, 0), 0);
+        // The invoice prints straight on printers; here the printer keeps its page bitmap.
+        if (kind != DEVICE_PDF) {
+            EXPECT_EQ(kbSetLong(h, KB_LONG_DIRECT_MODE, KB_DIRECT_OFF), 0);
+        }
         EXPECT_EQ(kbStartDoc(h, "modes", kind == DEVICE_PDF ? nullptr : out.c_str()), 0);
         for (int page = 0; page < 2; ++page) {
             if (c.invoiceValues) {
@@ -81,6 +88,12 @@ protected:
                 EXPECT_EQ(kbSetFieldText(h, "TOTAL", "26500"), 0);
             }
             EXPECT_EQ(kbDrawForm(h, 1), 0);
+            // Deferred, a page whose bitmap nobody reads never paints it.
+            const JobContext *job = liveJob(h);
+            EXPECT_TRUE(job && job->pageBitmap);
+            if (job && job->pageBitmap) {
+                EXPECT_EQ(win::IsBitmapDeferred(job->pageBitmap) != 0, !eagerPageBitmap() && !c.readsPage);
+            }
             EXPECT_EQ(kbEndPage(h), 0);
         }
         EXPECT_EQ(kbEndDoc(h), 0);

@@ -2,12 +2,14 @@
 // as each page opens or only when something reads it: the sample invoice,
 // and a page whose shadowed boxes read back what lies under them, printed in
 // both modes to a PDF job and to the virtual printer printing to a file (its
-// page bitmap kept). Deferred, the invoice's page bitmap is never painted.
+// page bitmap kept). Deferred, the invoice's page bitmap is never painted,
+// the logo drawn beside it included.
 // The files are compared byte for byte apart from their dates.
 #include <fstream>
 #include <iterator>
 #include <regex>
 
+#include "draw/image_samples.h"
 #include "draw/page_bitmap_mode.h"
 #include "form_job_fixture.h"
 #include "forms/shape2_item_format.h"
@@ -88,6 +90,13 @@ protected:
                 EXPECT_EQ(kbSetFieldText(h, "TOTAL", "26500"), 0);
             }
             EXPECT_EQ(kbDrawForm(h, 1), 0);
+            if (c.invoiceValues) {
+                // A logo beside the form: opaque pictures are kept too.
+                const std::vector<uint8_t> logo = imagesample::bmp(24, 12, 200, 30, 30);
+                EXPECT_EQ(kbDrawImageData(h, 1000, 14000, 3000, 15000, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE,
+                                          static_cast<int32_t>(logo.size()), logo.data()),
+                          0);
+            }
             // Deferred, a page whose bitmap nobody reads never paints it.
             const JobContext *job = liveJob(h);
             EXPECT_TRUE(job && job->pageBitmap);

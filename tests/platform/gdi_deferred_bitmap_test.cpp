@@ -1,6 +1,7 @@
 // Deferred bitmaps: the same drawing on a bitmap painted at once and on one
 // that keeps its drawing until it is read gives the same bits, in colour and
-// monochrome, whatever reads it first; kept drawing holds the pens and brushes
+// monochrome, whatever reads it first, blits from sources changed after the
+// blit included; kept drawing holds the pens and brushes
 // it needs after the caller deletes them, and frees them with the bitmap.
 #include <gtest/gtest.h>
 
@@ -46,6 +47,47 @@ template <class F> void with(HDC dc, HGDIOBJ object, F &&draw) {
     DeleteObject(object);
 }
 
+// A picture blitted from a bitmap that changes after the blit, and an
+// 8-bit DIB stretched both ways.
+void blitPictures(HDC dc) {
+    HDC screen = GetDC(nullptr);
+    HDC source = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, 20, 16);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(source, picture);
+    const RECT all{0, 0, 20, 16};
+    FillRect(source, &all, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+    Ellipse(source, 2, 2, 18, 14);
+    BitBlt(dc, 70, 2, 20, 16, source, 0, 0, SRCCOPY);
+    FillRect(source, &all, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
+    StretchBlt(dc, 60, 40, 30, 12, source, 0, 0, 20, 16, SRCAND);
+    SelectObject(source, old);
+    DeleteObject(picture);
+    DeleteDC(source);
+
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colours[4];
+    } info{};
+    info.h.biSize = sizeof info.h;
+    info.h.biWidth = 6;
+    info.h.biHeight = 4;
+    info.h.biPlanes = 1;
+    info.h.biBitCount = 8;
+    info.h.biClrUsed = 4;
+    info.colours[1] = RGBQUAD{0, 0, 255, 0};
+    info.colours[2] = RGBQUAD{0, 255, 0, 0};
+    info.colours[3] = RGBQUAD{255, 0, 0, 0};
+    uint8_t bits[4][8];
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) bits[y][x] = static_cast<uint8_t>((x + y) % 4);
+    const auto *bmi = reinterpret_cast<const BITMAPINFO *>(&info);
+    StretchDIBits(dc, 2, 45, 24, 12, 0, 0, 6, 4, bits, bmi, DIB_RGB_COLORS, SRCCOPY);
+    SetStretchBltMode(dc, HALFTONE);
+    StretchDIBits(dc, 40, 2, -5, 3, 0, 0, 6, 4, bits, bmi, DIB_RGB_COLORS, SRCCOPY);
+    SetStretchBltMode(dc, BLACKONWHITE);
+}
+
 // Shapes, styled and wide pens, hatched, pattern and solid brushes, clipped
 // and opaque text, and rectangles filled by brush.
 void drawScene(HDC dc) {
@@ -68,6 +110,7 @@ void drawScene(HDC dc) {
         Polygon(dc, points, 4);
     });
     DeleteObject(patternBits);
+    blitPictures(dc);
     HRGN clip = CreateRectRgn(5, 30, 80, 55);
     SelectClipRgn(dc, clip);
     with(dc, CreateFontA(-18, 0, 0, 0, 700, 0, 1, 0, 0, 0, 0, 0, 0, "Liberation Sans"), [&] {

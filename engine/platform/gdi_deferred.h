@@ -1,6 +1,6 @@
 // Deferred bitmaps: a bitmap made by CreateDeferredBitmap, or re-armed by
 // DeferBitmapDrawing, keeps the raster work of the fills, strokes, solid
-// rectangles and texts drawn on it instead of painting its pixels. The first
+// rectangles, texts and blits drawn on it instead of painting its pixels. The first
 // use of its pixels (surfaceOf, findBitmap: a blit or stretch from it,
 // GetPixel, GetDIBits, any drawing that is not kept) plays the kept work in
 // order onto the pixels, making the buffer first when the bitmap has none,

@@ -8,8 +8,9 @@ namespace win {
 
 // A bitmap like CreateCompatibleBitmap's for `dc` (monochrome for a fresh
 // memory DC, else colour) whose pixels are made and painted at their first
-// read: fills, strokes, solid rectangles and texts drawn on it are kept
-// until a blit or stretch from it, GetPixel, GetDIBits or a drawing call that
+// read: fills, strokes, solid rectangles, texts and pictures blitted or
+// stretched onto it (with a copy of their source) are kept until a blit or
+// stretch from it, GetPixel, GetDIBits or a drawing call that
 // is not kept uses its pixels; then they are played in order and drawing goes
 // on directly. Sizes must be positive; null when refused.
 HBITMAP CreateDeferredBitmap(HDC dc, int width, int height);

@@ -30,33 +30,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum Output { OUT_PDF, OUT_PNG, OUT_TIFF, OUT_PRINTER };
-const char *const kOutputNames[] = {"Pdf", "Png", "Tiff", "Printer600"};
+// The form prints straight on a printer; Printer600Kept turns direct mode off
+// after loading it, so the printer job keeps a page bitmap beside the page.
+enum Output { OUT_PDF, OUT_PNG, OUT_TIFF, OUT_PRINTER, OUT_PRINTER_KEPT };
+const char *const kOutputNames[] = {"Pdf", "Png", "Tiff", "Printer600", "Printer600Kept"};
 
 struct FieldValue {
     const char *name;
     const char *value;
 };
 
-// The example program's invoice.
+// The example program's invoice: its fields, the rows of its ROWS grid (cells
+// separated by commas) and the QR Code of the invoice number.
 const FieldValue kInvoice[] = {
     {"CUSTOMER", "株式会社 山田商事"},
     {"DATE", "2026/12/18"},
     {"NO", "2026-0042"},
-    {"ITEM1", "ボールペン 黒"},
-    {"QTY1", "120"},
-    {"PRICE1", "85"},
-    {"AMOUNT1", "10200"},
-    {"ITEM2", "ノート A4"},
-    {"QTY2", "50"},
-    {"PRICE2", "230"},
-    {"AMOUNT2", "11500"},
-    {"ITEM3", "封筒 長形3号"},
-    {"QTY3", "400"},
-    {"PRICE3", "12"},
-    {"AMOUNT3", "4800"},
     {"TOTAL", "26500"},
 };
+const char *const kInvoiceRows[] = {
+    "ボールペン 黒,120,85,10200",
+    "ノート A4,50,230,11500",
+    "封筒 長形3号,400,12,4800",
+};
+
+bool setInvoiceFields(int32_t job) {
+    for (const FieldValue &f : kInvoice)
+        if (kbSetFieldText(job, f.name, f.value) != 0) return false;
+    for (int32_t r = 0; r < 3; ++r)
+        if (kbSetFieldGrid(job, "ROWS", r + 1, kInvoiceRows[r]) != 0) return false;
+    char readable[KB_BARCODE_TEXT_LIMIT] = "";
+    return kbSetFieldBarcode(job, "QR", "2026-0042", readable) == 0;
+}
 
 // ---- the engine ----
 
@@ -68,16 +73,17 @@ bool drawEnginePages(Output out, int pages) {
     case OUT_PNG: job = kbCreate(KB_KIND_PNG, 0, 0, 0, 0, 0, "invoice.png"); break;
     case OUT_TIFF: job = kbCreate(KB_KIND_TIFF, 0, 0, 0, 0, 0, "invoice.tif"); break;
     case OUT_PRINTER:
+    case OUT_PRINTER_KEPT:
         job = kbCreate(KB_KIND_PRINTER, 0, 0, static_cast<KBHDC>(-1), 0, 0, nullptr);
         docOutput = "invoice.pdf";
         break;
     }
     if (job < 0) return false;
-    bool ok = kbSetLong(job, 46, 2) >= 0 && kbSetForm(job, KB_SAMPLE_FORM, 1, nullptr, 100, 0, 0) == 0 &&
-              kbStartDoc(job, "invoice", docOutput) == 0;
+    bool ok = kbSetLong(job, 46, 2) >= 0 && kbSetForm(job, KB_SAMPLE_FORM, 1, nullptr, 100, 0, 0) == 0;
+    if (out == OUT_PRINTER_KEPT) ok = ok && kbSetLong(job, KB_LONG_DIRECT_MODE, KB_DIRECT_OFF) == 0;
+    ok = ok && kbStartDoc(job, "invoice", docOutput) == 0;
     for (int p = 0; ok && p < pages; ++p) {
-        for (const FieldValue &f : kInvoice) ok = ok && kbSetFieldText(job, f.name, f.value) == 0;
-        ok = ok && kbDrawForm(job, 1) == 0 && kbEndPage(job) == 0;
+        ok = ok && setInvoiceFields(job) && kbDrawForm(job, 1) == 0 && kbEndPage(job) == 0;
     }
     ok = ok && kbEndDoc(job) == 0;
     return kbClose(job) == 0 && ok;
@@ -155,6 +161,24 @@ void box(cairo_t *cr, double x, double y, double w, double h, double width) {
     cairo_stroke(cr);
 }
 
+// A 21 x 21 QR Code's worth of modules at the form's QR place: the finder
+// patterns and a fixed scatter of data modules, one path filled once.
+void qrModules(cairo_t *cr) {
+    constexpr double kQrLeft = 9750, kQrTop = 3270, kModule = 49;
+    constexpr int kSide = 21;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const bool finder = (x < 7 && y < 7) || (x >= kSide - 7 && y < 7) || (x < 7 && y >= kSide - 7);
+            const bool dark =
+                finder ? (x % 6 == 0 || y % 6 == 0 || (x % 7 >= 2 && x % 7 <= 4 && y % 7 >= 2 && y % 7 <= 4))
+                       : ((x * 7 + y * 13 + x * y) % 3 == 0);
+            if (dark)
+                cairo_rectangle(cr, kMargin + kQrLeft + x * kModule, kMargin + kQrTop + y * kModule, kModule,
+                                kModule);
+        }
+    cairo_fill(cr);
+}
+
 // One page in twips; the caller's matrix maps twips to the surface.
 void drawCairoPage(cairo_t *cr) {
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -190,6 +214,7 @@ void drawCairoPage(cairo_t *cr) {
         cairo_move_to(cr, kMargin + x, kMargin + t.y + t.points * 20 * 0.88);
         cairo_show_text(cr, t.utf8);
     }
+    qrModules(cr);
 }
 
 constexpr double kA4WidthTwips = 11906, kA4HeightTwips = 16838;
@@ -349,15 +374,15 @@ void BM_Invoice(benchmark::State &state, bool engine, Output out) {
 }
 
 void registerAll() {
-    for (Output out : {OUT_PDF, OUT_PNG, OUT_TIFF, OUT_PRINTER}) {
+    for (Output out : {OUT_PDF, OUT_PNG, OUT_TIFF, OUT_PRINTER, OUT_PRINTER_KEPT}) {
         for (bool engine : {true, false}) {
-            if (!engine && out == OUT_PRINTER) continue;
+            if (!engine && (out == OUT_PRINTER || out == OUT_PRINTER_KEPT)) continue;
             const std::string name = std::string(engine ? "Engine" : "Cairo") + kOutputNames[out];
             auto *b = benchmark::RegisterBenchmark(name.c_str(), BM_Invoice, engine, out);
             b->UseManualTime()->Unit(benchmark::kMillisecond);
             // Image pages are slow: their largest run is 100 pages.
             for (int pages : {1, 100, 1000})
-                if (pages < 1000 || out == OUT_PDF || out == OUT_PRINTER) b->Arg(pages);
+                if (pages < 1000 || (out != OUT_PNG && out != OUT_TIFF)) b->Arg(pages);
             b->Iterations(1);
         }
     }

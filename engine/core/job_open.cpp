@@ -497,19 +497,14 @@ int32_t closeJob(int32_t handle) {
                 if (size <= 0) {
                     report(ERR_PDF_NOT_WRITTEN);
                 } else {
-                    std::vector<uint8_t> bytes;
-                    bool have = true;
-                    try {
-                        bytes.resize(static_cast<size_t>(size));
-                    } catch (const std::bad_alloc &) {
-                        have = false;
-                        report(OPEN_ERR_MEMORY);
-                    }
-                    if (have) {
-                        pdfWriteFile(job->pdfDocument, bytes.data());
-                        if (writeWholeFile(job->outputName, bytes.data(), bytes.size()) != 0)
-                            report(ERR_FILE_WRITE);
-                    }
+                    // Written from the document's own pieces, without a copy of the file.
+                    int32_t made = 0;
+                    const int32_t written = writeFilePieces(job->outputName, [&](const FilePieceWriter &put) {
+                        made = pdfWritePieces(job->pdfDocument, put);
+                        return made == 1;
+                    });
+                    if (made < 0) report(OPEN_ERR_MEMORY);
+                    else if (written != 0) report(ERR_FILE_WRITE);
                 }
             } else if (!job->documentFetched) {
                 report(ERR_PDF_NOT_WRITTEN);

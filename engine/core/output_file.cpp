@@ -1,5 +1,9 @@
 #include "core/output_file.h"
 
+#include <algorithm>
+#include <new>
+#include <vector>
+
 #include "platform/win.h"
 
 int32_t writeWholeFile(const char *name, const uint8_t *bytes, size_t size) {
@@ -10,6 +14,45 @@ int32_t writeWholeFile(const char *name, const uint8_t *bytes, size_t size) {
     win::DWORD written = 0;
     const bool ok = win::WriteFile(f, bytes, static_cast<win::DWORD>(size), &written, nullptr) &&
                     written == size;
+    const bool closed = win::CloseHandle(f);
+    if (ok && closed) return 0;
+    removePartialFile(name);
+    return -1;
+}
+
+int32_t writeFilePieces(const char *name, const std::function<bool(const FilePieceWriter &)> &produce) {
+    if (!name || !name[0]) return -1;
+    win::HANDLE f = win::CreateFileA(name, win::GENERIC_WRITE, 0, nullptr, win::CREATE_ALWAYS,
+                                     win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!f || f == win::INVALID_HANDLE_VALUE) return -1;
+    constexpr size_t CHUNK = 1 << 16;
+    std::vector<uint8_t> chunk;
+    bool ok = true;
+    const auto flush = [&] {
+        win::DWORD written = 0;
+        ok = ok && win::WriteFile(f, chunk.data(), static_cast<win::DWORD>(chunk.size()), &written, nullptr) &&
+             written == chunk.size();
+        chunk.clear();
+        return ok;
+    };
+    const FilePieceWriter put = [&](const uint8_t *bytes, size_t size) {
+        if (chunk.size() + size > CHUNK && !flush()) return false;
+        if (size <= CHUNK) {
+            chunk.insert(chunk.end(), bytes, bytes + size);
+            return true;
+        }
+        for (size_t at = 0; ok && at < size; at += CHUNK) {
+            chunk.assign(bytes + at, bytes + std::min(size, at + CHUNK));
+            flush();
+        }
+        return ok;
+    };
+    try {
+        chunk.reserve(CHUNK);
+        ok = produce(put) && flush();
+    } catch (const std::bad_alloc &) {
+        ok = false;
+    }
     const bool closed = win::CloseHandle(f);
     if (ok && closed) return 0;
     removePartialFile(name);

@@ -194,17 +194,9 @@ int32_t finishPageImageDocument(int32_t handle) {
         return PAGE_NO_MEMORY;
     }
     TIFF *tif = it->second;
-    int32_t rc = 0;
-    try {
-        const uint64_t size = tiffOutputSize(tif);
-        job->outputBytes.resize(static_cast<size_t>(size));
-        if (size) tiffCopyOutput(tif, job->outputBytes.data());
-    } catch (const std::bad_alloc &) {
-        job->outputBytes.clear();
-        rc = PAGE_NO_MEMORY;
-    }
+    tiffTakeOutput(tif, &job->outputBytes);
     closeTiffWriter(job);
-    return rc;
+    return 0;
 }
 
 void releasePageImageDocument(int32_t handle) {

@@ -12,9 +12,11 @@
 #include "draw/dib_image.h"
 #include "draw/effect_pictures.h"
 #include "draw/image_limits.h"
+#include "draw/page_bitmap_mode.h"
 #include "draw/units.h"
 #include "forms/form_format.h"
 #include "forms/form_sections.h"
+#include "platform/win_deferred.h"
 
 using namespace win;
 
@@ -158,16 +160,20 @@ void releasePageBitmap(JobContext &j) {
 
 // The spare bitmap when it was made for this output at this size, else a
 // new one. Every page paints its bitmap white as it opens, so an earlier
-// page's pixels never show.
+// page's pixels never show. Unless the eager mode is forced, the bitmap
+// keeps what is drawn on it until something reads its pixels.
 HBITMAP pageBitmapFor(JobContext &j, int32_t width, int32_t height) {
+    const bool deferred = !eagerPageBitmap();
     if (j.spareBitmap && j.spareBitmapDevice == j.outputDc && j.spareBitmapWidth == width &&
         j.spareBitmapHeight == height) {
         HBITMAP b = j.spareBitmap;
         j.spareBitmap = nullptr;
         j.spareBitmapDevice = nullptr;
+        if (deferred) DeferBitmapDrawing(b);
         return b;
     }
     freeSpareBitmap(j);
+    if (deferred) return CreateDeferredBitmap(j.outputDc, width, height);
     return CreateCompatibleBitmap(j.outputDc, width, height);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/win.h"
 
@@ -17,6 +18,9 @@ TIFF *tiffOpenStream(const char *name, const void *memory, size_t size, const ch
 // object frees them.
 uint64_t tiffOutputSize(TIFF *tif);
 int tiffCopyOutput(TIFF *tif, void *dest);
+// Moves the bytes written so far into `dest` without copying them; the
+// object goes on with an empty block that closing frees.
+void tiffTakeOutput(TIFF *tif, std::vector<uint8_t> *dest);
 void tiffClose(TIFF *tif);
 
 // Appends one page from the rows of a bottom-up 24-bit DIB (blue, green,

@@ -2,7 +2,10 @@
 // read in place, or a growing output block.
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <tiffio.h>
 
@@ -18,9 +21,7 @@ struct TiffStream {
     const uint8_t *input;
     uint64_t inputSize;
     bool memoryOutput;
-    uint8_t *output;
-    uint64_t outputSize;
-    uint64_t outputCapacity;
+    std::vector<uint8_t> *output; // memory output: the bytes written so far
     uint64_t position;
 };
 
@@ -41,8 +42,8 @@ tmsize_t tiffStreamRead(thandle_t h, void *buf, tmsize_t count) {
         }
         return static_cast<tmsize_t>(total);
     }
-    const uint8_t *block = s->memoryOutput ? s->output : s->input;
-    uint64_t size = s->memoryOutput ? s->outputSize : s->inputSize;
+    const uint8_t *block = s->memoryOutput ? s->output->data() : s->input;
+    uint64_t size = s->memoryOutput ? s->output->size() : s->inputSize;
     if (!block || s->position >= size) return 0;
     uint64_t n = size - s->position;
     if (n > static_cast<uint64_t>(count)) n = static_cast<uint64_t>(count);
@@ -55,19 +56,15 @@ tmsize_t tiffStreamWrite(thandle_t h, void *buf, tmsize_t count) {
     auto *s = static_cast<TiffStream *>(h);
     if (count <= 0) return 0;
     if (s->memoryOutput) {
+        // Bytes skipped by a seek past the end read as zeros.
         uint64_t end = s->position + static_cast<uint64_t>(count);
-        if (end > s->outputCapacity) {
-            uint64_t cap = s->outputCapacity ? s->outputCapacity * 2 : 65536;
-            while (cap < end) cap *= 2;
-            auto *grown = static_cast<uint8_t *>(std::realloc(s->output, cap));
-            if (!grown) return 0;
-            std::memset(grown + s->outputCapacity, 0, cap - s->outputCapacity);
-            s->output = grown;
-            s->outputCapacity = cap;
+        try {
+            if (end > s->output->size()) s->output->resize(static_cast<size_t>(end));
+        } catch (const std::exception &) {
+            return 0;
         }
-        std::memcpy(s->output + s->position, buf, static_cast<size_t>(count));
+        std::memcpy(s->output->data() + s->position, buf, static_cast<size_t>(count));
         s->position = end;
-        if (end > s->outputSize) s->outputSize = end;
         return count;
     }
     if (!s->file) return 0;
@@ -93,7 +90,7 @@ toff_t tiffStreamSeek(thandle_t h, toff_t offset, int whence) {
         if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return 0;
         return (static_cast<toff_t>(static_cast<DWORD>(high)) << 32) | low;
     }
-    uint64_t size = s->memoryOutput ? s->outputSize : s->inputSize;
+    uint64_t size = s->memoryOutput ? s->output->size() : s->inputSize;
     int64_t off = static_cast<int64_t>(offset);
     uint64_t base = whence == SEEK_CUR ? s->position : whence == SEEK_END ? size : 0;
     if (off < 0 && static_cast<uint64_t>(-off) > base) return static_cast<toff_t>(-1);
@@ -105,7 +102,7 @@ int tiffStreamClose(thandle_t h) {
     auto *s = static_cast<TiffStream *>(h);
     int r = 0;
     if (s->file && !CloseHandle(s->file)) r = -1;
-    std::free(s->output);
+    delete s->output;
     std::free(s);
     return r;
 }
@@ -117,7 +114,7 @@ toff_t tiffStreamSize(thandle_t h) {
         DWORD low = GetFileSize(s->file, &high);
         return (static_cast<toff_t>(high) << 32) | low;
     }
-    return s->memoryOutput ? s->outputSize : s->inputSize;
+    return s->memoryOutput ? s->output->size() : s->inputSize;
 }
 
 // Files are read through ReadFile; a mapping is never offered.
@@ -149,6 +146,11 @@ TIFF *tiffOpenStream(const char *name, const void *memory, size_t size, const ch
         s->inputSize = size;
     } else if (mode[0] == 'w') {
         s->memoryOutput = true;
+        s->output = new (std::nothrow) std::vector<uint8_t>;
+        if (!s->output) {
+            std::free(s);
+            return nullptr;
+        }
     } else {
         std::free(s);
         return nullptr;
@@ -159,7 +161,7 @@ TIFF *tiffOpenStream(const char *name, const void *memory, size_t size, const ch
                                tiffStreamSeek, tiffStreamClose, tiffStreamSize, tiffStreamMap, tiffStreamUnmap);
     if (!tif) {
         if (s->file) CloseHandle(s->file);
-        std::free(s->output);
+        delete s->output;
         std::free(s);
     }
     return tif;
@@ -167,13 +169,21 @@ TIFF *tiffOpenStream(const char *name, const void *memory, size_t size, const ch
 
 uint64_t tiffOutputSize(TIFF *tif) {
     auto *s = static_cast<TiffStream *>(TIFFClientdata(tif));
-    return s ? s->outputSize : 0;
+    return s && s->output ? s->output->size() : 0;
 }
 
 int tiffCopyOutput(TIFF *tif, void *dest) {
     auto *s = static_cast<TiffStream *>(TIFFClientdata(tif));
-    if (s && s->output && dest) std::memcpy(dest, s->output, s->outputSize);
+    if (s && s->output && dest && !s->output->empty()) std::memcpy(dest, s->output->data(), s->output->size());
     return 0;
+}
+
+void tiffTakeOutput(TIFF *tif, std::vector<uint8_t> *dest) {
+    auto *s = static_cast<TiffStream *>(TIFFClientdata(tif));
+    dest->clear();
+    if (!s || !s->output) return;
+    dest->swap(*s->output);
+    s->position = 0;
 }
 
 void tiffClose(TIFF *tif) {

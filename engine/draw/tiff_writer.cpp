@@ -7,6 +7,24 @@
 #include "draw/tiff_adapter.h"
 #include "draw/tiff_format.h"
 
+namespace {
+
+// A DIB row (blue, green, red) as TIFF samples.
+void rgbLine(const uint8_t *src, int32_t width, uint8_t *out) {
+    for (int32_t x = 0; x < width; ++x, src += 3, out += 3) {
+        out[0] = src[2];
+        out[1] = src[1];
+        out[2] = src[0];
+    }
+}
+
+void greyLine(const uint8_t *src, int32_t width, uint8_t *out) {
+    for (int32_t x = 0; x < width; ++x, src += 3)
+        out[x] = static_cast<uint8_t>((src[2] * 299 + src[1] * 587 + src[0] * 114) / 1000);
+}
+
+} // namespace
+
 int tiffWritePage(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, const uint8_t *rows,
                   bool colour, bool uncompressed) {
     if (!tif || width <= 0 || height <= 0 || !rows) return -3;
@@ -35,16 +53,8 @@ int tiffWritePage(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, 
     // Top row first: the bottom-up DIB's last row.
     for (int32_t y = 0; ok && y < height; ++y) {
         const uint8_t *src = rows + (static_cast<size_t>(height) - 1 - y) * stride;
-        uint8_t *out = line;
-        for (int32_t x = 0; x < width; ++x, src += 3) {
-            if (colour) {
-                *out++ = src[2];
-                *out++ = src[1];
-                *out++ = src[0];
-            } else {
-                *out++ = static_cast<uint8_t>((src[2] * 299 + src[1] * 587 + src[0] * 114) / 1000);
-            }
-        }
+        if (colour) rgbLine(src, width, line);
+        else greyLine(src, width, line);
         ok = TIFFWriteScanline(tif, line, static_cast<uint32_t>(y), 0) == 1;
     }
     std::free(line);

@@ -434,16 +434,13 @@ int32_t PdfDocument::finishDocument() {
     return 0;
 }
 
-int32_t PdfDocument::writeFile(uint8_t *buffer) const {
+// The cross-reference table and trailer of the laid-out file, whose objects
+// end at `xref`.
+std::string PdfDocument::fileTail(size_t xref) const {
     const auto count = static_cast<int32_t>(objects_.size());
-    if (count == 0) return 0;
-    const size_t header = std::strlen(kFileHeader);
-    size_t offset = header;
-    for (const PdfObject &object : objects_) offset += object.bytes.size();
-    const size_t xref = offset;
     std::string tail = format("xref\r\n0 %d\r\n0000000000 65535 f\r\n", count + 1);
     tail.reserve(tail.size() + static_cast<size_t>(count) * 20 + 200);
-    size_t at = header;
+    size_t at = std::strlen(kFileHeader);
     for (const PdfObject &object : objects_) {
         tail += format("%010lu 00000 n\r\n", static_cast<unsigned long>(at));
         at += object.bytes.size();
@@ -454,16 +451,42 @@ int32_t PdfDocument::writeFile(uint8_t *buffer) const {
                        security_.fileIdText);
     tail += format("/Root 1 0 R\r\n/Info 2 0 R\r\n/Size %d\r\n>>\r\n", count + 1);
     tail += format("startxref\r\n%lu\r\n%%%%EOF\r\n", static_cast<unsigned long>(xref));
-    const size_t total = xref + tail.size() + 1;
+    tail.push_back('\0');
+    return tail;
+}
+
+size_t PdfDocument::objectsEnd() const {
+    size_t offset = std::strlen(kFileHeader);
+    for (const PdfObject &object : objects_) offset += object.bytes.size();
+    return offset;
+}
+
+int32_t PdfDocument::writeFile(uint8_t *buffer) const {
+    if (objects_.empty()) return 0;
+    const size_t xref = objectsEnd();
+    const std::string tail = fileTail(xref);
+    const size_t total = xref + tail.size();
     if (total > 0x7FFFFFFF) return 0;
     if (buffer) {
         uint8_t *out = buffer;
-        out = std::copy_n(reinterpret_cast<const uint8_t *>(kFileHeader), header, out);
-        for (const PdfObject &object : objects_) out = std::copy(object.bytes.begin(), object.bytes.end(), out);
-        out = std::copy(tail.begin(), tail.end(), out);
-        *out = 0;
+        writePieces([&](const uint8_t *bytes, size_t size) {
+            out = std::copy_n(bytes, size, out);
+            return true;
+        });
     }
     return static_cast<int32_t>(total);
+}
+
+bool PdfDocument::writePieces(const std::function<bool(const uint8_t *, size_t)> &put) const {
+    if (objects_.empty()) return true;
+    const auto text = [&](std::string_view t) {
+        return put(reinterpret_cast<const uint8_t *>(t.data()), t.size());
+    };
+    const std::string tail = fileTail(objectsEnd());
+    if (!text(kFileHeader)) return false;
+    for (const PdfObject &object : objects_)
+        if (!text(object.bytes)) return false;
+    return text(tail);
 }
 
 } // namespace pdf

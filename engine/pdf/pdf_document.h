@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,9 @@ public:
     int32_t endPage();
     int32_t finishDocument();
     int32_t writeFile(uint8_t *buffer) const;
+    // The same file handed to `put` piece by piece, in order; false as soon
+    // as `put` is.
+    bool writePieces(const std::function<bool(const uint8_t *, size_t)> &put) const;
     void clearDocument();
     int32_t newObject();
     void setResolution(int32_t dpi) { resolution_ = dpi; }
@@ -201,6 +205,8 @@ public:
     bool contentOpen() const { return !content_.empty(); }
 
 private:
+    std::string fileTail(size_t xref) const;
+    size_t objectsEnd() const;
     enum class RectangleUnit { Unit, Hundredth, Thousandth };
     // The one writer behind rectangle, rectangle100 and rectangle1000.
     int32_t rectangleIn(RectangleUnit unit, int32_t left, int32_t top, int32_t right, int32_t bottom);

@@ -80,6 +80,9 @@ int32_t pdfFinishDocument(PdfDocument *document) {
 int32_t pdfWriteFile(PdfDocument *document, uint8_t *buffer) {
     return forward(document, [&](PdfDocument &d) { return d.writeFile(buffer); });
 }
+int32_t pdfWritePieces(PdfDocument *document, const std::function<bool(const uint8_t *, size_t)> &put) {
+    return forward(document, [&](PdfDocument &d) { return d.writePieces(put) ? 1 : 0; });
+}
 int32_t pdfDocumentFinished(const PdfDocument *document) { return document && document->finished() ? 1 : 0; }
 
 int32_t pdfRectangle(PdfDocument *document, int32_t left, int32_t top, int32_t right, int32_t bottom) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "pdf/pdf_dib.h"
 
@@ -29,6 +30,9 @@ int32_t pdfEndPage(PdfDocument *document);
 int32_t pdfFinishDocument(PdfDocument *document);
 // Null buffer: the size of the laid-out file including one trailing NUL byte.
 int32_t pdfWriteFile(PdfDocument *document, uint8_t *buffer);
+// The same file handed to `put` piece by piece: 1 when every piece was
+// taken, 0 when `put` refused one or there is no document, -1 when memory ran out.
+int32_t pdfWritePieces(PdfDocument *document, const std::function<bool(const uint8_t *, size_t)> &put);
 // 1 when the document was finished whole, so that its file is complete; 0
 // while it is open, after a finish that failed, and for no document.
 int32_t pdfDocumentFinished(const PdfDocument *document);

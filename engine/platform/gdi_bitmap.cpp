@@ -21,7 +21,7 @@ int bufferStride(int width, int bitsPerPixel) {
     return 0;
 }
 
-std::unique_ptr<BitmapRecord> makeBitmapRecord(int width, int height, int bitsPerPixel) {
+std::unique_ptr<BitmapRecord> makeBitmapRecord(int width, int height, int bitsPerPixel, bool allocate) {
     int stride = bufferStride(width, bitsPerPixel);
     if (stride == 0 || height <= 0 || height > MAX_BITMAP_SIDE) return nullptr;
     size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
@@ -31,12 +31,23 @@ std::unique_ptr<BitmapRecord> makeBitmapRecord(int width, int height, int bitsPe
     b->height = height;
     b->bitsPerPixel = bitsPerPixel;
     b->stride = stride;
+    if (!allocate) return b;
     try {
         b->pixels.assign(bytes, 0);
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
     return b;
+}
+
+std::unique_ptr<BitmapRecord> copyBitmap(const BitmapRecord &src) {
+    auto copy = std::make_unique<BitmapRecord>();
+    copy->width = src.width;
+    copy->height = src.height;
+    copy->bitsPerPixel = src.bitsPerPixel;
+    copy->stride = src.stride;
+    copy->pixels = src.pixels;
+    return copy;
 }
 
 } // namespace win::gdi
@@ -73,7 +84,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     }
     if (width == 0 || height == 0) return addBitmap(makeBitmapRecord(1, 1, 1));
     int bits = 32;
-    if (BitmapRecord *surface = surfaceOf(*rec)) bits = surface->bitsPerPixel;
+    if (const BitmapRecord *surface = surfaceShapeOf(*rec)) bits = surface->bitsPerPixel;
     return addBitmap(makeBitmapRecord(width, height, bits));
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/emf_format.h"
+#include "platform/gdi_deferred.h"
 #include "platform/gdi_emf_record.h"
 #include "platform/gdi_raster.h"
 
@@ -315,6 +316,55 @@ void transferToPage(DcRecord &dc, double dx, double dy, double dw, double dh, co
 }
 
 // Everything but the source's reading: the destination's kind decides.
+// A source with its own copy of the pixels, palette and colour table it
+// reads, for a transfer kept on a deferred bitmap.
+struct OwnedSource {
+    Source src;
+    std::unique_ptr<BitmapRecord> bitmap;
+    std::vector<uint8_t> bits;
+    std::vector<RGBQUAD> colours, palette;
+};
+
+std::shared_ptr<const OwnedSource> ownSource(const Source &src) {
+    auto own = std::make_shared<OwnedSource>();
+    own->src = src;
+    if (src.bitmap) {
+        own->bitmap = copyBitmap(*src.bitmap);
+        own->src.bitmap = own->bitmap.get();
+    }
+    if (src.bits) {
+        own->bits.assign(src.bits, src.bits + src.dib.stride * static_cast<size_t>(src.dib.height));
+        own->src.bits = own->bits.data();
+    }
+    if (src.dib.colours) {
+        own->colours.assign(src.dib.colours, src.dib.colours + src.dib.colourCount);
+        own->src.dib.colours = own->colours.data();
+    }
+    if (src.palette) {
+        own->palette.assign(src.palette, src.palette + src.paletteSize);
+        own->src.palette = own->palette.data();
+    }
+    return own;
+}
+
+// Keeps the transfer on a deferred destination with a copy of its source, so
+// later changes to the source do not reach it.
+bool deferTransfer(DcRecord &dc, RECT d, const Source &src, int sx, int sy, int sw, int sh, bool mirrorX,
+                   bool mirrorY, DWORD rop) {
+    const BitmapRecord *dest = surfaceShapeOf(dc);
+    if (!dest || !dest->deferred) return false;
+    std::shared_ptr<const OwnedSource> own;
+    try {
+        own = ownSource(src);
+    } catch (const std::bad_alloc &) {
+        return false; // drawn at once
+    }
+    return deferDraw(dc, [=](DcRecord &t) {
+        if (BitmapRecord *b = surfaceOf(t))
+            transferToBitmap(t, *b, d, own->src, sx, sy, sw, sh, mirrorX, mirrorY, rop);
+    });
+}
+
 BOOL transfer(DcRecord &dc, int x, int y, int w, int h, const Source &src, int sx, int sy, int sw, int sh,
               DWORD rop) {
     if (w == 0 || h == 0) return TRUE;
@@ -333,11 +383,12 @@ BOOL transfer(DcRecord &dc, int x, int y, int w, int h, const Source &src, int s
         transferToPage(dc, x, y, w, h, src, sx, sy, sw, sh, rop);
         return TRUE;
     }
-    BitmapRecord *dest = surfaceOf(dc);
-    if (!dest) return TRUE; // displays keep no pixels
     const bool mirrorX = (w < 0) != (sw < 0), mirrorY = (h < 0) != (sh < 0);
     RECT d{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
     const int sx0 = std::min(sx, sx + sw), sy0 = std::min(sy, sy + sh);
+    if (deferTransfer(dc, d, src, sx0, sy0, std::abs(sw), std::abs(sh), mirrorX, mirrorY, rop)) return TRUE;
+    BitmapRecord *dest = surfaceOf(dc);
+    if (!dest) return TRUE; // displays keep no pixels
     transferToBitmap(dc, *dest, d, src, sx0, sy0, std::abs(sw), std::abs(sh), mirrorX, mirrorY, rop);
     return TRUE;
 }
@@ -347,8 +398,7 @@ bool sourceFromDc(DcRecord &srcDc, Source *out, std::unique_ptr<BitmapRecord> *c
     BitmapRecord *b = surfaceOf(srcDc);
     if (!b) return false;
     if (&srcDc == &dest) {
-        *copy = std::make_unique<BitmapRecord>(*b);
-        (*copy)->stock = false;
+        *copy = copyBitmap(*b);
         b = copy->get();
     }
     out->bitmap = b;

@@ -16,17 +16,6 @@ HBRUSH addBrush(std::unique_ptr<BrushRecord> b) {
     return handleFromValue<HBRUSH>(h);
 }
 
-// Pattern brushes keep their own copy, so the bitmap may be deleted after.
-std::unique_ptr<BitmapRecord> copyBitmap(const BitmapRecord &src) {
-    auto copy = std::make_unique<BitmapRecord>();
-    copy->width = src.width;
-    copy->height = src.height;
-    copy->bitsPerPixel = src.bitsPerPixel;
-    copy->stride = src.stride;
-    copy->pixels = src.pixels;
-    return copy;
-}
-
 } // namespace
 
 HBRUSH CreateSolidBrush(COLORREF colour) {

@@ -152,7 +152,7 @@ int GetDeviceCaps(HDC dc, int index) {
     if (!rec) return 0;
     const DeviceCaps &c = rec->device;
     int bits = c.bitsPixel, numColors = c.numColors;
-    if (BitmapRecord *b = surfaceOf(*rec)) {
+    if (const BitmapRecord *b = surfaceShapeOf(*rec)) {
         // A memory DC has the colours of its bitmap.
         bits = b->bitsPerPixel;
         numColors = bits == 1 ? 2 : -1;

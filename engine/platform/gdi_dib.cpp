@@ -132,6 +132,17 @@ namespace {
 
 RGBQUAD quad(COLORREF c) { return RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0}; }
 
+// A colour row as DIB pixels of 3 or 4 bytes (blue, green, red; the fourth
+// byte is left as it is).
+void colourRowToDib(const uint32_t *pixels, int width, int bytesPerPixel, uint8_t *out) {
+    for (int x = 0; x < width; ++x, out += bytesPerPixel) {
+        const uint32_t p = pixels[x];
+        out[0] = static_cast<uint8_t>(p);
+        out[1] = static_cast<uint8_t>(p >> 8);
+        out[2] = static_cast<uint8_t>(p >> 16);
+    }
+}
+
 } // namespace
 
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void *bits, BITMAPINFO *info, UINT) {
@@ -187,6 +198,10 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void *bits, BITMAP
         std::memset(row, 0, stride);
         if (y < 0 || y >= b->height) continue;
         const int w = std::min(h.biWidth, b->width);
+        if (!mono && outBits != 1) {
+            colourRowToDib(colourRow(*b, y), w, outBits / 8, row);
+            continue;
+        }
         for (int x = 0; x < w; ++x) {
             if (outBits == 1) {
                 bool bit = mono ? monoBit(monoRow(*b, y), x)

@@ -2,6 +2,7 @@
 // onto a printer page through cairo.
 #include <cairo.h>
 
+#include "platform/gdi_deferred.h"
 #include "platform/gdi_internal.h"
 #include "platform/gdi_raster.h"
 #include "platform/printer_dc.h"
@@ -36,12 +37,25 @@ void paintPage(cairo_t *cr, const DcState &s, const BrushTile &t, RECT r) {
     cairo_restore(cr);
 }
 
+// A copy of a brush without a pattern, for drawing kept on a deferred bitmap.
+std::shared_ptr<const BrushRecord> plainBrush(const BrushRecord &b) {
+    auto copy = std::make_shared<BrushRecord>();
+    copy->style = b.style;
+    copy->colour = b.colour;
+    copy->hatch = b.hatch;
+    copy->logHatch = b.logHatch;
+    return copy;
+}
+
 } // namespace
 
 void fillDeviceRect(DcRecord &dc, RECT r, const BrushRecord &brush) {
     if (brush.style == BS_NULL) return;
     if (r.left >= r.right || r.top >= r.bottom) return;
     if (dc.kind == DcKind::Memory) {
+        if (!brush.pattern &&
+            deferDraw(dc, [r, kept = plainBrush(brush)](DcRecord &d) { fillDeviceRect(d, r, *kept); }))
+            return;
         BitmapRecord *b = surfaceOf(dc);
         if (!b) return;
         RECT bounds{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, b->width),

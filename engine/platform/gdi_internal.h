@@ -53,6 +53,12 @@
 namespace win::gdi {
 
 // ---- bitmaps ----
+// Drawing kept for a bitmap whose pixels nobody has read yet (gdi_deferred.cpp).
+struct DeferredDraws;
+struct DeferredDrawsDelete {
+    void operator()(DeferredDraws *draws) const;
+};
+
 struct BitmapRecord {
     int width = 0;
     int height = 0;
@@ -63,13 +69,21 @@ struct BitmapRecord {
     bool dibSection = false;   // bits handed out by CreateDIBSection
     uint32_t selectedInto = 0; // memory DC holding it, 0 when none (stock: unused)
     int selectCount = 0;
+    // Set: the drawing since the bitmap was made or re-armed is kept here and
+    // played onto `pixels` (made then when empty) by the first read.
+    std::unique_ptr<DeferredDraws, DeferredDrawsDelete> deferred;
 };
 
 // Row stride of the internal buffer for a width and depth; 0 on overflow.
 int bufferStride(int width, int bitsPerPixel);
 // Makes a record with a zeroed buffer (black, for mono: 0 bits); null when
-// the size is refused or too large.
-std::unique_ptr<BitmapRecord> makeBitmapRecord(int width, int height, int bitsPerPixel);
+// the size is refused or too large. Without `allocate` the buffer stays empty
+// for a deferred bitmap to make when it is first read.
+std::unique_ptr<BitmapRecord> makeBitmapRecord(int width, int height, int bitsPerPixel, bool allocate = true);
+
+// A private copy of a bitmap's size and pixels (pattern brushes, blits
+// within one bitmap).
+std::unique_ptr<BitmapRecord> copyBitmap(const BitmapRecord &src);
 
 inline uint32_t *colourRow(BitmapRecord &b, int y) {
     return reinterpret_cast<uint32_t *>(b.pixels.data() + static_cast<size_t>(y) * b.stride);
@@ -249,6 +263,8 @@ HandleTable<RegionRecord> &regionTable();
 HandleTable<WindowRecord> &windowTable();
 
 DcRecord *findDc(HDC dc);
+// A bitmap whose pixels are about to be used: kept drawing is played first;
+// null when the handle names none or its pixels cannot be made.
 BitmapRecord *findBitmap(HGDIOBJ h);
 // A handle's table value; anything beyond 31 bits names no object.
 inline uint32_t value(const void *h) {
@@ -260,8 +276,11 @@ inline uint32_t value(const void *h) {
 uint32_t stockBitmap();
 // Default objects of a new DC.
 void initDcState(DcState &s);
-// The bitmap a memory DC draws on (null for other kinds).
+// The bitmap a memory DC draws on (null for other kinds), its kept drawing
+// played so its pixels can be used.
 BitmapRecord *surfaceOf(DcRecord &dc);
+// The same bitmap for its size and depth only: kept drawing stays kept.
+const BitmapRecord *surfaceShapeOf(const DcRecord &dc);
 
 // Selects an object into a DC record by handle value; returns the replaced
 // handle value or 0 when refused. Keeps the selection counts.

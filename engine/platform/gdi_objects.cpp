@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/gdi_deferred.h"
 #include "platform/gdi_emf_record.h"
 #include "platform/gdi_internal.h"
 #include "platform/printer_dc.h"
@@ -39,7 +40,7 @@ HandleTable<WindowRecord> &windowTable() {
 }
 
 DcRecord *findDc(HDC dc) { return dcTable().get(value(dc)); }
-BitmapRecord *findBitmap(HGDIOBJ h) { return bitmapTable().get(value(h)); }
+BitmapRecord *findBitmap(HGDIOBJ h) { return playDeferred(bitmapTable().get(value(h))); }
 
 namespace {
 
@@ -158,7 +159,22 @@ void initDcState(DcState &s) {
 
 BitmapRecord *surfaceOf(DcRecord &dc) {
     if (dc.kind != DcKind::Memory) return nullptr;
+    return playDeferred(bitmapTable().get(dc.state.bitmap));
+}
+
+const BitmapRecord *surfaceShapeOf(const DcRecord &dc) {
+    if (dc.kind != DcKind::Memory) return nullptr;
     return bitmapTable().get(dc.state.bitmap);
+}
+
+void pinDrawingObjects(const DcState &s) {
+    if (PenRecord *p = penTable().get(s.pen); p && !p->stock) ++p->selectCount;
+    if (BrushRecord *b = brushTable().get(s.brush); b && !b->stock) ++b->selectCount;
+}
+
+void unpinDrawingObjects(const DcState &s) {
+    dropSelection(penTable(), s.pen);
+    dropSelection(brushTable(), s.brush);
 }
 
 uint32_t selectInto(uint32_t dcHandle, DcRecord &dc, uint32_t object) {

@@ -3,6 +3,7 @@
 // connected and styles count pixels as the engine expects. Colour bitmaps
 // drawn with R2_COPYPEN are painted in place; monochrome bitmaps and the
 // other ROP2 modes are painted on a transparent layer first and merged.
+#include "platform/gdi_deferred.h"
 #include "platform/gdi_raster.h"
 
 #include "platform/gdi_region.h"
@@ -412,6 +413,7 @@ void fillFigures(DcRecord &dc, const std::vector<Figure> &figures) {
 }
 
 void fillFiguresByRule(DcRecord &dc, const std::vector<Figure> &figures, bool winding) {
+    if (deferDraw(dc, [figures, winding](DcRecord &d) { fillFiguresByRule(d, figures, winding); })) return;
     BrushRecord *brush = brushOf(dc.state);
     if (!brush || brush->style == BS_NULL) return;
     const BrushTile tile = brushTile(dc.state, *brush);
@@ -428,6 +430,7 @@ void fillFiguresByRule(DcRecord &dc, const std::vector<Figure> &figures, bool wi
 }
 
 void strokeFigures(DcRecord &dc, const std::vector<Figure> &figures) {
+    if (deferDraw(dc, [figures](DcRecord &d) { strokeFigures(d, figures); })) return;
     const PenSpec pen = penOf(dc.state);
     if (pen.null) return;
     if (pen.cosmetic && dc.kind == DcKind::Memory) {

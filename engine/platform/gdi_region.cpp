@@ -299,7 +299,7 @@ bool bandsContain(const Bands &r, int x, int y) {
 }
 
 RECT surfaceExtent(DcRecord &dc) {
-    if (BitmapRecord *b = surfaceOf(dc)) return RECT{0, 0, b->width, b->height};
+    if (const BitmapRecord *b = surfaceShapeOf(dc)) return RECT{0, 0, b->width, b->height};
     const DeviceCaps &c = dc.device;
     if (dc.kind == DcKind::Printer && c.physicalWidth > 0)
         return RECT{-c.offsetX, -c.offsetY, c.physicalWidth - c.offsetX, c.physicalHeight - c.offsetY};

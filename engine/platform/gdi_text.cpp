@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/emf_format.h"
+#include "platform/gdi_deferred.h"
 #include "platform/gdi_emf_record.h"
 #include "platform/gdi_internal.h"
 #include "platform/gdi_region.h"
@@ -348,6 +349,7 @@ void fillSolidRect(DcRecord &dc, const RECT &r, COLORREF colour) {
 }
 
 void paintGlyphs(DcRecord &dc, const TextGeometry &t, bool asPath) {
+    if (deferDraw(dc, [t, asPath](DcRecord &d) { paintGlyphs(d, t, asPath); })) return;
     const DcState &s = dc.state;
     if (dc.kind == DcKind::Memory) {
         BitmapRecord *b = surfaceOf(dc);

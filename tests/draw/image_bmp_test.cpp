@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -41,7 +42,8 @@ std::vector<uint8_t> makeBmp(int32_t w, int32_t h, uint16_t bits, uint32_t compr
         f[54 + i * 4 + 1] = static_cast<uint8_t>(255 - i); // green
         f[54 + i * 4 + 2] = static_cast<uint8_t>(i * 3);   // red
     }
-    f.insert(f.end(), pixels.begin(), pixels.end());
+    f.resize(offset + pixels.size());
+    std::copy(pixels.begin(), pixels.end(), f.begin() + offset);
     return f;
 }
 

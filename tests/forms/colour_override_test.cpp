@@ -11,7 +11,7 @@
 #include "forms/form_draw.h"
 #include "forms/form_format.h"
 #include "forms/grid_format.h"
-#include "support/picture_files.h"
+#include "support/page_raster.h"
 #include "support/shell_command.h"
 
 using namespace form;
@@ -21,30 +21,10 @@ namespace {
 constexpr uint32_t RED = 0x0000FF; // 0x00BBGGRR
 constexpr int RASTER_DPI = 192;
 
-struct Raster {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    void at(int x, int y, int &r, int &g, int &b) const {
-        const uint8_t *p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        r = p[0], g = p[1], b = p[2];
-    }
-};
+using kbtest::Raster;
 
-Raster readPng(const std::string &path) {
-    const kbtest::Picture p = kbtest::decodePng(kbtest::readAll(path));
-    return {p.width, p.height, p.rgb};
-}
-
-Raster renderPdf(const std::string &pdf, int dpi) {
-    const std::string prefix = pdf + ".page";
-    int status = 0;
-    const std::string said = kbtest::runShell("pdftoppm -r " + std::to_string(dpi) +
-                                                  " -aa no -aaVector no -png -singlefile -f 1 -l 1 '" + pdf +
-                                                  "' '" + prefix + "'",
-                                              &status);
-    EXPECT_EQ(status, 0) << said;
-    return readPng(prefix + ".png");
-}
+Raster readPng(const std::string &path) { return kbtest::readPngRaster(path); }
+Raster renderPdf(const std::string &pdf, int dpi) { return kbtest::renderPdfPage(pdf, dpi); }
 
 // The glyph ink of a box: dots far from white, counted as red (the
 // override) or as dark (black or the navy of an item colour).
@@ -56,8 +36,8 @@ Ink inkIn(const Raster &r, int left, int top, int right, int bottom) {
     Ink ink;
     for (int y = std::max(top, 0); y < std::min(bottom, r.height); ++y)
         for (int x = std::max(left, 0); x < std::min(right, r.width); ++x) {
-            int R = 0, G = 0, B = 0;
-            r.at(x, y, R, G, B);
+            const uint32_t c = r.at(x, y);
+            const uint32_t R = c >> 16, G = (c >> 8) & 0xFF, B = c & 0xFF;
             if (R > 160 && G < 100 && B < 100) ++ink.red;
             else if (R < 100 && G < 100) ++ink.dark;
         }
@@ -133,44 +113,33 @@ protected:
     // The page of `kind` with the values and overrides set; the job's
     // context as drawn and the page's raster at RASTER_DPI.
     std::pair<JobContext, Raster> print(int32_t kind, const std::string &file) {
-        const std::string out = path("out" + std::to_string(handles.size()));
-        const int32_t h = open(kind);
-        const int32_t zoom = kind == DEVICE_PNG ? 200 : 100;
-        EXPECT_EQ(kbSetForm(h, write(overrideForm(501), file + ".frm").c_str(), 1, nullptr, zoom, 0, 0), 0);
-        EXPECT_EQ(kbStartDoc(h, "colours", kind == DEVICE_PDF ? nullptr : path(file).c_str()), 0);
-        EXPECT_EQ(kbSetFieldText(h, "AMOUNT", "Red 12345"), 0);
-        EXPECT_EQ(kbSetFieldText(h, "PLAIN", "Navy 678"), 0);
-        for (const char *g : {"FIXED", "COLS"})
-            for (int row = 1; row <= 3; ++row)
-                if (row == 1) {
-                    // Rows set as UTF-16 take the same overrides.
-                    const std::u16string name(g, g + std::strlen(g)), text = u"Cell AB,Cell CD";
-                    EXPECT_EQ(kbSetFieldGridW(h, reinterpret_cast<const uint16_t *>(name.c_str()), row,
-                                              reinterpret_cast<const uint16_t *>(text.c_str())),
-                              0);
-                } else {
-                    EXPECT_EQ(kbSetFieldGrid(h, g, row, "Cell AB,Cell CD"), 0) << g << row;
-                }
-        const std::u16string wideName = u"WIDE", wideValue = u"Wide 9876";
-        EXPECT_EQ(kbSetFieldTextW(h, reinterpret_cast<const uint16_t *>(wideName.c_str()),
-                                  reinterpret_cast<const uint16_t *>(wideValue.c_str())),
-                  0);
-        EXPECT_EQ(kbSetFieldLong(h, "AMOUNT", KB_FIELD_TEXT_COLOUR, RED), 0);
-        EXPECT_EQ(kbSetFieldLong(h, "WIDE", KB_FIELD_TEXT_COLOUR, RED), 0);
-        for (const char *cell : {"FIXED@R1", "FIXED@R2C2", "COLS@R1", "COLS@R2C2"})
-            EXPECT_EQ(kbSetFieldLong(h, cell, KB_FIELD_TEXT_COLOUR, RED), 0) << cell;
-        EXPECT_EQ(kbDrawForm(h, 1), 0);
-        JobContext copy = job(h);
-        EXPECT_EQ(kbEndPage(h), 0);
-        EXPECT_EQ(kbEndDoc(h), 0);
-        EXPECT_EQ(kbClose(h), 0);
-        handles.erase(std::find(handles.begin(), handles.end(), h));
-        if (kind == DEVICE_PDF) {
-            std::filesystem::rename(out, path(file));
-            return {copy, renderPdf(path(file), RASTER_DPI)};
-        }
-        if (kind == DEVICE_PRINTER) return {copy, renderPdf(path(file), RASTER_DPI)};
-        return {copy, readPng(path(file))};
+        PrintSteps steps;
+        steps.fill = [](int32_t h) {
+            EXPECT_EQ(kbSetFieldText(h, "AMOUNT", "Red 12345"), 0);
+            EXPECT_EQ(kbSetFieldText(h, "PLAIN", "Navy 678"), 0);
+            for (const char *g : {"FIXED", "COLS"})
+                for (int row = 1; row <= 3; ++row)
+                    if (row == 1) {
+                        // Rows set as UTF-16 take the same overrides.
+                        const std::u16string name(g, g + std::strlen(g)), text = u"Cell AB,Cell CD";
+                        EXPECT_EQ(kbSetFieldGridW(h, reinterpret_cast<const uint16_t *>(name.c_str()), row,
+                                                  reinterpret_cast<const uint16_t *>(text.c_str())),
+                                  0);
+                    } else {
+                        EXPECT_EQ(kbSetFieldGrid(h, g, row, "Cell AB,Cell CD"), 0) << g << row;
+                    }
+            const std::u16string wideName = u"WIDE", wideValue = u"Wide 9876";
+            EXPECT_EQ(kbSetFieldTextW(h, reinterpret_cast<const uint16_t *>(wideName.c_str()),
+                                      reinterpret_cast<const uint16_t *>(wideValue.c_str())),
+                      0);
+            EXPECT_EQ(kbSetFieldLong(h, "AMOUNT", KB_FIELD_TEXT_COLOUR, RED), 0);
+            EXPECT_EQ(kbSetFieldLong(h, "WIDE", KB_FIELD_TEXT_COLOUR, RED), 0);
+            for (const char *cell : {"FIXED@R1", "FIXED@R2C2", "COLS@R1", "COLS@R2C2"})
+                EXPECT_EQ(kbSetFieldLong(h, cell, KB_FIELD_TEXT_COLOUR, RED), 0) << cell;
+        };
+        const JobContext copy = printed(kind, overrideForm(501), file, kind == DEVICE_PNG ? 200 : 100, steps);
+        if (kind == DEVICE_PNG) return {copy, readPng(path(file))};
+        return {copy, renderPdf(path(file), RASTER_DPI)};
     }
 };
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +24,7 @@ protected:
     void TearDown() override {
         for (int32_t h : handles) kbClose(h);
         EXPECT_EQ(openJobCount(), 0);
+        keepPages();
         JobDevicesTest::TearDown();
     }
     std::string write(const fb::Form &f, const std::string &name = "form.frm") {
@@ -50,7 +53,50 @@ protected:
         return *j;
     }
 
+    // What printed() does around its steps: `beforeForm` right after the job
+    // opens, `beforeStart` after kbSetForm, `fill` after kbStartDoc.
+    struct PrintSteps {
+        std::function<void(int32_t)> beforeForm, beforeStart, fill;
+    };
+    // `form` printed on a new job of `kind` into the scratch file `file`, at
+    // `zoom` percent, drawn whole on one page; the job is closed and its
+    // context as the page was drawn is given back.
+    JobContext printed(int32_t kind, const fb::Form &form, const std::string &file, int32_t zoom,
+                       const PrintSteps &steps = {}) {
+        const std::string out = path("out" + std::to_string(handles.size()));
+        const int32_t h = open(kind);
+        if (steps.beforeForm) steps.beforeForm(h);
+        EXPECT_EQ(kbSetForm(h, write(form, file + ".frm").c_str(), 1, nullptr, zoom, 0, 0), 0);
+        if (steps.beforeStart) steps.beforeStart(h);
+        EXPECT_EQ(kbStartDoc(h, file.c_str(), kind == DEVICE_PDF ? nullptr : path(file).c_str()), 0);
+        if (steps.fill) steps.fill(h);
+        EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
+        JobContext copy = job(h);
+        EXPECT_EQ(kbEndPage(h), 0);
+        EXPECT_EQ(kbEndDoc(h), 0);
+        EXPECT_EQ(kbClose(h), 0);
+        handles.erase(std::find(handles.begin(), handles.end(), h));
+        if (kind == DEVICE_PDF) std::filesystem::rename(out, path(file));
+        return copy;
+    }
+
+    // When set, the environment variable of this name names a folder the
+    // scratch folder's PNG and PDF files are copied to, for looking at them.
+    const char *keepPagesVariable = nullptr;
+
     std::vector<int32_t> handles;
+
+private:
+    void keepPages() {
+        const char *folder = keepPagesVariable ? std::getenv(keepPagesVariable) : nullptr;
+        if (folder == nullptr) return;
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        for (const auto &f : std::filesystem::directory_iterator(dir, ec))
+            if (f.path().extension() == ".png" || f.path().extension() == ".pdf")
+                std::filesystem::copy_file(f.path(), std::filesystem::path(folder) / f.path().filename(),
+                                           std::filesystem::copy_options::overwrite_existing, ec);
+    }
 };
 
 // A plain A4 form of one or more sections with a line and a box.

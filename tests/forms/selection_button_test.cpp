@@ -16,7 +16,7 @@
 #include "forms/big_format.h"
 #include "forms/form_draw.h"
 #include "forms/form_format.h"
-#include "support/picture_files.h"
+#include "support/page_raster.h"
 #include "support/shell_command.h"
 
 using namespace form;
@@ -31,49 +31,18 @@ constexpr int SIZE_CODE = 13;              // 4.5 mm marks (6.75 mm long side of
 constexpr int RING_CODE = 13;              // 0.6 mm rings
 constexpr int CENTRE = 12, LEFT = 11, RIGHT = 13;
 
-struct Raster {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t at(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFF;
-        const uint8_t *p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-    }
-    int light(int x, int y) const {
-        const uint32_t c = at(x, y);
-        return static_cast<int>(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3;
-    }
-    bool inked(int x, int y) const {
-        const uint32_t c = at(x, y);
-        return (c & 0xFF) < 240 || ((c >> 8) & 0xFF) < 240 || ((c >> 16) & 0xFF) < 240;
-    }
-};
+// Dots with a channel below 240 are ink.
+constexpr int INK_BELOW = 240;
+
+using kbtest::Box;
+using kbtest::inkIn;
+using kbtest::Raster;
+using kbtest::show;
 
 Raster readPng(const std::string &path) {
-    const kbtest::Picture p = kbtest::decodePng(kbtest::readAll(path));
-    return {p.width, p.height, p.rgb};
-}
-
-struct Box {
-    int left = 0, top = 0, right = -1, bottom = -1; // inclusive; empty when right < left
-    bool empty() const { return right < left; }
-    int width() const { return right - left + 1; }
-    int height() const { return bottom - top + 1; }
-};
-
-std::string show(const Box &b) {
-    std::ostringstream s;
-    s << "(" << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom << ")";
-    return s.str();
-}
-
-Box inkIn(const Raster &r, Box window) {
-    Box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (int y = window.top; y <= window.bottom; ++y)
-        for (int x = window.left; x <= window.right; ++x)
-            if (r.inked(x, y))
-                b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x), std::max(b.bottom, y)};
-    return b.left == INT32_MAX ? Box{} : b;
+    Raster r = kbtest::readPngRaster(path);
+    r.inkBelow = INK_BELOW;
+    return r;
 }
 
 // One button of the page: its item box (twips), style, placement, the
@@ -301,61 +270,39 @@ void expectSameInk(const Output &a, const Output &b, const std::vector<Button> &
 }
 
 Raster renderPdf(const std::string &pdf, int dpi) {
-    const std::string prefix = pdf + ".page";
-    int status = 0;
-    const std::string said = kbtest::runShell("pdftoppm -r " + std::to_string(dpi) +
-                                                  " -aa no -aaVector no -png -singlefile -f 1 -l 1 '" + pdf +
-                                                  "' '" + prefix + "'",
-                                              &status);
-    EXPECT_EQ(status, 0) << said;
-    return readPng(prefix + ".png");
+    Raster r = kbtest::renderPdfPage(pdf, dpi);
+    r.inkBelow = INK_BELOW;
+    return r;
 }
 
 class SelectionButtons : public FormJobTest {
 protected:
     // KB_BUTTONS_DUMP=<folder> keeps the pages.
-    void TearDown() override {
-        if (const char *dump = std::getenv("KB_BUTTONS_DUMP")) {
-            std::error_code ec;
-            std::filesystem::create_directories(dump, ec);
-            for (const auto &f : std::filesystem::directory_iterator(dir, ec))
-                if (f.path().extension() == ".png" || f.path().extension() == ".pdf")
-                    std::filesystem::copy_file(f.path(), std::filesystem::path(dump) / f.path().filename(),
-                                               std::filesystem::copy_options::overwrite_existing, ec);
-        }
-        FormJobTest::TearDown();
-    }
+    SelectionButtons() { keepPagesVariable = "KB_BUTTONS_DUMP"; }
     // The form printed on a new job of `kind` into `file`, the buttons set
     // (in UTF-8 mode when asked); the job is closed.
     JobContext print(int32_t kind, const std::string &file, bool utf8 = false, bool colour = true) {
-        const std::string out = path("out" + std::to_string(handles.size()));
         const std::vector<Button> all = buttons();
-        const int32_t h = open(kind);
+        PrintSteps steps;
         if (utf8) {
-            EXPECT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
+            steps.beforeForm = [](int32_t h) {
+                EXPECT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
+            };
         }
-        EXPECT_EQ(kbSetForm(h, write(buttonForm(all, colour), file + ".frm").c_str(), 1, nullptr, ZOOM, 0, 0),
-                  0);
-        EXPECT_EQ(kbStartDoc(h, "buttons", kind == DEVICE_PDF ? nullptr : path(file).c_str()), 0);
-        for (const Button &b : all) {
-            if (b.setter == Button::TEXT) {
-                EXPECT_EQ(kbSetFieldText(h, b.name.c_str(), b.value.c_str()), 0) << b.name;
-            } else if (b.setter == Button::TEXT_W) {
-                const std::u16string name = wide(b.name), value = wide(b.value);
-                EXPECT_EQ(kbSetFieldTextW(h, reinterpret_cast<const uint16_t *>(name.c_str()),
-                                          reinterpret_cast<const uint16_t *>(value.c_str())),
-                          0)
-                    << b.name;
+        steps.fill = [&all](int32_t h) {
+            for (const Button &b : all) {
+                if (b.setter == Button::TEXT) {
+                    EXPECT_EQ(kbSetFieldText(h, b.name.c_str(), b.value.c_str()), 0) << b.name;
+                } else if (b.setter == Button::TEXT_W) {
+                    const std::u16string name = wide(b.name), value = wide(b.value);
+                    EXPECT_EQ(kbSetFieldTextW(h, reinterpret_cast<const uint16_t *>(name.c_str()),
+                                              reinterpret_cast<const uint16_t *>(value.c_str())),
+                              0)
+                        << b.name;
+                }
             }
-        }
-        EXPECT_EQ(kbDrawForm(h, 1), 0);
-        JobContext copy = job(h);
-        EXPECT_EQ(kbEndPage(h), 0);
-        EXPECT_EQ(kbEndDoc(h), 0);
-        EXPECT_EQ(kbClose(h), 0);
-        handles.erase(std::find(handles.begin(), handles.end(), h));
-        if (kind == DEVICE_PDF) std::filesystem::rename(out, path(file));
-        return copy;
+        };
+        return printed(kind, buttonForm(all, colour), file, ZOOM, steps);
     }
 };
 

@@ -249,31 +249,11 @@ fb::Form galleryForm(const std::vector<Entry> &entries) {
 
 class Shape2Pages : public FormJobTest {
 protected:
-    void TearDown() override {
-        if (const char *dump = std::getenv("KB_EFFECTS_DUMP")) {
-            std::error_code ec;
-            std::filesystem::create_directories(dump, ec);
-            for (const auto &f : std::filesystem::directory_iterator(dir, ec))
-                if (f.path().extension() == ".png" || f.path().extension() == ".pdf")
-                    std::filesystem::copy_file(f.path(), std::filesystem::path(dump) / f.path().filename(),
-                                               std::filesystem::copy_options::overwrite_existing, ec);
-        }
-        FormJobTest::TearDown();
-    }
+    // KB_EFFECTS_DUMP=<folder> keeps the pages.
+    Shape2Pages() { keepPagesVariable = "KB_EFFECTS_DUMP"; }
     // The form printed on a new job of `kind` into `file`; the job is closed.
     JobContext print(int32_t kind, const fb::Form &form, const std::string &file, int32_t zoom = FORM_ZOOM) {
-        const std::string out = path("out" + std::to_string(handles.size()));
-        const int32_t h = open(kind);
-        EXPECT_EQ(kbSetForm(h, write(form, file + ".frm").c_str(), 1, nullptr, zoom, 0, 0), 0);
-        EXPECT_EQ(kbStartDoc(h, "shapes", kind == DEVICE_PDF ? nullptr : path(file).c_str()), 0);
-        EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
-        JobContext copy = job(h);
-        EXPECT_EQ(kbEndPage(h), 0);
-        EXPECT_EQ(kbEndDoc(h), 0);
-        EXPECT_EQ(kbClose(h), 0);
-        handles.erase(std::find(handles.begin(), handles.end(), h));
-        if (kind == DEVICE_PDF) std::filesystem::rename(out, path(file));
-        return copy;
+        return printed(kind, form, file, zoom);
     }
 };
 

@@ -17,6 +17,7 @@
 #include "draw/effect_cache.h"
 #include "draw/effect_pictures.h"
 #include "support/page_bitmap.h"
+#include "support/page_raster.h"
 #include "support/shell_command.h"
 
 using namespace form;
@@ -29,62 +30,20 @@ constexpr int32_t RASTER_DPI = 192;
 constexpr int32_t BUTTON_STYLE_CHECK = 12;
 constexpr int32_t PROPERTY_SIZE = 1;
 
-struct Raster {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t at(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFF;
-        const uint8_t *p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-    }
-    bool inked(int x, int y) const {
-        const uint32_t c = at(x, y);
-        return (c & 0xFF) < 240 || ((c >> 8) & 0xFF) < 240 || ((c >> 16) & 0xFF) < 240;
-    }
-};
+// Dots with a channel below 240 are ink.
+constexpr int INK_BELOW = 240;
+
+using kbtest::Box;
+using kbtest::grown;
+using kbtest::inkIn;
+using kbtest::Raster;
+using kbtest::rgbOf;
+using kbtest::show;
 
 Raster decodePng(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
-    Raster r;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (b.empty() || !png_image_begin_read_from_memory(&image, b.data(), b.size())) return r;
-    image.format = PNG_FORMAT_RGB;
-    r.width = static_cast<int>(image.width);
-    r.height = static_cast<int>(image.height);
-    r.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, r.rgb.data(), 0, nullptr)) return Raster{};
+    Raster r = kbtest::readPngRaster(path);
+    r.inkBelow = INK_BELOW;
     return r;
-}
-
-struct Box {
-    int left = 0, top = 0, right = -1, bottom = -1; // inclusive; empty when right < left
-    bool empty() const { return right < left; }
-};
-
-std::string show(const Box &b) {
-    std::ostringstream s;
-    s << "(" << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom << ")";
-    return s.str();
-}
-
-Box inkIn(const Raster &r, Box window) {
-    Box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (int y = window.top; y <= window.bottom; ++y)
-        for (int x = window.left; x <= window.right; ++x)
-            if (r.inked(x, y)) {
-                b.left = std::min(b.left, x);
-                b.top = std::min(b.top, y);
-                b.right = std::max(b.right, x);
-                b.bottom = std::max(b.bottom, y);
-            }
-    if (b.left == INT32_MAX) return Box{};
-    return b;
-}
-
-uint32_t rgbOf(uint32_t colorref) {
-    return ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
 }
 
 bool near(uint32_t a, uint32_t b, int tolerance) {
@@ -97,17 +56,7 @@ bool near(uint32_t a, uint32_t b, int tolerance) {
 
 // Where pixels near `colour` lie in the window.
 Box colourIn(const Raster &r, Box window, uint32_t colour) {
-    Box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (int y = window.top; y <= window.bottom; ++y)
-        for (int x = window.left; x <= window.right; ++x)
-            if (near(r.at(x, y), colour, 24)) {
-                b.left = std::min(b.left, x);
-                b.top = std::min(b.top, y);
-                b.right = std::max(b.right, x);
-                b.bottom = std::max(b.bottom, y);
-            }
-    if (b.left == INT32_MAX) return Box{};
-    return b;
+    return kbtest::boxWhere(r, window, [&](int x, int y) { return near(r.at(x, y), colour, 24); });
 }
 
 struct Place {
@@ -210,60 +159,32 @@ const std::u16string WIDE_VALUE = u"UTF16 \u65e5\u672c\u8a9e";
 class Text2Pages : public FormJobTest {
 protected:
     // KB_EFFECTS_DUMP=<folder> keeps the pages.
-    void TearDown() override {
-        if (const char *dump = std::getenv("KB_EFFECTS_DUMP")) {
-            std::error_code ec;
-            std::filesystem::create_directories(dump, ec);
-            for (const auto &f : std::filesystem::directory_iterator(dir, ec))
-                if (f.path().extension() == ".png" || f.path().extension() == ".pdf")
-                    std::filesystem::copy_file(f.path(), std::filesystem::path(dump) / f.path().filename(),
-                                               std::filesystem::copy_options::overwrite_existing, ec);
-        }
-        FormJobTest::TearDown();
-    }
+    Text2Pages() { keepPagesVariable = "KB_EFFECTS_DUMP"; }
     // The form printed on a new job of `kind` into `file`, the fields set;
     // the job is closed.
     // A printer in direct mode (`direct`) draws the items straight to its page.
     JobContext print(int32_t kind, const std::string &file, int32_t zoom = FORM_ZOOM, bool direct = false) {
-        const std::string out = path("out" + std::to_string(handles.size()));
-        const int32_t h = open(kind);
-        EXPECT_EQ(kbSetForm(h, write(text2Form(), file + ".frm").c_str(), 1, nullptr, zoom, 0, 0), 0);
-        if (direct) {
-            EXPECT_EQ(kbSetLong(h, KB_LONG_DIRECT_MODE, KB_DIRECT_ON), 0);
-        }
-        EXPECT_EQ(kbStartDoc(h, "text2", kind == DEVICE_PDF ? nullptr : path(file).c_str()), 0);
-        EXPECT_EQ(kbSetFieldText(h, "AMOUNT", AMOUNT_VALUE.c_str()), 0);
-        const std::u16string name = u"WIDE";
-        EXPECT_EQ(kbSetFieldTextW(h, reinterpret_cast<const uint16_t *>(name.c_str()),
-                                  reinterpret_cast<const uint16_t *>(WIDE_VALUE.c_str())),
-                  0);
-        EXPECT_EQ(kbSetFieldText(h, "CHECK", "1"), 0);
-        EXPECT_EQ(kbSetFieldText(h, "BIG", "Big"), 0);
-        EXPECT_EQ(kbSetFieldLong(h, "BIG", PROPERTY_SIZE, 280), 0);
-        EXPECT_EQ(kbDrawForm(h, 1), 0);
-        JobContext copy = job(h);
-        EXPECT_EQ(kbEndPage(h), 0);
-        EXPECT_EQ(kbEndDoc(h), 0);
-        EXPECT_EQ(kbClose(h), 0);
-        handles.erase(std::find(handles.begin(), handles.end(), h));
-        if (kind == DEVICE_PDF) std::filesystem::rename(out, path(file));
-        return copy;
+        PrintSteps steps;
+        if (direct)
+            steps.beforeStart = [](int32_t h) {
+                EXPECT_EQ(kbSetLong(h, KB_LONG_DIRECT_MODE, KB_DIRECT_ON), 0);
+            };
+        steps.fill = [](int32_t h) {
+            EXPECT_EQ(kbSetFieldText(h, "AMOUNT", AMOUNT_VALUE.c_str()), 0);
+            const std::u16string name = u"WIDE";
+            EXPECT_EQ(kbSetFieldTextW(h, reinterpret_cast<const uint16_t *>(name.c_str()),
+                                      reinterpret_cast<const uint16_t *>(WIDE_VALUE.c_str())),
+                      0);
+            EXPECT_EQ(kbSetFieldText(h, "CHECK", "1"), 0);
+            EXPECT_EQ(kbSetFieldText(h, "BIG", "Big"), 0);
+            EXPECT_EQ(kbSetFieldLong(h, "BIG", PROPERTY_SIZE, 280), 0);
+        };
+        return printed(kind, text2Form(), file, zoom, steps);
     }
     // Another form printed the same way, without fields.
     JobContext printForm(int32_t kind, const fb::Form &form, const std::string &file,
                          int32_t zoom = FORM_ZOOM) {
-        const std::string out = path("out" + std::to_string(handles.size()));
-        const int32_t h = open(kind);
-        EXPECT_EQ(kbSetForm(h, write(form, file + ".frm").c_str(), 1, nullptr, zoom, 0, 0), 0);
-        EXPECT_EQ(kbStartDoc(h, "warped", kind == DEVICE_PDF ? nullptr : path(file).c_str()), 0);
-        EXPECT_EQ(kbDrawForm(h, 1), 0);
-        JobContext copy = job(h);
-        EXPECT_EQ(kbEndPage(h), 0);
-        EXPECT_EQ(kbEndDoc(h), 0);
-        EXPECT_EQ(kbClose(h), 0);
-        handles.erase(std::find(handles.begin(), handles.end(), h));
-        if (kind == DEVICE_PDF) std::filesystem::rename(out, path(file));
-        return copy;
+        return printed(kind, form, file, zoom);
     }
     // A PDF page rendered by pdftoppm at the raster resolution.
     Raster renderPdf(const std::string &file) {
@@ -281,8 +202,6 @@ Box boxOf(const JobContext &job, const Place &p, double scale) {
     return {s(formToDeviceX(job, p.x)), s(formToDeviceY(job, p.y)), s(formToDeviceX(job, p.x + p.w)),
             s(formToDeviceY(job, p.y + p.h))};
 }
-
-Box grown(Box b, int by) { return {b.left - by, b.top - by, b.right + by, b.bottom + by}; }
 
 // Slanted text: the ink inside the box, from its lower left to its upper
 // right (rising) or from its upper left to its lower right (falling).

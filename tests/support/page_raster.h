@@ -22,6 +22,11 @@ struct Raster {
         if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFF;
         return rgb[static_cast<size_t>(y) * width + x];
     }
+    // The mean of the three channels.
+    int light(int x, int y) const {
+        const uint32_t c = at(x, y);
+        return static_cast<int>(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3;
+    }
     bool inked(int x, int y) const {
         const uint32_t c = at(x, y);
         return int(c & 0xFF) < inkBelow || int((c >> 8) & 0xFF) < inkBelow || int((c >> 16) & 0xFF) < inkBelow;
@@ -32,6 +37,8 @@ struct Raster {
 struct Box {
     int left = 0, top = 0, right = -1, bottom = -1;
     bool empty() const { return right < left; }
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
     int cx() const { return (left + right) / 2; }
     int cy() const { return (top + bottom) / 2; }
 };

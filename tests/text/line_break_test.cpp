@@ -123,7 +123,7 @@ TEST_F(LineBreakTest, LoneLeadByteAtTheEnd) {
     EXPECT_EQ(isLeadByteAt(text.c_str(), 2), 1);
     char out[REVERSE_LIMIT + 1];
     reverseCharsA(out, text.c_str(), 3);
-    EXPECT_EQ(std::string(out), "\x82" + sjis(u"あ"));
+    EXPECT_EQ(std::string(out), std::string(1, '\x82').append(sjis(u"あ")));
     const std::u16string lone = u"a\xD840";
     std::vector<int32_t> lines(MAX_TEXT_LINES);
     EXPECT_EQ(splitLinesW(0, nullptr, nullptr, tc, 0, 0, 0, 0, a, 0, 0, 1, lone.c_str(), lines.data()), 2);

@@ -28,7 +28,7 @@ constexpr int32_t EFFECT_MAX_STEPS = 256;
 // Work past it is skipped, so a form of many huge effects stays bounded.
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // Fuzzing builds run instrumented, many times slower: each input stays quick.
-constexpr int64_t EFFECT_CALL_BUDGET = int64_t{1} << 24;
+constexpr int64_t EFFECT_CALL_BUDGET = int64_t{1} << 22;
 #else
 constexpr int64_t EFFECT_CALL_BUDGET = int64_t{1} << 30;
 #endif

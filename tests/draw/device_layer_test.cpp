@@ -219,7 +219,8 @@ TEST_F(DeviceLayerTest, PdfShapesReachTheWriterOnlyLinesAndStateReachBoth) {
     EXPECT_EQ(calls[14].args[0], 3);                                        // chord
     EXPECT_EQ(calls[16].args, (std::vector<int64_t>{4, 1, 50}));
 
-    // Lines, paths and state go to both, whatever DC the caller names.
+    // Lines and paths go to both whatever DC the caller names; so does the
+    // state named for the output DC.
     calls.clear();
     HDC other = CreateCompatibleDC(nullptr);
     EXPECT_TRUE(devMoveToEx(h, other, 5, 5));

@@ -50,6 +50,12 @@ Pair drawPair(const JobContext *j, HDC named) {
     return {named, nullptr};
 }
 
+// A DC of its own that the caller draws on, such as an effect drawer's
+// memory DC, rather than one of the job's page DCs.
+bool isWorkDc(const JobContext &j, HDC named) {
+    return named && named != j.outputDc && named != j.pageBitmapDc;
+}
+
 Pair statePair(const JobContext *j, HDC named) {
     if (!j) return {named, nullptr};
     if (isPrinter(*j)) {
@@ -57,7 +63,7 @@ Pair statePair(const JobContext *j, HDC named) {
         if (named != j->outputDc) return {named, nullptr};
         return {j->outputDc, j->pageBitmapDc};
     }
-    if (isPdf(*j)) return {j->pageBitmapDc, nullptr};
+    if (isPdf(*j)) return isWorkDc(*j, named) ? Pair{named, nullptr} : Pair{j->pageBitmapDc, nullptr};
     return {named, nullptr};
 }
 
@@ -374,8 +380,12 @@ void devSelectClipRgn(int32_t handle, HDC dc, HRGN region) {
     drawCall(drawPair(liveJob(handle), dc), [&](HDC d) { return SelectClipRgn(d, region); });
 }
 
+// A brush origin belongs to the DC the brush is used on: on a PDF job a work
+// DC keeps its own, as for the drawing state.
 void devSetBrushOrgEx(int32_t handle, HDC dc, int x, int y) {
-    drawCall(drawPair(liveJob(handle), dc), [&](HDC d) { return SetBrushOrgEx(d, x, y, nullptr); });
+    const JobContext *j = liveJob(handle);
+    const Pair p = j && isPdf(*j) ? statePair(j, dc) : drawPair(j, dc);
+    drawCall(p, [&](HDC d) { return SetBrushOrgEx(d, x, y, nullptr); });
 }
 
 // ---- lines, shapes and paths ----

@@ -68,7 +68,8 @@ HBRUSH workFillBrush(int32_t handle, const WorkSurface &surface, const DrawObjec
                                    static_cast<COLORREF>(object.fillColour), 0, 0, surface.width(),
                                    surface.height(), 0, job->effectResolution, job->effectZoomPercent);
     // The plain brushes take the text and background colours of the DC
-    // they fill; the device layer may have set those on the page instead.
+    // they fill: the pen colour and fill colour, black on white without
+    // colour output.
     const bool colour = colorOutput(*job) != 0;
     const COLORREF ink = object.fillCode == FILL_WHITE ? 0xFFFFFF : colour ? object.penColour : 0;
     SetTextColor(surface.dc(), ink);

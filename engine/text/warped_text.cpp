@@ -143,8 +143,8 @@ bool renderTextBitmap(int32_t variant, int32_t handle, win::HPEN pen, int32_t ou
     const win::HBRUSH brush = selectItemBrush(handle, dc, item.effects, b.fill, b.foreground, b.background, 0,
                                               0, w, h, 0, job->effectResolution, job->effectZoomPercent);
     const win::HGDIOBJ oldBrush = brush ? win::SelectObject(dc, brush) : nullptr;
-    // The plain characters take the brush colour; the device layer would set
-    // it on the page bitmap of a PDF job, not on this work bitmap.
+    // The plain characters take the brush colour (black without colour
+    // output), whatever fill the brush has.
     const win::COLORREF textColour = b.fill == FILL_WHITE ? WHITE : colorOutput(*job) ? b.foreground : BLACK;
     win::SetTextColor(dc, textColour);
     int32_t characterHeight = 0;

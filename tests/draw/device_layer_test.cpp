@@ -13,7 +13,10 @@
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "draw/device_layer.h"
+#include "draw/brush_plain.h"
 #include "draw/device_pdf_calls.h"
+#include "draw/fill_codes.h"
+#include "draw/pattern_bitmaps.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 
@@ -216,7 +219,8 @@ TEST_F(DeviceLayerTest, PdfShapesReachTheWriterOnlyLinesAndStateReachBoth) {
     EXPECT_EQ(calls[14].args[0], 3);                                        // chord
     EXPECT_EQ(calls[16].args, (std::vector<int64_t>{4, 1, 50}));
 
-    // Lines, paths and state go to both, whatever DC the caller names.
+    // Lines and paths go to both whatever DC the caller names; so does the
+    // state named for the output DC.
     calls.clear();
     HDC other = CreateCompatibleDC(nullptr);
     EXPECT_TRUE(devMoveToEx(h, other, 5, 5));
@@ -250,6 +254,64 @@ TEST_F(DeviceLayerTest, PdfShapesReachTheWriterOnlyLinesAndStateReachBoth) {
     EXPECT_GT(inked(page, w, ht), 10);
     EXPECT_EQ(names(), (std::vector<std::string>{"textColor"}));
     DeleteDC(other);
+}
+
+// Effect drawers of a PDF job work on memory DCs of their own: the colours,
+// modes and brush origin they set stay on that DC and leave the page
+// bitmap's as they were.
+TEST_F(DeviceLayerTest, PdfStateNamedForAWorkDcStaysOnIt) {
+    const int32_t h = openJob(KB_KIND_PDF);
+    JobContext *job = lookupJobContext(h);
+    HDC page = job->pageBitmapDc;
+    ASSERT_NE(page, nullptr);
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ initial = nullptr;
+    HDC work = createWorkDc(h, 16, 16, &bitmap, &initial);
+    ASSERT_NE(work, nullptr);
+    devSetTextColor(h, job->outputDc, RGB(1, 2, 3));
+    devSetBkColor(h, job->outputDc, RGB(4, 5, 6));
+    devSetBkMode(h, job->outputDc, TRANSPARENT);
+    devSetBrushOrgEx(h, job->outputDc, 2, 3);
+
+    devSetTextColor(h, work, RGB(200, 0, 0));
+    devSetBkColor(h, work, RGB(0, 200, 0));
+    devSetBkMode(h, work, OPAQUE);
+    devSetBrushOrgEx(h, work, 7, 9);
+    EXPECT_EQ(GetTextColor(work), RGB(200, 0, 0));
+    EXPECT_EQ(GetBkColor(work), RGB(0, 200, 0));
+    EXPECT_EQ(GetBkMode(work), OPAQUE);
+    POINT origin{};
+    ASSERT_TRUE(GetBrushOrgEx(work, &origin));
+    EXPECT_EQ(origin.x, 7);
+    EXPECT_EQ(origin.y, 9);
+    EXPECT_EQ(GetTextColor(page), RGB(1, 2, 3));
+    EXPECT_EQ(GetBkColor(page), RGB(4, 5, 6));
+    EXPECT_EQ(GetBkMode(page), TRANSPARENT);
+    ASSERT_TRUE(GetBrushOrgEx(page, &origin));
+    EXPECT_EQ(origin.x, 2);
+    EXPECT_EQ(origin.y, 3);
+
+    // A pattern fill made for the work DC shows the brush colour there.
+    createPatternBitmaps(h);
+    devSetBkColor(h, work, RGB(255, 255, 255));
+    HBRUSH brush = createFillBrush(h, work, FILL_PATTERN_FIRST, RGB(255, 0, 0));
+    ASSERT_NE(brush, nullptr);
+    const RECT all{0, 0, 16, 16};
+    FillRect(work, &all, brush);
+    int red = 0, other = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const COLORREF c = GetPixel(work, x, y);
+            if (c == RGB(255, 0, 0)) ++red;
+            else if (c != RGB(255, 255, 255)) ++other;
+        }
+    EXPECT_GT(red, 0);
+    EXPECT_EQ(other, 0) << "pattern bits in a colour the work DC was not given";
+    EXPECT_EQ(GetTextColor(page), RGB(1, 2, 3));
+    DeleteObject(brush);
+    SelectObject(work, initial);
+    DeleteObject(bitmap);
+    DeleteDC(work);
 }
 
 TEST_F(DeviceLayerTest, PdfImagesAndCapturesShareOneCounter) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -674,6 +675,37 @@ TEST_F(Text2Pages, PrinterPagesOutsideAndInDirectMode) {
     const Box shadow = grown(boxOf(direct, SHADOW, double(RASTER_DPI) / direct.outputDpi), 40);
     EXPECT_FALSE(colourIn(directPage, shadow, rgbOf(BLUE)).empty());
     EXPECT_TRUE(colourIn(directPage, shadow, rgbOf(GREY)).empty()) << "no shadow in direct mode";
+}
+
+// The boxes copied from the page bitmap to the printer keep its white
+// exactly: no pixel of the pictures is a grey just off white. (pdftoppm shows
+// pure white pictures as 254 when it shrinks them by an uneven ratio, so the
+// pictures are read as the page holds them.)
+TEST_F(Text2Pages, PrinterCopiesKeepWhiteWhite) {
+    print(DEVICE_PRINTER, "white.pdf", 100);
+    int status = 0;
+    kbtest::runShell("pdfimages -png '" + path("white.pdf") + "' '" + path("white") + "'", &status);
+    ASSERT_EQ(status, 0);
+    int pictures = 0;
+    std::error_code ec;
+    for (const auto &f : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = f.path().filename().string();
+        if (name.rfind("white-", 0) != 0 || f.path().extension() != ".png") continue;
+        const Raster r = decodePng(f.path().string());
+        ASSERT_GT(r.width, 0) << name;
+        ++pictures;
+        long long white = 0, offWhite = 0;
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x) {
+                const uint32_t c = r.at(x, y);
+                const uint32_t grey = c & 0xFF;
+                if (c == 0xFFFFFF) ++white;
+                else if (c == grey * 0x010101 && grey >= 240) ++offWhite;
+            }
+        EXPECT_GT(white, 0) << name;
+        EXPECT_EQ(offWhite, 0) << name;
+    }
+    EXPECT_GE(pictures, 3) << "the items with effects are copied as pictures";
 }
 
 // Warped items with values no form editor writes: boxes far beyond any

@@ -119,7 +119,9 @@ int32_t drawTextKind(int32_t handle, int kind, int32_t index) {
         pdfSetLineWidth(doc, PDF_TEXT_LINE_WIDTH);
         pdfSetDashStyle(doc, 0);
         pdfSetBackgroundMode(doc, a.textMode);
-        pdfSetFillKind(doc, a.fillPattern);
+        // Without the pattern the page image sets the characters in the
+        // plain text colour.
+        pdfSetFillKind(doc, background ? a.fillPattern : FILL_SOLID);
     }
     if (always && tc.measureFont != nullptr) devSelectObject(handle, dc, tc.measureFont);
 

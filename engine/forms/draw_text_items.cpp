@@ -109,12 +109,19 @@ int32_t drawTextKind(int32_t handle, int kind, int32_t index) {
         pdfSetTextColor(doc, textColour);
         pdfSetBackgroundColor(doc, backgroundColour);
         pdfSetStrokeColor(doc, textColour);
+        // Characters filled with the item's pattern: the writer hatches in
+        // the pen colour and strokes outlines when asked, as the page image
+        // fills and outlines the glyph paths in the text colour.
+        if (background) pdfSetPenColor(doc, textColour);
+        pdfSetTextOutline(doc, background && a.outline == 1 ? 1 : 0);
         pdfSetLineCap(doc, 0);
         pdfSetLineJoin(doc, PDF_TEXT_LINE_JOIN);
         pdfSetLineWidth(doc, PDF_TEXT_LINE_WIDTH);
         pdfSetDashStyle(doc, 0);
         pdfSetBackgroundMode(doc, a.textMode);
-        pdfSetFillKind(doc, a.fillPattern);
+        // Without the pattern the page image sets the characters in the
+        // plain text colour.
+        pdfSetFillKind(doc, background ? a.fillPattern : FILL_SOLID);
     }
     if (always && tc.measureFont != nullptr) devSelectObject(handle, dc, tc.measureFont);
 

@@ -276,21 +276,28 @@ int32_t PdfDocument::rectangleIn(RectangleUnit unit, int32_t left, int32_t top, 
 int32_t PdfDocument::ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    // 64-bit so that no box overflows; the halves truncate as 32-bit ones would.
-    const int64_t l = left, t = top, r = right, b = bottom;
-    const int64_t cx = l + (r - l) / 2, ex = ((r - l) / 2) * 33 / 60;
-    const int64_t cy = t + (b - t) / 2, ey = ((b - t) / 2) * 33 / 60;
+    // Centre and control offsets in real units: a whole-unit centre or
+    // offset visibly flattens or sharpens small ellipses. The control offset
+    // is the usual quarter-circle ratio of the half axis.
+    constexpr double kControlRatio = 0.5523;
+    const double l = left, t = top, r = right, b = bottom;
+    const double cx = (l + r) / 2, ex = (r - l) / 2 * kControlRatio;
+    const double cy = (t + b) / 2, ey = (b - t) / 2 * kControlRatio;
+    const double curves[4][6] = {{cx + ex, t, r, cy - ey, r, cy},
+                                 {r, cy + ey, cx + ex, b, cx, b},
+                                 {cx - ex, b, l, cy + ey, l, cy},
+                                 {l, cy - ey, cx - ex, t, cx, t}};
+    char x[kNumber3Size], y[kNumber3Size], text[128];
+    formatNumber3(cx * 0.5, x);
+    formatNumber3(pageHeight_ - t * 0.5, y);
+    std::snprintf(text, sizeof text, "%s %s m\r\n", x, y);
     clearPath();
-    appendPoint("%s %s m\r\n", static_cast<int32_t>(cx), static_cast<int32_t>(t));
-    const int64_t curves[4][6] = {{cx + ex, t, r, cy - ey, r, cy},
-                                  {r, cy + ey, cx + ex, b, cx, b},
-                                  {cx - ex, b, l, cy + ey, l, cy},
-                                  {l, cy - ey, cx - ex, t, cx, t}};
+    appendPath(text);
     for (const auto &c : curves) {
-        char n[6][kNumber3Size], text[128];
+        char n[6][kNumber3Size];
         for (int i = 0; i < 3; ++i) {
-            formatNumber3(static_cast<double>(c[2 * i]) * 0.5, n[2 * i]);
-            formatNumber3(pageHeight_ - static_cast<double>(c[2 * i + 1]) * 0.5, n[2 * i + 1]);
+            formatNumber3(c[2 * i] * 0.5, n[2 * i]);
+            formatNumber3(pageHeight_ - c[2 * i + 1] * 0.5, n[2 * i + 1]);
         }
         std::snprintf(text, sizeof text, "%s %s %s %s %s %s c\r\n", n[0], n[1], n[2], n[3], n[4], n[5]);
         appendPath(text);

@@ -110,8 +110,8 @@ const OperatorCase kOperatorCases[] = {
     {"rect1000", [](PdfDocument *d) { pdfRectangle1000(d, 1000, 2000, 3000, 500); },
      "q\r\n0.5 841.75 0.993 -0.743 re\r\nS\r\nQ\r\n"},
     {"ellipse", [](PdfDocument *d) { pdfEllipse(d, 0, 0, 120, 60); },
-     "q\r\n30 842 m\r\n46.5 842 60 835 60 827 c\r\n60 819 46.5 812 30 812 c\r\n"
-     "13.5 812 0 819 0 827 c\r\n0 835 13.5 842 30 842 c\r\nS\r\nQ\r\n"},
+     "q\r\n30 842 m\r\n46.569 842 60 835.284 60 827 c\r\n60 818.716 46.569 812 30 812 c\r\n"
+     "13.431 812 0 818.716 0 827 c\r\n0 835.284 13.431 842 30 842 c\r\nS\r\nQ\r\n"},
     {"polygon",
      [](PdfDocument *d) {
          const int32_t p[] = {0, 0, 10, 0, 10, 10};
@@ -424,6 +424,43 @@ std::vector<int> darkRuns(const pdftest::Raster &raster, bool alongRow, int at, 
         inRun = dark;
     }
     return starts;
+}
+
+// Small ellipses keep their shape: rendered ten pixels to the device unit,
+// the fill covers every pixel well inside the ideal ellipse of the box and
+// none well outside it (a 3 mm box is 17 units).
+TEST(PdfRendering, SmallEllipsesFollowTheIdealCurve) {
+    const struct {
+        int32_t left, top, right, bottom;
+    } boxes[] = {{20, 20, 37, 37}, {20, 20, 37, 31}, {21, 24, 32, 47}, {10, 10, 70, 41}};
+    constexpr int kScale = 10;      // pixels per device unit at 1440 dpi
+    constexpr double kMargin = 1.5; // pixels left to rasterisation
+    for (const auto &box : boxes) {
+        SCOPED_TRACE(testing::Message() << box.left << "," << box.top << "," << box.right << "," << box.bottom);
+        std::string bytes = buildDocument(40, 40, {[&](PdfDocument *d) {
+                                              pdfSetPenColor(d, 0);
+                                              pdfSetFillKind(d, 1);
+                                              pdfSetDashStyle(d, 5);
+                                              pdfEllipse(d, box.left, box.top, box.right, box.bottom);
+                                          }});
+        pdftest::Raster raster = pdftest::render(checkedFile(bytes, "small-ellipse"), 144 * kScale);
+        ASSERT_EQ(raster.width, 80 * kScale);
+        const double cx = (box.left + box.right) * kScale / 2.0, cy = (box.top + box.bottom) * kScale / 2.0;
+        const double rx = (box.right - box.left) * kScale / 2.0, ry = (box.bottom - box.top) * kScale / 2.0;
+        auto within = [&](double x, double y, double grow) {
+            const double a = rx + grow, b = ry + grow;
+            return (x - cx) * (x - cx) / (a * a) + (y - cy) * (y - cy) / (b * b) < 1;
+        };
+        int missing = 0, stray = 0;
+        for (int y = 0; y < raster.height; ++y)
+            for (int x = 0; x < raster.width; ++x) {
+                const bool ink = raster.grey(x, y) < 128;
+                if (!ink && within(x + 0.5, y + 0.5, -kMargin)) ++missing;
+                if (ink && !within(x + 0.5, y + 0.5, kMargin)) ++stray;
+            }
+        EXPECT_EQ(missing, 0);
+        EXPECT_EQ(stray, 0);
+    }
 }
 
 TEST(PdfRendering, HatchesRepeatWithTheirPeriod) {

@@ -130,11 +130,11 @@ uint32_t Raster::colour(int x, int y) const {
     return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
 }
 
-Raster render(const std::string &path) {
+Raster render(const std::string &path, int dpi) {
     Raster raster;
     const std::string stem = path + ".render";
-    CommandResult r =
-        run("pdftoppm -r 144 -aa no -aaVector no -f 1 -l 1 -singlefile '" + path + "' '" + stem + "'");
+    CommandResult r = run("pdftoppm -r " + std::to_string(dpi) +
+                          " -aa no -aaVector no -f 1 -l 1 -singlefile '" + path + "' '" + stem + "'");
     EXPECT_EQ(r.status, 0) << r.err;
     std::string data = slurp(stem + ".ppm");
     std::istringstream in(data);

@@ -45,7 +45,7 @@ struct Raster {
     uint32_t colour(int x, int y) const; // 0x00RRGGBB
 };
 // Page 1 rendered by pdftoppm at 144 dpi without antialiasing, so one
-// PDF_DEVICE_UNIT is one pixel.
-Raster render(const std::string &path);
+// PDF_DEVICE_UNIT is one pixel; a higher dpi shows fine shapes.
+Raster render(const std::string &path, int dpi = 144);
 
 } // namespace pdftest

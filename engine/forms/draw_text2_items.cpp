@@ -107,7 +107,7 @@ void registerPdfFace(int32_t handle, JobContext &job, const TextAttributes &a) {
 
 // The PDF writer's text state for the item's characters.
 void setPdfTextState(int32_t handle, JobContext &job, const TextAttributes2 &copy, win::COLORREF textColour,
-                     win::COLORREF backgroundColour) {
+                     win::COLORREF backgroundColour, bool patterned) {
     registerPdfFace(handle, job, copy.base);
     PdfDocument *doc = job.pdfDocument;
     pdfSetTextColor(doc, textColour);
@@ -120,6 +120,9 @@ void setPdfTextState(int32_t handle, JobContext &job, const TextAttributes2 &cop
     pdfSetLineWidth(doc, static_cast<int32_t>(std::clamp<int64_t>(dots * job.zoom / 100, 0, INT32_MAX)));
     pdfSetDashStyle(doc, copy.outlineStyle);
     pdfSetBackgroundMode(doc, copy.base.textMode);
+    // Characters filled with the item's pattern: the writer hatches in the
+    // pen colour, as the page image fills the glyph paths in the text colour.
+    if (patterned) pdfSetPenColor(doc, textColour);
     pdfSetFillKind(doc, copy.base.fillPattern);
 }
 
@@ -188,7 +191,7 @@ void drawVersion2Text(int32_t handle, JobContext &job, Text2Job &t) {
 
     makeItemFontSet(handle, a, true);
     TextContext &tc = job.textContext;
-    if (isPdf(job)) setPdfTextState(handle, job, c, textColour, backgroundColour);
+    if (isPdf(job)) setPdfTextState(handle, job, c, textColour, backgroundColour, background);
     if (always && tc.measureFont != nullptr) devSelectObject(handle, dc, tc.measureFont);
 
     if (needsBevelSubstitute(handle, fx)) {

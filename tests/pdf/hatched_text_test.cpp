@@ -114,4 +114,53 @@ TEST(HatchedText, DataCharactersTakeTheirPatternInTheTextColourOnBothPages) {
     }
 }
 
+// A version-2 fixed text filled with a hatch takes it in the text colour on
+// both pages, whatever pen colour the page had before.
+TEST(HatchedText, Version2CharactersTakeTheirPatternInTheTextColourOnBothPages) {
+    agreement::Folder folder("kbhatch2");
+    fb::Form f;
+    f.version = 801;
+    f.fonts.push_back({0, 1, fb::toCodePage932("ＭＳ ゴシック")});
+    fb::Item it = fb::item(form::KIND_TEXT2)
+                      .i16(6, 1)
+                      .i16(8, FILL_HATCH_FIRST)
+                      .i16(16, 100)
+                      .i16(18, 0)
+                      .i16(24, 720)
+                      .u8(28, 128)
+                      .u8(29, 128)
+                      .i32(44, 1440)
+                      .i32(48, 1440)
+                      .i32(52, 8640)
+                      .i32(56, 1800)
+                      .i32(60, kRed)
+                      .i32(64, 0xFFFFFF)
+                      .withText("HHH");
+    fb::Section s;
+    s.name = "MAIN";
+    s.items = {it};
+    f.sections = {s};
+    agreement::Scene scene;
+    scene.name = "text2-hatched";
+    scene.form = f;
+    scene.draw = [](int32_t h) {
+        // A blue pen left from earlier drawing.
+        EXPECT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, 0xFF0000), 0);
+        EXPECT_EQ(kbDrawLine(h, 0, 0, 100, 0), 0);
+        EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
+    };
+    const agreement::Outputs out = agreement::drawScene(scene, folder.path());
+    ASSERT_GT(out.dpi, 0);
+    const Ink image = inkOf(out.image);
+    EXPECT_GT(image.dots, 200);
+    for (const agreement::Reader &reader : agreement::readers()) {
+        SCOPED_TRACE(reader.name);
+        const agreement::Raster render = reader.render(out.pdf, out.dpi);
+        agreement::writeComparison(out.image, render, folder.file(scene.name + "." + reader.name + ".ppm"));
+        const Ink pdf = inkOf(render);
+        EXPECT_GT(pdf.dots * 3, image.dots);
+        EXPECT_LT(pdf.other, image.other + 40) << "ink in another colour than the text's";
+    }
+}
+
 } // namespace

@@ -383,7 +383,7 @@ int32_t endPage(int32_t handle) {
     int32_t collection = 0;
     if (isPageImage(*job)) {
         image = writePageImage(handle);
-        deletePageBitmap(handle);
+        putAwayPageBitmap(handle);
     } else if (job->savedOutputDc) {
         if (recordsCollectionPages(*job)) collection = endCollectionPage(handle);
         else if (job->outputBitmapOld) fillPageWhite(handle);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/device_kind.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/output_file.h"
@@ -118,7 +119,36 @@ template <typename Take> int32_t keepEncoded(JobContext &job, int32_t size, Take
     return 0;
 }
 
-int32_t writeTiffPage(JobContext &job, int32_t w, int32_t h, const uint8_t *rows, bool colour) {
+// The page bitmap read a band of rows at a time, top row first, with the
+// page bitmap deselected for as long as the page is read.
+struct PageBands {
+    JobContext &job;
+    int32_t width;
+    int32_t height;
+    win::HGDIOBJ page;
+
+    PageBands(JobContext &j, int32_t w, int32_t h) : job(j), width(w), height(h) {
+        page = win::SelectObject(job.outputDc, job.outputBitmapOld);
+    }
+    ~PageBands() { win::SelectObject(job.outputDc, page ? page : job.outputBitmap); }
+
+    static bool read(void *context, int32_t top, int32_t count, uint8_t *rows) {
+        auto *self = static_cast<PageBands *>(context);
+        const uint32_t bytes =
+            static_cast<uint32_t>(dibRowStride(self->width, 24) * static_cast<uint64_t>(count));
+        win::BITMAPINFO info{};
+        // Scan lines count from the top of the whole page, a top-down DIB.
+        info.bmiHeader = dibInfoHeader(self->width, -self->height, 24, bytes);
+        const int lines = win::GetDIBits(self->job.outputDc, self->job.outputBitmap,
+                                         static_cast<win::UINT>(top), static_cast<win::UINT>(count), rows,
+                                         &info, win::DIB_RGB_COLORS);
+        // Rows that cannot be read are written white rather than from stale memory.
+        if (lines != count) std::memset(rows, 0xFF, bytes);
+        return true;
+    }
+};
+
+int32_t writeTiffPage(JobContext &job, int32_t w, int32_t h, bool colour) {
     auto &writers = tiffWriters();
     if (job.pageCount == 1) {
         closeTiffWriter(&job);
@@ -128,7 +158,9 @@ int32_t writeTiffPage(JobContext &job, int32_t w, int32_t h, const uint8_t *rows
     }
     auto it = writers.find(&job);
     if (it == writers.end()) return PAGE_NO_MEMORY;
-    return tiffWritePage(it->second, job.pageCount, w, h, rows, colour, job.tiffUncompressed == 1);
+    PageBands bands(job, w, h);
+    return tiffWritePageBands(it->second, job.pageCount, w, h, colour, job.tiffUncompressed == 1,
+                              PageBands::read, &bands);
 }
 
 } // namespace
@@ -143,10 +175,18 @@ int32_t writePageImage(int32_t handle) {
     const uint64_t total = stride * static_cast<uint64_t>(h);
     if (total + BMP_PIXEL_OFFSET > DIB_MAX_BYTES) return PAGE_NO_MEMORY;
     const auto bytes = static_cast<uint32_t>(total);
+    const bool colour = colorOutput(*job) != 0;
+    // TIFF strips are made from the page bitmap's rows as they are read.
+    if (isTiff(*job)) {
+        try {
+            return writeTiffPage(*job, w, h, colour);
+        } catch (const std::bad_alloc &) {
+            return PAGE_NO_MEMORY;
+        }
+    }
 
     PagePixels page;
     if (!readPage(*job, w, h, bytes, &page)) return PAGE_NO_MEMORY;
-    const bool colour = colorOutput(*job) != 0;
     if (!colour) toGrey(page.rows, w, h, stride);
 
     try {
@@ -173,7 +213,6 @@ int32_t writePageImage(int32_t handle) {
             return keepEncoded(*job, size,
                                [&](uint8_t *dest) { return pngTakeEncoded(writer, info, size, dest); });
         }
-        case DEVICE_TIFF: return writeTiffPage(*job, w, h, page.rows, colour);
         default: return 0;
         }
     } catch (const std::bad_alloc &) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 #include "core/job_devices.h"
 #include "core/job_table.h"
@@ -108,6 +109,65 @@ bool pagePixelsAllowed(int32_t handle) {
     return imagePixelsAllowed(std::max(w, 0), std::max(h, 0));
 }
 
+namespace {
+
+// A page bitmap put away when its page ends, for the job's next page of the
+// same size on the same output DC.
+struct SpareBitmap {
+    win::HBITMAP bitmap = nullptr;
+    win::HDC outputDc = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+std::unordered_map<const JobContext *, SpareBitmap> &spareBitmaps() {
+    static std::unordered_map<const JobContext *, SpareBitmap> spares;
+    return spares;
+}
+
+void freeSpareBitmap(const JobContext *job) {
+    auto &spares = spareBitmaps();
+    auto it = spares.find(job);
+    if (it == spares.end()) return;
+    win::DeleteObject(it->second.bitmap);
+    spares.erase(it);
+}
+
+// The spare bitmap when it fits a page of width x height that is whitened
+// whole as it opens; any other spare is freed.
+win::HBITMAP takeSpareBitmap(const JobContext &job, int32_t width, int32_t height) {
+    auto &spares = spareBitmaps();
+    auto it = spares.find(&job);
+    if (it == spares.end()) return nullptr;
+    const SpareBitmap spare = it->second;
+    spares.erase(it);
+    if (spare.outputDc == job.outputDc && spare.width == width && spare.height == height &&
+        job.outputBitmapWidth == width && job.outputBitmapHeight == height)
+        return spare.bitmap;
+    win::DeleteObject(spare.bitmap);
+    return nullptr;
+}
+
+// Deselects the page bitmap and gives the job its own output DC back; the
+// bitmap is the caller's.
+win::HBITMAP releasePageDc(JobContext &job, int32_t handle) {
+    win::HBITMAP bitmap = nullptr;
+    if (job.outputBitmapOld) {
+        win::HDC memory = job.outputDc;
+        win::SelectObject(memory, job.outputBitmapOld);
+        bitmap = job.outputBitmap;
+        win::DeleteDC(memory);
+        job.outputDc = job.savedOutputDc;
+        refreshTextContext(handle);
+    }
+    job.savedOutputDc = nullptr;
+    job.outputBitmapOld = nullptr;
+    job.outputBitmap = nullptr;
+    return bitmap;
+}
+
+} // namespace
+
 int32_t createPageBitmap(int32_t handle, int32_t width, int32_t height) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
@@ -116,7 +176,8 @@ int32_t createPageBitmap(int32_t handle, int32_t width, int32_t height) {
     // real output DC is never lost behind two memory DCs.
     if (job->outputBitmapOld) deletePageBitmap(handle);
     win::HDC memory = win::CreateCompatibleDC(job->outputDc);
-    win::HBITMAP bitmap = memory ? win::CreateCompatibleBitmap(job->outputDc, width, height) : nullptr;
+    win::HBITMAP bitmap = memory ? takeSpareBitmap(*job, width, height) : nullptr;
+    if (memory && !bitmap) bitmap = win::CreateCompatibleBitmap(job->outputDc, width, height);
     if (!bitmap) {
         if (memory) win::DeleteDC(memory);
         return ERR_BAD_ARGUMENT;
@@ -133,16 +194,24 @@ int32_t createPageBitmap(int32_t handle, int32_t width, int32_t height) {
 int32_t deletePageBitmap(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
-    if (job->outputBitmapOld) {
-        win::HDC memory = job->outputDc;
-        win::SelectObject(memory, job->outputBitmapOld);
-        win::DeleteObject(job->outputBitmap);
-        win::DeleteDC(memory);
-        job->outputDc = job->savedOutputDc;
-        refreshTextContext(handle);
+    if (win::HBITMAP bitmap = releasePageDc(*job, handle)) win::DeleteObject(bitmap);
+    freeSpareBitmap(job);
+    return 0;
+}
+
+int32_t putAwayPageBitmap(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    freeSpareBitmap(job);
+    win::HBITMAP bitmap = releasePageDc(*job, handle);
+    if (!bitmap) return 0;
+    // The bitmap's own size, asked of it as it is held.
+    win::BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
+    if (win::GetDIBits(job->outputDc, bitmap, 0, 0, nullptr, &info, win::DIB_RGB_COLORS) <= 0) {
+        win::DeleteObject(bitmap);
+        return 0;
     }
-    job->savedOutputDc = nullptr;
-    job->outputBitmapOld = nullptr;
-    job->outputBitmap = nullptr;
+    spareBitmaps()[job] = SpareBitmap{bitmap, job->outputDc, info.bmiHeader.biWidth, info.bmiHeader.biHeight};
     return 0;
 }

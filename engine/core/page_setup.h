@@ -35,3 +35,6 @@ int32_t createPageBitmap(int32_t handle, int32_t width, int32_t height);
 // and printer and PDF jobs that keep a page bitmap).
 bool pagePixelsAllowed(int32_t handle);
 int32_t deletePageBitmap(int32_t handle);
+// As deletePageBitmap, but the bitmap is kept for the job's next page of the
+// same size, which is whitened as it opens; deletePageBitmap frees it.
+int32_t putAwayPageBitmap(int32_t handle);

@@ -30,6 +30,17 @@ void tiffClose(TIFF *tif);
 int tiffWritePage(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, const uint8_t *rows,
                   bool colour, bool uncompressed);
 
+// Reads `count` rows of the page from row `top` (top row 0) into `rows` as a
+// top-down 24-bit DIB; false when they cannot be read.
+using TiffBandReader = bool (*)(void *context, int32_t top, int32_t count, uint8_t *rows);
+// Rows read in bands at a time.
+constexpr int32_t TIFF_BAND_ROWS = 64;
+// tiffWritePage with the page's rows read a band at a time from
+// `readBand(context, ...)` rather than held whole; the same bytes. -3 also
+// when a band cannot be read.
+int tiffWritePageBands(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, bool colour,
+                       bool uncompressed, TiffBandReader readBand, void *context);
+
 // 16 when any of the first `count` colour-map entries is 256 or more, else 8.
 int tiffColormapBits(int count, const uint16_t *red, const uint16_t *green, const uint16_t *blue);
 

@@ -1,5 +1,8 @@
 // One page of a multi-page TIFF page-image document.
+#include <algorithm>
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 #include <tiffio.h>
 
@@ -25,10 +28,10 @@ void greyLine(const uint8_t *src, int32_t width, uint8_t *out) {
 
 } // namespace
 
-int tiffWritePage(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, const uint8_t *rows,
-                  bool colour, bool uncompressed) {
-    if (!tif || width <= 0 || height <= 0 || !rows) return -3;
-    uint16_t samples = colour ? 3 : 1;
+namespace {
+
+bool setPageTags(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, bool colour, bool uncompressed) {
+    const uint16_t samples = colour ? 3 : 1;
     bool ok = true;
     if (pageNumber == 1) ok = TIFFSetField(tif, TIFFTAG_SOFTWARE, TIFF_SOFTWARE_NAME) == 1;
     ok = ok && TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) == 1;
@@ -45,19 +48,61 @@ int tiffWritePage(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, 
     ok = ok && TIFFSetField(tif, TIFFTAG_YRESOLUTION, TIFF_PAGE_RESOLUTION) == 1;
     ok = ok && TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) == 1;
     ok = ok && TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(pageNumber), 0) == 1;
-    if (!ok) return -3;
+    return ok;
+}
 
-    size_t stride = static_cast<size_t>(dibRowStride(width, 24));
+// Tags, then every row top first from `rowAt(y)` (a 24-bit DIB row, or null
+// when it cannot be had), then the directory.
+template <typename RowAt> int writePageRows(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height,
+                                            bool colour, bool uncompressed, RowAt rowAt) {
+    if (!setPageTags(tif, pageNumber, width, height, colour, uncompressed)) return -3;
+    const size_t samples = colour ? 3 : 1;
     auto *line = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(width) * samples));
     if (!line) return -3;
-    // Top row first: the bottom-up DIB's last row.
+    bool ok = true;
     for (int32_t y = 0; ok && y < height; ++y) {
-        const uint8_t *src = rows + (static_cast<size_t>(height) - 1 - y) * stride;
-        if (colour) rgbLine(src, width, line);
+        const uint8_t *src = rowAt(y);
+        if (!src) ok = false;
+        else if (colour) rgbLine(src, width, line);
         else greyLine(src, width, line);
-        ok = TIFFWriteScanline(tif, line, static_cast<uint32_t>(y), 0) == 1;
+        ok = ok && TIFFWriteScanline(tif, line, static_cast<uint32_t>(y), 0) == 1;
     }
     std::free(line);
     if (!ok || !TIFFWriteDirectory(tif)) return -3;
     return 0;
+}
+
+} // namespace
+
+int tiffWritePage(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, const uint8_t *rows,
+                  bool colour, bool uncompressed) {
+    if (!tif || width <= 0 || height <= 0 || !rows) return -3;
+    const size_t stride = static_cast<size_t>(dibRowStride(width, 24));
+    // Top row first: the bottom-up DIB's last row.
+    return writePageRows(tif, pageNumber, width, height, colour, uncompressed, [&](int32_t y) {
+        return rows + (static_cast<size_t>(height) - 1 - static_cast<size_t>(y)) * stride;
+    });
+}
+
+int tiffWritePageBands(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, bool colour,
+                       bool uncompressed, TiffBandReader readBand, void *context) {
+    if (!tif || width <= 0 || height <= 0 || !readBand) return -3;
+    const size_t stride = static_cast<size_t>(dibRowStride(width, 24));
+    const int32_t bandRows = std::min(height, TIFF_BAND_ROWS);
+    std::vector<uint8_t> band;
+    try {
+        band.resize(stride * static_cast<size_t>(bandRows));
+    } catch (const std::bad_alloc &) {
+        return -3;
+    }
+    int32_t bandTop = 0, bandCount = 0;
+    return writePageRows(tif, pageNumber, width, height, colour, uncompressed,
+                         [&](int32_t y) -> const uint8_t * {
+                             if (y >= bandTop + bandCount) {
+                                 bandTop = y;
+                                 bandCount = std::min(bandRows, height - y);
+                                 if (!readBand(context, bandTop, bandCount, band.data())) return nullptr;
+                             }
+                             return band.data() + static_cast<size_t>(y - bandTop) * stride;
+                         });
 }

@@ -225,6 +225,38 @@ TEST_F(PageImageJob, TiffHasOneDirectoryPerPageAndTheSoftwareTagOnce) {
     }
 }
 
+// A page after a painted one starts white all over, on the same page
+// bitmap or a new one, in one document and the next.
+TEST_F(PageImageJob, EveryPageStartsWhite) {
+    const int32_t h = open(KB_KIND_TIFF);
+    for (int doc = 0; doc < 2; ++doc) {
+        const std::string out = path("white" + std::to_string(doc) + ".tif");
+        ASSERT_EQ(kbStartDoc(h, "doc", out.c_str()), 0);
+        paint(h);
+        ASSERT_EQ(kbEndPage(h), 0);
+        ASSERT_EQ(beginPageIfNeeded(h), 0);
+        win::SetPixel(liveJob(h)->outputDc, 2, 3, RGB(10, 20, 30));
+        ASSERT_EQ(kbEndPage(h), 0);
+        ASSERT_EQ(kbEndDoc(h), 0);
+        expectPainted(decodeTiff(out, 0), 0);
+        const Picture second = decodeTiff(out, 1);
+        ASSERT_GT(second.width, 40);
+        int notWhite = 0;
+        for (int y = 0; y < second.height; ++y)
+            for (int x = 0; x < second.width; ++x) {
+                const uint8_t *px = second.at(x, y);
+                if (x == 2 && y == 3) {
+                    EXPECT_EQ(px[0], 10);
+                    EXPECT_EQ(px[1], 20);
+                    EXPECT_EQ(px[2], 30);
+                } else if (px[0] != 255 || px[1] != 255 || px[2] != 255) {
+                    ++notWhite;
+                }
+            }
+        EXPECT_EQ(notWhite, 0) << "document " << doc;
+    }
+}
+
 TEST_F(PageImageJob, PngPassesPngcheckAndJpegFollowsItsSettings) {
     const int32_t png = open(KB_KIND_PNG);
     ASSERT_EQ(kbStartDoc(png, "doc", path("c.png").c_str()), 0);

@@ -443,3 +443,67 @@ TEST(TiffDecoder, LayoutsWithoutADibFormAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+struct BottomUpRows {
+    const std::vector<uint8_t> *rows;
+    int32_t height;
+    size_t stride;
+    int reads;
+};
+
+// Copies rows of a bottom-up DIB into a top-down band.
+bool readBottomUpBand(void *context, int32_t top, int32_t count, uint8_t *out) {
+    auto *src = static_cast<BottomUpRows *>(context);
+    ++src->reads;
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t from = static_cast<size_t>(src->height - 1 - (top + i)) * src->stride;
+        std::memcpy(out + static_cast<size_t>(i) * src->stride, src->rows->data() + from, src->stride);
+    }
+    return true;
+}
+
+bool failingBand(void *, int32_t, int32_t, uint8_t *) { return false; }
+
+std::vector<uint8_t> takeAndClose(TIFF *tif) {
+    std::vector<uint8_t> out;
+    tiffTakeOutput(tif, &out);
+    tiffClose(tif);
+    return out;
+}
+
+} // namespace
+
+// Rows read a band at a time give the same file as rows held whole, across
+// band edges, in colour and grey, deflated and not.
+TEST(TiffWriter, BandedRowsWriteTheSameBytes) {
+    const int32_t w = 13;
+    for (int32_t h : {1, TIFF_BAND_ROWS - 1, TIFF_BAND_ROWS, TIFF_BAND_ROWS + 1, 2 * TIFF_BAND_ROWS + 5}) {
+        for (int mode = 0; mode < 4; ++mode) {
+            const bool colour = mode & 1, uncompressed = mode & 2;
+            std::vector<uint8_t> rows = imgtest::makeDibRows(w, h);
+            TIFF *whole = tiffOpenStream(nullptr, nullptr, 0, "w");
+            TIFF *banded = tiffOpenStream(nullptr, nullptr, 0, "w");
+            ASSERT_TRUE(whole && banded);
+            BottomUpRows src{&rows, h, static_cast<size_t>(dibRowStride(w, 24)), 0};
+            for (int32_t page = 1; page <= 2; ++page) {
+                ASSERT_EQ(tiffWritePage(whole, page, w, h, rows.data(), colour, uncompressed), 0);
+                ASSERT_EQ(tiffWritePageBands(banded, page, w, h, colour, uncompressed, readBottomUpBand, &src),
+                          0);
+            }
+            EXPECT_EQ(src.reads, 2 * ((h + TIFF_BAND_ROWS - 1) / TIFF_BAND_ROWS)) << h;
+            std::vector<uint8_t> a = takeAndClose(whole), b = takeAndClose(banded);
+            EXPECT_FALSE(a.empty());
+            EXPECT_TRUE(a == b) << "height " << h << " mode " << mode;
+        }
+    }
+}
+
+TEST(TiffWriter, BandThatCannotBeReadFailsThePage) {
+    TIFF *tif = tiffOpenStream(nullptr, nullptr, 0, "w");
+    ASSERT_NE(tif, nullptr);
+    EXPECT_EQ(tiffWritePageBands(tif, 1, 4, 4, true, false, failingBand, nullptr), -3);
+    EXPECT_EQ(tiffWritePageBands(tif, 1, 4, 4, true, false, nullptr, nullptr), -3);
+    tiffClose(tif);
+}

@@ -54,6 +54,13 @@ int32_t nthCharW(int32_t n, const char16_t *text, char16_t out[2]) {
     return 0;
 }
 
+NthChar nthChar(int32_t n, const char *text, const char16_t *wideText) {
+    NthChar c;
+    c.isWide = wideText != nullptr;
+    c.length = c.isWide ? nthCharW(n, wideText, c.wide) : nthCharA(n, text, c.narrow);
+    return c;
+}
+
 void circlePoint(int32_t radius, double degrees, double *sx, double *sy) {
     const double a = degrees * PI_DECO / 180;
     *sx = std::sin(a) * radius;

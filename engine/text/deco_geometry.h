@@ -13,6 +13,16 @@ int32_t countCharsA(const char *text);
 int32_t nthCharA(int32_t n, const char *text, char out[3]);
 // The same for a UTF-16 text, one unit (out holds 2 units); 1 or 0.
 int32_t nthCharW(int32_t n, const char16_t *text, char16_t out[2]);
+// Character n (from 1) of the wide text when there is one, else of the
+// narrow text; `length` 0 when n is beyond the end.
+struct NthChar {
+    char narrow[3] = {};
+    char16_t wide[2] = {};
+    int32_t length = 0;
+    bool isWide = false;
+    const char16_t *w() const { return isWide ? wide : nullptr; }
+};
+NthChar nthChar(int32_t n, const char *text, const char16_t *wideText);
 
 // The point at `degrees` from the vertical on a circle: sx = sin x radius,
 // sy = cos x radius, sx negated above 90 degrees.

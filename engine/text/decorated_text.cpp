@@ -123,7 +123,6 @@ struct PathPass {
 
     void fillObject(DrawObject &o, int32_t number, int32_t offsetX, int32_t offsetY, int32_t x, int32_t y,
                     const char *ch, const char16_t *wch, int32_t length) const {
-        const TextAttributes &a = item->base;
         const int32_t back =
             job->zoom > 0 && job->outputDpi > 0 && job->effectZoomPercent > 0 && job->effectResolution > 0 ? 1
                                                                                                            : 0;
@@ -140,22 +139,11 @@ struct PathPass {
         o.textA = wch ? nullptr : ch;
         o.textW = wch;
         o.textLength = length;
-        o.charSize = a.size;
-        o.charScale = a.widthPercent;
-        o.fillCode = a.fillPattern;
-        o.penColour = static_cast<int32_t>(a.textColor);
-        o.fillColour = static_cast<int32_t>(a.backColor);
-        o.backgroundMode = a.textMode;
+        setDecoItemLook(o, *item);
         o.textMarginX = -offsetX;
         o.textMarginY = -offsetY;
         o.font = effectFont;
         o.hasFont = effectFont ? 1 : 0;
-        o.penWidth = item->outlineWidth;
-        o.penStyle = item->outlineStyle;
-        o.lineCap = item->outlineCap;
-        o.lineJoin = item->outlineJoin;
-        o.outlineColour = static_cast<int32_t>(item->outlineColor);
-        o.penOn = a.outline;
         o.bevelStrength = fx[form::FX_BEVEL_STRENGTH];
         o.bevelKind = fx[form::FX_BEVEL_KIND];
         o.bevelDepth = readI16(fx, form::FX_BEVEL_DEPTH);
@@ -205,6 +193,22 @@ void strokeAndFill(win::HDC dc, const TextAttributes &a) {
 DecoBox decoItemBox(const JobContext &job, const TextAttributes &a, int32_t marginTwips) {
     const DeviceBox b = itemDeviceBox(job, a, marginTwips);
     return {b.x, b.y, b.w, b.h};
+}
+
+void setDecoItemLook(DrawObject &o, const TextAttributes2 &item) {
+    const TextAttributes &a = item.base;
+    o.charSize = a.size;
+    o.charScale = a.widthPercent;
+    o.fillCode = a.fillPattern;
+    o.penColour = static_cast<int32_t>(a.textColor);
+    o.fillColour = static_cast<int32_t>(a.backColor);
+    o.backgroundMode = a.textMode;
+    o.penWidth = item.outlineWidth;
+    o.penStyle = item.outlineStyle;
+    o.lineCap = item.outlineCap;
+    o.lineJoin = item.outlineJoin;
+    o.outlineColour = static_cast<int32_t>(item.outlineColor);
+    o.penOn = a.outline;
 }
 
 void setDecoShadow(DrawObject &o, const uint8_t *fx) {
@@ -352,10 +356,8 @@ int32_t drawSlantedText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outl
     }
     int32_t total = 0;
     for (int32_t i = 1; i <= n; ++i) {
-        char ch[3];
-        char16_t wch[2];
-        const int32_t len = wideText ? nthCharW(i, wideText, wch) : nthCharA(i, text, ch);
-        total += extentOf(dc, ch, wideText ? wch : nullptr, len).cx;
+        const NthChar c = nthChar(i, text, wideText);
+        total += extentOf(dc, c.narrow, c.w(), c.length).cx;
     }
 
     win::SetBkMode(dc, win::TRANSPARENT);
@@ -373,19 +375,16 @@ int32_t drawSlantedText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outl
         const double gap = double(wPrime - total - wSize.cx) / (n - 1);
         int32_t advance = 0;
         for (int32_t i = 0; i < n; ++i) {
-            char ch[3];
-            char16_t wch[2];
-            const int32_t len = wideText ? nthCharW(i + 1, wideText, wch) : nthCharA(i + 1, text, ch);
-            const char16_t *w = wideText ? wch : nullptr;
-            const win::SIZE e = extentOf(dc, ch, w, len);
-            const int32_t effectH = fontHeightOf(dc, p.effectFont, ch, w, len);
+            const NthChar c = nthChar(i + 1, text, wideText);
+            const win::SIZE e = extentOf(dc, c.narrow, c.w(), c.length);
+            const int32_t effectH = fontHeightOf(dc, p.effectFont, c.narrow, c.w(), c.length);
             int32_t dx = 0, dy = 0;
             rotationOffset(e.cy / 3, e.cy / 2, angle, &dx, &dy);
             const int32_t xOff = run > 0 ? static_cast<int32_t>(std::trunc(i * gap + advance)) : 0;
             int32_t yOff = run > 0 ? static_cast<int32_t>(std::trunc(xOff * rise / run)) : 0;
             if (rising) yOff = -yOff;
             p.drawChar(i + 1, e.cy, effectH, p.toEffect(dx), p.toEffect(dy), b.x + margin + xOff,
-                       b.y + margin + yOff + base, ch, w, len);
+                       b.y + margin + yOff + base, c.narrow, c.w(), c.length);
             advance += e.cx;
         }
     }
@@ -444,11 +443,8 @@ int32_t drawArcText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outlineM
     int32_t number = 0;
     // Character `which` (from 1) at the arc point of step k, on the left or right.
     auto place = [&](int32_t which, int32_t k, int32_t side) {
-        char ch[3];
-        char16_t wch[2];
-        const int32_t len = wideText ? nthCharW(which, wideText, wch) : nthCharA(which, text, ch);
-        if (len == 0) return;
-        const char16_t *w = wideText ? wch : nullptr;
+        const NthChar c = nthChar(which, text, wideText);
+        if (c.length == 0) return;
         int32_t px = 0, py = 0;
         double turn = 0;
         arcPoint(shape, start, step, k, rx, ry, &px, &py, &turn, lower);
@@ -463,12 +459,13 @@ int32_t drawArcText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outlineM
             if (p.passMode)
                 p.effectFont = createDecoFont(handle, item, nullptr, t, 1, effectUnit, job->effectZoomPercent);
         }
-        const win::SIZE e = extentOf(dc, ch, w, len);
-        const int32_t effectH = fontHeightOf(dc, p.effectFont, ch, w, len);
+        const win::SIZE e = extentOf(dc, c.narrow, c.w(), c.length);
+        const int32_t effectH = fontHeightOf(dc, p.effectFont, c.narrow, c.w(), c.length);
         int32_t dx = 0, dy = 0;
         rotationOffset(e.cx / 2, e.cy / 2, r, &dx, &dy);
         const int32_t x = b.x + margin + rx + (side > 0 ? px : -px);
-        p.drawChar(++number, e.cy, effectH, p.toEffect(dx), p.toEffect(dy), x, b.y + ry - py, ch, w, len);
+        p.drawChar(++number, e.cy, effectH, p.toEffect(dx), p.toEffect(dy), x, b.y + ry - py, c.narrow, c.w(),
+                   c.length);
         if (turned) {
             if (before) win::SelectObject(dc, before);
             if (p.font) win::DeleteObject(p.font);
@@ -587,14 +584,11 @@ int32_t drawPathTextSpread(win::HDC dc, const TextAttributes2 &item, int32_t ang
     const double gap = double(boxWidth - all.cy / 4 - all.cx) / (n - 1);
     int32_t advance = 0, result = 0;
     for (int32_t i = 0; i < n; ++i) {
-        char ch[3];
-        char16_t wch[2];
-        const int32_t len = wideText ? nthCharW(i + 1, wideText, wch) : nthCharA(i + 1, text, ch);
-        const char16_t *w = wideText ? wch : nullptr;
-        const win::SIZE e = extentOf(dc, ch, w, len);
+        const NthChar c = nthChar(i + 1, text, wideText);
+        const win::SIZE e = extentOf(dc, c.narrow, c.w(), c.length);
         rotationOffset(e.cx / 2, e.cy / 2, angle, &dx, &dy);
         const int32_t x = clamp32(static_cast<int64_t>(std::trunc(i * gap + advance)) - dx + all.cy / 8);
-        result = out(x, top - dy, ch, w, len);
+        result = out(x, top - dy, c.narrow, c.w(), c.length);
         advance += e.cx;
     }
     return result;

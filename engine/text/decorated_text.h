@@ -23,6 +23,9 @@ DecoBox decoItemBox(const JobContext &job, const TextAttributes &a, int32_t marg
 // object (a shaded frame takes the text colour).
 void setDecoShadow(DrawObject &o, const uint8_t *effects);
 void setDecoFrame(DrawObject &o, const TextAttributes2 &item);
+// The item's character look on an effect object: size and width, fill,
+// text and background colours, background mode and the outline pen.
+void setDecoItemLook(DrawObject &o, const TextAttributes2 &item);
 
 // Shapes along a diagonal: 19 and 21 rise, 20 and 22 fall; 19 and 20 turn
 // the characters to the slope.

@@ -24,6 +24,14 @@ extern "C" {
 typedef uintptr_t KBHWND;
 typedef uintptr_t KBHDC;
 
+/* The platform layer's desktop window, for callers without a window of
+   their own: its DC is a screen DC of 96 dpi. Given as the window of
+   kbOpen or kbCreate, a window job (KB_KIND_WINDOW) or a collection job
+   (KB_KIND_COLLECTION) draws on that screen DC and measures with the
+   default printer, which is the built-in virtual printer where the print
+   server has no default (or no print server runs). */
+#define KB_DESKTOP_WINDOW ((KBHWND)-1)
+
 /* ---- using the engine ------------------------------------------------------
  *
  * A job is opened for one output kind and gives a handle (1 or more) that

@@ -81,9 +81,9 @@ typedef uintptr_t KBHDC;
  * page ends.
  *
  * Devices. A printer job prints on the default printer; to choose another,
- * give kbSetDevMode that printer's name and a settings text (kbGetPrinterDevMode
- * gives its defaults) before kbStartDoc, or let the user choose it in
- * kbPrintDialog or kbPrintDialogEx. A printer job without a window of the
+ * give kbSetDevMode that printer's name and a settings text
+ * (kbGetPrinterDevMode gives its defaults) before kbStartDoc, or let the
+ * user choose it in kbPrintDialog or kbPrintDialogEx. A printer job without a window of the
  * caller's passes (KBHDC)-1 as kbCreate's windowDc; window and collection
  * jobs without one pass KB_DESKTOP_WINDOW as the window. A printer job
  * reaches the print server as PDF, and a raw queue (one without a driver)
@@ -239,9 +239,10 @@ enum {
    KB_LONG_COLOR_OUTPUT is 1. printerDc: the printer whose DC the job draws
    on or measures with, 0 for the default printer (a printer job without
    one makes its printer DC when the document starts, on the printer that
-   kbSetDevMode or a print dialog chose, else the default printer). outputName: the file the job writes: the PDF file
-   (written by kbClose), the TIFF or collection file (written by kbEndDoc),
-   the page-image file (written by each kbEndPage), or the capture file of
+   kbSetDevMode or a print dialog chose, else the default printer).
+   outputName: the file the job writes: the PDF file (written by kbClose),
+   the TIFF or collection file (written by kbEndDoc), the page-image file
+   (written by each kbEndPage), or the capture file of
    KB_KIND_PRINTER_CAPTURE; null for none (a PDF job then hands its
    document over through kbGetDocument).
 

@@ -21,7 +21,8 @@ struct SharedArea {
     bool existed = false;
 
     bool open(const char *name, uint32_t bytes, win::NamedObjectAccess &access) {
-        mapping = win::CreateFileMappingA(win::INVALID_HANDLE_VALUE, &access, win::PAGE_READWRITE, 0, bytes, name);
+        mapping =
+            win::CreateFileMappingA(win::INVALID_HANDLE_VALUE, &access, win::PAGE_READWRITE, 0, bytes, name);
         if (!mapping) return false;
         existed = win::GetLastError() == win::ERROR_ALREADY_EXISTS;
         // The view is the size asked for; an existing object that is

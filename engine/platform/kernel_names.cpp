@@ -82,8 +82,9 @@ bool namedObjectAccessFor(const char *groupName, NamedObjectAccess &out) {
     if (!groupName || !groupName[0]) return true;
     char *end = nullptr;
     const unsigned long n = std::strtoul(groupName, &end, 10);
-    const group *g = *end == '\0' && groupName[0] >= '0' && groupName[0] <= '9' ? ::getgrgid(static_cast<gid_t>(n))
-                                                                                : ::getgrnam(groupName);
+    const bool number = *end == '\0' && groupName[0] >= '0' && groupName[0] <= '9';
+    if (number && n >= 0xFFFFFFFFul) return false; // no gid (-1 is "none" to chown)
+    const group *g = number ? ::getgrgid(static_cast<gid_t>(n)) : ::getgrnam(groupName);
     if (!g) return false;
     out.withGroup = true;
     out.group = g->gr_gid;

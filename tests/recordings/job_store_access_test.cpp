@@ -25,8 +25,8 @@
 
 namespace {
 
-const char *const STORE_OBJECTS[] = {"/dev/shm/ZUDUVAMUTEX.lock", "/dev/shm/ZUDUVAIDXNUM", "/dev/shm/ZUDUVAINFO",
-                                     "/dev/shm/ZUDUVADATA"};
+const char *const STORE_OBJECTS[] = {"/dev/shm/ZUDUVAMUTEX.lock", "/dev/shm/ZUDUVAIDXNUM",
+                                     "/dev/shm/ZUDUVAINFO", "/dev/shm/ZUDUVADATA"};
 
 class StoreAccess : public JobDevicesTest {
 protected:

@@ -15,10 +15,13 @@ struct sample {
 };
 
 static void run(const struct sample *s) {
-    /* -1 as window DC: no window of our own; the printer is made when the
-     * document starts. The page size is A4 in 0.01 mm. */
+    /* A printer job with -1 as window DC: no window of our own; the printer
+     * is made when the document starts. Window and collection jobs, which
+     * need a window, take the desktop window (a 96-dpi screen DC) and
+     * measure with the default printer. The page size is A4 in 0.01 mm. */
     KBHDC windowDc = s->kind == KB_KIND_PRINTER ? (KBHDC)-1 : 0;
-    int32_t job = kbCreate(s->kind, 0, 0, windowDc, 21000, 29700, s->createName);
+    KBHWND window = s->kind == KB_KIND_WINDOW || s->kind == KB_KIND_COLLECTION ? KB_DESKTOP_WINDOW : 0;
+    int32_t job = kbCreate(s->kind, window, 0, windowDc, 21000, 29700, s->createName);
     printf("kind %2d %-18s open %d", (int)s->kind, s->what, (int)job);
     if (job < 0) {
         printf(" (open error %d)\n", (int)kbGetOpenError());
@@ -100,8 +103,9 @@ static void printForm(int32_t kind, const char *what, const char *output, const 
 
 int main(int argc, char **argv) {
     static const struct sample samples[] = {
-        /* A window job needs the caller's window or window DC. */
+        /* Window and collection jobs on the desktop window. */
         {KB_KIND_WINDOW, "window", NULL, NULL},
+        {KB_KIND_COLLECTION, "collection", "pages.cmf", NULL},
         /* Printed to a file by the default printer, nothing is spooled. */
         {KB_KIND_PRINTER, "printer", NULL, "printer.pdf"},
         {KB_KIND_PRINTER_CAPTURE, "captured printer", "captured.pdf", NULL},

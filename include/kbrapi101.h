@@ -24,6 +24,14 @@ extern "C" {
 typedef uintptr_t KBHWND;
 typedef uintptr_t KBHDC;
 
+/* The platform layer's desktop window, for callers without a window of
+   their own: its DC is a screen DC of 96 dpi. Given as the window of
+   kbOpen or kbCreate, a window job (KB_KIND_WINDOW) or a collection job
+   (KB_KIND_COLLECTION) draws on that screen DC and measures with the
+   default printer, which is the built-in virtual printer where the print
+   server has no default (or no print server runs). */
+#define KB_DESKTOP_WINDOW ((KBHWND)-1)
+
 /* ---- using the engine ------------------------------------------------------
  *
  * A job is opened for one output kind and gives a handle (1 or more) that
@@ -70,7 +78,19 @@ typedef uintptr_t KBHDC;
  * writes one file per page; with one fixed output name every page is
  * written to that same file, so give each page its own name with
  * kbSetString KB_STRING_OUTPUT_NAME (or kbStartDoc's outputName) before the
- * page ends. */
+ * page ends.
+ *
+ * Devices. A printer job prints on the default printer; to choose another,
+ * give kbSetDevMode that printer's name and a settings text
+ * (kbGetPrinterDevMode gives its defaults) before kbStartDoc, or let the
+ * user choose it in kbPrintDialog or kbPrintDialogEx. A printer job without a window of the
+ * caller's passes (KBHDC)-1 as kbCreate's windowDc; window and collection
+ * jobs without one pass KB_DESKTOP_WINDOW as the window. A printer job
+ * reaches the print server as PDF, and a raw queue (one without a driver)
+ * hands that PDF to its printer unchanged. A PDF job without a form draws
+ * in black and white until KB_LONG_COLOR_OUTPUT is 1. Shapes have no fill
+ * until KB_LONG_FILL (3) is given and no outline until KB_LONG_OUTLINE (4)
+ * is, and are drawn in colour only with KB_LONG_COLOR_OUTPUT (6) at 1. */
 
 /* Results. Functions return KB_OK (0) or one of these; a function's comment
    says which it can give and what a positive result means. Some codes have
@@ -211,14 +231,18 @@ enum {
    whole, memory).
 
    kind: a KB_KIND_*. window and windowDc: the caller's window and its DC,
-   0 for none: KB_KIND_WINDOW and KB_KIND_COLLECTION need one of them; a
-   printer job with windowDc (KBHDC)-1 uses no window of the caller's. A
-   PDF job takes neither (with a printerDc and no window: open error -101).
-   printerDc: the printer whose DC the job draws on or measures with, 0 for
-   the default printer (a printer job without one makes its printer DC when
-   the document starts). outputName: the file the job writes: the PDF file
-   (written by kbClose), the TIFF or collection file (written by kbEndDoc),
-   the page-image file (written by each kbEndPage), or the capture file of
+   0 for none: KB_KIND_WINDOW and KB_KIND_COLLECTION need one of them (a
+   caller without a window passes KB_DESKTOP_WINDOW as the window); a
+   printer job without a window of the caller's passes windowDc (KBHDC)-1.
+   A PDF job takes neither (with a printerDc and no window: open error
+   -101); without a form it draws in black and white until
+   KB_LONG_COLOR_OUTPUT is 1. printerDc: the printer whose DC the job draws
+   on or measures with, 0 for the default printer (a printer job without
+   one makes its printer DC when the document starts, on the printer that
+   kbSetDevMode or a print dialog chose, else the default printer).
+   outputName: the file the job writes: the PDF file (written by kbClose),
+   the TIFF or collection file (written by kbEndDoc), the page-image file
+   (written by each kbEndPage), or the capture file of
    KB_KIND_PRINTER_CAPTURE; null for none (a PDF job then hands its
    document over through kbGetDocument).
 
@@ -347,7 +371,7 @@ enum {
     KB_LONG_FILL = 3,               /* fill code: 0-39, 201-248 (textures), KB_FILL_SOLID_ALIAS (as 1) */
     KB_LONG_OUTLINE = 4,            /* KB_OUTLINE_ON: shapes get an outline in the pen, KB_OUTLINE_OFF none */
     KB_LONG_BACKGROUND_MODE = 5,    /* KB_BACKGROUND_TRANSPARENT or _OPAQUE */
-    KB_LONG_COLOR_OUTPUT = 6,       /* 1 colour, 0 black and white */
+    KB_LONG_COLOR_OUTPUT = 6,       /* 1 colour, 0 black and white (a PDF job without a form starts at 0) */
     KB_LONG_TEXT_COLOUR = 7,        /* 0x00BBGGRR (black when not in colour) */
     KB_LONG_BACKGROUND_COLOUR = 8,  /* 0x00BBGGRR (white when not in colour) */
     KB_LONG_TRUNCATE_VALUES = 9,    /* 1 a value longer than its mask is cut, 0 refused */
@@ -618,7 +642,9 @@ enum { KB_STRING_PDF_FONT_MAP = 55 };
 /* The texts reach the print server in UTF-8 and come back from it in code
    page 932. The default printer is the one `lpstat -d` shows (LPDEST, then
    PRINTER, then the user's lpoptions default, then the server's), else the
-   built-in "Microsoft XPS Document Writer".
+   built-in "Microsoft XPS Document Writer". A printer job's document goes
+   to the print server as PDF: a raw queue passes it to its printer as it
+   is, so such a printer must take PDF.
 
    printer: a printer's name of at most 256 bytes (KB_ERR_PRINTER_NOT_LISTED
    for none or a longer one); jobId: the print server's job id (a printer
@@ -1302,7 +1328,10 @@ enum {
     KB_DEVMODE_JOB_ONLY = 1,       /* the settings apply to the job's printer only */
     KB_DEVMODE_ALSO_DEFAULTS = 0   /* any other mode: also the printer's defaults */
 };
-/* kbSetDevMode: applies printer settings to a printer job; `settings` is
+/* kbSetDevMode: applies printer settings to a printer job, and is how a
+   job is put on a printer other than the default one: before kbStartDoc,
+   that printer's name with a settings text (kbGetPrinterDevMode gives its
+   defaults) or a printer-settings file. `settings` is
    the name of a printer-settings file (looked up in the form folder, string
    setting 1, first) or a printer-settings text. The printer: during a
    document the job's printer; else `printerName` (which must be a known
@@ -1328,7 +1357,8 @@ KB_API int32_t kbSetDevMode(int32_t handle, int32_t mode, const char *printerNam
    and the last lowered to the maximum. A page range is preset when first
    and last page are both above 0. With a display the GTK print dialog
    asks the user (printer, pages, copies, collation); without one the
-   dialog answers as if OK was pressed on what it was given. The chosen
+   dialog answers as if OK was pressed on what it was given. This is the
+   other way to choose a job's printer besides kbSetDevMode. The chosen
    printer becomes the job's (its DC the job's output, with the paper,
    orientation and copies of a loaded form's section preset). */
 /* Room kbPrintDialog and kbGetPrintDC write their result in: a printer
@@ -1373,7 +1403,10 @@ KB_API int32_t kbDeletePrintDC(KBHDC dc);
  * outline), background mode (KB_LONG_BACKGROUND_MODE: 1 transparent, 2
  * opaque), pen and text colour (KB_LONG_TEXT_COLOUR) and background colour
  * (KB_LONG_BACKGROUND_COLOUR), colours as 0x00BBGGRR. kbDrawLine always
- * uses the pen.
+ * uses the pen. As a job starts, shapes have neither fill nor outline: they
+ * show only once KB_LONG_FILL (3) or KB_LONG_OUTLINE (4) is given, and in
+ * colour only with KB_LONG_COLOR_OUTPUT (6) at 1 (a PDF job without a form
+ * starts in black and white).
  *
  * Fills above 100 over a transparent background (the textures 201-248) are
  * painted by the drawing-object fill and the outline drawn over them; on

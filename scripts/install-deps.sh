@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs every Debian package the build, the example and the tests need.
-# Run as root on a Debian 12 machine.
+# Run as root on a Debian 12 machine (the other scripts raise it with sudo
+# where they are not run as root).
 set -e
 export DEBIAN_FRONTEND=noninteractive
 apt-get update

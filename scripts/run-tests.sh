@@ -3,7 +3,10 @@
 # UndefinedBehaviorSanitizer, and runs the whole test suite.
 set -e
 cd "$(dirname "$0")/.."
-if [ "$(id -u)" = 0 ]; then sh scripts/install-deps.sh; fi
+# The packages are installed as root (through sudo where the script is not
+# run as root); the build runs as the caller.
+. scripts/as-root.sh
+as_root sh scripts/install-deps.sh
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_BUILD_TESTS=ON
 cmake --build build-test -j"$(nproc)"
 cd build-test

@@ -1,4 +1,5 @@
-# Runs the example program in a folder of its own: every page-image kind,
+# Runs the example program in a folder of its own: the window and collection
+# jobs on the desktop window, every page-image kind,
 # the PDF and the printer jobs report no failure, and the files its README
 # names are there and read back with the image and PDF tools.
 file(REMOVE_RECURSE ${WORK})
@@ -8,7 +9,7 @@ message("${out}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the example ended with ${rc}")
 endif()
-foreach(what "printer" "captured printer" "PDF" "BMP pages" "JPEG pages" "TIFF file" "PNG pages")
+foreach(what "window" "collection" "printer" "captured printer" "PDF" "BMP pages" "JPEG pages" "TIFF file" "PNG pages")
   if(NOT out MATCHES "${what} +open [0-9]+, start 0, end page 0, end doc 0, close 0\n")
     message(FATAL_ERROR "the ${what} job reported a failure")
   endif()
@@ -33,3 +34,8 @@ foreach(image page.bmp page.jpg page.png form.png pages.tif)
     message(FATAL_ERROR "${image} is not an A4 page at 96 dpi: ${kind}")
   endif()
 endforeach()
+# The collection file of one page: its magic 0x037C8098 and a page count of 1.
+file(READ ${WORK}/pages.cmf head LIMIT 20 HEX)
+if(NOT head MATCHES "^98807c03000000000852000004740000010000")
+  message(FATAL_ERROR "pages.cmf is not a collection of one A4 page: ${head}")
+endif()

@@ -245,10 +245,14 @@ int32_t allocateJob(JobContext **out) {
     return handle;
 }
 
-// The devices an open was passed.
+// KB_DESKTOP_WINDOW, also as a 32-bit caller's -1.
+bool isDesktopWindow(KBHWND window) { return (window & 0xFFFFFFFFu) == 0xFFFFFFFFu; }
+
+// The devices an open was passed; KB_DESKTOP_WINDOW is the platform's
+// desktop window, whose DC is a 96-dpi screen DC.
 OpenDevices passedDevices(KBHWND window, KBHDC windowDc, KBHDC printerDc) {
     OpenDevices d;
-    d.window = reinterpret_cast<win::HWND>(window);
+    d.window = isDesktopWindow(window) ? win::GetDesktopWindow() : reinterpret_cast<win::HWND>(window);
     d.windowDc = reinterpret_cast<win::HDC>(windowDc);
     d.printerDc = reinterpret_cast<win::HDC>(printerDc);
     return d;

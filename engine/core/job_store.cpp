@@ -20,9 +20,9 @@ struct SharedArea {
     uint32_t size = 0;
     bool existed = false;
 
-    bool open(const char *name, uint32_t bytes) {
+    bool open(const char *name, uint32_t bytes, win::NamedObjectAccess &access) {
         mapping =
-            win::CreateFileMappingA(win::INVALID_HANDLE_VALUE, nullptr, win::PAGE_READWRITE, 0, bytes, name);
+            win::CreateFileMappingA(win::INVALID_HANDLE_VALUE, &access, win::PAGE_READWRITE, 0, bytes, name);
         if (!mapping) return false;
         existed = win::GetLastError() == win::ERROR_ALREADY_EXISTS;
         // The view is the size asked for; an existing object that is
@@ -40,6 +40,7 @@ struct SharedArea {
 };
 
 struct JobStoreClient {
+    win::NamedObjectAccess access;
     win::HANDLE mutex = nullptr;
     SharedArea header, slots, data;
     uint32_t areaSize = 0;
@@ -77,16 +78,36 @@ void readConfiguration(uint32_t &areaSize, uint32_t &slotCount) {
     win::RegCloseKey(key);
 }
 
+// The access of the store's objects: this user alone, or with the group
+// that the value "ServiceGroup" names; false for a group the system does
+// not know.
+bool readStoreAccess(win::NamedObjectAccess &access) {
+    char group[256] = {};
+    win::HKEY key = nullptr;
+    if (win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, CONFIG_KEY, 0, win::KEY_READ, &key) == 0) {
+        win::DWORD type = 0, bytes = sizeof group - 1;
+        if (win::RegQueryValueExA(key, GROUP_VALUE, nullptr, &type, reinterpret_cast<win::LPBYTE>(group),
+                                  &bytes) != 0)
+            group[0] = '\0';
+        win::RegCloseKey(key);
+    }
+    group[sizeof group - 1] = '\0';
+    return win::namedObjectAccessFor(group, access);
+}
+
 bool sizesUsable(uint32_t areaSize, uint32_t slotCount) {
     return areaSize >= 1 && areaSize <= MAX_AREA_MIB * 1048576u && slotCount >= 1 &&
            slotCount <= MAX_SLOT_COUNT;
 }
 
-// 0 opened; -1 no print service holds the store; -4, -5, -6.
+// 0 opened; -1 no print service holds the store; -4, -5, -6; 0 without
+// the mutex. Objects that break the access rule are not opened, so nothing
+// is written into them.
 int32_t openJobStore(JobStoreClient &c) {
-    c.mutex = win::CreateMutexA(nullptr, win::FALSE, MUTEX_NAME);
+    if (!readStoreAccess(c.access)) return 0;
+    c.mutex = win::CreateMutexA(&c.access, win::FALSE, MUTEX_NAME);
     if (!c.mutex) return 0;
-    if (!c.header.open(HEADER_NAME, HEADER_SIZE)) return NO_HEADER;
+    if (!c.header.open(HEADER_NAME, HEADER_SIZE, c.access)) return NO_HEADER;
     if (!c.header.existed) {
         uint32_t area = 0, count = 0;
         readConfiguration(area, count);
@@ -99,9 +120,9 @@ int32_t openJobStore(JobStoreClient &c) {
     c.areaSize = readU32(c.header.view, H_AREA_SIZE);
     c.slotCount = readU32(c.header.view, H_SLOT_COUNT);
     if (!sizesUsable(c.areaSize, c.slotCount)) return NO_SLOTS;
-    if (!c.slots.open(SLOTS_NAME, c.slotCount * SLOT_SIZE)) return NO_SLOTS;
+    if (!c.slots.open(SLOTS_NAME, c.slotCount * SLOT_SIZE, c.access)) return NO_SLOTS;
     if (!c.slots.existed) std::memset(c.slots.view, 0, c.slots.size);
-    if (!c.data.open(DATA_NAME, c.areaSize)) return NO_DATA;
+    if (!c.data.open(DATA_NAME, c.areaSize, c.access)) return NO_DATA;
     // A slot table or data area made just now belongs to no print service.
     if (!c.slots.existed || !c.data.existed) return REFUSED;
     return 0;

@@ -11,6 +11,10 @@ constexpr const char *HEADER_NAME = "Global\\ZUDUVAIDXNUM";
 constexpr const char *SLOTS_NAME = "Global\\ZUDUVAINFO";
 constexpr const char *DATA_NAME = "Global\\ZUDUVADATA";
 constexpr const char *CONFIG_KEY = "Software\\KOBA\\ZudUva";
+// The group that shares the store with this user (a print service running
+// as another user): its objects and its lock are then made mode 0660 of
+// that group; without it, 0600.
+constexpr const char *GROUP_VALUE = "ServiceGroup";
 
 constexpr uint32_t HEADER_SIZE = 28;
 constexpr uint32_t SLOT_SIZE = 20;

@@ -1,5 +1,5 @@
-// Memory mappings: named ones over POSIX shared memory, unnamed ones over an
-// anonymous memory file.
+// Memory mappings: named ones over POSIX shared memory under the access rule
+// of win_kernel.h, unnamed ones over an anonymous memory file.
 #include "platform/win_kernel.h"
 #include "platform/handle_table.h"
 
@@ -51,16 +51,16 @@ HANDLE issue(std::unique_ptr<Mapping> m) {
     return handleFromValue<HANDLE>(v);
 }
 
-// Opens "/NAME"; with create, a missing or leftover object is made new with
-// the given size. existed tells whether another holder had it.
-std::unique_ptr<Mapping> openShared(const std::string &name, bool create, off_t size, bool &existed) {
+// Opens "/NAME" under the access rule; with create, a missing or leftover
+// object is made new with the given size. existed tells whether another
+// holder had it.
+std::unique_ptr<Mapping> openShared(const std::string &name, bool create, off_t size,
+                                    const NamedObjectAccess &access, bool &existed) {
     std::string shmName = "/" + name;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        int fd = ::shm_open(shmName.c_str(), O_RDWR | (create ? O_CREAT : 0), 0666);
-        if (fd < 0) {
-            SetLastError(errorFromErrno(errno));
-            return nullptr;
-        }
+        bool created = false;
+        int fd = openSharedObject(shmName, create, access, created);
+        if (fd < 0) return nullptr;
         lockNamedObjectGuard(fd);
         struct stat st;
         if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
@@ -101,7 +101,8 @@ std::unique_ptr<Mapping> openShared(const std::string &name, bool create, off_t 
 
 } // namespace
 
-HANDLE CreateFileMappingA(HANDLE file, LPVOID, DWORD protect, DWORD sizeHigh, DWORD sizeLow, LPCSTR name) {
+HANDLE CreateFileMappingA(HANDLE file, LPVOID security, DWORD protect, DWORD sizeHigh, DWORD sizeLow,
+                          LPCSTR name) {
     std::string clean;
     if (!namedObjectName(name, clean)) {
         SetLastError(ERROR_INVALID_NAME);
@@ -134,7 +135,9 @@ HANDLE CreateFileMappingA(HANDLE file, LPVOID, DWORD protect, DWORD sizeHigh, DW
         m = std::make_unique<Mapping>();
         m->fd = fd;
     } else {
-        m = openShared(clean, true, static_cast<off_t>(size), existed);
+        const NamedObjectAccess access = security ? *static_cast<const NamedObjectAccess *>(security)
+                                                  : NamedObjectAccess{};
+        m = openShared(clean, true, static_cast<off_t>(size), access, existed);
         if (!m) return nullptr;
     }
     m->writable = writable;
@@ -150,7 +153,7 @@ HANDLE OpenFileMappingA(DWORD access, BOOL, LPCSTR name) {
         return nullptr;
     }
     bool existed = false;
-    std::unique_ptr<Mapping> m = openShared(clean, false, 0, existed);
+    std::unique_ptr<Mapping> m = openShared(clean, false, 0, NamedObjectAccess{}, existed);
     if (!m) return nullptr;
     m->writable = (access & FILE_MAP_WRITE) != 0;
     return issue(std::move(m));

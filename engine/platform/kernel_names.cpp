@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,5 +76,71 @@ bool namedObjectHeldByOthers(int fd) { return lockByte(fd, F_OFD_GETLK, F_WRLCK,
 void holdNamedObject(int fd) { lockByte(fd, F_OFD_SETLK, F_RDLCK, HOLDER_BYTE); }
 
 void releaseNamedObject(int fd) { lockByte(fd, F_OFD_SETLK, F_UNLCK, HOLDER_BYTE); }
+
+bool namedObjectAccessFor(const char *groupName, NamedObjectAccess &out) {
+    out = NamedObjectAccess{};
+    if (!groupName || !groupName[0]) return true;
+    char *end = nullptr;
+    const unsigned long n = std::strtoul(groupName, &end, 10);
+    const bool number = *end == '\0' && groupName[0] >= '0' && groupName[0] <= '9';
+    if (number && n >= 0xFFFFFFFFul) return false; // no gid (-1 is "none" to chown)
+    const group *g = number ? ::getgrgid(static_cast<gid_t>(n)) : ::getgrnam(groupName);
+    if (!g) return false;
+    out.withGroup = true;
+    out.group = g->gr_gid;
+    return true;
+}
+
+bool namedObjectAccessAllows(const NamedObjectAccess &access, unsigned uid, unsigned gid, unsigned mode) {
+    if ((mode & 0007) != 0) return false;
+    const bool ourGroup = access.withGroup && gid == access.group;
+    if ((mode & 0070) != 0 && !ourGroup) return false;
+    return uid == ::geteuid() || ourGroup;
+}
+
+namespace {
+
+// A file this call made: its mode and group as the access says.
+bool applyAccess(int fd, const NamedObjectAccess &access) {
+    if (access.withGroup && ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(access.group)) != 0)
+        return false;
+    return ::fchmod(fd, access.withGroup ? 0660 : 0600) == 0;
+}
+
+} // namespace
+
+int openSharedObject(const std::string &shmName, bool create, const NamedObjectAccess &access, bool &created) {
+    created = false;
+    int fd = -1;
+    if (create) {
+        fd = ::shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            created = true;
+            if (!applyAccess(fd, access)) {
+                const int err = errno;
+                ::shm_unlink(shmName.c_str());
+                ::close(fd);
+                SetLastError(errorFromErrno(err));
+                return -1;
+            }
+        } else if (errno != EEXIST) {
+            SetLastError(errorFromErrno(errno));
+            return -1;
+        }
+    }
+    if (fd < 0) fd = ::shm_open(shmName.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
+    if (fd < 0) {
+        SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : errorFromErrno(errno));
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !namedObjectAccessAllows(access, st.st_uid, st.st_gid, st.st_mode & 0777)) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    return fd;
+}
 
 } // namespace win

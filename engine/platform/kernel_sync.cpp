@@ -1,4 +1,6 @@
 // Named mutexes over flock, so that a holder that dies releases the mutex.
+// A mutex is the user's own lock file, or given an access a shared memory
+// object under the access rule (win_kernel.h).
 //
 // All handles of one process to one name share a NamedMutex: ownership is
 // per thread as on the home system (the owning thread may wait again and
@@ -15,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -32,8 +35,19 @@ struct NamedMutex {
     unsigned count = 0;
     bool acquiring = false; // a thread of this process is taking the flock
 
+    std::string sharedName; // "/NAME.lock" of a shared lock object
+
     ~NamedMutex() {
-        if (fd >= 0) ::close(fd); // drops the flock and the holder lock
+        if (fd < 0) return;
+        if (!sharedName.empty()) {
+            // The last holder anywhere removes a shared lock object, as the
+            // last mapping removes its object.
+            releaseNamedObject(fd);
+            lockNamedObjectGuard(fd);
+            if (!namedObjectHeldByOthers(fd)) ::shm_unlink(sharedName.c_str());
+            unlockNamedObjectGuard(fd);
+        }
+        ::close(fd); // drops the flock and the holder lock
     }
 };
 
@@ -68,15 +82,14 @@ int flockRetry(int fd, int op) {
     return r;
 }
 
-// Opens (create: or creates) the lock file of a name; existed tells whether
-// another process holds it. Call with registryLock held. Lock files are the
-// user's own (mode 0600 in the user's private runtime folder), so every name
-// is one per user and nobody else can open, let alone hold, them.
-std::shared_ptr<NamedMutex> openNamed(const std::string &name, bool create, bool &existed) {
+// The lock file of a name in the user's own runtime folder: mode 0600 in a
+// private folder, so every such name is one per user and nobody else can
+// open, let alone hold, it. -1 with the last error set.
+int openOwnLockFile(const std::string &name, bool create) {
     const std::string folder = runtimeDirectory();
     if (folder.empty()) {
         SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
+        return -1;
     }
     std::string path = folder + "/" + name + ".lock";
     int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
@@ -86,16 +99,48 @@ std::shared_ptr<NamedMutex> openNamed(const std::string &name, bool create, bool
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         SetLastError(errorFromErrno(errno));
-        return nullptr;
+        return -1;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         ::close(fd);
         SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
+        return -1;
     }
     if ((st.st_mode & 077) != 0) ::fchmod(fd, 0600);
-    lockNamedObjectGuard(fd);
+    return fd;
+}
+
+// The registry's key of a mutex: shared ones apart from the user's own.
+std::string registryKey(const std::string &name, const NamedObjectAccess *shared) {
+    return shared ? "/" + name : name;
+}
+
+// Opens (create: or creates) the lock of a name: the user's own lock file,
+// or with `shared` the shared memory object "/NAME.lock" under its access
+// rule. existed tells whether another process holds it. Call with
+// registryLock held.
+std::shared_ptr<NamedMutex> openNamed(const std::string &name, const NamedObjectAccess *shared, bool create,
+                                      bool &existed) {
+    const std::string sharedName = shared ? "/" + name + ".lock" : "";
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        bool created = false;
+        fd = shared ? openSharedObject(sharedName, create, *shared, created) : openOwnLockFile(name, create);
+        if (fd < 0) return nullptr;
+        lockNamedObjectGuard(fd);
+        struct stat st;
+        if (shared && (::fstat(fd, &st) != 0 || st.st_nlink == 0)) {
+            // Removed by its last holder between our open and the guard.
+            unlockNamedObjectGuard(fd);
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
     existed = namedObjectHeldByOthers(fd);
     if (!existed && !create) {
         unlockNamedObjectGuard(fd);
@@ -106,9 +151,10 @@ std::shared_ptr<NamedMutex> openNamed(const std::string &name, bool create, bool
     holdNamedObject(fd);
     unlockNamedObjectGuard(fd);
     auto m = std::make_shared<NamedMutex>();
-    m->name = name;
+    m->name = registryKey(name, shared);
+    m->sharedName = sharedName;
     m->fd = fd;
-    registry()[name] = m;
+    registry()[m->name] = m;
     return m;
 }
 
@@ -166,23 +212,25 @@ DWORD waitFor(NamedMutex &m, DWORD milliseconds) {
 
 } // namespace
 
-HANDLE CreateMutexA(LPVOID, BOOL initialOwner, LPCSTR name) {
+HANDLE CreateMutexA(LPVOID security, BOOL initialOwner, LPCSTR name) {
     std::string clean;
     if (!namedObjectName(name, clean)) {
         SetLastError(ERROR_INVALID_NAME);
         return nullptr;
     }
+    const auto *shared = static_cast<const NamedObjectAccess *>(security);
     std::shared_ptr<NamedMutex> m;
     bool existed = false;
     if (clean.empty()) {
         m = std::make_shared<NamedMutex>();
     } else {
         std::lock_guard<std::mutex> g(registryLock);
-        m = registry()[clean].lock();
+        const std::string key = registryKey(clean, shared);
+        m = registry()[key].lock();
         existed = m != nullptr;
-        if (!m) m = openNamed(clean, true, existed);
+        if (!m) m = openNamed(clean, shared, true, existed);
         if (!m) {
-            registry().erase(clean);
+            registry().erase(key);
             return nullptr;
         }
     }
@@ -204,7 +252,7 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
         std::lock_guard<std::mutex> g(registryLock);
         m = registry()[clean].lock();
         bool existed = false;
-        if (!m) m = openNamed(clean, false, existed);
+        if (!m) m = openNamed(clean, nullptr, false, existed);
         if (!m) {
             registry().erase(clean);
             return nullptr;

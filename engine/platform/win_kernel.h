@@ -206,6 +206,27 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR in, int inUnits, LPS
 // byte 0 of the object's file, and byte 1 is locked exclusively while a
 // process joins or leaves. A file nobody holds is a leftover; creating it
 // again starts afresh, and the last mapping closed removes its object.
+//
+// Access. The security argument of CreateMutexA and CreateFileMappingA is
+// null or a NamedObjectAccess. A mapping is created with mode 0600 (0660
+// with the access's group as its group) and an existing one is opened only
+// when it keeps to namedObjectAccessAllows; null means the owner alone. A
+// mutex given an access is shared with that group: its lock is the shared
+// memory object "/<NAME>.lock" (/dev/shm/<NAME>.lock), made and checked by
+// the same rule; a mutex given none is the caller's own lock file above.
+// An object that breaks the rule gives ERROR_ACCESS_DENIED, and nothing of
+// it is changed.
+struct NamedObjectAccess {
+    bool withGroup = false; // shared with `group` besides the owner
+    unsigned group = 0;     // a gid
+};
+// The access for the group named (a name or a decimal gid); null or "" is
+// the owner alone. false for a group the system does not know.
+bool namedObjectAccessFor(const char *groupName, NamedObjectAccess &out);
+// An existing object's owner, group and mode: no rights for others; owned
+// by this process's user, or of the access's group; rights for its group
+// only when that group is the access's.
+bool namedObjectAccessAllows(const NamedObjectAccess &access, unsigned uid, unsigned gid, unsigned mode);
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
 constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_ABANDONED = 0x80;
@@ -246,6 +267,11 @@ void unlockNamedObjectGuard(int fd);
 bool namedObjectHeldByOthers(int fd);
 void holdNamedObject(int fd);
 void releaseNamedObject(int fd);
+// Opens (create: or creates) the shared memory object shmName ("/NAME")
+// read and write under the access rule; created tells whether this call
+// made it. -1 with the last error set when it cannot be had or breaks the
+// rule.
+int openSharedObject(const std::string &shmName, bool create, const NamedObjectAccess &access, bool &created);
 
 // ---- WIN.INI and the registry ----
 // WIN.INI is not a file here: [windows] device= and [Devices] come from the

@@ -3,6 +3,7 @@
 // folder made 0700 under /dev/shm), so another user can neither open nor
 // hold them, and a folder somebody else prepared is not used.
 #include "platform/win_kernel.h"
+#include "support/other_user.h"
 
 #include <gtest/gtest.h>
 
@@ -87,28 +88,8 @@ TEST_F(NamedMutexOwner, LockFilesAreTheUsersOwnWhereverTheyLie) {
     CloseHandle(m);
 }
 
-// The uid and gid of "nobody", or false when this run cannot become it.
-bool nobody(uid_t &uid, gid_t &gid) {
-    if (geteuid() != 0) return false;
-    const passwd *pw = getpwnam("nobody");
-    if (!pw || pw->pw_uid == 0) return false;
-    uid = pw->pw_uid;
-    gid = pw->pw_gid;
-    return true;
-}
-
-// Runs body as `uid` in a child; its result (0-255) is the exit status.
-template <class Body> int asUser(uid_t uid, gid_t gid, Body body) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(250);
-        prctl(PR_SET_DUMPABLE, 1); // the sanitizer reads /proc/self
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 251;
-}
+using kbtest::asUser;
+using kbtest::nobody;
 
 TEST_F(NamedMutexOwner, AnotherUserCanNeitherOpenNorHoldTheLock) {
     uid_t uid = 0;

@@ -13,20 +13,20 @@ void put32(uint8_t *p, int at, uint32_t v) {
 }
 
 namespace {
-uint8_t *mapNew(win::HANDLE &mapping, const char *name, uint32_t size) {
-    mapping = win::CreateFileMappingA(win::INVALID_HANDLE_VALUE, nullptr, win::PAGE_READWRITE, 0, size, name);
+uint8_t *mapNew(win::HANDLE &mapping, const char *name, uint32_t size, win::NamedObjectAccess &access) {
+    mapping = win::CreateFileMappingA(win::INVALID_HANDLE_VALUE, &access, win::PAGE_READWRITE, 0, size, name);
     if (!mapping) return nullptr;
     return static_cast<uint8_t *>(win::MapViewOfFile(mapping, win::FILE_MAP_ALL_ACCESS, 0, 0, size));
 }
 } // namespace
 
-bool ServiceStore::create(uint32_t areaSize, uint32_t slotCount) {
+bool ServiceStore::create(uint32_t areaSize, uint32_t slotCount, win::NamedObjectAccess access) {
     areaSize_ = areaSize;
     slotCount_ = slotCount;
-    mutex_ = win::CreateMutexA(nullptr, win::FALSE, "ZUDUVAMUTEX");
-    header_ = mapNew(maps_[0], "Global\\ZUDUVAIDXNUM", 28);
-    slots_ = mapNew(maps_[1], "Global\\ZUDUVAINFO", slotCount * 20);
-    data_ = mapNew(maps_[2], "Global\\ZUDUVADATA", areaSize);
+    mutex_ = win::CreateMutexA(&access, win::FALSE, "ZUDUVAMUTEX");
+    header_ = mapNew(maps_[0], "Global\\ZUDUVAIDXNUM", 28, access);
+    slots_ = mapNew(maps_[1], "Global\\ZUDUVAINFO", slotCount * 20, access);
+    data_ = mapNew(maps_[2], "Global\\ZUDUVADATA", areaSize, access);
     if (!mutex_ || !header_ || !slots_ || !data_) return false;
     lock();
     std::memset(header_, 0, 28);

@@ -18,8 +18,10 @@ struct TakenJob {
 
 class ServiceStore {
 public:
-    // Creates the mutex and the three objects; false when any is missing.
-    bool create(uint32_t areaSize, uint32_t slotCount);
+    // Creates the mutex and the three objects under the access given (this
+    // user alone by default), as the engine opens them; false when any is
+    // missing.
+    bool create(uint32_t areaSize, uint32_t slotCount, win::NamedObjectAccess access = {});
     ~ServiceStore();
     // Every stored job, taken out (slot freed, counts lowered) under the mutex.
     std::vector<TakenJob> takeAll();

@@ -80,9 +80,6 @@ std::vector<ShapeRow> arcRows() {
         for (const Oval &oval : kOvals)
             for (const Angles &a : kAngles) {
                 if (oval.across == oval.down && (a.start == 100 || a.start == 300)) continue;
-                // A chord of a quarter turn is a sliver whose sharp corners
-                // PDF pages join mitred, page images round.
-                if (kind.type == KB_CHORD && a.start == 110) continue;
                 const std::string name = std::string(kind.name) + "-" + oval.name + "-" + std::to_string(a.start) +
                                          "-" + std::to_string(a.end);
                 rows.push_back({name, [kind, oval, a](int32_t h, const Slot &s) {

@@ -121,17 +121,21 @@ Raster renderGhostscript(const std::string &pdf, int dpi) {
 using DotTest = std::function<bool(const Raster &, int x, int y)>;
 
 // The dots of a raster that `picked` takes, grown by `by` dots in every
-// direction, over the area both rasters cover.
-std::vector<uint8_t> grownDots(const Raster &r, int width, int height, int by, const DotTest &picked) {
+// direction, over the area both rasters cover (`width` x `height`); only
+// what reaches into `within` is worked out.
+std::vector<uint8_t> grownDots(const Raster &r, int width, int height, int by, const DotTest &picked,
+                               const Box &within) {
     std::vector<uint8_t> rows(static_cast<size_t>(width) * height, 0), out(rows.size(), 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
+    const int left = std::max(0, within.left - by), right = std::min(width, within.right + by);
+    const int top = std::max(0, within.top - by), bottom = std::min(height, within.bottom + by);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
             if (!picked(r, x, y)) continue;
             for (int dx = std::max(0, x - by); dx <= std::min(width - 1, x + by); ++dx)
                 rows[static_cast<size_t>(y) * width + dx] = 1;
         }
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
             if (!rows[static_cast<size_t>(y) * width + x]) continue;
             for (int dy = std::max(0, y - by); dy <= std::min(height - 1, y + by); ++dy)
                 out[static_cast<size_t>(dy) * width + x] = 1;
@@ -296,8 +300,8 @@ std::vector<Disagreement::Cell> farCells(const Raster &image, const Raster &rend
     std::vector<Disagreement::Cell> cells;
     if (area.empty() || cell <= 0) return cells;
     const int width = std::min(image.width, render.width), height = std::min(image.height, render.height);
-    const std::vector<uint8_t> nearImage = grownDots(image, width, height, kFar, picked);
-    const std::vector<uint8_t> nearRender = grownDots(render, width, height, kFar, picked);
+    const std::vector<uint8_t> nearImage = grownDots(image, width, height, kFar, picked, area);
+    const std::vector<uint8_t> nearRender = grownDots(render, width, height, kFar, picked, area);
     for (int top = area.top; top < area.bottom; top += cell)
         for (int left = area.left; left < area.right; left += cell) {
             Disagreement::Cell c;

@@ -96,6 +96,35 @@ fb::Form a4Page() {
     return f;
 }
 
+// The chart in `box` on the rendering agrees with the page image: its ink
+// cell by cell, and each of its fill colours where the page image has it.
+void expectChartAgrees(const char *name, const agreement::Raster &image, const agreement::Raster &render,
+                       const agreement::Box &box) {
+    const agreement::Disagreement d = agreement::disagreement(image, render, box, kCell);
+    EXPECT_TRUE(d.cells.empty()) << name << ": " << agreement::describe(d);
+    const std::vector<uint32_t> colours = fillColours(image, box, 50);
+    EXPECT_FALSE(colours.empty()) << name;
+    for (const uint32_t colour : colours) {
+        agreement::Disagreement shown;
+        shown.cells = agreement::colourDisagreement(image, render, colour, box, kCell);
+        EXPECT_TRUE(shown.cells.empty()) << name << ", colour " << std::hex << colour << std::dec << ": "
+                                         << agreement::describe(shown);
+    }
+}
+
+// Dots of ink outside every one of the boxes.
+int inkOutside(const agreement::Raster &r, const std::vector<agreement::Box> &boxes) {
+    int outside = 0;
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            if (!r.ink(x, y)) continue;
+            bool within = false;
+            for (const agreement::Box &b : boxes) within = within || inside(b, x, y);
+            outside += !within;
+        }
+    return outside;
+}
+
 TEST(ChartAgreement, TenKindsAsOnThePageImage) {
     agreement::Folder folder{"kbchartagree"};
     agreement::Scene scene;
@@ -117,37 +146,17 @@ TEST(ChartAgreement, TenKindsAsOnThePageImage) {
     };
     const agreement::Outputs out = agreement::drawScene(scene, folder.path());
     ASSERT_GT(out.dpi, 0);
-    const agreement::Raster render = agreement::readers().front().render(out.pdf, out.dpi);
-    agreement::writeComparison(out.image, render, folder.file("charts.compare.ppm"));
-    std::vector<agreement::Box> boxes;
-    for (size_t i = 0; i < std::size(kCharts); ++i) {
-        const char *name = kCharts[i].name;
-        const agreement::Box box = dotsOf(placeOf(i), out.dpi);
-        boxes.push_back(grown(box, 2));
-        const agreement::Disagreement d = agreement::disagreement(out.image, render, grown(box, 2), kCell);
-        EXPECT_TRUE(d.cells.empty()) << name << ": " << agreement::describe(d);
-        const std::vector<uint32_t> colours = fillColours(out.image, box, 50);
-        EXPECT_FALSE(colours.empty()) << name;
-        for (const uint32_t colour : colours) {
-            const std::vector<agreement::Disagreement::Cell> cells =
-                agreement::colourDisagreement(out.image, render, colour, box, kCell);
-            agreement::Disagreement shown;
-            shown.cells = cells;
-            EXPECT_TRUE(cells.empty()) << name << ", colour " << std::hex << colour << std::dec << ": "
-                                       << agreement::describe(shown);
-        }
-    }
-    // No ink outside the charts' boxes on either output.
-    for (const agreement::Raster *r : {&out.image, &render}) {
-        int outside = 0;
-        for (int y = 0; y < r->height; ++y)
-            for (int x = 0; x < r->width; ++x) {
-                if (!r->ink(x, y)) continue;
-                bool within = false;
-                for (const agreement::Box &b : boxes) within = within || inside(b, x, y);
-                outside += !within;
-            }
-        EXPECT_EQ(outside, 0) << (r == &render ? "PDF" : "page image") << " ink outside the charts";
+    std::vector<agreement::Box> boxes; // two dots more for the outlines on the boxes' edges
+    for (size_t i = 0; i < std::size(kCharts); ++i) boxes.push_back(grown(dotsOf(placeOf(i), out.dpi), 2));
+    EXPECT_EQ(inkOutside(out.image, boxes), 0) << "page image ink outside the charts";
+    for (const agreement::Reader &reader : agreement::readers()) {
+        SCOPED_TRACE(reader.name);
+        const agreement::Raster render = reader.render(out.pdf, out.dpi);
+        agreement::writeComparison(out.image, render,
+                                   folder.file(std::string("charts.") + reader.name + ".compare.ppm"));
+        for (size_t i = 0; i < std::size(kCharts); ++i)
+            expectChartAgrees(kCharts[i].name, out.image, render, boxes[i]);
+        EXPECT_EQ(inkOutside(render, boxes), 0) << "PDF ink outside the charts";
     }
 }
 

@@ -14,8 +14,8 @@
 namespace {
 
 // Offsets beyond this many dots are all cut by the clipping or the page.
-// Held within what a PDF page's numbers can say (half a unit a point, at
-// most nine characters), so that a bar past the scale keeps its shape there.
+// On PDF pages such coordinates still fit the writer's numbers (at most
+// nine characters), so a bar past the scale keeps its shape up to the clip.
 constexpr int64_t OFFSET_LIMIT = int64_t{1} << 20;
 
 // a * b / c truncated toward zero without overflow; 0 for c = 0.

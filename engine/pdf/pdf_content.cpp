@@ -235,7 +235,7 @@ int32_t PdfDocument::beginClip(int32_t left, int32_t top, int32_t right, int32_t
     endClip();
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    clipSaved_ = SavedCaches{lineWidthCache_, penStyleCache_, capCache_, joinCache_,
+    clipSaved_ = SavedCaches{lineWidthCache_, penStyleCache_, capCache_,    joinCache_,
                              fillCache_,      strokeCache_,   currentFont_, lastEmittedSize_};
     char x[kNumber3Size], y[kNumber3Size], w[kNumber3Size], h[kNumber3Size], text[96];
     formatDeviceX(left, x);

@@ -63,7 +63,9 @@ agreement::Box dotsOf(const Place &p, int dpi) {
     return {dots(p.x), dots(p.y), dots(p.x + p.width), dots(p.y + p.height)};
 }
 
-agreement::Box grown(agreement::Box b, int by) { return {b.left - by, b.top - by, b.right + by, b.bottom + by}; }
+agreement::Box grown(agreement::Box b, int by) {
+    return {b.left - by, b.top - by, b.right + by, b.bottom + by};
+}
 
 bool inside(const agreement::Box &b, int x, int y) {
     return x >= b.left && x < b.right && y >= b.top && y < b.bottom;
@@ -107,8 +109,8 @@ void expectChartAgrees(const char *name, const agreement::Raster &image, const a
     for (const uint32_t colour : colours) {
         agreement::Disagreement shown;
         shown.cells = agreement::colourDisagreement(image, render, colour, box, kCell);
-        EXPECT_TRUE(shown.cells.empty()) << name << ", colour " << std::hex << colour << std::dec << ": "
-                                         << agreement::describe(shown);
+        EXPECT_TRUE(shown.cells.empty())
+            << name << ", colour " << std::hex << colour << std::dec << ": " << agreement::describe(shown);
     }
 }
 
@@ -138,8 +140,8 @@ TEST(ChartAgreement, TenKindsAsOnThePageImage) {
         for (size_t i = 0; i < std::size(kCharts); ++i) {
             const Chart &c = kCharts[i];
             const Place p = placeOf(i);
-            EXPECT_EQ(kbDrawGraph(h, c.type, p.x, p.y, p.width, p.height, c.values, c.fonts, c.options, c.series,
-                                  c.items),
+            EXPECT_EQ(kbDrawGraph(h, c.type, p.x, p.y, p.width, p.height, c.values, c.fonts, c.options,
+                                  c.series, c.items),
                       0)
                 << c.name;
         }

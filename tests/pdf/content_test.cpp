@@ -315,15 +315,13 @@ TEST(PdfContent, ArcOnAnEllipseEndsOnTheRadialsThroughItsPoints) {
     // A 3:1 ellipse round (300, 100); the radials at 45 degrees up to the
     // right and up to the left meet it at (394.87, 5.13) and (205.13, 5.13),
     // not at the ellipse's 45-degree parameter points (512, 29), (88, 29).
-    const std::string content = pageContent("ellipse-arc", [](PdfDocument *d) {
-        pdfArc(d, 1, 0, 0, 0, 600, 200, 400, 0, 200, 0);
-    });
+    const std::string content =
+        pageContent("ellipse-arc", [](PdfDocument *d) { pdfArc(d, 1, 0, 0, 0, 600, 200, 400, 0, 200, 0); });
     EXPECT_NE(content.find("197.5 839.5 m "), std::string::npos) << content;
     EXPECT_NE(content.find("102.5 839.5 l  S\r\n"), std::string::npos) << content;
     // The box in either corner order.
-    const std::string turned = pageContent("ellipse-arc-turned", [](PdfDocument *d) {
-        pdfArc(d, 1, 0, 600, 200, 0, 0, 400, 0, 200, 0);
-    });
+    const std::string turned = pageContent(
+        "ellipse-arc-turned", [](PdfDocument *d) { pdfArc(d, 1, 0, 600, 200, 0, 0, 400, 0, 200, 0); });
     EXPECT_EQ(turned, content);
 }
 

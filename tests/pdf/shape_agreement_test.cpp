@@ -80,8 +80,8 @@ std::vector<ShapeRow> arcRows() {
         for (const Oval &oval : kOvals)
             for (const Angles &a : kAngles) {
                 if (oval.across == oval.down && (a.start == 100 || a.start == 300)) continue;
-                const std::string name = std::string(kind.name) + "-" + oval.name + "-" + std::to_string(a.start) +
-                                         "-" + std::to_string(a.end);
+                const std::string name = std::string(kind.name) + "-" + oval.name + "-" +
+                                         std::to_string(a.start) + "-" + std::to_string(a.end);
                 rows.push_back({name, [kind, oval, a](int32_t h, const Slot &s) {
                                     int32_t sx = 0, sy = 0, ex = 0, ey = 0;
                                     radial(s, a.start, sx, sy);

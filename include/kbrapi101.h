@@ -997,8 +997,11 @@ enum {
  *          0: 1).
  *
  * Axis charts need maximum > minimum and step > 0 and a box with room for
- * every step and category (each at least one dot); pies need values that do
- * not sum to 0 (a single series is a full disc). Texts are in the job's
+ * every step and category (each at least one dot). Flat bars, areas, lines
+ * and scatter points of values past the scale are cut at the plot's edges
+ * on every output (line markers a marker's size beyond them); 3D bars are
+ * not cut. Pies need values that do not sum to 0 (a single series is a
+ * full disc). Texts are in the job's
  * string mode (code page 932, or UTF-8 in string mode 2).
  *
  * Results: 0 drawn, also for an empty values text (nothing drawn, no page

@@ -8,12 +8,15 @@
 #include "barcode/chart_primitives.h"
 #include "core/job_table.h"
 #include "draw/device_layer.h"
+#include "pdf/pdf_facade.h"
 #include "platform/win.h"
 
 namespace {
 
 // Offsets beyond this many dots are all cut by the clipping or the page.
-constexpr int64_t OFFSET_LIMIT = int64_t{1} << 26;
+// On PDF pages such coordinates still fit the writer's numbers (at most
+// nine characters), so a bar past the scale keeps its shape up to the clip.
+constexpr int64_t OFFSET_LIMIT = int64_t{1} << 20;
 
 // a * b / c truncated toward zero without overflow; 0 for c = 0.
 int32_t scaleOffset(int64_t a, int64_t b, int64_t c) {
@@ -22,18 +25,29 @@ int32_t scaleOffset(int64_t a, int64_t b, int64_t c) {
     return static_cast<int32_t>(std::clamp<__int128>(v, -OFFSET_LIMIT, OFFSET_LIMIT));
 }
 
-// The clipping region of a drawer, removed when it ends.
+// The clipping region of a drawer, removed when it ends. On PDF pages the
+// same box is a clip path around the drawing, the state restored after it.
 class ChartClip {
 public:
     ChartClip(int32_t handle, win::HDC dc) : handle_(handle), dc_(dc) {}
-    ~ChartClip() { devSelectClipRgn(handle_, dc_, nullptr); }
+    ~ChartClip() {
+        devSelectClipRgn(handle_, dc_, nullptr);
+        if (PdfDocument *pdf = pdfDocument()) pdfEndClip(pdf);
+    }
+    ChartClip(const ChartClip &) = delete;
+    ChartClip &operator=(const ChartClip &) = delete;
     void set(int32_t l, int32_t t, int32_t r, int32_t b) {
         win::HRGN region = win::CreateRectRgn(l, t, r, b);
         devSelectClipRgn(handle_, dc_, region);
         if (region) win::DeleteObject(region);
+        if (PdfDocument *pdf = pdfDocument()) pdfBeginClip(pdf, l, t, r, b);
     }
 
 private:
+    PdfDocument *pdfDocument() const {
+        JobContext *job = chartOnPdf(handle_) ? liveJob(handle_) : nullptr;
+        return job ? job->pdfDocument : nullptr;
+    }
     int32_t handle_;
     win::HDC dc_;
 };

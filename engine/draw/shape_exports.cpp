@@ -66,7 +66,9 @@ void sendPdfShapeState(JobContext &job) {
     PdfDocument *doc = job.pdfDocument;
     int32_t dash = PEN_STYLE_NONE;
     if (job.fillShapes == 1) {
+        // Round ends and corners, as the page image's pen draws them.
         pdfSetLineCap(doc, 0);
+        pdfSetLineJoin(doc, 0);
         pdfSetLineWidth(doc, mm100ToDevice(job.currentPenWidth, PDF_UNITS_DPI));
         dash = job.currentPenStyle;
     }

@@ -24,13 +24,15 @@ Rgb splitColour(uint32_t colour) {
             static_cast<int32_t>((colour >> 16) & 0xFF)};
 }
 
+constexpr double kPi = 3.14159265358979323846;
+
 // Only the direction of the offset matters: 0 (or 360) straight below the
 // centre, 90 to the right, 180 above, 270 to the left.
 double arcEndAngle(double dx, double dy) {
     if (dx == 0 && dy == 0) return 90;
     if (dx == 0) return dy > 0 ? 360 : 180;
     if (dy == 0) return dx > 0 ? 90 : 270;
-    double d = std::atan(dy / dx) * 180 / 3.1415;
+    double d = std::atan(dy / dx) * 180 / kPi;
     if (dx < 0) d += 180;
     else if (dy < 0) d += 360;
     double angle = 450 - d;
@@ -141,8 +143,9 @@ int32_t PdfDocument::endPageContent() {
     if (content_.empty()) return 0;
     PdfObject *object = objectAt(currentContent_);
     if (!object) return 0;
-    // Balance the page's opening "q" so the page leaves the graphics state
-    // stack as it found it.
+    // Balance a clip left open and the page's opening "q" so the page
+    // leaves the graphics state stack as it found it.
+    endClip();
     appendContent("Q\r\n");
     const auto length = static_cast<int32_t>(content_.size());
     std::string packed;
@@ -227,6 +230,40 @@ int32_t PdfDocument::strokePath() {
     return 0;
 }
 
+int32_t PdfDocument::beginClip(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (!contentOpen()) return -1;
+    endClip();
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    clipSaved_ = SavedCaches{lineWidthCache_, penStyleCache_, capCache_,    joinCache_,
+                             fillCache_,      strokeCache_,   currentFont_, lastEmittedSize_};
+    char x[kNumber3Size], y[kNumber3Size], w[kNumber3Size], h[kNumber3Size], text[96];
+    formatDeviceX(left, x);
+    formatDeviceY(bottom, y);
+    formatNumber3((static_cast<double>(right) - left) * 0.5, w);
+    formatNumber3((static_cast<double>(bottom) - top) * 0.5, h);
+    std::snprintf(text, sizeof text, "q\r\n%s %s %s %s re W n\r\n", x, y, w, h);
+    appendContent(text);
+    return 0;
+}
+
+int32_t PdfDocument::endClip() {
+    if (!clipSaved_) return 0;
+    const SavedCaches saved = *clipSaved_;
+    clipSaved_.reset();
+    appendContent("Q\r\n");
+    lineWidthCache_ = saved.lineWidth;
+    penStyleCache_ = saved.penStyle;
+    capCache_ = saved.cap;
+    joinCache_ = saved.join;
+    fillCache_ = saved.fill;
+    strokeCache_ = saved.stroke;
+    // A font chosen inside is chosen again outside.
+    if (currentFont_ > 0 && (currentFont_ != saved.font || lastEmittedSize_ != saved.fontSize))
+        writeFontSelection(currentFont_, lastEmittedSize_);
+    return 0;
+}
+
 int32_t PdfDocument::rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     return rectangleIn(RectangleUnit::Unit, left, top, right, bottom);
 }
@@ -307,13 +344,17 @@ int32_t PdfDocument::ellipse(int32_t left, int32_t top, int32_t right, int32_t b
 
 int32_t PdfDocument::arc(int32_t kind, int32_t continueFlag, int32_t left, int32_t top, int32_t right,
                          int32_t bottom, int32_t startX, int32_t startY, int32_t endX, int32_t endY) {
-    const double rx = (static_cast<double>(right) - left) / 2;
-    const double ry = (static_cast<double>(bottom) - top) / 2;
-    const double cx = left + rx, cy = top + ry;
-    const double startAngle = arcEndAngle(startX - cx, startY - cy);
-    const double endAngle = arcEndAngle(endX - cx, endY - cy);
+    // The box in either corner order, as on every other output.
+    const double rx = std::fabs(static_cast<double>(right) - left) / 2;
+    const double ry = std::fabs(static_cast<double>(bottom) - top) / 2;
+    const double cx = (static_cast<double>(left) + right) / 2, cy = (static_cast<double>(top) + bottom) / 2;
+    // The angles of the ellipse's own parameter at which the radials through
+    // the start and end points meet it: the offsets taken in circle terms.
+    auto circleTerms = [](double offset, double radius) { return radius > 0 ? offset / radius : offset; };
+    const double startAngle = arcEndAngle(circleTerms(startX - cx, rx), circleTerms(startY - cy, ry));
+    const double endAngle = arcEndAngle(circleTerms(endX - cx, rx), circleTerms(endY - cy, ry));
     auto pointAt = [&](double angle, const char *format) {
-        double a = angle * 3.14159 / 180;
+        double a = angle * kPi / 180;
         appendPathPoint(format, cx + rx * std::sin(a), cy + ry * std::cos(a));
     };
     if (continueFlag == 0) clearPath();
@@ -585,6 +626,7 @@ int32_t PdfDocument::makeHatchPattern(int32_t kind) {
 }
 
 void PdfDocument::resetGraphicsCache() {
+    clipSaved_.reset();
     lineWidthCache_ = -1;
     penStyleCache_ = -1;
     capCache_ = -1;

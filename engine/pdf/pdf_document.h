@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +112,11 @@ public:
     int32_t polyBezierTo(const int32_t *points, int32_t count);
     int32_t paintPath();
     int32_t strokePath();
+    // Drawing between these is cut at the box (device units): the state is
+    // saved with the clip and restored at its end, where the caches take
+    // back what they held at its start. A second beginClip ends the first.
+    int32_t beginClip(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    int32_t endClip();
     int32_t setLineWidth(int32_t width);
     int32_t setDashStyle(int32_t style);
     int32_t setLineCap(int32_t cap);
@@ -280,6 +286,13 @@ private:
     PdfColor text_{0, 0, 0};
     PdfColor stroke_;
     int32_t backgroundMode_ = 2;
+    // The caches when the open clip saved the state.
+    struct SavedCaches {
+        int32_t lineWidth, penStyle, cap, join;
+        PdfColor fill, stroke;
+        int32_t font, fontSize;
+    };
+    std::optional<SavedCaches> clipSaved_;
 
     // Font selection values.
     int32_t fontSize_ = 100, fontItalic_ = 0, fontBold_ = 0, fontWidth_ = 100, fontAngle_ = 0;

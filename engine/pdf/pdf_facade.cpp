@@ -133,6 +133,12 @@ int32_t pdfFillPath(PdfDocument *document) {
 int32_t pdfStrokePath(PdfDocument *document) {
     return forward(document, [&](PdfDocument &d) { return d.strokePath(); });
 }
+int32_t pdfBeginClip(PdfDocument *document, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    return forward(document, [&](PdfDocument &d) { return d.beginClip(left, top, right, bottom); });
+}
+int32_t pdfEndClip(PdfDocument *document) {
+    return forward(document, [&](PdfDocument &d) { return d.endClip(); });
+}
 
 int32_t pdfSetLineWidth(PdfDocument *document, int32_t width) {
     return forward(document, [&](PdfDocument &d) { return d.setLineWidth(width); });

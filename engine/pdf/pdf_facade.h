@@ -55,6 +55,10 @@ int32_t pdfMoveTo(PdfDocument *document, int32_t x, int32_t y);
 int32_t pdfLineTo(PdfDocument *document, int32_t x, int32_t y);
 int32_t pdfFillPath(PdfDocument *document);
 int32_t pdfStrokePath(PdfDocument *document);
+// Drawing up to pdfEndClip is cut at the box; the state set in between ends
+// with it. A second pdfBeginClip ends the first.
+int32_t pdfBeginClip(PdfDocument *document, int32_t left, int32_t top, int32_t right, int32_t bottom);
+int32_t pdfEndClip(PdfDocument *document);
 
 // ---- drawing state ----
 int32_t pdfSetLineWidth(PdfDocument *document, int32_t width); // 1/200 point

@@ -130,12 +130,14 @@ BOOL arcShape(HDC h, ArcKind kind, int l, int t, int r, int b, int xs, int ys, i
     switch (kind) {
     case ArcKind::Arc: return drawOpen(*dc, f);
     case ArcKind::ArcTo: {
-        f.points.insert(f.points.begin(), DPoint{static_cast<double>(dc->state.position.x),
-                                                 static_cast<double>(dc->state.position.y)});
-        const DPoint end = f.points.back();
+        f.points.insert(f.points.begin(), dp(dc->state.position));
+        // The arc ends on the whole dot that becomes the current position,
+        // so that a path goes on from there in the same figure.
+        const POINT end{static_cast<LONG>(std::lround(f.points.back().x)),
+                        static_cast<LONG>(std::lround(f.points.back().y))};
+        f.points.back() = dp(end);
         const BOOL ok = drawOpen(*dc, f);
-        dc->state.position =
-            POINT{static_cast<LONG>(std::lround(end.x)), static_cast<LONG>(std::lround(end.y))};
+        dc->state.position = end;
         return ok;
     }
     case ArcKind::Pie:

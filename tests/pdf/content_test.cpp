@@ -240,6 +240,26 @@ const OperatorCase kOperatorCases[] = {
          pdfStrokePath(d);
      },
      "-99999.999 842 m 99999.999 -158 l  S\r\n"},
+    // A clip saves the state; at its end the caches take back what they
+    // held before it, so what was set inside is written again after it.
+    {"clip",
+     [](PdfDocument *d) {
+         pdfBeginClip(d, 300, 50, 100, 200);
+         pdfSetLineWidth(d, 300);
+         pdfSetPenColor(d, 0x0000FF);
+         pdfEndClip(d);
+         pdfSetLineWidth(d, 300);
+         pdfSetPenColor(d, 0x0000FF);
+         pdfEndClip(d); // no clip open: nothing
+     },
+     "q\r\n50 742 100 75 re W n\r\n1.5 w\r\n1 0 0 RG\r\n1 0 0 rg\r\nQ\r\n1.5 w\r\n1 0 0 RG\r\n1 0 0 rg\r\n"},
+    // A second clip ends the first; the page's end ends the last.
+    {"clip-twice",
+     [](PdfDocument *d) {
+         pdfBeginClip(d, 0, 0, 2, 2);
+         pdfBeginClip(d, 0, 0, 4, 4);
+     },
+     "q\r\n0 841 1 1 re W n\r\nQ\r\nq\r\n0 840 2 2 re W n\r\nQ\r\n"},
 };
 
 TEST(PdfContent, OperatorsAsWritten) {
@@ -289,6 +309,20 @@ TEST(PdfContent, ArcInOneDegreeSteps) {
     });
     EXPECT_EQ(count(content, " m "), 1u);
     EXPECT_EQ(count(content, " l "), 92u); // the joining start, 90 .. 179 and the end point
+}
+
+TEST(PdfContent, ArcOnAnEllipseEndsOnTheRadialsThroughItsPoints) {
+    // A 3:1 ellipse round (300, 100); the radials at 45 degrees up to the
+    // right and up to the left meet it at (394.87, 5.13) and (205.13, 5.13),
+    // not at the ellipse's 45-degree parameter points (512, 29), (88, 29).
+    const std::string content =
+        pageContent("ellipse-arc", [](PdfDocument *d) { pdfArc(d, 1, 0, 0, 0, 600, 200, 400, 0, 200, 0); });
+    EXPECT_NE(content.find("197.5 839.5 m "), std::string::npos) << content;
+    EXPECT_NE(content.find("102.5 839.5 l  S\r\n"), std::string::npos) << content;
+    // The box in either corner order.
+    const std::string turned = pageContent(
+        "ellipse-arc-turned", [](PdfDocument *d) { pdfArc(d, 1, 0, 600, 200, 0, 0, 400, 0, 200, 0); });
+    EXPECT_EQ(turned, content);
 }
 
 TEST(PdfContent, HatchPatternWrittenOncePerDocumentAndListedPerPage) {

@@ -238,6 +238,28 @@ TEST(PdfFonts, VerticalFaceTakesTheVerticalEncodings) {
     EXPECT_EQ(fonts[1].encoding, "UniJIS-UCS2-V");
 }
 
+TEST(PdfFonts, AFontChosenInsideAClipIsChosenAgainAfterIt) {
+    MeasuringDc m;
+    PdfDocument *d = openDocument();
+    ASSERT_EQ(pdfSetFont(d, m.dc, "Arial", 105, 0, 0, 100, 0), 0);
+    ASSERT_EQ(pdfBeginClip(d, 0, 0, 400, 400), 0);
+    ASSERT_EQ(pdfSetFont(d, m.dc, "Arial", 200, 0, 0, 100, 0), 0);
+    const std::string tf = "/F" + std::to_string(d->currentFont()) + " 20 Tf ";
+    ASSERT_EQ(pdfEndClip(d), 0);
+    const std::string content(d->content());
+    const size_t restored = content.rfind("Q\r\n");
+    ASSERT_NE(restored, std::string::npos) << content;
+    EXPECT_EQ(content.substr(restored), "Q\r\n" + tf) << content;
+    // Text after the clip shows in the font chosen last.
+    showTextA(d, 40, 40, "x", 20);
+    // A clip without a change of font leaves the selection alone.
+    const size_t selections = count(std::string(d->content()), " Tf ");
+    ASSERT_EQ(pdfBeginClip(d, 0, 0, 400, 400), 0);
+    ASSERT_EQ(pdfEndClip(d), 0);
+    EXPECT_EQ(count(std::string(d->content()), " Tf "), selections);
+    finishDocument(d, "fonts-clip");
+}
+
 TEST(PdfFonts, EachFaceIsWrittenOncePerDocumentAndSelectedOnlyWhenItChanges) {
     MeasuringDc m;
     PdfDocument *d = openDocument();

@@ -2,6 +2,7 @@
 // shapes, lines, arcs, fills, brushes, pens and blits paint on memory bitmaps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -188,6 +189,39 @@ TEST(GdiDraw, ArcsRunCounterClockwiseUnlessToldOtherwise) {
     EXPECT_TRUE(Chord(c.dc, 0, 0, 21, 21, 10, 20, 20, 10));
     EXPECT_EQ(GetPixel(c.dc, 16, 16), GREY);
     EXPECT_EQ(GetPixel(c.dc, 12, 12), WHITE); // the centre side of the chord
+}
+
+TEST(GdiDraw, ArcToInAPathGoesOnInTheSameFigure) {
+    // The front wall of a flat cylinder, as a 3D pie slice draws it: down
+    // from the left end, along the lower rim, up, and back along the upper
+    // rim. The arcs end off whole dots; the path stays one figure, so filling
+    // it closes nothing across the top face above the upper rim.
+    Surface s(60, 40);
+    Use brush(s.dc, CreateSolidBrush(GREY));
+    const int depth = 8;
+    const POINT left{2, 11}, front{40, 20}; // on the upper rim of (2, 2)-(58, 22)
+    EXPECT_TRUE(BeginPath(s.dc));
+    MoveToEx(s.dc, left.x, left.y, nullptr);
+    LineTo(s.dc, left.x, left.y + depth);
+    EXPECT_TRUE(ArcTo(s.dc, 2, 2 + depth, 58, 22 + depth, left.x, left.y + depth, front.x, front.y + depth));
+    LineTo(s.dc, front.x, front.y + depth);
+    LineTo(s.dc, front.x, front.y);
+    SetArcDirection(s.dc, AD_CLOCKWISE);
+    EXPECT_TRUE(ArcTo(s.dc, 2, 2, 58, 22, front.x, front.y, left.x, left.y));
+    LineTo(s.dc, left.x, left.y);
+    EXPECT_TRUE(EndPath(s.dc));
+    SetArcDirection(s.dc, AD_COUNTERCLOCKWISE);
+    EXPECT_TRUE(StrokeAndFillPath(s.dc));
+    // Nothing more than a dot above the upper rim (centre (29.5, 11.5),
+    // half axes 27.5 and 9.5 in dot centres).
+    int above = 0;
+    for (int x = 3; x < 57; ++x) {
+        const double u = (x - 29.5) / 27.5;
+        const double rim = 11.5 + 9.5 * std::sqrt(1 - u * u);
+        for (int y = 0; y < rim - 1.5; ++y) above += GetPixel(s.dc, x, y) != WHITE;
+    }
+    EXPECT_EQ(above, 0) << s.art();
+    EXPECT_EQ(GetPixel(s.dc, 20, 25), GREY) << s.art(); // the wall itself
 }
 
 TEST(GdiDraw, PolygonFillsAlternate) {

@@ -20,7 +20,6 @@
 namespace agreement {
 namespace {
 
-constexpr int kCell = 16;
 constexpr int kInkLevel = 160;
 
 std::string quoted(const std::string &path) { return "'" + path + "'"; }
@@ -119,24 +118,32 @@ Raster renderGhostscript(const std::string &pdf, int dpi) {
     return readPpm(out);
 }
 
-// Ink dots of a raster grown by `by` dots in every direction, over the
-// area both rasters cover.
-std::vector<uint8_t> grownInk(const Raster &r, int width, int height, int by) {
+using DotTest = std::function<bool(const Raster &, int x, int y)>;
+
+// The dots of a raster that `picked` takes, grown by `by` dots in every
+// direction, over the area both rasters cover (`width` x `height`); only
+// what reaches into `within` is worked out.
+std::vector<uint8_t> grownDots(const Raster &r, int width, int height, int by, const DotTest &picked,
+                               const Box &within) {
     std::vector<uint8_t> rows(static_cast<size_t>(width) * height, 0), out(rows.size(), 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            if (!r.ink(x, y)) continue;
+    const int left = std::max(0, within.left - by), right = std::min(width, within.right + by);
+    const int top = std::max(0, within.top - by), bottom = std::min(height, within.bottom + by);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            if (!picked(r, x, y)) continue;
             for (int dx = std::max(0, x - by); dx <= std::min(width - 1, x + by); ++dx)
                 rows[static_cast<size_t>(y) * width + dx] = 1;
         }
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
             if (!rows[static_cast<size_t>(y) * width + x]) continue;
             for (int dy = std::max(0, y - by); dy <= std::min(height - 1, y + by); ++dy)
                 out[static_cast<size_t>(dy) * width + x] = 1;
         }
     return out;
 }
+
+bool inked(const Raster &r, int x, int y) { return r.ink(x, y); }
 
 } // namespace
 
@@ -185,7 +192,7 @@ Outputs drawScene(const Scene &scene, const std::string &folder) {
         EXPECT_GT(h, 0) << scene.name << ": open error " << kbGetOpenError();
         if (h <= 0) continue;
         if (scene.settings) scene.settings(h);
-        EXPECT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 0, 0), 0) << scene.name;
+        EXPECT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, scene.zoom, 0, 0), 0) << scene.name;
         const std::string png = folder + "/" + scene.name + ".png";
         EXPECT_EQ(kbStartDoc(h, scene.name.c_str(), pdf ? nullptr : png.c_str()), 0) << scene.name;
         if (scene.draw) scene.draw(h);
@@ -276,27 +283,61 @@ constexpr int kStrayDots = 2;     // single dots that two rasterizers set apart
 
 } // namespace
 
-Disagreement disagreement(const Raster &image, const Raster &render, Box area) {
+namespace {
+
+// The area both rasters cover, within `area` (all of it when empty).
+Box commonArea(const Raster &image, const Raster &render, Box area) {
     const int width = std::min(image.width, render.width), height = std::min(image.height, render.height);
     if (area.empty()) area = {0, 0, width, height};
-    area = {std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, width),
+    return {std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, width),
             std::min(area.bottom, height)};
-    Disagreement d;
-    if (area.empty()) return d;
-    const std::vector<uint8_t> nearImage = grownInk(image, width, height, kFar);
-    const std::vector<uint8_t> nearRender = grownInk(render, width, height, kFar);
-    for (int top = area.top; top < area.bottom; top += kCell)
-        for (int left = area.left; left < area.right; left += kCell) {
+}
+
+// Cells holding more than kStrayDots dots that `picked` takes on one raster
+// farther than kFar dots from any it takes on the other.
+std::vector<Disagreement::Cell> farCells(const Raster &image, const Raster &render, const Box &area, int cell,
+                                         const DotTest &picked) {
+    std::vector<Disagreement::Cell> cells;
+    if (area.empty() || cell <= 0) return cells;
+    const int width = std::min(image.width, render.width), height = std::min(image.height, render.height);
+    const std::vector<uint8_t> nearImage = grownDots(image, width, height, kFar, picked, area);
+    const std::vector<uint8_t> nearRender = grownDots(render, width, height, kFar, picked, area);
+    for (int top = area.top; top < area.bottom; top += cell)
+        for (int left = area.left; left < area.right; left += cell) {
             Disagreement::Cell c;
-            c.cell = {left, top, std::min(left + kCell, area.right), std::min(top + kCell, area.bottom)};
+            c.cell = {left, top, std::min(left + cell, area.right), std::min(top + cell, area.bottom)};
             for (int y = c.cell.top; y < c.cell.bottom; ++y)
                 for (int x = c.cell.left; x < c.cell.right; ++x) {
                     const size_t at = static_cast<size_t>(y) * width + x;
-                    if (render.ink(x, y) && !nearImage[at]) ++c.strayDots;
-                    if (image.ink(x, y) && !nearRender[at]) ++c.missingDots;
+                    if (picked(render, x, y) && !nearImage[at]) ++c.strayDots;
+                    if (picked(image, x, y) && !nearRender[at]) ++c.missingDots;
                 }
-            if (c.strayDots > kStrayDots || c.missingDots > kStrayDots) d.cells.push_back(c);
+            if (c.strayDots > kStrayDots || c.missingDots > kStrayDots) cells.push_back(c);
         }
+    return cells;
+}
+
+} // namespace
+
+std::vector<Disagreement::Cell> colourDisagreement(const Raster &image, const Raster &render, uint32_t rgb,
+                                                   Box area, int cell) {
+    constexpr int kNear = 32;
+    const DotTest ofColour = [rgb](const Raster &r, int x, int y) {
+        const uint32_t v = r.at(x, y);
+        for (int shift : {16, 8, 0})
+            if (std::abs(static_cast<int>((v >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) >
+                kNear)
+                return false;
+        return true;
+    };
+    return farCells(image, render, commonArea(image, render, area), cell, ofColour);
+}
+
+Disagreement disagreement(const Raster &image, const Raster &render, Box area, int cell) {
+    area = commonArea(image, render, area);
+    Disagreement d;
+    if (area.empty()) return d;
+    d.cells = farCells(image, render, area, cell, inked);
     for (const Cluster &c : inkClusters(image, render, area)) {
         if (c.box.right - c.box.left > kLargestGlyph || c.box.bottom - c.box.top > kLargestGlyph) continue;
         if (c.image.dots == 0) continue; // left to the far ink of the cells

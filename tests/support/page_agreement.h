@@ -41,6 +41,9 @@ struct Scene {
     fb::Form form;
     std::function<void(int32_t handle)> settings;
     std::function<void(int32_t handle)> draw;
+    // The form's zoom (percent): page images are drawn at 96 dpi times it,
+    // PDF pages always at 100. At 150 both lay out in the same 1/144 inch.
+    int32_t zoom = 100;
 };
 
 struct Outputs {
@@ -93,8 +96,15 @@ struct Disagreement {
     bool shifted() const { return std::abs(meanDx) > meanShift || std::abs(meanDy) > meanShift; }
     bool empty() const { return cells.empty() && glyphs.empty() && !shifted(); }
 };
-// Compared inside `area` only (the whole page when empty).
-Disagreement disagreement(const Raster &image, const Raster &render, Box area = {});
+// Compared inside `area` only (the whole page when empty), in cells of
+// `cell` x `cell` dots.
+Disagreement disagreement(const Raster &image, const Raster &render, Box area = {}, int cell = 16);
+// The cells (as above) where the dots of one colour disagree: dots within
+// 32 of `rgb` (0x00RRGGBB) in every channel on one raster farther than two
+// dots from dots of that colour on the other. Shows a shape's parts where
+// their outline alone hides them, such as the slices of a pie.
+std::vector<Disagreement::Cell> colourDisagreement(const Raster &image, const Raster &render, uint32_t rgb,
+                                                   Box area = {}, int cell = 16);
 std::string describe(const Disagreement &d, size_t upTo = 8);
 
 // Saves the three pictures side by side (image, render, differences in

@@ -277,7 +277,7 @@ public:
     }
 
     // The underline and strike-line pens; false when one cannot be made
-    // (no line is drawn then).
+    // (the box then draws none of its lines).
     bool makeRulePens() {
         bool made = true;
         if (a.underlineStyle != 0) {

@@ -335,8 +335,8 @@ int32_t rotateGlyphBmp(int32_t handle, win::HDC dc, int32_t angle, win::COLORREF
 int32_t stretchGlyphBmp(win::HDC dc, const win::BITMAPINFO *sourceInfo, const uint8_t *sourcePixels,
                         int32_t outWidth, int32_t outHeight, int32_t size, uint8_t *fileHeader,
                         win::BITMAPINFOHEADER *infoHeader, uint8_t *pixels) {
-    if (!sourceInfo || !sourcePixels || !fileHeader || !infoHeader || !pixels || outWidth < 1 || outHeight < 1 ||
-        size != dib24Bytes(outWidth, outHeight))
+    if (!sourceInfo || !sourcePixels || !fileHeader || !infoHeader || !pixels || outWidth < 1 ||
+        outHeight < 1 || size != dib24Bytes(outWidth, outHeight))
         return -4;
     WorkSurface target(dc, outWidth, outHeight);
     if (!target.dc()) return -4;

@@ -97,7 +97,8 @@ bool turnAndDraw(int32_t handle, win::HDC dc, const GlyphPicture &source, const 
                        dibSize24(side, side), turned.file(), turned.header(), turned.rows()) != 0)
         return false;
     if (stretchGlyphBmp(dc, turned.info(), turned.rows(), square.width, square.height,
-                        dibSize24(square.width, square.height), drawn.file(), drawn.header(), drawn.rows()) != 0)
+                        dibSize24(square.width, square.height), drawn.file(), drawn.header(),
+                        drawn.rows()) != 0)
         return false;
     devStretchDIBits(handle, dc, square.x, square.y, square.width, square.height, 0, 0, square.width,
                      square.height, drawn.rows(), drawn.info(), win::DIB_RGB_COLORS, win::SRCAND);
@@ -153,7 +154,7 @@ GlyphPictureResult drawUprightGlyph(int32_t handle, win::HDC dc, uint16_t code, 
     const GlyphPictureResult loaded = loadPicture(handle, code, colour, picture);
     if (loaded != GlyphPictureResult::Drawn) return loaded;
     return turnAndDraw(handle, dc, picture, place, 0, false, colour) ? GlyphPictureResult::Drawn
-                                                                      : GlyphPictureResult::Failed;
+                                                                     : GlyphPictureResult::Failed;
 }
 
 GlyphPictureResult drawTurnedGlyph(int32_t handle, win::HDC dc, uint16_t code, char16_t unit,

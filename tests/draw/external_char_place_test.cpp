@@ -77,7 +77,8 @@ protected:
         const int32_t x = ORIGIN + column * STEP_X, y = ORIGIN + row * STEP_Y;
         if (!wide) {
             ASSERT_EQ(kbDrawText(h, x, y, x + SIDE, y + SIDE, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
-                                 KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, cp932Of(chars).c_str()),
+                                 KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
+                                 cp932Of(chars).c_str()),
                       0);
             return;
         }
@@ -187,8 +188,8 @@ void ExternalCharPlace::expectOneRule(const Drawn &pngFree, const Drawn &pngForm
         for (const Drawn *d : {&pngFree, &pngForm, &pdfFree, &pdfForm})
             EXPECT_TRUE(within(d->half[i], d->full[i], 1)) << show(d->half[i]) << show(d->full[i]) << at;
         expectWithin(pngForm.half[i],
-                     {pngForm.full[i].left, pngForm.full[i].top, pngForm.full[i].right, pngForm.full[i].cy()}, 2,
-                     "upright top half with a form" + at);
+                     {pngForm.full[i].left, pngForm.full[i].top, pngForm.full[i].right, pngForm.full[i].cy()},
+                     2, "upright top half with a form" + at);
         // After a turned "A" the picture takes the next cell along the line,
         // at the height it has alone: the text ends where the picture does,
         // its ink reaches no further up or down than the "A" and the picture
@@ -206,7 +207,8 @@ void ExternalCharPlace::expectOneRule(const Drawn &pngFree, const Drawn &pngForm
     // Each PDF picture is embedded at the size it is drawn at: square, the
     // PDF page's own resolution, the same size with and without the form.
     for (const Drawn *d : {&pdfFree, &pdfForm}) {
-        const std::regex row(R"(\n\s+1\s+\d+\s+image\s+(\d+)\s+(\d+)\s+\S+\s+\d+\s+\d+\s+\S+\s+\S+\s+\d+\s+\d+\s+(\d+)\s+(\d+))");
+        const std::regex row(
+            R"(\n\s+1\s+\d+\s+image\s+(\d+)\s+(\d+)\s+\S+\s+\d+\s+\d+\s+\S+\s+\S+\s+\d+\s+\d+\s+(\d+)\s+(\d+))");
         int rows = 0;
         for (auto it = std::sregex_iterator(d->pdfImages.begin(), d->pdfImages.end(), row);
              it != std::sregex_iterator(); ++it, ++rows) {

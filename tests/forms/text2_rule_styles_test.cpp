@@ -69,10 +69,11 @@ agreement::Scene ruledScene(int32_t (&drawResults)[2], int &drawn) {
     f.fonts.push_back({0, 0, fb::toCodePage932("ＭＳ ゴシック")});
     fb::Section s;
     s.name = "MAIN";
-    s.paperWidth = s.areaWidth = 8640;   // 6 x 5 inches: a small page read fast
+    s.paperWidth = s.areaWidth = 8640; // 6 x 5 inches: a small page read fast
     s.paperHeight = s.areaHeight = 7200;
     for (int column = 0; column < 2; ++column)
-        for (int row = 0; row < kStyleCount; ++row) s.items.push_back(ruledText(column, row, kStyles[row].code));
+        for (int row = 0; row < kStyleCount; ++row)
+            s.items.push_back(ruledText(column, row, kStyles[row].code));
     f.sections = {s};
     agreement::Scene scene;
     scene.name = "text2-rules";
@@ -83,7 +84,8 @@ agreement::Scene ruledScene(int32_t (&drawResults)[2], int &drawn) {
 
 // The item's box in dots of the raster.
 Box dotsOf(const Box &twips, int dpi) {
-    return {twips.left * dpi / 1440, twips.top * dpi / 1440, twips.right * dpi / 1440, twips.bottom * dpi / 1440};
+    return {twips.left * dpi / 1440, twips.top * dpi / 1440, twips.right * dpi / 1440,
+            twips.bottom * dpi / 1440};
 }
 
 // The longest run of ink along one row of the box, and the box's ink width.
@@ -118,10 +120,8 @@ void expectRuled(const Raster &r, int dpi, const char *output, int32_t drawResul
             const RowInk rows = rowInk(r, box);
             // A solid rule runs under or through the whole text; the letters
             // alone have no row inked across more than an "H"'s bar.
-            if (style.rule == Rule::Solid)
-                EXPECT_GE(rows.longestRun * 100, rows.inkWidth * 95) << what;
-            else
-                EXPECT_LT(rows.longestRun * 100, rows.inkWidth * 80) << what;
+            if (style.rule == Rule::Solid) EXPECT_GE(rows.longestRun * 100, rows.inkWidth * 95) << what;
+            else EXPECT_LT(rows.longestRun * 100, rows.inkWidth * 80) << what;
         }
 }
 
@@ -135,7 +135,8 @@ TEST(Text2RuleStyles, EveryStyleCodeDrawsItsTextOnPngAndPdfPages) {
     expectRuled(out.image, out.dpi, "page image", drawResult[0]);
     for (const agreement::Reader &reader : agreement::readers()) {
         const Raster render = reader.render(out.pdf, out.dpi);
-        agreement::writeComparison(out.image, render, folder.file(std::string("rules.") + reader.name + ".ppm"));
+        agreement::writeComparison(out.image, render,
+                                   folder.file(std::string("rules.") + reader.name + ".ppm"));
         expectRuled(render, out.dpi, reader.name, drawResult[1]);
     }
 }

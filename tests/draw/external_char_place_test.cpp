@@ -23,6 +23,8 @@ const Glyph FULL{0xF040, [](int, int) { return true; }};
 const Glyph TOP_HALF{0xF041, [](int, int y) { return y < GLYPH_SIZE / 2; }};
 
 const int ANGLES[] = {0, 90, 180, 270};
+// PDF pages are drawn in device units of 1/144 inch.
+constexpr int PDF_UNITS_PER_INCH = 144;
 // The boxes of one angle's texts: 30 mm squares, 45 mm apart across and
 // 33 mm down.
 constexpr int32_t STEP_X = 4500, STEP_Y = 3300, ORIGIN = 1500, SIDE = 3000;
@@ -216,9 +218,10 @@ void ExternalCharPlace::expectOneRule(const Drawn &pngFree, const Drawn &pngForm
             const int ppiX = std::stoi((*it)[3]), ppiY = std::stoi((*it)[4]);
             EXPECT_EQ(w, hgt) << d->pdfImages;
             // The full glyph's ink is the middle 100/142 of its picture.
-            EXPECT_NEAR(w * 100 / 142, d->full[0].width() * 144.0 / dpi, 3) << d->pdfImages;
-            EXPECT_NEAR(ppiX, 144, 1) << d->pdfImages;
-            EXPECT_NEAR(ppiY, 144, 1) << d->pdfImages;
+            EXPECT_NEAR(w * 100 / 142, d->full[0].width() * double(PDF_UNITS_PER_INCH) / dpi, 3)
+                << d->pdfImages;
+            EXPECT_NEAR(ppiX, PDF_UNITS_PER_INCH, 1) << d->pdfImages;
+            EXPECT_NEAR(ppiY, PDF_UNITS_PER_INCH, 1) << d->pdfImages;
         }
         EXPECT_EQ(rows, 12) << d->pdfImages; // a picture for every external character
     }

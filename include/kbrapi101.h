@@ -1539,11 +1539,13 @@ KB_API int32_t kbDrawImageData(int32_t handle, int32_t x1, int32_t y1, int32_t x
  * in UTF-16 U+E000-U+E757) are printed as pictures in text, fields and free
  * text: from the job's external-character file when it lists the character,
  * else the system's own rendering of it (a character the system has no
- * picture for is left out). The picture takes the cell of a full-width
- * character ("あ"), in the job's text colour (KB_LONG_TEXT_COLOUR), turned
- * with the text's angle (in vertical faces a further quarter turn
- * counter-clockwise); texts of forms whose fonts are not Unicode fonts
- * show the file's pictures upright. On PDF pages the pictures are images.
+ * picture for is left out). The picture fills the middle of the cell of a
+ * full-width character ("あ") at the character's place along the line, in
+ * the job's text colour (KB_LONG_TEXT_COLOUR), turned with the text's angle
+ * (in vertical faces a further quarter turn counter-clockwise); texts of
+ * forms whose fonts are not Unicode fonts show the file's pictures upright,
+ * at the same place and size. On PDF pages the pictures are images of the
+ * size they are drawn at, one pixel a PDF device unit (1/144 inch).
  *
  * kbSetString KB_STRING_EXTERNAL_CHAR_FILE names the file (1 to 260 bytes);
  * it is read whenever a character is looked up. Its layout, little-endian:

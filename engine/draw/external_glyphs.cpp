@@ -331,3 +331,23 @@ int32_t rotateGlyphBmp(int32_t handle, win::HDC dc, int32_t angle, win::COLORREF
     }
     return 0;
 }
+
+int32_t stretchGlyphBmp(win::HDC dc, const win::BITMAPINFO *sourceInfo, const uint8_t *sourcePixels,
+                        int32_t outWidth, int32_t outHeight, int32_t size, uint8_t *fileHeader,
+                        win::BITMAPINFOHEADER *infoHeader, uint8_t *pixels) {
+    if (!sourceInfo || !sourcePixels || !fileHeader || !infoHeader || !pixels || outWidth < 1 ||
+        outHeight < 1 || size != dib24Bytes(outWidth, outHeight))
+        return -4;
+    WorkSurface target(dc, outWidth, outHeight);
+    if (!target.dc()) return -4;
+    if (!target.bitmap() || !target.selected()) return -6;
+    const win::BITMAPINFOHEADER &sh = sourceInfo->bmiHeader;
+    const int32_t sourceHeight = sh.biHeight < 0 ? -sh.biHeight : sh.biHeight;
+    fillDcWhite(target.dc(), outWidth, outHeight);
+    win::StretchDIBits(target.dc(), 0, 0, outWidth, outHeight, 0, 0, sh.biWidth, sourceHeight, sourcePixels,
+                       sourceInfo, win::DIB_RGB_COLORS, win::SRCAND);
+    const auto imageSize = static_cast<uint32_t>(size);
+    if (!target.readRows(outWidth, outHeight, infoHeader, imageSize, pixels)) return -9;
+    writeBitmapFileHeader(fileHeader, imageSize);
+    return 0;
+}

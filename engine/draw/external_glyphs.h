@@ -71,3 +71,13 @@ int32_t rotateGlyphBmp(int32_t handle, win::HDC dc, int32_t angle, win::COLORREF
                        int32_t height, const win::BITMAPINFO *sourceInfo, const uint8_t *sourcePixels,
                        int32_t outWidth, int32_t outHeight, int32_t size, uint8_t *fileHeader,
                        win::BITMAPINFOHEADER *infoHeader, uint8_t *pixels);
+
+// Stretches the source picture (its own size) to outWidth x outHeight on
+// white as a page's StretchDIBits does (replicating when enlarging, ANDing
+// when shrinking), so that a picture can be handed on at the size it is
+// drawn at. The result as renderGlyphBmp's (top row first, size =
+// dibSize24(outWidth, outHeight)). 0; -4 no memory device context, -6 no
+// bitmap, -9 the picture not read back.
+int32_t stretchGlyphBmp(win::HDC dc, const win::BITMAPINFO *sourceInfo, const uint8_t *sourcePixels,
+                        int32_t outWidth, int32_t outHeight, int32_t size, uint8_t *fileHeader,
+                        win::BITMAPINFOHEADER *infoHeader, uint8_t *pixels);

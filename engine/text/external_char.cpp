@@ -51,44 +51,69 @@ GlyphPictureResult loadPicture(int32_t handle, uint16_t code, win::COLORREF colo
     return GlyphPictureResult::Drawn;
 }
 
-bool renderPicture(win::HDC dc, char16_t unit, GlyphPicture &picture) {
-    const int32_t size = dibSize24(RENDERED_SIDE, RENDERED_SIDE);
+// Room for a picture of width x height with its headers.
+bool makeRoom(GlyphPicture &picture, int32_t width, int32_t height) {
     try {
-        picture.make(BMP_FILE_HEADER_SIZE + static_cast<size_t>(size));
+        picture.make(BMP_FILE_HEADER_SIZE + static_cast<size_t>(dibSize24(width, height)));
     } catch (const std::bad_alloc &) {
         return false;
     }
+    return true;
+}
+
+bool renderPicture(win::HDC dc, char16_t unit, GlyphPicture &picture) {
+    const int32_t size = dibSize24(RENDERED_SIDE, RENDERED_SIDE);
+    if (!makeRoom(picture, RENDERED_SIDE, RENDERED_SIDE)) return false;
     return renderGlyphBmp(dc, unit, RENDERED_SIDE, RENDERED_SIDE, size, picture.file(), picture.header(),
                           picture.rows()) == 0;
 }
 
+// The square a picture is set in around its cell, in output dots.
+struct CellSquare {
+    int32_t x, y, width, height;
+};
+CellSquare squareOf(const TurnedGlyphPlace &p) {
+    int32_t s1 = 0, s2 = 0, mx = 0, my = 0;
+    rotatedSquareMetrics(p.direction, p.verticalFace ? 1 : 0, p.heightAdvance, p.cx, p.cy, &s1, &s2, &mx, &my);
+    return {p.cellX - mx / 2, p.cellY - my / 2, s1 - mx - 3, s2 - my - 3};
+}
+
+// The source stretched by the width percent (along its height when it is
+// turned `sideways`, a further quarter in a vertical face), turned by
+// `angle` into a square 1.42 times its longer side, and that square brought
+// to the size of the cell's square and drawn there one dot a pixel, so that
+// every output (a PDF page too) gets the picture as the page image shows it.
 bool turnAndDraw(int32_t handle, win::HDC dc, const GlyphPicture &source, const TurnedGlyphPlace &p,
-                 win::COLORREF colour) {
+                 int32_t angle, bool sideways, win::COLORREF colour) {
+    const int32_t scaled = p.widthPercent * RENDERED_SIDE / 100;
+    const int32_t w = sideways ? RENDERED_SIDE : scaled;
+    const int32_t h = sideways ? scaled : RENDERED_SIDE;
+    const int32_t side = std::max(w, h) * TURNED_SQUARE_PERCENT / 100;
+    const CellSquare square = squareOf(p);
+    if (w < 1 || h < 1 || side < 1 || square.width < 1 || square.height < 1) return false;
+    GlyphPicture turned, drawn;
+    if (!makeRoom(turned, side, side) || !makeRoom(drawn, square.width, square.height)) return false;
+    if (rotateGlyphBmp(handle, dc, angle, colour, w, h, source.info(), source.rows(), side, side,
+                       dibSize24(side, side), turned.file(), turned.header(), turned.rows()) != 0)
+        return false;
+    if (stretchGlyphBmp(dc, turned.info(), turned.rows(), square.width, square.height,
+                        dibSize24(square.width, square.height), drawn.file(), drawn.header(),
+                        drawn.rows()) != 0)
+        return false;
+    devStretchDIBits(handle, dc, square.x, square.y, square.width, square.height, 0, 0, square.width,
+                     square.height, drawn.rows(), drawn.info(), win::DIB_RGB_COLORS, win::SRCAND);
+    return true;
+}
+
+// The angle a picture turns by with the text: a further quarter in a
+// vertical face.
+int32_t turnOf(const TurnedGlyphPlace &p) {
     int32_t angle = p.angle;
     if (p.verticalFace) {
         angle += 90;
         if (angle >= 360) angle -= 360;
     }
-    const int32_t scaled = p.widthPercent * RENDERED_SIDE / 100;
-    const int32_t w = p.verticalFace ? RENDERED_SIDE : scaled;
-    const int32_t h = p.verticalFace ? scaled : RENDERED_SIDE;
-    const int32_t side = std::max(w, h) * TURNED_SQUARE_PERCENT / 100;
-    if (w < 1 || h < 1 || side < 1) return false;
-    const int32_t size = dibSize24(side, side);
-    GlyphPicture turned;
-    try {
-        turned.make(BMP_FILE_HEADER_SIZE + static_cast<size_t>(size));
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-    if (rotateGlyphBmp(handle, dc, angle, colour, w, h, source.info(), source.rows(), side, side, size,
-                       turned.file(), turned.header(), turned.rows()) != 0)
-        return false;
-    int32_t s1 = 0, s2 = 0, mx = 0, my = 0;
-    rotatedSquareMetrics(p.direction, p.verticalFace ? 1 : 0, p.heightAdvance, p.cx, p.cy, &s1, &s2, &mx, &my);
-    devStretchDIBits(handle, dc, p.cellX - mx / 2, p.cellY - my / 2, s1 - mx - 3, s2 - my - 3, 0, 0, side, side,
-                     turned.rows(), turned.info(), win::DIB_RGB_COLORS, win::SRCAND);
-    return true;
+    return angle;
 }
 
 } // namespace
@@ -123,15 +148,13 @@ int32_t isStoredExternalChar(int32_t handle, const char *text, const char16_t *w
     return hasExternalGlyph(handle, code, &size) == 1 ? 1 : 0;
 }
 
-GlyphPictureResult drawUprightGlyph(int32_t handle, win::HDC dc, uint16_t code, int32_t x, int32_t y,
-                                    int32_t cx, int32_t cy, win::COLORREF colour) {
+GlyphPictureResult drawUprightGlyph(int32_t handle, win::HDC dc, uint16_t code, const TurnedGlyphPlace &place,
+                                    win::COLORREF colour) {
     GlyphPicture picture;
     const GlyphPictureResult loaded = loadPicture(handle, code, colour, picture);
     if (loaded != GlyphPictureResult::Drawn) return loaded;
-    const win::BITMAPINFOHEADER &h = picture.info()->bmiHeader;
-    devStretchDIBits(handle, dc, x, y, cx, cy, 0, 0, h.biWidth, h.biHeight, picture.rows(), picture.info(),
-                     win::DIB_RGB_COLORS, win::SRCAND);
-    return GlyphPictureResult::Drawn;
+    return turnAndDraw(handle, dc, picture, place, 0, false, colour) ? GlyphPictureResult::Drawn
+                                                                     : GlyphPictureResult::Failed;
 }
 
 GlyphPictureResult drawTurnedGlyph(int32_t handle, win::HDC dc, uint16_t code, char16_t unit,
@@ -142,6 +165,7 @@ GlyphPictureResult drawTurnedGlyph(int32_t handle, win::HDC dc, uint16_t code, c
     if (loaded == GlyphPictureResult::Failed) return loaded;
     if (loaded == GlyphPictureResult::None && !renderPicture(dc, unit, picture))
         return GlyphPictureResult::Failed;
-    return turnAndDraw(handle, dc, picture, place, colour) ? GlyphPictureResult::Drawn
-                                                           : GlyphPictureResult::Failed;
+    return turnAndDraw(handle, dc, picture, place, turnOf(place), place.verticalFace, colour)
+               ? GlyphPictureResult::Drawn
+               : GlyphPictureResult::Failed;
 }

@@ -32,19 +32,21 @@ enum class GlyphPictureResult {
     Failed, // it has one, or one was rendered, but it could not be drawn
 };
 
-// The file's picture of `code`, upright, stretched to cx x cy at (x, y) with
-// SRCAND, ink in `colour`.
-GlyphPictureResult drawUprightGlyph(int32_t handle, win::HDC dc, uint16_t code, int32_t x, int32_t y,
-                                    int32_t cx, int32_t cy, win::COLORREF colour);
-
-// Where a turned picture goes: the text's angle, width percent, direction,
+// Where a picture goes: the text's angle, width percent, direction,
 // whether characters advance by their heights, the job's vertical-face
 // flag, and the character's cell (cell position and the extent of "あ").
+// Every picture, turned or upright, fills the same square around its cell,
+// whatever the job's font mode, and reaches the device at the size it is
+// drawn at.
 struct TurnedGlyphPlace {
     int32_t angle, widthPercent, direction, heightAdvance;
     bool verticalFace;
     int32_t cellX, cellY, cx, cy;
 };
+// The file's picture of `code`, upright in the square around its cell (the
+// text's angle not applied), ink in `colour`.
+GlyphPictureResult drawUprightGlyph(int32_t handle, win::HDC dc, uint16_t code, const TurnedGlyphPlace &place,
+                                    win::COLORREF colour);
 // The file's picture of `code`, else the character `unit` rendered by the
 // system, turned with the text into the square around its cell.
 GlyphPictureResult drawTurnedGlyph(int32_t handle, win::HDC dc, uint16_t code, char16_t unit,

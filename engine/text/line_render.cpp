@@ -143,8 +143,8 @@ double fineOffset(const TextContext &tc, int64_t v) {
     return std::trunc(static_cast<double>(v) * tc.outputDpi * tc.zoom / 23040.0 / 100.0);
 }
 
-// The face of PDF characters: its metrics, from which pictures of external
-// characters take their baseline shift.
+// The face of PDF characters: its metrics, from which external characters
+// drawn on the page bitmap and captured take their baseline shift.
 struct PdfFace {
     int32_t embedded = 0;
     int32_t a = 880, d = 120, l = 0, t = 880;
@@ -499,9 +499,8 @@ private:
         if (pdf && !ext) showOnPdf(cell, ch, m);
         if (pdf && ext) {
             const win::SIZE cell0 = externalCell<Char>(c.outputDc, wide ? 1 : m);
-            const GlyphPictureResult picture = drawUprightGlyph(c.handle, c.outputDc, codeOf(ch), cell.drawX,
-                                                                cell.drawY - face.shift, cell0.cx, cell0.cy,
-                                                                glyphColour());
+            const GlyphPictureResult picture =
+                drawUprightGlyph(c.handle, c.outputDc, codeOf(ch), turnedPlace(cell, cell0), glyphColour());
             if (picture != GlyphPictureResult::None) return;
             drawChars(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m);
             const win::SIZE e = extentOn(job.pageBitmapDc, ch, m);
@@ -683,10 +682,10 @@ private:
                 cell.cellX, cell.cellY,     cell0.cx,    cell0.cy};
     }
 
-    // On a PDF page: outside Unicode mode the file's picture upright at the
-    // drawing position (the character drawn and captured when the file has
+    // On a PDF page: outside Unicode mode the file's picture upright in its
+    // cell's square (the character drawn and captured when the file has
     // none); in Unicode mode the picture, or the rendered character, turned
-    // into its cell.
+    // into that square.
     void externalPictureForPdf(const Cell &cell, const Char *ch, int32_t m) {
         const win::SIZE cell0 = externalCell<Char>(c.outputDc, m);
         if (unicode) {
@@ -694,24 +693,22 @@ private:
                             glyphColour());
             return;
         }
-        const int32_t shift = wide ? 0 : face.shift;
-        if (drawUprightGlyph(c.handle, c.outputDc, codeOf(ch), cell.drawX, cell.drawY - shift, cell0.cx,
-                             cell0.cy, glyphColour()) == GlyphPictureResult::None)
+        if (drawUprightGlyph(c.handle, c.outputDc, codeOf(ch), turnedPlace(cell, cell0), glyphColour()) ==
+            GlyphPictureResult::None)
             externalCharForPdf(cell, ch, m);
     }
 
-    // On a device: outside Unicode mode the file's picture upright (at the
-    // cell position in UTF-16 lines, else at the drawing position), or the
-    // character itself from the system's user-defined characters; in Unicode
-    // mode the turned picture. False when a picture could not be drawn.
+    // On a device: outside Unicode mode the file's picture upright in its
+    // cell's square, or the character itself from the system's user-defined
+    // characters; in Unicode mode the turned picture. False when a picture
+    // could not be drawn.
     bool externalPictureOnDevice(const Cell &cell, const Char *ch, int32_t m) {
         const win::SIZE cell0 = externalCell<Char>(c.outputDc, wide ? 1 : m);
         if (unicode)
             return drawTurnedGlyph(c.handle, c.outputDc, codeOf(ch), unitOf(ch), turnedPlace(cell, cell0),
                                    glyphColour()) == GlyphPictureResult::Drawn;
-        const int32_t x = wide ? cell.cellX : cell.drawX, y = wide ? cell.cellY : cell.drawY;
         const GlyphPictureResult picture =
-            drawUprightGlyph(c.handle, c.outputDc, codeOf(ch), x, y, cell0.cx, cell0.cy, glyphColour());
+            drawUprightGlyph(c.handle, c.outputDc, codeOf(ch), turnedPlace(cell, cell0), glyphColour());
         if (picture == GlyphPictureResult::None) drawChars(c.handle, c.outputDc, cell.drawX, cell.drawY, ch, m);
         return picture != GlyphPictureResult::Failed;
     }

@@ -67,8 +67,10 @@ struct RulePens {
 
 win::HPEN makeRulePen(const TextContext &tc, const TextAttributes &a, int32_t code, int32_t *width,
                       int32_t *style) {
+    // A code the table does not list keeps these: a one-dot solid line, so
+    // that its text is still drawn, ruled.
     int32_t mm = 0, penStyle = 0;
-    if (ruledLineStyle(code, &mm, &penStyle) != 0) return nullptr;
+    ruledLineStyle(code, &mm, &penStyle);
     *width = saturateToInt32((static_cast<int64_t>(mm100ToDevice(mm, tc.outputDpi)) * tc.zoom + 99) / 100);
     *style = penStyle;
     return win::CreatePen(penStyle, *width, tc.colorOutput ? a.textColor : 0);
@@ -275,7 +277,7 @@ public:
     }
 
     // The underline and strike-line pens; false when one cannot be made
-    // (no line is drawn then).
+    // (the box then draws none of its lines).
     bool makeRulePens() {
         bool made = true;
         if (a.underlineStyle != 0) {

@@ -1,6 +1,6 @@
 // External characters: the file reader (pictures, duplicates, every hostile
 // header as "no glyph", never a read past the file, never a write past the
-// buffer), rendering and turning pictures, and texts with user-defined
+// buffer), rendering, turning and stretching pictures, and texts with user-defined
 // characters printing their pictures at the character cells on PNG and PDF
 // pages, upright, turned and in vertical faces.
 #include <cstring>
@@ -235,6 +235,53 @@ TEST_F(ExternalGlyphJob, RenderingAndTurningPictures) {
         EXPECT_EQ(at(t.wx, t.wy), 0xFFFFFFu) << t.angle;
         EXPECT_EQ(at(2, 2), 0xFFFFFFu) << t.angle; // the square's corners stay white
     }
+}
+
+TEST_F(ExternalGlyphJob, StretchingPicturesToTheSizeTheyAreDrawnAt) {
+    const int32_t h = open(KB_KIND_PNG);
+    ASSERT_EQ(kbSetString(h, KB_STRING_EXTERNAL_CHAR_FILE, glyphs.c_str()), 0);
+    std::vector<uint8_t> source(1822 + 2);
+    ASSERT_EQ(loadExternalGlyph(h, 0xF041, source.data() + 2, 1822, 0x0000FF), 1); // the top half, red
+    const auto *info = reinterpret_cast<const win::BITMAPINFO *>(source.data() + 2 + 14);
+    const uint8_t *pixels = source.data() + 2 + 54;
+    uint8_t fileHeader[14];
+    win::BITMAPINFOHEADER header{};
+    // Enlarged, shrunk and stretched unevenly: the top half stays the top
+    // half, in the picture's colour on white, top row first.
+    const struct {
+        int32_t w, h;
+    } sizes[] = {{48, 48}, {12, 12}, {60, 30}, {1, 1}};
+    for (const auto &size : sizes) {
+        const int32_t bytes = dibSize24(size.w, size.h);
+        std::vector<uint8_t> out(static_cast<size_t>(bytes));
+        ASSERT_EQ(stretchGlyphBmp(liveJob(h)->outputDc, info, pixels, size.w, size.h, bytes, fileHeader, &header,
+                                  out.data()),
+                  0)
+            << size.w << "x" << size.h;
+        EXPECT_EQ(header.biWidth, size.w);
+        EXPECT_EQ(header.biHeight, -size.h);
+        EXPECT_EQ(readI32(fileHeader, 2), bytes + 54);
+        const size_t stride = (static_cast<size_t>(size.w) * 3 + 3) / 4 * 4;
+        auto at = [&](int x, int y) {
+            const uint8_t *p = out.data() + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3;
+            return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+        };
+        EXPECT_EQ(at(size.w / 2, 0), 0x0000FFu) << size.w << "x" << size.h;
+        if (size.h > 1) {
+            EXPECT_EQ(at(size.w / 2, size.h - 1), 0xFFFFFFu) << size.w << "x" << size.h;
+        }
+    }
+    // Sizes that do not fit the buffer, and no picture.
+    std::vector<uint8_t> out(static_cast<size_t>(dibSize24(8, 8)));
+    EXPECT_EQ(stretchGlyphBmp(liveJob(h)->outputDc, info, pixels, 8, 8, dibSize24(8, 8) - 1, fileHeader, &header,
+                              out.data()),
+              -4);
+    EXPECT_EQ(stretchGlyphBmp(liveJob(h)->outputDc, info, pixels, 0, 8, dibSize24(0, 8), fileHeader, &header,
+                              out.data()),
+              -4);
+    EXPECT_EQ(stretchGlyphBmp(liveJob(h)->outputDc, nullptr, pixels, 8, 8, dibSize24(8, 8), fileHeader, &header,
+                              out.data()),
+              -4);
 }
 
 // One external character drawn as free text at a place of its own.

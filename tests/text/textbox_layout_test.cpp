@@ -71,14 +71,14 @@ TEST_F(TextBoxPage, UnderlineAndStrikeLinesFollowEveryLine) {
     }
 }
 
-TEST_F(TextBoxPage, UnmadeStrikePenDrawsNoLinesAndKeepsThePen) {
+TEST_F(TextBoxPage, UnlistedStrikeStyleDrawsItsTextRuledAndKeepsThePen) {
     const int32_t h = page(200);
     JobContext *job = lookupJobContext(h);
     TextAttributes2 r = boxRecord(h, 1000, 1000, 9000, 4000);
     r.base.underlineStyle = 5;
-    r.base.strikeStyle = 9; // no such style: no pen
+    r.base.strikeStyle = 9; // not in the style table: a one-dot solid line
     const win::HGDIOBJ before = win::GetCurrentObject(job->outputDc, win::OBJ_PEN);
-    // Pens are numbered in turn: the box's pen is the one after the probe.
+    // Pens are numbered in turn: the box's pens are the two after the probe.
     win::HPEN first = win::CreatePen(0, 1, 0);
     win::DeleteObject(first);
     win::HPEN probe = win::CreatePen(0, 1, 0);
@@ -86,10 +86,22 @@ TEST_F(TextBoxPage, UnmadeStrikePenDrawsNoLinesAndKeepsThePen) {
     ASSERT_EQ(reinterpret_cast<uintptr_t>(probe), reinterpret_cast<uintptr_t>(first) + 1);
     ASSERT_EQ(drawBox(h, r, "HHHH"), 0);
     EXPECT_EQ(win::GetCurrentObject(job->outputDc, win::OBJ_PEN), before);
-    EXPECT_TRUE(readPage(h).inkBox().empty()) << "no line drawn";
-    // The underline pen, made after the probe, is gone again.
-    const auto next = reinterpret_cast<win::HGDIOBJ>(reinterpret_cast<uintptr_t>(probe) + 1);
-    EXPECT_EQ(win::GetObjectType(next), 0u);
+    // The text is drawn, struck through and underlined from end to end.
+    const PagePixels p = readPage(h);
+    const auto ink = p.inkBox();
+    ASSERT_FALSE(ink.empty()) << "the text is drawn";
+    int fullRows = 0;
+    for (int y = ink.top; y < ink.bottom; ++y) {
+        int n = 0;
+        for (int x = ink.left; x < ink.right; ++x) n += p.ink(x, y);
+        if (n >= ink.width() - 2) ++fullRows;
+    }
+    EXPECT_GE(fullRows, 2) << "an underline and a strike line";
+    // The underline and strike pens, made after the probe, are gone again.
+    for (uintptr_t after : {1u, 2u}) {
+        const auto made = reinterpret_cast<win::HGDIOBJ>(reinterpret_cast<uintptr_t>(probe) + after);
+        EXPECT_EQ(win::GetObjectType(made), 0u) << after;
+    }
 }
 
 TEST_F(TextBoxPage, LineModesPlaceTheLines) {

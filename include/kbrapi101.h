@@ -653,9 +653,11 @@ KB_API int32_t kbGetJobStatus(const char *printer, int32_t jobId);
    KB_ERR_PRINTER_NOT_OPENED. */
 KB_API int32_t kbGetJobInfo(const char *printer, int32_t jobId, int32_t size, char *buffer);
 KB_API int32_t kbGetAllJobInfo(const char *printer, int32_t size, char *buffer);
-/* Hands the file to the printer unchanged (a raw job; printer empty or
-   null: the default printer). 0; KB_ERR_BAD_ARGUMENT (a printer name of
-   256 bytes or more) or one of these. */
+/* Hands the file to the printer unchanged and once, whatever copies the
+   printer's defaults ask for (a raw job; printer empty or null: the
+   default printer). An empty file prints nothing and leaves no job: 0.
+   0; KB_ERR_BAD_ARGUMENT (a printer name of 256 bytes or more) or one of
+   these. */
 enum {
     KB_RAW_FILE_NOT_OPENED = -4,    /* the file cannot be opened */
     KB_RAW_PRINTER_NOT_OPENED = -5, /* the printer cannot be opened, or there is none */

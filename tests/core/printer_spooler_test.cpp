@@ -217,12 +217,16 @@ TEST_F(SpoolerTest, PrintFileSendsTheFileOnceAndAnEmptyFileLeavesNoJob) {
         const std::string file = path("raw.bin");
         std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
         ASSERT_EQ(kbPrintFile(file.c_str(), "kbq2"), 0);
-        if (c.documents > 0) ASSERT_TRUE(printer->waitFor(before + c.documents, ARRIVAL));
+        if (c.documents > 0) {
+            ASSERT_TRUE(printer->waitFor(before + c.documents, ARRIVAL));
+        }
         // Nothing more comes: no second copy, no empty document.
         EXPECT_FALSE(printer->waitFor(before + c.documents + 1, std::chrono::seconds(3)));
         const std::vector<std::string> arrived = printer->documents();
         ASSERT_EQ(arrived.size(), before + c.documents);
-        if (c.documents > 0) EXPECT_TRUE(arrived.back() == c.bytes) << arrived.back().size() << " bytes arrived";
+        if (c.documents > 0) {
+            EXPECT_TRUE(arrived.back() == c.bytes) << arrived.back().size() << " bytes arrived";
+        }
         EXPECT_EQ(server.run("lpstat -h '" + server.socketPath() + "' -o kbq2"), "") << "no job left waiting";
     }
 }

@@ -136,14 +136,16 @@ struct OtherPage {
 
 bool noLead(BYTE) { return false; }
 bool leadGbkUhcBig5(BYTE b) { return b >= 0x81 && b <= 0xFE; }
-bool leadJohab(BYTE b) { return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9); }
+bool leadJohab(BYTE b) {
+    return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
+}
 
 constexpr OtherPage OTHER_PAGES[] = {
-    {874, "CP874", noLead},            {936, "CP936", leadGbkUhcBig5},   {949, "CP949", leadGbkUhcBig5},
-    {950, "CP950", leadGbkUhcBig5},    {1250, "CP1250", noLead},          {1251, "CP1251", noLead},
-    {1252, "CP1252", noLead},          {1253, "CP1253", noLead},          {1254, "CP1254", noLead},
-    {1255, "CP1255", noLead},          {1256, "CP1256", noLead},          {1257, "CP1257", noLead},
-    {1258, "CP1258", noLead},          {1361, "JOHAB", leadJohab},
+    {874, "CP874", noLead},         {936, "CP936", leadGbkUhcBig5}, {949, "CP949", leadGbkUhcBig5},
+    {950, "CP950", leadGbkUhcBig5}, {1250, "CP1250", noLead},       {1251, "CP1251", noLead},
+    {1252, "CP1252", noLead},       {1253, "CP1253", noLead},       {1254, "CP1254", noLead},
+    {1255, "CP1255", noLead},       {1256, "CP1256", noLead},       {1257, "CP1257", noLead},
+    {1258, "CP1258", noLead},       {1361, "JOHAB", leadJohab},
 };
 
 const OtherPage *otherPage(UINT codePage) {
@@ -176,7 +178,8 @@ bool decodeOther(const OtherPage &page, const BYTE *in, size_t n, bool strict, s
             }
             out.push_back(REPLACEMENT);
         } else {
-            for (size_t u = 0; u < got; u += 2) out.push_back(readU16(reinterpret_cast<const uint8_t *>(units + u)));
+            for (size_t u = 0; u < got; u += 2)
+                out.push_back(readU16(reinterpret_cast<const uint8_t *>(units + u)));
         }
         i += k;
     }

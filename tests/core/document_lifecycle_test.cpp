@@ -376,15 +376,15 @@ TEST_F(LifecycleTest, PdfPageSidesWithoutAForm) {
         int32_t result;
     };
     const Case cases[] = {
-        {89, 10000, 0},                      // 2.52 points: 3 when rounded
-        {88, 10000, KB_ERR_BAD_ARGUMENT},    // 2.49 points: 2
+        {89, 10000, 0},                   // 2.52 points: 3 when rounded
+        {88, 10000, KB_ERR_BAD_ARGUMENT}, // 2.49 points: 2
         {10000, 89, 0},
         {10000, 88, KB_ERR_BAD_ARGUMENT},
-        {508017, 10000, 0},                  // 14400.0 points
+        {508017, 10000, 0},                   // 14400.0 points
         {508018, 10000, KB_ERR_BAD_ARGUMENT}, // 14400.5 points: 14401
         {10000, 508017, 0},
         {10000, 508018, KB_ERR_BAD_ARGUMENT},
-        {288900, 288900, 0},                 // 8189 x 8189 points
+        {288900, 288900, 0},                   // 8189 x 8189 points
         {289100, 289100, KB_ERR_BAD_ARGUMENT}, // 8195 x 8195: too many dots
         {508017, 508017, KB_ERR_BAD_ARGUMENT},
     };

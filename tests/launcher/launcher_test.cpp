@@ -159,9 +159,8 @@ protected:
         std::filesystem::create_directories(bin);
         std::filesystem::remove(bin + "/soffice");
         std::ofstream(bin + "/soffice") << script;
-        std::filesystem::permissions(bin + "/soffice",
-                                     script.empty() ? std::filesystem::perms::owner_read
-                                                    : std::filesystem::perms::owner_all);
+        std::filesystem::permissions(bin + "/soffice", script.empty() ? std::filesystem::perms::owner_read
+                                                                      : std::filesystem::perms::owner_all);
         return bin;
     }
 
@@ -265,8 +264,9 @@ TEST_F(LauncherTest, RefusesAnArgumentThatIsAPath) {
         const unsigned long dialog = waitForDialog(DIALOG_SHOWN);
         ASSERT_NE(dialog, 0u);
         EXPECT_EQ(statuses(), (std::vector<std::string>{arg + " 起動中"}));
-        EXPECT_EQ(message(dialog), std::string(REFUSED_NAME) + "\n「" + arg +
-                                       "」: ドキュメントフォルダーの中のブックの名前を、フォルダーを付けずに指定してください。")
+        EXPECT_EQ(message(dialog),
+                  std::string(REFUSED_NAME) + "\n「" + arg +
+                      "」: ドキュメントフォルダーの中のブックの名前を、フォルダーを付けずに指定してください。")
             << "nothing was started";
         EXPECT_EQ(pressUntilEnded(dialog, "Return", pid), 1);
     }
@@ -286,10 +286,8 @@ TEST_F(LauncherTest, EachFailureHasItsOwnMessage) {
     const std::vector<Case> cases = {
         {"not executable", "", "book 起動中", std::string(CANNOT_START) + "\n" + NOT_EXECUTABLE},
         // Starts, then refuses every workbook handed to it.
-        {"open refused",
-         "#!/bin/sh\n[ $# -eq 0 ] && exec /bin/sleep 600\nexit 1\n",
-         docPath("book.xlsm") + "起動中",
-         std::string(NOT_OPENED) + "\n" + docPath("book.xlsm")},
+        {"open refused", "#!/bin/sh\n[ $# -eq 0 ] && exec /bin/sleep 600\nexit 1\n",
+         docPath("book.xlsm") + "起動中", std::string(NOT_OPENED) + "\n" + docPath("book.xlsm")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

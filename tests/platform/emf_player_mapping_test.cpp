@@ -514,7 +514,7 @@ TEST(EmfText, AnsiTextIsReadInTheCharsetOfItsFont) {
         {"Big5", CHINESEBIG5_CHARSET, u"ＭＳ ゴシック", "\xa4\xa4\xa4\xe5", u"中文"},
         {"Greek", GREEK_CHARSET, u"Liberation Sans", "\xc1\xe2\xe3", u"Αβγ"},
         {"Cyrillic", RUSSIAN_CHARSET, u"Liberation Sans", "\xcf\xf0\xe8\xe2\xe5\xf2", u"Привет"},
-        {"Central European", EASTEUROPE_CHARSET, u"Liberation Sans", "\xa3\xf3" "d\x9f", u"Łódź"},
+        {"Central European", EASTEUROPE_CHARSET, u"Liberation Sans", "\xa3\xf3\x64\x9f", u"Łódź"},
         {"Turkish", TURKISH_CHARSET, u"Liberation Sans", "\xf0\xfd\xfe", u"ğış"},
         {"Western", ANSI_CHARSET, u"Liberation Sans", "\x80\xe9", u"€é"},
     };

@@ -65,11 +65,11 @@ TEST(KernelCodePage, OtherCodePagesAreRead) {
         std::u16string text;
     };
     const Case cases[] = {
-        {936, "\xd6\xd0\xb9\xfa" "A", u"中国A"},
+        {936, "\xd6\xd0\xb9\xfa\x41", u"中国A"},
         {949, "\xc7\xd1\xb1\xdb", u"한글"},
         {950, "\xa4\xa4\xa4\xe5", u"中文"},
         {1361, "\xd0\x65", u"한"},
-        {1250, "\xa3\xf3" "d\x9f", u"Łódź"},
+        {1250, "\xa3\xf3\x64\x9f", u"Łódź"},
         {1251, "\xcf\xf0\xe8\xe2\xe5\xf2", u"Привет"},
         {1252, "\x80\xe9", u"€é"},
         {1253, "\xc1\xe2\xe3", u"Αβγ"},
@@ -86,7 +86,8 @@ TEST(KernelCodePage, OtherCodePagesAreRead) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.codePage);
         char16_t out[16] = {};
-        const int n = MultiByteToWideChar(c.codePage, 0, c.bytes.data(), static_cast<int>(c.bytes.size()), out, 16);
+        const int n =
+            MultiByteToWideChar(c.codePage, 0, c.bytes.data(), static_cast<int>(c.bytes.size()), out, 16);
         EXPECT_EQ(std::u16string(out, n > 0 ? n : 0), c.text);
     }
     EXPECT_TRUE(IsDBCSLeadByteEx(936, 0xd6));

@@ -185,8 +185,7 @@ enum {
     KB_ERR_OUTPUT_MISSING = -130          /* the captured output file is missing or empty */
 };
 
-/* Output kinds for kbCreate / kbOpen. This build refuses the two recording
-   kinds (open error KB_ERR_OPEN_KIND). */
+/* Output kinds for kbCreate / kbOpen. */
 enum {
     KB_KIND_WINDOW = 1,          /* a window of the caller's */
     KB_KIND_PRINTER = 2,         /* a printer through the print server (kbOpen: a DC given) */
@@ -244,7 +243,8 @@ enum {
    the TIFF or collection file (written by kbEndDoc), the page-image file
    (written by each kbEndPage), or the capture file of
    KB_KIND_PRINTER_CAPTURE; null for none (a PDF job then hands its
-   document over through kbGetDocument).
+   document over through kbGetDocument); at most 260 bytes (a longer one:
+   open error KB_ERR_BAD_ARGUMENT).
 
    kbOpen: kind KB_KIND_WINDOW (a window is needed; its DC is taken when
    windowDc is 0, the default printer measures when dc is 0) or
@@ -274,10 +274,14 @@ KB_API int32_t kbGetOpenError(void);
 
 /* ---- documents and pages ------------------------------------------------- */
 /* kbStartDoc starts a document and opens its first page: 0, -3, -30, -31
-   (a document is already started), -2 (a page-image output name of 260
-   bytes or more; a page size that makes no page: for page images without a
-   form no size from kbCreate, or one under a dot or too big for a bitmap;
-   for PDF pages without a form a side under 3 or over 14400 points),
+   (a document is already started), -2 (a page-image output name of more
+   than 260 bytes; a page size that makes no page: for page images without
+   a form no size from kbCreate, or one under a dot or too big for a
+   bitmap; for PDF pages without a form a side that rounds to under 3 or
+   over 14400 points, that is under 89 or over 508017 in 0.01 mm; on PDF
+   and printer jobs a page whose page bitmap, at 144 dots per inch on PDF,
+   would hold more than KB_IMAGE_MAX_PIXELS dots, as a square PDF page of
+   more than about 8192 points a side does),
    -13 (no printer), -37, -14 (the spooler
    refused the document), -23 (the first page did not start), -4 (memory).
    A start that fails leaves no document: kbEndPage, kbEndDoc and kbAbortDoc
@@ -679,9 +683,11 @@ KB_API int32_t kbGetJobStatus(const char *printer, int32_t jobId);
    KB_ERR_PRINTER_NOT_OPENED. */
 KB_API int32_t kbGetJobInfo(const char *printer, int32_t jobId, int32_t size, char *buffer);
 KB_API int32_t kbGetAllJobInfo(const char *printer, int32_t size, char *buffer);
-/* Hands the file to the printer unchanged (a raw job; printer empty or
-   null: the default printer). 0; KB_ERR_BAD_ARGUMENT (a printer name of
-   256 bytes or more) or one of these. */
+/* Hands the file to the printer unchanged and once, whatever copies the
+   printer's defaults ask for (a raw job; printer empty or null: the
+   default printer). An empty file prints nothing and leaves no job: 0.
+   0; KB_ERR_BAD_ARGUMENT (a printer name of 256 bytes or more) or one of
+   these. */
 enum {
     KB_RAW_FILE_NOT_OPENED = -4,    /* the file cannot be opened */
     KB_RAW_PRINTER_NOT_OPENED = -5, /* the printer cannot be opened, or there is none */
@@ -1359,7 +1365,8 @@ KB_API int32_t kbSetDevMode(int32_t handle, int32_t mode, const char *printerNam
    field. With all fields given, the first page is raised to the minimum
    and the last lowered to the maximum. A page range is preset when first
    and last page are both above 0. With a display the GTK print dialog
-   asks the user (printer, pages, copies, collation); without one the
+   asks the user (printer, pages, copies, collation; where no page numbers
+   can be chosen it offers no page range); without one the
    dialog answers as if OK was pressed on what it was given. This is the
    other way to choose a job's printer besides kbSetDevMode. The chosen
    printer becomes the job's (its DC the job's output, with the paper,

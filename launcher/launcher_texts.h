@@ -4,7 +4,14 @@
 namespace launcher {
 
 inline constexpr char APP_TITLE[] = "みるとそソフトランチャー";
+// Message boxes: a headline, and a line saying what happened.
 inline constexpr char FAILURE_TEXT[] = "Excelを起動できません";
+inline constexpr char NOT_FOUND_DETAIL[] = "表計算ソフト（%s）が見つかりません。";
+inline constexpr char NOT_STARTED_DETAIL[] = "表計算ソフト（%s）を実行できません。";
+inline constexpr char REFUSED_NAME_TEXT[] = "このブック名は使えません";
+inline constexpr char REFUSED_NAME_DETAIL[] =
+    "「%s」: ドキュメントフォルダーの中のブックの名前を、フォルダーを付けずに指定してください。";
+inline constexpr char NOT_OPENED_TEXT[] = "ブックを開けません";
 
 // Status line: the argument followed by STATUS_STARTING, then
 // STATUS_APP_CREATED, then the workbook's path followed by STATUS_OPENING,
@@ -26,5 +33,7 @@ inline constexpr char SPREADSHEET_COMMAND[] = "soffice";
 // The X property on the strip's window holding the status text it last
 // painted (UTF-8), for tools that read the screen.
 inline constexpr char STATUS_PROPERTY[] = "_KB_LAUNCHER_STATUS";
+// The same on a message box: its headline, a line feed and its detail.
+inline constexpr char MESSAGE_PROPERTY[] = "_KB_LAUNCHER_MESSAGE";
 
 } // namespace launcher

@@ -38,13 +38,34 @@ std::string documentsFolder() {
     return path;
 }
 
-void showFailure(Launcher &l) {
+void publishMessage(GtkWidget *dialog, const std::string &text) {
+    GdkWindow *window = gtk_widget_get_window(dialog);
+    if (!window) return;
+    gdk_property_change(window, gdk_atom_intern_static_string(MESSAGE_PROPERTY),
+                        gdk_atom_intern_static_string("UTF8_STRING"), 8, GDK_PROP_MODE_REPLACE,
+                        reinterpret_cast<const guchar *>(text.data()), int(text.size()));
+}
+
+// A message box with a headline and what happened; the launcher then ends
+// with status 1.
+void showFailure(Launcher &l, const char *headline, const std::string &detail) {
     GtkWidget *dialog = gtk_message_dialog_new(GTK_WINDOW(l.strip.window), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
-                                               GTK_BUTTONS_OK, "%s", FAILURE_TEXT);
+                                               GTK_BUTTONS_OK, "%s", headline);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), APP_TITLE);
+    gtk_widget_realize(dialog);
+    publishMessage(dialog, std::string(headline) + "\n" + detail);
+    g_printerr("launcher: %s: %s\n", headline, detail.c_str());
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     l.exitCode = 1;
+}
+
+std::string formatted(const char *format, const std::string &value) {
+    gchar *text = g_strdup_printf(format, value.c_str());
+    std::string result = text;
+    g_free(text);
+    return result;
 }
 
 // The picked file's path, or nothing when the dialog was cancelled. The
@@ -74,17 +95,24 @@ std::optional<std::string> pickWorkbook(const std::string &folder) {
 }
 
 void openOrFail(Launcher &l, const std::string &path) {
-    if (!openWorkbook(l.spreadsheet, path)) showFailure(l);
+    if (!openWorkbook(l.spreadsheet, path)) showFailure(l, NOT_OPENED_TEXT, displayText(path));
+}
+
+void startFailed(Launcher &l) {
+    const char *detail = l.spreadsheet.application.notFound ? NOT_FOUND_DETAIL : NOT_STARTED_DETAIL;
+    showFailure(l, FAILURE_TEXT, formatted(detail, SPREADSHEET_COMMAND));
 }
 
 std::string startingStatus(const Launcher &l) { return displayText(l.name) + STATUS_STARTING; }
 
 void launch(Launcher &l) {
     showStatus(l.strip, startingStatus(l));
-    if (!isBareWorkbookName(l.name)) return showFailure(l);
+    // A name that leaves the Documents folder is refused before anything starts.
+    if (!isBareWorkbookName(l.name))
+        return showFailure(l, REFUSED_NAME_TEXT, formatted(REFUSED_NAME_DETAIL, displayText(l.name)));
     const std::string folder = documentsFolder();
 
-    if (!startSpreadsheet(l.spreadsheet)) return showFailure(l);
+    if (!startSpreadsheet(l.spreadsheet)) return startFailed(l);
     showStatus(l.strip, STATUS_APP_CREATED);
     keepStripAbove(l.strip);
 

@@ -28,8 +28,10 @@ bool spawnApplication(std::vector<std::string> args, ChildProcess &child) {
     const GSpawnFlags flags =
         GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDIN_FROM_DEV_NULL);
     GError *error = nullptr;
+    child.notFound = false;
     if (!g_spawn_async(nullptr, argv.data(), nullptr, flags, detachFromSession, nullptr, &child.pid, &error)) {
         g_printerr("%s: %s\n", SPREADSHEET_COMMAND, error->message);
+        child.notFound = g_error_matches(error, G_SPAWN_ERROR, G_SPAWN_ERROR_NOENT);
         g_error_free(error);
         return false;
     }

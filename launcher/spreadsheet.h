@@ -11,7 +11,8 @@ namespace launcher {
 struct ChildProcess {
     GPid pid = 0;
     bool running = false;
-    bool failed = false; // ended with a non-zero status or by a signal
+    bool failed = false;   // ended with a non-zero status or by a signal
+    bool notFound = false; // never started: the command is not on PATH
 };
 
 struct Spreadsheet {
@@ -19,8 +20,8 @@ struct Spreadsheet {
     ChildProcess opener;      // hands one workbook to the running application
 };
 
-// Starts the application; false when its command is not on PATH or cannot
-// be executed.
+// Starts the application; false when its command is not on PATH
+// (application.notFound) or cannot be executed.
 bool startSpreadsheet(Spreadsheet &app);
 
 // Asks the application to open `path` and waits until the request has been

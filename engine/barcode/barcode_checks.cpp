@@ -68,19 +68,16 @@ int32_t code39Text(const char *data, size_t length, int32_t checkFlag, SymbolTex
     return 0;
 }
 
-// The check character stands before the stop character; a datum of one
-// character keeps it as its start and takes the check character after it.
+// The check character takes the place of the last character, which follows
+// it: it stands before the stop character (a datum of one character ends in
+// that character too).
 int32_t nw7Text(const char *data, size_t length, int32_t checkFlag, SymbolText &out) {
     if (length > MAX_TEXT_DATA) return ERR_BARCODE_LENGTH;
     if (!allIn(data, length, NW7_SET)) return ERR_BARCODE_CHAR;
     setText(out, data, length);
     if (checkFlag != 1 || length == 0) return 0;
-    if (length == 1) {
-        append(out, checkCharNw7(data));
-    } else {
-        out.chars[length - 1] = checkCharNw7(data);
-        append(out, data[length - 1]);
-    }
+    out.chars[length - 1] = checkCharNw7(data);
+    append(out, data[length - 1]);
     return 0;
 }
 

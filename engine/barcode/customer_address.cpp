@@ -23,9 +23,10 @@ constexpr uint8_t HALF_MIDDLE_DOT = 0xA5;   // ･
 
 struct NumeralToken {
     uint16_t code;
-    char token; // '1' to '9', or 'A' ten, 'B' hundred, 'C' thousand
+    char token; // '0' to '9', or 'A' ten, 'B' hundred, 'C' thousand
 };
 constexpr NumeralToken NUMERALS[] = {
+    {0x815A, '0'}, // 〇
     {0x88EA, '1'}, // 一
     {0x88EB, '1'}, // 壱
     {0x93F1, '2'}, // 二

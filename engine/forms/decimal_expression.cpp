@@ -110,9 +110,6 @@ void fitResultToMask(std::string &result, std::string_view mask) {
         if (end == point + 1) end = point;
         result.resize(end);
     }
-    if (!result.empty() && result[0] == NEGATIVE_SIGN) {
-        // A value cut to zero shows no sign.
-        if (result.find_first_of("123456789") == std::string::npos) result.erase(0, 1);
-        else result[0] = '-';
-    }
+    // A negative value keeps its sign even when cut to zero ("-0.00").
+    if (!result.empty() && result[0] == NEGATIVE_SIGN) result[0] = '-';
 }

@@ -6,6 +6,7 @@
 // thread, the one thread the engine is used from.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 
 #include <cups/cups.h>
@@ -82,6 +83,12 @@ struct Gtk {
     int (*printer_is_virtual)(Object);
     void (*object_unref)(Object);
     void (*free)(void *);
+    void (*container_forall)(Object, void (*)(Object, void *), void *);
+    unsigned long (*container_get_type)();
+    int (*type_check_instance_is_a)(Object, unsigned long);
+    const char *(*buildable_get_name)(Object);
+    void (*widget_hide)(Object);
+    void (*widget_set_no_show_all)(Object, int);
 };
 
 template <class F> bool bind(void *library, const char *name, F *fn) {
@@ -127,7 +134,13 @@ bool bindAll(void *l, Gtk &g) {
            bind(l, "gtk_paper_size_get_height", &g.paper_size_get_height) &&
            bind(l, "gtk_printer_get_name", &g.printer_get_name) &&
            bind(l, "gtk_printer_is_virtual", &g.printer_is_virtual) &&
-           bind(l, "g_object_unref", &g.object_unref) && bind(l, "g_free", &g.free);
+           bind(l, "g_object_unref", &g.object_unref) && bind(l, "g_free", &g.free) &&
+           bind(l, "gtk_container_forall", &g.container_forall) &&
+           bind(l, "gtk_container_get_type", &g.container_get_type) &&
+           bind(l, "g_type_check_instance_is_a", &g.type_check_instance_is_a) &&
+           bind(l, "gtk_buildable_get_name", &g.buildable_get_name) &&
+           bind(l, "gtk_widget_hide", &g.widget_hide) &&
+           bind(l, "gtk_widget_set_no_show_all", &g.widget_set_no_show_all);
 }
 
 // GTK, loaded and started on the display; null when either fails. A
@@ -254,6 +267,26 @@ void readChoice(const Gtk &g, Object dialog, const PrintDialogRequest &request, 
     }
 }
 
+// The dialog's "Pages:" choice and its entry, by the names the dialog's
+// own description gives them; GTK has no call that takes them away.
+constexpr const char *PAGE_RANGE_WIDGETS[] = {"page_range_radio", "page_range_entry"};
+
+void hidePageRangeIn(Object widget, void *data) {
+    const Gtk &g = *static_cast<const Gtk *>(data);
+    if (const char *name = g.buildable_get_name(widget)) {
+        for (const char *wanted : PAGE_RANGE_WIDGETS) {
+            if (std::strcmp(name, wanted) == 0) {
+                g.widget_set_no_show_all(widget, 1);
+                g.widget_hide(widget);
+            }
+        }
+    }
+    if (g.type_check_instance_is_a(widget, g.container_get_type()))
+        g.container_forall(widget, hidePageRangeIn, const_cast<Gtk *>(&g));
+}
+
+void hidePageRange(const Gtk &g, Object dialog) { hidePageRangeIn(dialog, const_cast<Gtk *>(&g)); }
+
 } // namespace
 
 bool displayAvailable() {
@@ -283,6 +316,7 @@ DialogOutcome runGtkPrintDialog(const PrintDialogRequest &request, PrintChoice *
     g.print_unix_dialog_set_manual_capabilities(dialog,
                                                 GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE);
     g.print_unix_dialog_set_embed_page_setup(dialog, 1);
+    if (!request.offerPageRange) hidePageRange(g, dialog);
     const int response = g.dialog_run(dialog);
     if (response == GTK_RESPONSE_OK) readChoice(g, dialog, request, choice);
     g.widget_destroy(dialog);

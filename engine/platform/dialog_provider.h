@@ -28,7 +28,8 @@ struct PrintChoice {
 struct PrintDialogRequest {
     const char *title = "Print";
     PrintChoice initial;
-    bool keepPrinter = false; // the choice is of settings, not of a printer
+    bool keepPrinter = false;   // the choice is of settings, not of a printer
+    bool offerPageRange = true; // false: the dialog has no page numbers to type
 };
 
 enum class DialogOutcome { Ok, Cancelled, Failed };

@@ -22,19 +22,20 @@ char16_t fromWindows1252(uint8_t b) {
     return b >= 0x80 && b < 0xA0 ? high[b - 0x80] : static_cast<char16_t>(b);
 }
 
-// Eight-bit text in the font's character set: Western fonts read code
-// page 1252, the others the system's code page 932. Advances given per byte
-// are summed per character.
+// Eight-bit text in the code page of the font's character set (Western and
+// symbol fonts 1252, the others their own: 936 for GB2312, 1251 for
+// Cyrillic ...). Advances given per byte are summed per character.
 void decodeAnsi(const uint8_t *s, size_t n, BYTE charSet, const std::vector<double> &perByte,
                 std::u16string *text, std::vector<double> *advances) {
     const bool western = charSet == ANSI_CHARSET || charSet == SYMBOL_CHARSET;
+    const UINT codePage = codePageOfCharset(charSet);
     for (size_t i = 0; i < n;) {
         size_t k = 1;
         char16_t c = fromWindows1252(s[i]);
         if (!western && s[i] >= 0x80) {
-            k = IsDBCSLeadByte(s[i]) && i + 1 < n ? 2 : 1;
+            k = IsDBCSLeadByteEx(codePage, s[i]) && i + 1 < n ? 2 : 1;
             char16_t w[2] = {};
-            c = MultiByteToWideChar(CP_932, 0, reinterpret_cast<const char *>(s + i), static_cast<int>(k), w,
+            c = MultiByteToWideChar(codePage, 0, reinterpret_cast<const char *>(s + i), static_cast<int>(k), w,
                                     2) > 0
                     ? w[0]
                     : u'?';

@@ -381,4 +381,21 @@ DWORD GetFontData(HDC dc, DWORD table, DWORD offset, LPVOID buffer, DWORD size) 
     return static_cast<DWORD>(n);
 }
 
+UINT codePageOfCharset(BYTE charSet) {
+    struct SetPage {
+        BYTE charSet;
+        UINT codePage;
+    };
+    static constexpr SetPage PAGES[] = {
+        {ANSI_CHARSET, 1252},    {SHIFTJIS_CHARSET, CP_932}, {HANGUL_CHARSET, 949},
+        {JOHAB_CHARSET, 1361},   {GB2312_CHARSET, 936},      {CHINESEBIG5_CHARSET, 950},
+        {GREEK_CHARSET, 1253},   {TURKISH_CHARSET, 1254},    {VIETNAMESE_CHARSET, 1258},
+        {HEBREW_CHARSET, 1255},  {ARABIC_CHARSET, 1256},     {BALTIC_CHARSET, 1257},
+        {RUSSIAN_CHARSET, 1251}, {THAI_CHARSET, 874},        {EASTEUROPE_CHARSET, 1250},
+    };
+    for (const SetPage &p : PAGES)
+        if (p.charSet == charSet) return p.codePage;
+    return GetACP();
+}
+
 } // namespace win

@@ -1,4 +1,5 @@
-// Code page 932 and UTF-8 conversions.
+// Code page 932 and UTF-8 conversions, and the reading of the other code
+// pages a font's character set names.
 //
 // 932 is always the system code page, whatever the process locale. Its
 // tables are read once from the C library's iconv ("CP932"), then completed
@@ -38,6 +39,8 @@ size_t convertOne(iconv_t cd, const char *in, size_t inLen, char *out, size_t ou
     char *ip = const_cast<char *>(in), *op = out;
     size_t il = inLen, ol = outLen;
     if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return 0;
+    // Code pages that combine marks (1255, 1258) hold a character back until flushed.
+    if (iconv(cd, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1)) return 0;
     return outLen - ol;
 }
 
@@ -121,12 +124,67 @@ const Cp932Tables &tables932() {
     return t;
 }
 
-enum class Page { Cp932, Utf8, Unknown };
+enum class Page { Cp932, Utf8, Other, Unknown };
+
+// The other code pages a font's character set can name, decoded (never
+// encoded) through iconv. Double-byte ones give their lead bytes.
+struct OtherPage {
+    UINT codePage;
+    const char *iconvName;
+    bool (*isLead)(BYTE);
+};
+
+bool noLead(BYTE) { return false; }
+bool leadGbkUhcBig5(BYTE b) { return b >= 0x81 && b <= 0xFE; }
+bool leadJohab(BYTE b) {
+    return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
+}
+
+constexpr OtherPage OTHER_PAGES[] = {
+    {874, "CP874", noLead},         {936, "CP936", leadGbkUhcBig5}, {949, "CP949", leadGbkUhcBig5},
+    {950, "CP950", leadGbkUhcBig5}, {1250, "CP1250", noLead},       {1251, "CP1251", noLead},
+    {1252, "CP1252", noLead},       {1253, "CP1253", noLead},       {1254, "CP1254", noLead},
+    {1255, "CP1255", noLead},       {1256, "CP1256", noLead},       {1257, "CP1257", noLead},
+    {1258, "CP1258", noLead},       {1361, "JOHAB", leadJohab},
+};
+
+const OtherPage *otherPage(UINT codePage) {
+    for (const OtherPage &o : OTHER_PAGES)
+        if (o.codePage == codePage) return &o;
+    return nullptr;
+}
 
 Page pageOf(UINT codePage) {
     if (codePage == CP_ACP || codePage == CP_932) return Page::Cp932;
     if (codePage == CP_UTF8) return Page::Utf8;
+    if (otherPage(codePage)) return Page::Other;
     return Page::Unknown;
+}
+
+// One character at a time, so that a byte iconv refuses costs only itself:
+// U+FFFD in its place, or false when strict.
+bool decodeOther(const OtherPage &page, const BYTE *in, size_t n, bool strict, std::u16string &out) {
+    iconv_t cd = iconv_open("UTF-16LE", page.iconvName);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    bool ok = true;
+    for (size_t i = 0; i < n;) {
+        const size_t k = page.isLead(in[i]) && i + 1 < n ? 2 : 1;
+        char units[8];
+        const size_t got = convertOne(cd, reinterpret_cast<const char *>(in + i), k, units, sizeof units);
+        if (got == 0 || got % 2 != 0) {
+            if (strict) {
+                ok = false;
+                break;
+            }
+            out.push_back(REPLACEMENT);
+        } else {
+            for (size_t u = 0; u < got; u += 2)
+                out.push_back(readU16(reinterpret_cast<const uint8_t *>(units + u)));
+        }
+        i += k;
+    }
+    iconv_close(cd);
+    return ok;
 }
 
 // Decodes into out; false on invalid input when strict.
@@ -288,6 +346,7 @@ BOOL IsDBCSLeadByteEx(UINT codePage, BYTE b) {
     switch (pageOf(codePage)) {
     case Page::Cp932: return IsDBCSLeadByte(b);
     case Page::Utf8: return FALSE;
+    case Page::Other: return otherPage(codePage)->isLead(b) ? TRUE : FALSE;
     default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
     }
 }
@@ -304,7 +363,9 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR in, int inLength, LPW
     bool strict = flags & MB_ERR_INVALID_CHARS;
     std::u16string wide;
     wide.reserve(n);
-    bool ok = page == Page::Cp932 ? decode932(bytes, n, strict, wide) : decodeUtf8(bytes, n, strict, wide);
+    bool ok = page == Page::Cp932   ? decode932(bytes, n, strict, wide)
+              : page == Page::Other ? decodeOther(*otherPage(codePage), bytes, n, strict, wide)
+                                    : decodeUtf8(bytes, n, strict, wide);
     if (!ok) {
         SetLastError(ERROR_NO_UNICODE_TRANSLATION);
         return 0;
@@ -325,7 +386,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR in, int inLength, LPW
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR in, int inUnits, LPSTR out, int outBytes,
                         LPCSTR defaultChar, BOOL *usedDefault) {
     Page page = pageOf(codePage);
-    if (page == Page::Unknown || !in || inUnits == 0 || inUnits < -1 || outBytes < 0 ||
+    // The other code pages are read, never written.
+    if (page == Page::Unknown || page == Page::Other || !in || inUnits == 0 || inUnits < -1 || outBytes < 0 ||
         (outBytes > 0 && !out) || (page == Page::Utf8 && (defaultChar || usedDefault))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

@@ -179,6 +179,8 @@ LONG promptPrinterSettings(HWND, const std::string &printer, std::string *devMod
     PrintDialogRequest request;
     request.title = "Printer Settings";
     request.keepPrinter = true;
+    // Settings hold no pages.
+    request.offerPageRange = false;
     request.initial = choiceFromDevMode(printer, dm);
     PrintChoice choice;
     DWORD error = 0;
@@ -215,9 +217,9 @@ BOOL PrintDlgA(PRINTDLGA *pd) {
     request.initial = choiceFromDevMode(q.name, reinterpret_cast<const DEVMODEA *>(mode.data()));
     if (pd->nCopies > 0) request.initial.copies = pd->nCopies;
     request.initial.collate = (pd->Flags & PD_COLLATE) != 0;
-    // The dialog cannot take page numbers away, so numbers are not asked
-    // for either: what the user types there is not used.
+    // Without page numbers the dialog offers no range to type.
     const bool pageNumbers = !(pd->Flags & PD_NOPAGENUMS);
+    request.offerPageRange = pageNumbers;
     request.initial.pageRange = pageNumbers && (pd->Flags & PD_PAGENUMS);
     request.initial.fromPage = pd->nFromPage;
     request.initial.toPage = pd->nToPage;

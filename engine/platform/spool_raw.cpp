@@ -1,13 +1,15 @@
 // Raw documents: bytes handed to a printer unchanged. They are kept in an
 // unnamed spool file and sent as the job's one document at EndDocPrinter, so
 // a document that fails half way never reaches the printer. With an output
-// file the bytes go there and nothing is spooled.
+// file the bytes go there and nothing is spooled. An empty document prints
+// nothing and leaves no job behind.
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/spool_internal.h"
@@ -48,6 +50,11 @@ int openOutputFile(const char *name) {
         if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
     return fd;
+}
+
+bool spoolFileEmpty(int fd) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 && st.st_size == 0;
 }
 
 } // namespace
@@ -97,7 +104,8 @@ DWORD StartDocPrinterA(HANDLE printer, DWORD level, const DOC_INFO_1A *info) {
     const int fd = openSpoolFile();
     if (fd < 0) return failWith(errorFromErrno(errno));
     DWORD error = 0;
-    const int id = createJob(p->name, info->pDocName ? info->pDocName : "", {}, &error);
+    // The bytes go to the printer once, whatever copies the queue defaults to.
+    const int id = createJob(p->name, info->pDocName ? info->pDocName : "", {{"copies", "1"}}, &error);
     if (id <= 0) {
         close(fd);
         return failWith(error);
@@ -144,6 +152,11 @@ BOOL EndDocPrinter(HANDLE printer) {
         const int e = errno;
         forget(*p);
         return rc == 0 ? TRUE : failWith(errorFromErrno(e));
+    }
+    if (spoolFileEmpty(p->rawFd)) {
+        // Nothing to print: the job is withdrawn rather than left without a document.
+        abandonRawDocument(*p);
+        return TRUE;
     }
     DWORD error = 0;
     if (!sendDocument(p->name, p->rawJobId, p->rawFd, RAW_FORMAT, &error)) {

@@ -86,8 +86,12 @@ TEST(BarcodeChecks, ReadableTexts) {
         {KB_BARCODE_CODE39, 2, "A", "*A*"},
         {KB_BARCODE_NW7, 1, "A12345A", "A123451A"},
         {KB_BARCODE_NW7, 0, "A12345A", "A12345A"},
-        // One character keeps it as its start, the check character after it.
-        {KB_BARCODE_NW7, 1, "A", "A0"},
+        // The check character in place of the last character, which follows
+        // it, however short the datum.
+        {KB_BARCODE_NW7, 1, "A", "0A"},
+        {KB_BARCODE_NW7, 1, "B", "+B"},
+        {KB_BARCODE_NW7, 1, "A1", "A+1"},
+        {KB_BARCODE_NW7, 1, "A1B", "A1.B"},
         {KB_BARCODE_ITF, 0, "12345", "123457"},
         {KB_BARCODE_ITF, 1, "12345", "123457"},
         {KB_BARCODE_ITF, 0, "123456", "123456"},

@@ -52,6 +52,11 @@ const Conversion HAND[] = {
     {u"4600001 一二三", "123", nullptr},
     {u"4600001 九千九百九十九", "9999", nullptr},
     {u"4600001 二一四七四八三六四七", "2147483647", nullptr},
+    // 〇 is the zero of the numerals written digit by digit.
+    {u"4600001 二〇三", "203", nullptr},
+    {u"4600001 二〇三番地一〇", "203-10", nullptr},
+    {u"4600001 千〇五", "1005", nullptr},
+    {u"4600001 〇", "0", nullptr},
     // Address words.
     {u"4600001 5丁3番", "5-3", nullptr},
     {u"4600001 2線4号", "2-4", nullptr},

@@ -1,8 +1,10 @@
 #include "core_fixture.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <vector>
 
 #include "core/document_lifecycle.h"
@@ -358,6 +360,91 @@ TEST_F(LifecycleTest, OutputFilesThatCannotBeWritten) {
     EXPECT_EQ(kbClose(cap), 0);
     EXPECT_FALSE(exists(capture));
     EXPECT_FALSE(exists(unwritable));
+}
+
+} // namespace
+
+namespace {
+
+// The page sizes a PDF job without a form starts a document with, as the
+// public header gives them: each side from 3 to 14400 points (0.01 mm
+// rounded to whole points), and no more than KB_IMAGE_MAX_PIXELS dots of
+// its page bitmap at 144 dots per inch (a square page of about 8192 points).
+TEST_F(LifecycleTest, PdfPageSidesWithoutAForm) {
+    struct Case {
+        int32_t width, height; // 0.01 mm
+        int32_t result;
+    };
+    const Case cases[] = {
+        {89, 10000, 0},                   // 2.52 points: 3 when rounded
+        {88, 10000, KB_ERR_BAD_ARGUMENT}, // 2.49 points: 2
+        {10000, 89, 0},
+        {10000, 88, KB_ERR_BAD_ARGUMENT},
+        {508017, 10000, 0},                   // 14400.0 points
+        {508018, 10000, KB_ERR_BAD_ARGUMENT}, // 14400.5 points: 14401
+        {10000, 508017, 0},
+        {10000, 508018, KB_ERR_BAD_ARGUMENT},
+        {288900, 288900, 0},                   // 8189 x 8189 points
+        {289100, 289100, KB_ERR_BAD_ARGUMENT}, // 8195 x 8195: too many dots
+        {508017, 508017, KB_ERR_BAD_ARGUMENT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::string file = path("side.pdf");
+        const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, asApi(screenDc), c.width, c.height, file.c_str());
+        ASSERT_GT(h, 0);
+        EXPECT_EQ(kbStartDoc(h, "sides", nullptr), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(kbEndPage(h), 0);
+            EXPECT_EQ(kbEndDoc(h), 0);
+        }
+        if (c.result != 0) {
+            kbClose(h);
+            continue;
+        }
+        EXPECT_EQ(kbClose(h), 0);
+        // The page is as large as asked, to the point.
+        const std::string info = commandOutput("pdfinfo '" + file + "' 2>&1");
+        const double w = std::round(c.width * 72.0 / 2540), hgt = std::round(c.height * 72.0 / 2540);
+        char size[64];
+        std::snprintf(size, sizeof size, "Page size: +%g x %g pts", w, hgt);
+        EXPECT_TRUE(std::regex_search(info, std::regex(size))) << info;
+    }
+}
+
+// Page-image output names of up to 260 bytes are taken.
+TEST_F(LifecycleTest, PageImageOutputNamesUpTo260Bytes) {
+    const std::string folder = path(std::string(40, 'd'));
+    std::filesystem::create_directories(folder);
+    for (const size_t length : {size_t{260}, size_t{261}}) {
+        SCOPED_TRACE(length);
+        std::string name = folder + "/";
+        ASSERT_LT(name.size() + 4, length) << name;
+        name += std::string(length - name.size() - 4, 'p') + ".png";
+        ASSERT_EQ(name.size(), length);
+        const int32_t h = kbCreate(KB_KIND_PNG, 0, asApi(printerDc), 0, 2000, 2000, path("first.png").c_str());
+        ASSERT_GT(h, 0);
+        if (length <= 260) {
+            ASSERT_EQ(kbStartDoc(h, "names", name.c_str()), 0);
+            EXPECT_EQ(kbEndPage(h), 0);
+            EXPECT_EQ(kbEndDoc(h), 0);
+            EXPECT_TRUE(exists(name));
+        } else {
+            EXPECT_EQ(kbStartDoc(h, "names", name.c_str()), KB_ERR_BAD_ARGUMENT);
+        }
+        EXPECT_EQ(kbClose(h), 0);
+    }
+}
+
+// Both recording kinds open.
+TEST_F(LifecycleTest, RecordingKindsOpen) {
+    for (const int32_t kind : {KB_KIND_RECORDING_KEPT, KB_KIND_RECORDING}) {
+        SCOPED_TRACE(kind);
+        const int32_t h = kbCreate(kind, 0, 0, 0, 0, 0, nullptr);
+        EXPECT_GT(h, 0) << kbGetOpenError();
+        EXPECT_EQ(kbGetOpenError(), 0);
+        if (h > 0) kbClose(h);
+    }
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 // print dialog is answered with keystrokes (xdotool), as a user would.
 #include "core_fixture.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <dlfcn.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -337,6 +339,113 @@ TEST_F(DesktopDialogTest, CancelledDialogLeavesTheJobWithoutPrinter) {
     user.join();
     EXPECT_STREQ(text, "kbq,2,3,1");
     EXPECT_EQ(kbClose(h), 0);
+}
+
+// Whether the shown print dialog offers a range of pages to type: its
+// "Pages:" choice is looked up by the name GTK's own description gives it,
+// on GTK's thread while the dialog runs. -1 when it was not found.
+class PageRangeProbe {
+public:
+    // Asked from the user's thread; the answer comes from the dialog's loop.
+    int offered(std::chrono::milliseconds timeout) {
+        void *gtk = dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (!gtk) return -1;
+        auto idleAdd = reinterpret_cast<unsigned (*)(int (*)(void *), void *)>(dlsym(gtk, "g_idle_add"));
+        bind(gtk);
+        answer_ = -2;
+        if (!idleAdd || !ready_) return -1;
+        idleAdd(&PageRangeProbe::look, this);
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (answer_ == -2 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
+        dlclose(gtk);
+        return answer_;
+    }
+
+private:
+    using Object = void *;
+    struct List {
+        Object data;
+        List *next;
+        List *prev;
+    };
+    template <class F> void fn(void *lib, const char *name, F *f) {
+        *f = reinterpret_cast<F>(dlsym(lib, name));
+        ready_ = ready_ && *f;
+    }
+    void bind(void *lib) {
+        ready_ = true;
+        fn(lib, "gtk_window_list_toplevels", &toplevels_);
+        fn(lib, "g_list_free", &listFree_);
+        fn(lib, "gtk_container_forall", &forall_);
+        fn(lib, "gtk_container_get_type", &containerType_);
+        fn(lib, "g_type_check_instance_is_a", &isA_);
+        fn(lib, "gtk_buildable_get_name", &name_);
+        fn(lib, "gtk_widget_is_visible", &visible_);
+        fn(lib, "gtk_widget_is_sensitive", &sensitive_);
+    }
+    static void walk(Object w, void *data) {
+        auto *p = static_cast<PageRangeProbe *>(data);
+        if (const char *n = p->name_(w); n && std::strcmp(n, "page_range_radio") == 0)
+            p->found_ = p->visible_(w) && p->sensitive_(w) ? 1 : 0;
+        if (p->isA_(w, p->containerType_())) p->forall_(w, walk, p);
+    }
+    static int look(void *data) {
+        auto *p = static_cast<PageRangeProbe *>(data);
+        p->found_ = -1;
+        List *all = p->toplevels_();
+        for (List *l = all; l; l = l->next) walk(l->data, p);
+        p->listFree_(all);
+        p->answer_ = p->found_;
+        return 0;
+    }
+
+    bool ready_ = false;
+    int found_ = -1;
+    std::atomic<int> answer_{-2};
+    List *(*toplevels_)() = nullptr;
+    void (*listFree_)(List *) = nullptr;
+    void (*forall_)(Object, void (*)(Object, void *), void *) = nullptr;
+    unsigned long (*containerType_)() = nullptr;
+    int (*isA_)(Object, unsigned long) = nullptr;
+    const char *(*name_)(Object) = nullptr;
+    int (*visible_)(Object) = nullptr;
+    int (*sensitive_)(Object) = nullptr;
+};
+
+// The page range is offered exactly where page numbers are asked for; a
+// range the user could type would otherwise be dropped.
+TEST_F(DesktopDialogTest, PageRangeIsOfferedOnlyWherePageNumbersAreAsked) {
+    struct Case {
+        const char *input; // kbPrintDialogEx: switch 7 0 asks for no page numbers
+        int offered;
+        const char *result;
+    };
+    const Case cases[] = {
+        {"1,9,0,0,4,1,0", 0, "kbq,0,0,4,1"},
+        {"1,9,2,3,4,1,1", 1, "kbq,2,3,4,1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input);
+        const int32_t h = printerJob();
+        ASSERT_GT(h, 0);
+        int offered = -3;
+        user = std::thread([&] {
+            const unsigned long window = display.waitForWindow("^Print$", 60s);
+            if (!window) return;
+            std::this_thread::sleep_for(2s);
+            PageRangeProbe probe;
+            offered = probe.offered(10s);
+            display.x("xdotool windowactivate --sync " + std::to_string(window));
+            display.x("xdotool key alt+p");
+            shownWindow = window;
+        });
+        char out[64] = {};
+        EXPECT_EQ(kbPrintDialogEx(h, c.input, sizeof out, out), 0);
+        user.join();
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_STREQ(out, c.result);
+        EXPECT_EQ(kbClose(h), 0);
+    }
 }
 
 TEST_F(DesktopDialogTest, PrinterSettingsDialogMakesTheSettingsFile) {

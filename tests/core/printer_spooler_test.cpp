@@ -74,6 +74,9 @@ protected:
         return m[1];
     }
     std::string jobState(const char *queue, int id) { return jobAttribute(queue, id, "job-state"); }
+    std::string options(const std::string &queue) {
+        return server.run("lpoptions -h '" + server.socketPath() + "' -p " + queue);
+    }
 
     PrintServer server;
 };
@@ -186,6 +189,46 @@ TEST_F(SpoolerTest, PrintFileDeliversTheFileUnchanged) {
     EXPECT_EQ(kbPrintFile(file.c_str(), "no-such-queue"), KB_RAW_PRINTER_NOT_OPENED);
     EXPECT_EQ(kbPrintFile(file.c_str(), std::string(300, 'q').c_str()), KB_ERR_BAD_ARGUMENT)
         << "an over-long name is refused, not replaced by the default printer";
+}
+
+// A raw file reaches the printer once and unchanged, whatever copies the
+// queue's defaults ask for; an empty one prints nothing and leaves no job.
+TEST_F(SpoolerTest, PrintFileSendsTheFileOnceAndAnEmptyFileLeavesNoJob) {
+    const int32_t h = kbCreate(KB_KIND_PRINTER, 0, 0, static_cast<KBHDC>(-1), 0, 0, nullptr);
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(kbSetDevMode(h, KB_DEVMODE_ALSO_DEFAULTS, "kbq2", ",,,,,3"), 0);
+    EXPECT_EQ(kbClose(h), 0);
+    ASSERT_NE(options("kbq2").find("copies=3"), std::string::npos) << options("kbq2");
+
+    struct Case {
+        const char *name;
+        std::string bytes;
+        size_t documents; // arriving at the printer
+    };
+    const Case cases[] = {
+        {"ten kilobytes", std::string(10000, 'r') + "\x1b%-12345X", 1},
+        {"one byte", "x", 1},
+        {"empty", "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kbtest::CaptureListener *printer = server.listener("kbq2");
+        const size_t before = printer->documents().size();
+        const std::string file = path("raw.bin");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        ASSERT_EQ(kbPrintFile(file.c_str(), "kbq2"), 0);
+        if (c.documents > 0) {
+            ASSERT_TRUE(printer->waitFor(before + c.documents, ARRIVAL));
+        }
+        // Nothing more comes: no second copy, no empty document.
+        EXPECT_FALSE(printer->waitFor(before + c.documents + 1, std::chrono::seconds(3)));
+        const std::vector<std::string> arrived = printer->documents();
+        ASSERT_EQ(arrived.size(), before + c.documents);
+        if (c.documents > 0) {
+            EXPECT_TRUE(arrived.back() == c.bytes) << arrived.back().size() << " bytes arrived";
+        }
+        EXPECT_EQ(server.run("lpstat -h '" + server.socketPath() + "' -o kbq2"), "") << "no job left waiting";
+    }
 }
 
 TEST_F(SpoolerTest, PrintFileThatCannotBeReadToItsEndIsReportedAndNotPrinted) {

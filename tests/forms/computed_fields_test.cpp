@@ -65,6 +65,9 @@ const Field FIELDS[] = {
     {"zero1\t###\t10+1\t", 0, " 11"},      // the first order-0 record with a formula
     {"zero2\t###\t20+1\t", 3001, nullptr}, // 3001 counts as 0: not computed
     {"minus\t#,##0.0\tprice/-1000-2\t", 22, "   -3.2"},
+    // Cut toward zero, a negative value keeps its sign.
+    {"negzero\t#,##0.00\t0-1/1000\t", 23, "   -0.00"},
+    {"negunits\t#,##0\t0-1/2\t", 24, "   -0"},
 };
 
 fb::Item field(const Field &f, int row) {

@@ -91,6 +91,10 @@ bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds time
 DesktopSession::~DesktopSession() { stop(); }
 
 bool DesktopSession::start(std::string *why) {
+    // The status watch and the test's own look-ups talk to the display from
+    // two threads.
+    static const bool threadsReady = XInitThreads() != 0;
+    (void)threadsReady;
     const char *tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kb-launcher-XXXXXX";
     if (!mkdtemp(pattern.data())) {
@@ -415,6 +419,15 @@ WindowGeometry DesktopSession::geometry(unsigned long window) const {
 
 std::string DesktopSession::property(unsigned long window, const std::string &name) const {
     return x("xprop -id " + std::to_string(window) + " " + shellQuoted(name));
+}
+
+std::string DesktopSession::textProperty(unsigned long window, const std::string &name) const {
+    Display *display = XOpenDisplay(display_.c_str());
+    if (!display) return "";
+    XSetErrorHandler(ignoreXError);
+    const std::string text = windowText(display, window, XInternAtom(display, name.c_str(), False));
+    XCloseDisplay(display);
+    return text;
 }
 
 bool DesktopSession::isViewable(unsigned long window) const {

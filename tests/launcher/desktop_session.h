@@ -77,6 +77,8 @@ public:
     std::vector<unsigned long> windowsNamed(const std::string &regex) const;
     WindowGeometry geometry(unsigned long window) const;
     std::string property(unsigned long window, const std::string &name) const;
+    // A window's 8-bit text property as its bytes (UTF-8 texts unescaped).
+    std::string textProperty(unsigned long window, const std::string &name) const;
     bool isViewable(unsigned long window) const;
 
 private:

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -17,6 +19,13 @@ using namespace std::chrono_literals;
 constexpr char TITLE[] = "みるとそソフトランチャー";
 constexpr char PICKING[] = "エクセルファイル選択ダイアログ表示";
 constexpr char CREATED[] = "Excel起動中";
+// Message boxes: headline, line feed, what happened.
+constexpr char MESSAGE_PROPERTY[] = "_KB_LAUNCHER_MESSAGE";
+constexpr char CANNOT_START[] = "Excelを起動できません";
+constexpr char NOT_FOUND[] = "表計算ソフト（soffice）が見つかりません。";
+constexpr char NOT_EXECUTABLE[] = "表計算ソフト（soffice）を実行できません。";
+constexpr char REFUSED_NAME[] = "このブック名は使えません";
+constexpr char NOT_OPENED[] = "ブックを開けません";
 constexpr int STRIP_WIDTH = 628;
 constexpr int STRIP_HEIGHT = 32;
 
@@ -141,6 +150,20 @@ protected:
 
     std::string docPath(const std::string &name) const { return session.documents() + "/" + name; }
 
+    std::string message(unsigned long dialog) const { return session.textProperty(dialog, MESSAGE_PROPERTY); }
+
+    // A folder for PATH holding only a stand-in "soffice" of this script
+    // (empty: a file that cannot be executed).
+    std::string standInBin(const std::string &script) const {
+        const std::string bin = session.home() + "/standin";
+        std::filesystem::create_directories(bin);
+        std::filesystem::remove(bin + "/soffice");
+        std::ofstream(bin + "/soffice") << script;
+        std::filesystem::permissions(bin + "/soffice", script.empty() ? std::filesystem::perms::owner_read
+                                                                      : std::filesystem::perms::owner_all);
+        return bin;
+    }
+
     DesktopSession session;
     size_t mark = 0;
 };
@@ -222,6 +245,7 @@ TEST_F(LauncherTest, WithoutTheApplicationOnPathShowsTheMessageAndEnds) {
     const unsigned long dialog = waitForDialog(DIALOG_SHOWN);
     ASSERT_NE(dialog, 0u);
     EXPECT_EQ(statuses(), (std::vector<std::string>{"book 起動中"}));
+    EXPECT_EQ(message(dialog), std::string(CANNOT_START) + "\n" + NOT_FOUND);
     expectStripShape(strip());
     EXPECT_TRUE(session.isViewable(strip()));
     EXPECT_EQ(pressUntilEnded(dialog, "Return", pid), 1);
@@ -240,9 +264,42 @@ TEST_F(LauncherTest, RefusesAnArgumentThatIsAPath) {
         const unsigned long dialog = waitForDialog(DIALOG_SHOWN);
         ASSERT_NE(dialog, 0u);
         EXPECT_EQ(statuses(), (std::vector<std::string>{arg + " 起動中"}));
+        EXPECT_EQ(message(dialog),
+                  std::string(REFUSED_NAME) + "\n「" + arg +
+                      "」: ドキュメントフォルダーの中のブックの名前を、フォルダーを付けずに指定してください。")
+            << "nothing was started";
         EXPECT_EQ(pressUntilEnded(dialog, "Return", pid), 1);
     }
     EXPECT_FALSE(spreadsheetRunning());
+}
+
+// With a stand-in for the spreadsheet application each failure names what
+// happened.
+TEST_F(LauncherTest, EachFailureHasItsOwnMessage) {
+    std::ofstream(docPath("book.xlsm")) << "not a workbook";
+    struct Case {
+        const char *name;
+        std::string script;
+        std::string lastStatus; // the strip's status when the message shows
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"not executable", "", "book 起動中", std::string(CANNOT_START) + "\n" + NOT_EXECUTABLE},
+        // Starts, then refuses every workbook handed to it.
+        {"open refused", "#!/bin/sh\n[ $# -eq 0 ] && exec /bin/sleep 600\nexit 1\n",
+         docPath("book.xlsm") + "起動中", std::string(NOT_OPENED) + "\n" + docPath("book.xlsm")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t pid = launch({"book"}, standInBin(c.script));
+        ASSERT_GT(pid, 0);
+        const unsigned long dialog = waitForDialog(DIALOG_SHOWN);
+        ASSERT_NE(dialog, 0u);
+        ASSERT_FALSE(statuses().empty());
+        EXPECT_EQ(statuses().back(), c.lastStatus);
+        EXPECT_EQ(message(dialog), c.message);
+        EXPECT_EQ(pressUntilEnded(dialog, "Return", pid), 1);
+    }
 }
 
 } // namespace

@@ -151,6 +151,18 @@ public:
         for (int32_t v : dx) appendWord(p, static_cast<uint32_t>(v));
         return raw(win::emf::EXTTEXTOUTW, p);
     }
+    // EXTTEXTOUTA at (x, y): eight-bit text as given, no rectangle, no spacing.
+    EmfBuilder &textA(int32_t x, int32_t y, const std::string &bytes) {
+        using namespace win::emf::text;
+        std::vector<uint8_t> p(RECORD_SIZE - 8, 0);
+        put32(p, GRAPHICS_MODE - 8, 1);
+        put32(p, REFERENCE - 8, static_cast<uint32_t>(x));
+        put32(p, REFERENCE - 4, static_cast<uint32_t>(y));
+        put32(p, CHARS - 8, static_cast<uint32_t>(bytes.size()));
+        put32(p, STRING_OFFSET - 8, RECORD_SIZE);
+        p.insert(p.end(), bytes.begin(), bytes.end());
+        return raw(win::emf::EXTTEXTOUTA, p);
+    }
     // SETWORLDTRANSFORM / MODIFYWORLDTRANSFORM (mode 0: set).
     EmfBuilder &xform(float m11, float m12, float m21, float m22, float dx, float dy, uint32_t modifyMode = 0) {
         std::vector<int64_t> w;

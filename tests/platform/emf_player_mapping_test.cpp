@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -494,6 +495,54 @@ TEST(EmfText, OpaqueAndClippedRectanglesAndAnsiText) {
         for (int x = 100; x < 140; ++x) euro += GetPixel(s.dc, x, y) != WHITE;
     EXPECT_GT(euro, 60);
     EXPECT_LT(euro, 600);
+}
+
+// Eight-bit text is read in the code page of its font's character set: an
+// EXTTEXTOUTA record draws what EXTTEXTOUTW draws with the same text in
+// UTF-16, glyph for glyph.
+TEST(EmfText, AnsiTextIsReadInTheCharsetOfItsFont) {
+    struct Case {
+        const char *name;
+        uint8_t charSet;
+        std::u16string face;
+        std::string bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"Shift-JIS", SHIFTJIS_CHARSET, u"ＭＳ ゴシック", "\x93\xfa\x96\x7b", u"日本"},
+        {"GB2312", GB2312_CHARSET, u"ＭＳ ゴシック", "\xd6\xd0\xb9\xfa", u"中国"},
+        {"Big5", CHINESEBIG5_CHARSET, u"ＭＳ ゴシック", "\xa4\xa4\xa4\xe5", u"中文"},
+        {"Greek", GREEK_CHARSET, u"Liberation Sans", "\xc1\xe2\xe3", u"Αβγ"},
+        {"Cyrillic", RUSSIAN_CHARSET, u"Liberation Sans", "\xcf\xf0\xe8\xe2\xe5\xf2", u"Привет"},
+        {"Central European", EASTEUROPE_CHARSET, u"Liberation Sans", "\xa3\xf3\x64\x9f", u"Łódź"},
+        {"Turkish", TURKISH_CHARSET, u"Liberation Sans", "\xf0\xfd\xfe", u"ğış"},
+        {"Western", ANSI_CHARSET, u"Liberation Sans", "\x80\xe9", u"€é"},
+    };
+    auto draw = [](const Case &c, bool ansi) {
+        EmfBuilder b(0, 0, 4000, 1000, 1000, 1000, 100, 100, 8);
+        b.rec(emf::SETBKMODE, {TRANSPARENT});
+        b.font(1, -60, c.face, 0, 400, 0, 0, 0, c.charSet).select(1);
+        if (ansi) b.textA(20, 20, c.bytes);
+        else b.text(20, 20, c.text);
+        Emf emf(b.finish());
+        auto s = std::make_unique<WhiteSurface>(400, 100);
+        const RECT target{0, 0, 400, 100};
+        EXPECT_TRUE(PlayEnhMetaFile(s->dc, emf.h, &target));
+        return s;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto ansi = draw(c, true), wide = draw(c, false);
+        int ink = 0, differing = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const COLORREF a = GetPixel(ansi->dc, x, y);
+                ink += a != WHITE;
+                differing += a != GetPixel(wide->dc, x, y);
+            }
+        EXPECT_GT(ink, 100) << "the text has ink";
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 } // namespace

@@ -56,6 +56,53 @@ std::string toBytes(UINT cp, const std::u16string &in, BOOL *usedDefault = nullp
 
 bool isLead(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
+// The code pages of the fonts' character sets are read (through iconv);
+// a byte with no character there becomes U+FFFD, or fails when strict.
+TEST(KernelCodePage, OtherCodePagesAreRead) {
+    struct Case {
+        UINT codePage;
+        std::string bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {936, "\xd6\xd0\xb9\xfa\x41", u"中国A"},
+        {949, "\xc7\xd1\xb1\xdb", u"한글"},
+        {950, "\xa4\xa4\xa4\xe5", u"中文"},
+        {1361, "\xd0\x65", u"한"},
+        {1250, "\xa3\xf3\x64\x9f", u"Łódź"},
+        {1251, "\xcf\xf0\xe8\xe2\xe5\xf2", u"Привет"},
+        {1252, "\x80\xe9", u"€é"},
+        {1253, "\xc1\xe2\xe3", u"Αβγ"},
+        {1254, "\xf0\xfd\xfe", u"ğış"},
+        {1255, "\xf9\xec\xe5\xed", u"שלום"},
+        {1256, "\xd3\xe1\xc7\xe3", u"سلام"},
+        {1257, "\xe0\xe8", u"ąč"},
+        {1258, "\xd0\xf0", u"Đđ"},
+        {874, "\xa1\xa2", u"กข"},
+        // Bytes the code page has no character for.
+        {1253, "\xaa", u"\ufffd"},
+        {936, "\xff", u"\ufffd"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.codePage);
+        char16_t out[16] = {};
+        const int n =
+            MultiByteToWideChar(c.codePage, 0, c.bytes.data(), static_cast<int>(c.bytes.size()), out, 16);
+        EXPECT_EQ(std::u16string(out, n > 0 ? n : 0), c.text);
+    }
+    EXPECT_TRUE(IsDBCSLeadByteEx(936, 0xd6));
+    EXPECT_FALSE(IsDBCSLeadByteEx(936, 0x41));
+    EXPECT_TRUE(IsDBCSLeadByteEx(949, 0xc7));
+    EXPECT_FALSE(IsDBCSLeadByteEx(1251, 0xcf));
+    char16_t out[4];
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(1253, MB_ERR_INVALID_CHARS, "\xaa", 1, out, 4), 0);
+    EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+    // Read, never written.
+    EXPECT_EQ(WideCharToMultiByte(1251, 0, u"П", 1, reinterpret_cast<char *>(out), 4, nullptr, nullptr), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
 } // namespace
 
 TEST(KernelCodePage, EverySingleByteRoundTrips) {

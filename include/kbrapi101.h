@@ -793,7 +793,10 @@ enum { KB_LONG_QR_MODULE_ADJUST = 52, KB_LONG_MICRO_QR_MODULE_ADJUST = 53 };
    the side of the square symbol, for PDF417 and MicroPDF417 the symbol's
    height (its width when turned a quarter), also above 0.
    paramText: null or "" for the default widths (a module or narrow element
-   of 0.44 mm), else comma-separated numbers:
+   of 0.44 mm to the nearest dot), else comma-separated numbers. Every width, length and gap
+   is converted once to the nearest dot of the page (to the nearest
+   hundredth or thousandth of a dot where the symbol is placed that
+   finely), so widths keep their ratios at any resolution:
      linear types: "b1,b2,b3,b4,s1,s2,s3,s4", hundredths of a millimetre
        (micrometres for KB_BARCODE_CODE128_FINE). EAN, UPC and Code 128: the
        widths of bars and spaces of 1, 2, 3 and 4 modules. Code 39, NW-7 and
@@ -812,8 +815,8 @@ enum { KB_LONG_QR_MODULE_ADJUST = 52, KB_LONG_MICRO_QR_MODULE_ADJUST = 53 };
      columns and rows both 0 the size is chosen; ratio is the module width
      in percent of a row's height (33 without a parameter text).
    gap: the space between Code 39 and NW-7 characters in hundredths of a
-   millimetre, 0 or more; 0 (or a gap under one dot) selects 3 or 4 narrow
-   widths.
+   millimetre, 0 or more; 0 (or a gap under half a dot) selects 3 or 4
+   narrow widths.
    type: a KB_BARCODE_* symbology; checkFlag: KB_BARCODE_NO_CHECK or
    KB_BARCODE_ADD_CHECK (only these two for Code 39, NW-7 and Code 128);
    direction: KB_BARCODE_TURN_0 to KB_BARCODE_TURN_270 (ignored by

@@ -793,10 +793,10 @@ enum { KB_LONG_QR_MODULE_ADJUST = 52, KB_LONG_MICRO_QR_MODULE_ADJUST = 53 };
    the side of the square symbol, for PDF417 and MicroPDF417 the symbol's
    height (its width when turned a quarter), also above 0.
    paramText: null or "" for the default widths (a module or narrow element
-   of 0.44 mm to the nearest dot), else comma-separated numbers. Every width, length and gap
-   is converted once to the nearest dot of the page (to the nearest
-   hundredth or thousandth of a dot where the symbol is placed that
-   finely), so widths keep their ratios at any resolution:
+   of 0.44 mm to the nearest dot), else comma-separated numbers. Every
+   width, length and gap is converted once to the nearest dot of the page
+   (to the nearest hundredth or thousandth of a dot where the symbol is
+   placed that finely), so widths keep their ratios at any resolution:
      linear types: "b1,b2,b3,b4,s1,s2,s3,s4", hundredths of a millimetre
        (micrometres for KB_BARCODE_CODE128_FINE). EAN, UPC and Code 128: the
        widths of bars and spaces of 1, 2, 3 and 4 modules. Code 39, NW-7 and

@@ -231,7 +231,7 @@ KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC wind
                         int32_t pageHeight, const char *outputName);
 /* Gives the job a memory page bitmap of width x height (0.01 mm at the
    output resolution) in place of its output. 0; KB_ERR_BAD_ARGUMENT for a
-   side under one dot; KB_ERR_BAD_HANDLE. */
+   side under one dot; KB_ERR_OUT_OF_MEMORY; KB_ERR_BAD_HANDLE. */
 KB_API int32_t kbCreateBitmap(int32_t handle, int32_t width, int32_t height);
 /* Writes what the job still owes (the PDF file of a PDF job with an output
    name) and frees the job; the handle is then dead. 0; KB_ERR_BAD_HANDLE;
@@ -275,13 +275,16 @@ KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, const char *
    freed and the next drawing call opens the next page. 0;
    KB_ERR_BAD_HANDLE; KB_ERR_NO_DOCUMENT; KB_ERR_NO_PAGE; KB_ERR_END_PAGE,
    KB_ERR_END_PAGE_DISK, KB_ERR_END_PAGE_MEMORY (the printer refused the
-   page); KB_ERR_BAD_ARGUMENT (BMP) or KB_ERR_END_DOC (JPEG, PNG) when the
-   page image could not be written; KB_ERR_COLLECTION_PAGE. */
+   page; or no memory was left to make the page image or the TIFF page);
+   KB_ERR_BAD_ARGUMENT (BMP) or KB_ERR_END_DOC (JPEG, PNG) when the page
+   image could not be written; KB_ERR_COLLECTION_PAGE. */
 KB_API int32_t kbEndPage(int32_t handle);
 /* Finishes the document; end the last page with kbEndPage first (a page
    still open gives KB_ERR_PAGE_OPEN, except on collections, which end it).
    0; KB_ERR_BAD_HANDLE; KB_ERR_NO_DOCUMENT; KB_ERR_END_DOC (the printer
    refused, or the TIFF or collection file was not written);
+   KB_ERR_OUT_OF_MEMORY (a page of the TIFF could not be written for want
+   of memory: the TIFF is neither handed out nor written);
    KB_ERR_FILE_WRITE (a captured printer job's file could not be copied to
    its output name); KB_ERR_COLLECTION_PAGE; KB_ERR_RECORDING. */
 KB_API int32_t kbEndDoc(int32_t handle);

@@ -178,9 +178,10 @@ int32_t createPageBitmap(int32_t handle, int32_t width, int32_t height) {
     win::HDC memory = win::CreateCompatibleDC(job->outputDc);
     win::HBITMAP bitmap = memory ? takeSpareBitmap(*job, width, height) : nullptr;
     if (memory && !bitmap) bitmap = win::CreateCompatibleBitmap(job->outputDc, width, height);
+    // The size is one a bitmap may have: what is missing is memory.
     if (!bitmap) {
         if (memory) win::DeleteDC(memory);
-        return ERR_BAD_ARGUMENT;
+        return ERR_OUT_OF_MEMORY;
     }
     job->outputBitmap = bitmap;
     job->outputBitmapOld = reinterpret_cast<win::HBITMAP>(win::SelectObject(memory, bitmap));

@@ -146,4 +146,14 @@ TEST_F(PageMemory, WithRoomTheSamePageIsWritten) {
     }
 }
 
+// A page wider than any bitmap may be, though within the pixel count of a
+// page image, is a bad argument, not a lack of memory.
+TEST_F(PageMemory, APageNoBitmapMayHaveIsABadArgument) {
+    // 262,145 dots at 96 dpi by one dot.
+    const int32_t h = kbCreate(KB_KIND_PNG, 0, 0, 0, 6935840, 30, path("wide.png").c_str());
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(kbStartDoc(h, "wide", nullptr), KB_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(kbClose(h), 0);
+}
+
 } // namespace

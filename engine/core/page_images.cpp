@@ -252,14 +252,14 @@ int32_t finishPageImageDocument(int32_t handle) {
     job->outputBytes.shrink_to_fit();
     auto &writers = tiffWriters();
     auto it = writers.find(job);
-    // No page written, or one lost: there is no whole TIFF to hand out.
+    // A page lost, or none written: there is no whole TIFF to hand out.
+    if (it != writers.end() && it->second.pageLost) {
+        closeTiffWriter(job);
+        return ERR_OUT_OF_MEMORY;
+    }
     if (it == writers.end() || !it->second.tif) {
         closeTiffWriter(job);
         return ERR_END_DOC;
-    }
-    if (it->second.pageLost) {
-        closeTiffWriter(job);
-        return ERR_OUT_OF_MEMORY;
     }
     tiffTakeOutput(it->second.tif, &job->outputBytes);
     closeTiffWriter(job);

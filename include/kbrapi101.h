@@ -255,7 +255,7 @@ KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC wind
                         int32_t pageHeight, const char *outputName);
 /* Gives the job a memory page bitmap of width x height (0.01 mm at the
    output resolution) in place of its output. 0; KB_ERR_BAD_ARGUMENT for a
-   side under one dot; KB_ERR_BAD_HANDLE. */
+   side under one dot; KB_ERR_OUT_OF_MEMORY; KB_ERR_BAD_HANDLE. */
 KB_API int32_t kbCreateBitmap(int32_t handle, int32_t width, int32_t height);
 /* Writes what the job still owes (the PDF file of a PDF job with an output
    name) and frees the job; the handle is then dead. 0; KB_ERR_BAD_HANDLE;
@@ -303,13 +303,16 @@ KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, const char *
    freed and the next drawing call opens the next page. 0;
    KB_ERR_BAD_HANDLE; KB_ERR_NO_DOCUMENT; KB_ERR_NO_PAGE; KB_ERR_END_PAGE,
    KB_ERR_END_PAGE_DISK, KB_ERR_END_PAGE_MEMORY (the printer refused the
-   page); KB_ERR_BAD_ARGUMENT (BMP) or KB_ERR_END_DOC (JPEG, PNG) when the
-   page image could not be written; KB_ERR_COLLECTION_PAGE. */
+   page; or no memory was left to make the page image or the TIFF page);
+   KB_ERR_BAD_ARGUMENT (BMP) or KB_ERR_END_DOC (JPEG, PNG) when the page
+   image could not be written; KB_ERR_COLLECTION_PAGE. */
 KB_API int32_t kbEndPage(int32_t handle);
 /* Finishes the document; end the last page with kbEndPage first (a page
    still open gives KB_ERR_PAGE_OPEN, except on collections, which end it).
    0; KB_ERR_BAD_HANDLE; KB_ERR_NO_DOCUMENT; KB_ERR_END_DOC (the printer
    refused, or the TIFF or collection file was not written);
+   KB_ERR_OUT_OF_MEMORY (a page of the TIFF could not be written for want
+   of memory: the TIFF is neither handed out nor written);
    KB_ERR_FILE_WRITE (a captured printer job's file could not be copied to
    its output name); KB_ERR_COLLECTION_PAGE; KB_ERR_RECORDING. */
 KB_API int32_t kbEndDoc(int32_t handle);
@@ -825,7 +828,10 @@ enum { KB_LONG_QR_MODULE_ADJUST = 52, KB_LONG_MICRO_QR_MODULE_ADJUST = 53 };
    the side of the square symbol, for PDF417 and MicroPDF417 the symbol's
    height (its width when turned a quarter), also above 0.
    paramText: null or "" for the default widths (a module or narrow element
-   of 0.44 mm), else comma-separated numbers:
+   of 0.44 mm to the nearest dot), else comma-separated numbers. Every
+   width, length and gap is converted once to the nearest dot of the page
+   (to the nearest hundredth or thousandth of a dot where the symbol is
+   placed that finely), so widths keep their ratios at any resolution:
      linear types: "b1,b2,b3,b4,s1,s2,s3,s4", hundredths of a millimetre
        (micrometres for KB_BARCODE_CODE128_FINE). EAN, UPC and Code 128: the
        widths of bars and spaces of 1, 2, 3 and 4 modules. Code 39, NW-7 and
@@ -844,8 +850,8 @@ enum { KB_LONG_QR_MODULE_ADJUST = 52, KB_LONG_MICRO_QR_MODULE_ADJUST = 53 };
      columns and rows both 0 the size is chosen; ratio is the module width
      in percent of a row's height (33 without a parameter text).
    gap: the space between Code 39 and NW-7 characters in hundredths of a
-   millimetre, 0 or more; 0 (or a gap under one dot) selects 3 or 4 narrow
-   widths.
+   millimetre, 0 or more; 0 (or a gap under half a dot) selects 3 or 4
+   narrow widths.
    type: a KB_BARCODE_* symbology; checkFlag: KB_BARCODE_NO_CHECK or
    KB_BARCODE_ADD_CHECK (only these two for Code 39, NW-7 and Code 128);
    direction: KB_BARCODE_TURN_0 to KB_BARCODE_TURN_270 (ignored by

@@ -61,7 +61,7 @@ int64_t placeOnPage(int32_t v, int32_t labelOrigin, int32_t pageOrigin, int32_t 
 // A length in hundredths of a millimetre (micrometres for the fine Code 128)
 // to dots, times `scale` for the finer units.
 int64_t lengthToDots(int64_t v, int64_t scale, const BarcodeParams &p) {
-    return v * scale * p.zoom / 100 * p.dpi / 2540;
+    return barcodeLength(v, scale, p.zoom, p.dpi);
 }
 
 bool inRange(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }

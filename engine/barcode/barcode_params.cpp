@@ -1,5 +1,6 @@
 #include "barcode/barcode_params.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +16,15 @@ int32_t decimalValue(const char *digits) {
 }
 
 } // namespace
+
+int64_t barcodeLength(int64_t v, int64_t scale, int32_t zoom, int32_t dpi) {
+    // 128 bits: a caller's length, zoom and resolution multiplied out never wrap.
+    const __int128 product = static_cast<__int128>(v) * scale * zoom * dpi;
+    constexpr __int128 DIVISOR = 100 * 2540;
+    const __int128 magnitude = (product < 0 ? -product : product) + DIVISOR / 2;
+    const __int128 rounded = product < 0 ? -(magnitude / DIVISOR) : magnitude / DIVISOR;
+    return static_cast<int64_t>(std::clamp<__int128>(rounded, INT64_MIN, INT64_MAX));
+}
 
 int32_t writeBarcodeText(BarcodeText text, const char *chars, int32_t length) {
     if (!text.buffer || length < 0 || length >= text.size) return ERR_BARCODE_LENGTH;

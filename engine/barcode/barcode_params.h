@@ -51,6 +51,13 @@ struct BarcodeParams {
     int32_t moduleRatio;
 };
 
+// A length of v hundredths of a millimetre in device units at `zoom`
+// percent and `dpi`, times `scale` (1 dots, 100 hundredths, 1000 thousandths
+// of a dot; micrometres take 100 to thousandths): v x scale x zoom / 100 x
+// dpi / 2540, multiplied out first and rounded once to the nearest unit
+// (halves away from zero), so that widths keep their ratios. Held to 64 bits.
+int64_t barcodeLength(int64_t v, int64_t scale, int32_t zoom, int32_t dpi);
+
 // A drawer's readable-text buffer of `size` bytes, terminator included.
 struct BarcodeText {
     char *buffer;

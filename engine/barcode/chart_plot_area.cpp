@@ -26,13 +26,14 @@ struct Plot {
 // The appearance block the brush service reads, from a wall's fill numbers.
 void fillParameterBlock(const PlotFill &fill, uint8_t (&block)[form::ITEM_EFFECTS_SIZE]) {
     std::memset(block, 0, sizeof block);
-    auto byte = [](int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
+    // 64 bits: a caller's texture shift plus 50 does not wrap before it is held.
+    auto byte = [](int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); };
     block[form::FX_GRADIENT_ONE_COLOUR] = byte(fill[6]);
     block[form::FX_GRADIENT_BRIGHTNESS] = byte(fill[7]);
     block[form::FX_GRADIENT_SHAPE] = byte(fill[10]);
-    block[form::FX_TEXTURE_HUE] = byte(fill[3] + 50);
-    block[form::FX_TEXTURE_LIGHTNESS] = byte(fill[4] + 50);
-    block[form::FX_TEXTURE_SATURATION] = byte(fill[5] + 50);
+    block[form::FX_TEXTURE_HUE] = byte(int64_t{fill[3]} + 50);
+    block[form::FX_TEXTURE_LIGHTNESS] = byte(int64_t{fill[4]} + 50);
+    block[form::FX_TEXTURE_SATURATION] = byte(int64_t{fill[5]} + 50);
     std::memcpy(block + form::FX_GRADIENT_COLOUR1, &fill[8], 4);
     std::memcpy(block + form::FX_GRADIENT_COLOUR2, &fill[9], 4);
 }

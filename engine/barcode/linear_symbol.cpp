@@ -29,12 +29,12 @@ int32_t linearUnit(int32_t handle, int32_t type) {
 }
 
 int32_t defaultModuleDots(const BarcodeParams &params) {
-    const int64_t m = (int64_t{params.zoom} * 44 / 100) * params.dpi / 2540;
+    const int64_t m = barcodeLength(DEFAULT_MODULE, UNIT_DOTS, params.zoom, params.dpi);
     return static_cast<int32_t>(std::clamp<int64_t>(m, 1, INT32_MAX));
 }
 
 int32_t defaultModuleFine(const BarcodeParams &params, int32_t unit) {
-    const int64_t m = (int64_t{params.zoom} * 44 * unit / 100) * params.dpi / 2540;
+    const int64_t m = barcodeLength(DEFAULT_MODULE, unit, params.zoom, params.dpi);
     return static_cast<int32_t>(std::clamp<int64_t>(m, unit, INT32_MAX));
 }
 

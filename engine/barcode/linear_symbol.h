@@ -18,8 +18,10 @@ constexpr int32_t UNIT_THOUSANDTHS = 1000;
 // hundredths on PDF output unless the job asks for whole dots, else dots.
 int32_t linearUnit(int32_t handle, int32_t type);
 
-// The default module of 0.44 mm: (zoom x 44 / 100) x dpi / 2540 whole dots,
-// at least 1; and the same with 4400 or 44000 for the finer units.
+// The default module of 0.44 mm (in hundredths of a millimetre) to the
+// nearest whole dot, at least 1; and to the nearest hundredth or thousandth
+// of a dot, at least one dot, for the finer units.
+constexpr int64_t DEFAULT_MODULE = 44;
 int32_t defaultModuleDots(const BarcodeParams &params);
 int32_t defaultModuleFine(const BarcodeParams &params, int32_t unit);
 

@@ -422,7 +422,10 @@ int32_t endDocument(int32_t handle) {
     if (isRecording(*job)) result = recordEndDoc(handle);
     // A document the writer could not finish is not handed out.
     if (isPdf(*job) && pdfFinishDocument(job->pdfDocument) < 0) result = ERR_END_DOC;
-    if (isTiff(*job)) finishPageImageDocument(handle);
+    // A TIFF that lost a page, or has none, is reported and not written.
+    if (isTiff(*job)) {
+        if (const int32_t rc = finishPageImageDocument(handle); rc != 0 && result == 0) result = rc;
+    }
     if (isTiff(*job) && !job->outputBytes.empty() && job->outputName[0]) {
         if (writeWholeFile(job->outputName, job->outputBytes.data(), job->outputBytes.size()) != 0) {
             job->outputBytes.clear();
@@ -472,7 +475,7 @@ extern "C" KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, c
 }
 
 extern "C" KB_API int32_t kbEndPage(int32_t handle) {
-    return guardExport(ERR_END_PAGE, [&] { return endPage(handle); });
+    return guardExport(ERR_END_PAGE, ERR_END_PAGE_MEMORY, [&] { return endPage(handle); });
 }
 
 extern "C" KB_API int32_t kbEndDoc(int32_t handle) {

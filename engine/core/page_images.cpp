@@ -20,12 +20,19 @@
 namespace {
 
 constexpr int32_t PAGE_NOT_WRITTEN = -2;
-constexpr int32_t PAGE_NO_MEMORY = -3;
+constexpr int32_t PAGE_NO_MEMORY = ERR_END_PAGE_MEMORY;
 constexpr int32_t PAGE_FILE_FAILED = -15;
 
-// The TIFF document of each job, from its first page end to kbEndDoc.
-std::unordered_map<const JobContext *, TIFF *> &tiffWriters() {
-    static std::unordered_map<const JobContext *, TIFF *> writers;
+// The TIFF document of each job, from its first page end to kbEndDoc, and
+// whether one of its pages could not be written (the document is then not
+// handed out).
+struct TiffDocument {
+    TIFF *tif = nullptr;
+    bool pageLost = false;
+};
+
+std::unordered_map<const JobContext *, TiffDocument> &tiffWriters() {
+    static std::unordered_map<const JobContext *, TiffDocument> writers;
     return writers;
 }
 
@@ -33,7 +40,7 @@ void closeTiffWriter(const JobContext *job) {
     auto &writers = tiffWriters();
     auto it = writers.find(job);
     if (it == writers.end()) return;
-    tiffClose(it->second);
+    if (it->second.tif) tiffClose(it->second.tif);
     writers.erase(it);
 }
 
@@ -148,19 +155,33 @@ struct PageBands {
     }
 };
 
+// A page the writer refuses is memory it could not have (its output grows
+// in memory); the document then counts as damaged.
 int32_t writeTiffPage(JobContext &job, int32_t w, int32_t h, bool colour) {
     auto &writers = tiffWriters();
     if (job.pageCount == 1) {
         closeTiffWriter(&job);
-        TIFF *tif = tiffOpenStream(nullptr, nullptr, 0, "w");
-        if (!tif) return PAGE_NO_MEMORY;
-        writers[&job] = tif;
+        writers[&job] = TiffDocument{tiffOpenStream(nullptr, nullptr, 0, "w"), false};
     }
-    auto it = writers.find(&job);
-    if (it == writers.end()) return PAGE_NO_MEMORY;
+    TiffDocument &doc = writers[&job];
+    if (!doc.tif) {
+        doc.pageLost = true;
+        return PAGE_NO_MEMORY;
+    }
     PageBands bands(job, w, h);
-    return tiffWritePageBands(it->second, job.pageCount, w, h, colour, job.tiffUncompressed == 1,
-                              PageBands::read, &bands);
+    if (tiffWritePageBands(doc.tif, job.pageCount, w, h, colour, job.tiffUncompressed == 1, PageBands::read,
+                           &bands) != 0) {
+        doc.pageLost = true;
+        return PAGE_NO_MEMORY;
+    }
+    return 0;
+}
+
+// A TIFF page that was never begun (no pixels to read) still damages the
+// document.
+int32_t loseTiffPage(JobContext &job, int32_t code) {
+    tiffWriters()[&job].pageLost = true;
+    return code;
 }
 
 } // namespace
@@ -170,20 +191,22 @@ int32_t writePageImage(int32_t handle) {
     if (!job) return ERR_BAD_HANDLE;
     const int32_t w = job->outputBitmapWidth;
     const int32_t h = job->outputBitmapHeight;
-    if (!isPageImage(*job) || !job->outputBitmap || w <= 0 || h <= 0) return 0;
+    if (!isPageImage(*job) || w <= 0 || h <= 0) return 0;
+    // The page's bitmap could not be made: a TIFF document is short of it.
+    if (!job->outputBitmap) return isTiff(*job) ? loseTiffPage(*job, PAGE_NO_MEMORY) : 0;
     const uint64_t stride = dibRowStride(w, 24);
     const uint64_t total = stride * static_cast<uint64_t>(h);
-    if (total + BMP_PIXEL_OFFSET > DIB_MAX_BYTES) return PAGE_NO_MEMORY;
-    const auto bytes = static_cast<uint32_t>(total);
     const bool colour = colorOutput(*job) != 0;
     // TIFF strips are made from the page bitmap's rows as they are read.
     if (isTiff(*job)) {
         try {
             return writeTiffPage(*job, w, h, colour);
         } catch (const std::bad_alloc &) {
-            return PAGE_NO_MEMORY;
+            return loseTiffPage(*job, PAGE_NO_MEMORY);
         }
     }
+    if (total + BMP_PIXEL_OFFSET > DIB_MAX_BYTES) return PAGE_NO_MEMORY;
+    const auto bytes = static_cast<uint32_t>(total);
 
     PagePixels page;
     if (!readPage(*job, w, h, bytes, &page)) return PAGE_NO_MEMORY;
@@ -224,16 +247,21 @@ int32_t writePageImage(int32_t handle) {
 int32_t finishPageImageDocument(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
+    // An earlier document's bytes never stand in for this one.
+    job->outputBytes.clear();
+    job->outputBytes.shrink_to_fit();
     auto &writers = tiffWriters();
     auto it = writers.find(job);
-    if (it == writers.end()) {
-        // A document whose pages were not written has no TIFF; an earlier
-        // document's bytes must not stand in for it.
-        job->outputBytes.clear();
-        return PAGE_NO_MEMORY;
+    // A page lost, or none written: there is no whole TIFF to hand out.
+    if (it != writers.end() && it->second.pageLost) {
+        closeTiffWriter(job);
+        return ERR_OUT_OF_MEMORY;
     }
-    TIFF *tif = it->second;
-    tiffTakeOutput(tif, &job->outputBytes);
+    if (it == writers.end() || !it->second.tif) {
+        closeTiffWriter(job);
+        return ERR_END_DOC;
+    }
+    tiffTakeOutput(it->second.tif, &job->outputBytes);
     closeTiffWriter(job);
     return 0;
 }

@@ -178,9 +178,11 @@ int32_t createPageBitmap(int32_t handle, int32_t width, int32_t height) {
     win::HDC memory = win::CreateCompatibleDC(job->outputDc);
     win::HBITMAP bitmap = memory ? takeSpareBitmap(*job, width, height) : nullptr;
     if (memory && !bitmap) bitmap = win::CreateCompatibleBitmap(job->outputDc, width, height);
+    // A size the platform refuses is a bad argument; else memory is missing.
     if (!bitmap) {
+        const bool noMemory = !memory || win::GetLastError() == win::ERROR_NOT_ENOUGH_MEMORY;
         if (memory) win::DeleteDC(memory);
-        return ERR_BAD_ARGUMENT;
+        return noMemory ? ERR_OUT_OF_MEMORY : ERR_BAD_ARGUMENT;
     }
     job->outputBitmap = bitmap;
     job->outputBitmapOld = reinterpret_cast<win::HBITMAP>(win::SelectObject(memory, bitmap));

@@ -28,7 +28,8 @@ bool createPagePoints(const JobContext &job, int32_t *width, int32_t *height);
 // to kbCreate is usable.
 bool pdfPageSizeUsable(int32_t handle);
 // A memory bitmap of width x height dots becomes the output DC; -2 for a
-// size of 0 or less.
+// size of 0 or less or beyond the image limit, -4 when there is no memory
+// for the bitmap.
 int32_t createPageBitmap(int32_t handle, int32_t width, int32_t height);
 // False when the page the current form's paper asks for, at the job's
 // resolution and zoom, needs a bitmap beyond the image limit (page images,

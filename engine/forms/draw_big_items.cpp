@@ -178,13 +178,16 @@ int32_t drawBigItem(int32_t handle, int32_t index) {
     if (readI16(record, BIG_FIXED_CONTENT) == 0 && slot->value == nullptr) return 0;
     const std::string parameters = bigParameterText(layout, index);
     const TextFields fields = splitTextFields(parameters);
+    // A barcode or chart that is not fixed needs its value (an item whose
+    // content flag is neither 0 nor 1 is not fixed either).
+    const bool hasContent = item.fixed || slot->value != nullptr;
     switch (readI16(record, BIG_SUB_KIND)) {
     case BIG_SUB_BARCODE:
-        if (!isRecording(*job) && (item.fixed || slot->value != nullptr)) drawBigBarcode(handle, item, fields);
+        if (!isRecording(*job) && hasContent) drawBigBarcode(handle, item, fields);
         break;
     case BIG_SUB_IMAGE: drawBigImage(handle, *job, item, fields); break;
     case BIG_SUB_CHART:
-        if (!isRecording(*job)) drawBigChart(handle, item, fields, parameters);
+        if (!isRecording(*job) && hasContent) drawBigChart(handle, item, fields, parameters);
         break;
     default: break;
     }

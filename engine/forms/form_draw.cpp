@@ -8,6 +8,7 @@
 #include "core/job_context.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
+#include "core/units.h"
 #include "draw/brush_item.h"
 #include "draw/dc_attributes.h"
 #include "draw/device_layer.h"
@@ -124,8 +125,9 @@ DrawObject shapeObject(const JobContext &job, const ShapeArgs &a) {
     o.kind = a.objectKind;
     o.left = twipsToHundredthMm(a.x);
     o.top = twipsToHundredthMm(a.y);
-    o.right = twipsToHundredthMm(a.x + a.width);
-    o.bottom = twipsToHundredthMm(a.y + a.height);
+    // A damaged record's box may reach past 32 bits: it is held there.
+    o.right = twipsToHundredthMm(saturateToInt32(int64_t{a.x} + a.width));
+    o.bottom = twipsToHundredthMm(saturateToInt32(int64_t{a.y} + a.height));
     o.arcStartX = twipsToHundredthMm(a.arcStartX);
     o.arcStartY = twipsToHundredthMm(a.arcStartY);
     o.arcEndX = twipsToHundredthMm(a.arcEndX);

@@ -85,6 +85,12 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     if (width == 0 || height == 0) return addBitmap(makeBitmapRecord(1, 1, 1));
     int bits = 32;
     if (const BitmapRecord *surface = surfaceShapeOf(*rec)) bits = surface->bitsPerPixel;
+    // A size no bitmap may have is a bad parameter; a size that may be had
+    // but is not is memory.
+    if (!makeBitmapRecord(width, height, bits, false)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
     return addBitmap(makeBitmapRecord(width, height, bits));
 }
 

@@ -42,8 +42,9 @@ const Symbology SYMBOLOGIES[] = {
      "CODE-128:Kb-128"},
 };
 
-// 0.01 mm: the symbol's box lies well inside the page in every direction.
-constexpr int32_t X = 1500, Y = 1500, HEIGHT = 1500, PAGE = 9000;
+// 0.01 mm: the symbol's box lies well inside the page in every direction
+// (the longest, Code 39 of 12 characters, is 88 mm long in 0.44 mm modules).
+constexpr int32_t X = 1500, Y = 1500, HEIGHT = 1500, PAGE = 9000, PNG_PAGE = 12000;
 
 class BarcodeDecode : public BarcodeJobTest, public ::testing::WithParamInterface<Symbology> {
 protected:
@@ -60,7 +61,7 @@ TEST_P(BarcodeDecode, OnPngPagesInFourDirections) {
     const Symbology &s = GetParam();
     for (int direction = KB_BARCODE_TURN_0; direction <= KB_BARCODE_TURN_270; ++direction) {
         const std::string png = std::string(s.name) + std::to_string(direction) + ".png";
-        const int32_t h = openPng(png, 300, PAGE, PAGE);
+        const int32_t h = openPng(png, 300, PNG_PAGE, PNG_PAGE);
         char text[KB_BARCODE_TEXT_LIMIT] = "unchanged";
         ASSERT_EQ(kbDrawBarcode(h, X, Y, HEIGHT, nullptr, 0, s.type, s.checkFlag, direction, s.data, text),
                   KB_OK);

@@ -89,9 +89,9 @@ TEST_P(BarcodePatterns, DefaultWidthsEqualZint) {
     ASSERT_FALSE(runs.empty());
     const std::string zint = bctest::zintModules(c.zintArguments);
 
-    // The narrow width or module of 0.44 mm: 48 % zoom at 600 dpi.
-    const int n = (48 * 44 / 100) * 600 / 2540;
-    ASSERT_EQ(n, 4);
+    // The narrow width or module of 0.44 mm: 48 % zoom at 600 dpi, 4.99 dots.
+    const int n = static_cast<int>(bctest::nearestDots(44, 48, 600));
+    ASSERT_EQ(n, 5);
     std::string engine;
     if (c.kind == Kind::Modules) {
         for (size_t i = 0; i < runs.size(); ++i) {

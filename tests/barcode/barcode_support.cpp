@@ -1,5 +1,6 @@
 #include "barcode/barcode_support.h"
 
+#include <cmath>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,11 @@
 #include <png.h>
 
 namespace bctest {
+
+int64_t nearestDots(int64_t v, int64_t zoom, int64_t dpi, int64_t scale) {
+    const long double inches = static_cast<long double>(v) / 2540.0L;
+    return std::llround(inches * scale * zoom / 100.0L * dpi);
+}
 
 std::string shellQuote(const std::string &s) {
     std::string q = "'";

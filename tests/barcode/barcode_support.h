@@ -66,6 +66,11 @@ std::vector<PdfRect> pdfRectangles(const std::string &content);
 
 std::string shellQuote(const std::string &s);
 
+// A length of v hundredths of a millimetre (micrometres with scale 100 into
+// thousandths) at zoom percent and dpi, in dots times `scale`, to the
+// nearest unit: the engine converts every barcode length so.
+int64_t nearestDots(int64_t v, int64_t zoom, int64_t dpi, int64_t scale = 1);
+
 } // namespace bctest
 
 // Jobs on a virtual-printer page: PNG page images of a form page, drawn at

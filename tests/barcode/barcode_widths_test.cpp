@@ -28,11 +28,6 @@ std::vector<int> moduleRuns(const std::string &modules) {
     return runs;
 }
 
-// A length in 0.01 mm as the engine converts parameter widths to dots.
-int64_t toDots(int64_t v, int64_t zoom, int64_t dpi, int64_t scale = 1) {
-    return v * scale * zoom / 100 * dpi / 2540;
-}
-
 // A form position in 0.01 mm as the engine places it on the job's page.
 int64_t placed(const JobContext &job, int32_t v, bool horizontal) {
     const int64_t twips = int64_t{v} * 1000 / 1763;
@@ -91,7 +86,7 @@ protected:
 };
 
 // Module symbologies with a parameter text: every element is drawn with
-// the width of its module count, converted as v x zoom / 100 x dpi / 2540.
+// the width of its module count, converted to the nearest dot.
 TEST_F(BarcodeWidths, ModuleWidthsOnPngFollowTheParameterText) {
     struct Case {
         const char *name;
@@ -111,7 +106,7 @@ TEST_F(BarcodeWidths, ModuleWidthsOnPngFollowTheParameterText) {
         ASSERT_EQ(runs.size(), modules.size()) << c.name;
         for (size_t i = 0; i < runs.size(); ++i) {
             const int32_t v = (i % 2 == 0 ? bar : space)[modules[i] - 1];
-            EXPECT_EQ(runs[i], toDots(v, 48, 600)) << c.name << " element " << i;
+            EXPECT_EQ(runs[i], bctest::nearestDots(v, 48, 600)) << c.name << " element " << i;
         }
     }
 }
@@ -129,10 +124,11 @@ TEST_F(BarcodeWidths, NarrowWideWidthsAndGapOnPngFollowTheParameterText) {
         {"nw7", KB_BARCODE_NW7, "A123B", 40, 7},
         {"itf", KB_BARCODE_ITF, "123456", 0, 0},
     };
-    const int64_t narrowBar = toDots(20, 48, 600), wideBar = toDots(50, 48, 600);
-    const int64_t narrowSpace = toDots(30, 48, 600), wideSpace = toDots(70, 48, 600), gap = toDots(40, 48, 600);
+    const int64_t narrowBar = bctest::nearestDots(20, 48, 600), wideBar = bctest::nearestDots(50, 48, 600);
+    const int64_t narrowSpace = bctest::nearestDots(30, 48, 600), wideSpace = bctest::nearestDots(70, 48, 600);
+    const int64_t gap = bctest::nearestDots(40, 48, 600);
     ASSERT_EQ(narrowBar, 2);
-    ASSERT_EQ(gap, 4);
+    ASSERT_EQ(gap, 5); // 4.54 dots
     for (const Case &c : cases) {
         const bctest::Grey g = pngSymbol(c.name, c.type, "20,50,0,0,30,70,0,0", c.gap, 0, 0, c.data);
         const std::vector<int> runs = bctest::readingRuns(g, 0);
@@ -181,7 +177,7 @@ TEST_F(BarcodeWidths, TheBoxIsTheSameInEveryDirection) {
         }
         int total = 0;
         for (int r : runs[0]) total += r;
-        const int height = static_cast<int>(toDots(HEIGHT, 48, 600));
+        const int height = static_cast<int>(bctest::nearestDots(HEIGHT, 48, 600));
         for (int d = 0; d < 4; ++d) {
             EXPECT_EQ(runs[d], runs[0]) << c.name << " direction " << d;
             EXPECT_EQ(box[d].left, x) << c.name << " direction " << d;
@@ -198,8 +194,9 @@ TEST_F(BarcodeWidths, FineCode128OnPngIsPlacedInThousandths) {
     const bctest::Grey g =
         pngSymbol("fine", KB_BARCODE_CODE128_FINE, nullptr, 0, 1, 0, "104,43,66,13,17,18,24");
     const bctest::Box b = bctest::inkBox(g);
-    const int64_t m = toDots(44, 48, 600, 1000); // 0.44 mm in thousandths of a dot
-    ASSERT_EQ(m, 4988);
+    // 0.44 mm in thousandths of a dot: 4988.98.
+    const int64_t m = bctest::nearestDots(44, 48, 600, 1000);
+    ASSERT_EQ(m, 4989);
     // Start, six data values, check value and stop.
     EXPECT_EQ(b.right - b.left, (11 * 9 + 2) * m / 1000);
 }
@@ -243,8 +240,9 @@ TEST_F(BarcodeWidths, DotModesOnPdfPages) {
         finish(h);
 
         // The module: 0.44 mm in the unit; UPC keeps the whole-dot one.
-        int64_t m = c.unit == 1 ? toDots(44, zoom, dpi) : toDots(44, zoom, dpi, c.unit);
-        if (c.type == KB_BARCODE_UPC) m = toDots(44, zoom, dpi) * c.unit;
+        int64_t m = c.unit == 1 ? bctest::nearestDots(44, zoom, dpi)
+                                : bctest::nearestDots(44, zoom, dpi, c.unit);
+        if (c.type == KB_BARCODE_UPC) m = bctest::nearestDots(44, zoom, dpi) * c.unit;
         const Bars bars = pdfBars(pdf, c.unit == 1 ? 2 : c.unit * 2.0, c.unit == 1000 ? 14 : 0);
         ASSERT_FALSE(bars.spans.empty()) << c.name;
         EXPECT_EQ(bars.spans.front().first, left) << c.name;
@@ -265,7 +263,7 @@ TEST_F(BarcodeWidths, Code39DefaultsOnPdfPages) {
         const std::string pdf = "code39_" + std::to_string(formVersion) + ".pdf";
         const int32_t h = openPdf(pdf, 9000, 9000, formVersion);
         const int64_t unit = formVersion ? 1 : 100;
-        const int64_t n = toDots(44, lookupJobContext(h)->zoom, lookupJobContext(h)->outputDpi);
+        const int64_t n = bctest::nearestDots(44, lookupJobContext(h)->zoom, lookupJobContext(h)->outputDpi);
         char text[KB_BARCODE_TEXT_LIMIT] = {};
         ASSERT_EQ(kbDrawBarcode(h, X, Y, HEIGHT, nullptr, 0, KB_BARCODE_CODE39, KB_BARCODE_NO_CHECK,
                                 KB_BARCODE_TURN_0, "A", text),

@@ -3,6 +3,7 @@
 // image and a PDF page, in their boxes.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "forms/form_draw.h"
 #include "forms/item_drawers.h"
 #include "support/cp932_text.h"
+#include "text/text_attributes.h"
 
 using namespace form;
 
@@ -276,6 +278,37 @@ TEST_F(BigChartItems, AChartKeepsAFontWarningRaisedBeforeIt) {
     EXPECT_EQ(job->pdfFontWarning, 1);
     EXPECT_STREQ(job->pdfFontWarningFace, "Refused Face");
     finishPdf(h, "kept");
+}
+
+// A chart item whose content flag is neither fixed (1) nor variable (0) and
+// whose value was never set draws nothing, and the items after it in the
+// draw order still print.
+TEST_F(BigChartItems, AChartWithoutAValueDrawsNothingAndThePageGoesOn) {
+    for (const int32_t flag : {2, -1, 255}) {
+        fb::Form f;
+        f.version = 801;
+        f.fonts = {fb::Font{0, 0, "IPAGothic"}};
+        fb::Section s;
+        s.name = "MAIN";
+        const std::vector<std::string> line =
+            arial("LINE", KB_CHART_LINE) +
+            std::vector<std::string>{"1", "L", "2", "1", "0", "0", "0", "0", "0"};
+        s.items = {placed(fb::big(BIG_SUB_CHART, false, tabbed(line)), EMPTY_X, EMPTY_Y, EMPTY_W, EMPTY_H)
+                       .i16(BIG_FIXED_CONTENT, flag),
+                   // No extra line or character pitch.
+                   fb::text(1440, 1440, 2880, 720, "AFTER")
+                       .u8(offsetof(TextAttributes, linePitch), PITCH_BIAS)
+                       .u8(offsetof(TextAttributes, charPitch), PITCH_BIAS)};
+        f.sections = {s};
+        const std::string name = "flag" + std::to_string(flag);
+        ASSERT_TRUE(fb::writeForm(f, path(name + ".frm")));
+        const int32_t h = pdfJob(name, 21000, 29700);
+        ASSERT_EQ(kbSetForm(h, path(name + ".frm").c_str(), 1, nullptr, 100, 0, 0), 0);
+        EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0) << flag;
+        std::string words;
+        for (const auto &w : charttest::pdfWords(finishPdf(h, name))) words += w.text + " ";
+        EXPECT_EQ(words, "AFTER ") << "flag " << flag;
+    }
 }
 
 } // namespace

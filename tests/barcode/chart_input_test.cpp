@@ -157,4 +157,23 @@ TEST_F(ChartInput, RefusedDescriptionsDrawNothing) {
     }
 }
 
+// The 3D walls' texture shifts are caller numbers that take 50 more before
+// they are held to a byte: at the ends of 32 bits they draw without signed
+// overflow, on page images and on PDF pages.
+TEST_F(ChartInput, WallTextureShiftsAtTheEndsOfThirtyTwoBits) {
+    const std::string wall = "1,255,16777215,2147483647,2147483647,2147483647,0,0,0,0,0";
+    const std::string base = "1,255,16777215,-2147483648,2147483647,-2147483648,0,0,0,0,0";
+    const std::string options = "0,100,20,0,Sales,1," + wall + "," + base;
+    for (const int32_t type : {KB_CHART_VERTICAL_BARS_3D, KB_CHART_HORIZONTAL_BARS_3D}) {
+        for (const bool pdf : {false, true}) {
+            const std::string name = "walls" + std::to_string(type) + (pdf ? "pdf" : "png");
+            const int32_t h = pdf ? pdfJob(name, 12000, 10000) : pngJob(name, 12000, 10000);
+            EXPECT_EQ(kbDrawGraph(h, type, 500, 500, 10000, 8000, "10,20,30", "Arial,9,Arial,10,Arial,9",
+                                  options.c_str(), "North,255,16777215,0,1,0,1", "Q1,0,Q2,0,Q3,0"),
+                      0)
+                << name;
+        }
+    }
+}
+
 } // namespace

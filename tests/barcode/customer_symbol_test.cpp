@@ -21,11 +21,6 @@ namespace {
 
 constexpr int32_t X = 500, Y = 700;
 
-// A length in 0.01 mm as the front converts parameter lengths.
-int64_t toDots(int64_t v, int64_t zoom, int64_t dpi, int64_t scale = 1) {
-    return v * scale * zoom / 100 * dpi / 2540;
-}
-
 int64_t placed(const JobContext &job, int32_t v, bool horizontal) {
     const int64_t twips = int64_t{v} * 1000 / 1763;
     const int64_t label = horizontal ? job.labelCellX : job.labelCellY;
@@ -40,7 +35,7 @@ struct Lengths {
     int64_t semiLong() const { return timing + (longBar - timing) / 2; }
 };
 Lengths lengthsOf(const int32_t (&param)[4], const JobContext &job, int64_t scale) {
-    const auto d = [&](int32_t v) { return toDots(v, job.zoom, job.outputDpi, scale); };
+    const auto d = [&](int32_t v) { return bctest::nearestDots(v, job.zoom, job.outputDpi, scale); };
     return {d(param[0]), d(param[1]), d(param[2]), d(param[3])};
 }
 

@@ -113,7 +113,9 @@ TEST_F(CollectionPrint, PrintedOnAQueueThePagesShowThePageImages) {
     const std::string png = path("barcodes");
     kbtest::runShell("pdftoppm -png -r 300 -f 4 -l 4 -singlefile '" + pdf + "' '" + png + "'", &status);
     ASSERT_EQ(status, 0);
-    const std::string read = kbtest::runShell("ZXingReader '" + png + ".png'", &status);
+    // "-noscale": zxing-cpp 1.4 can stop on an assertion merging the results
+    // it finds at several scales.
+    const std::string read = kbtest::runShell("ZXingReader -noscale '" + png + ".png'", &status);
     EXPECT_NE(read.find("4901234567894"), std::string::npos) << read;
 }
 

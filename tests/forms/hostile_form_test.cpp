@@ -7,6 +7,7 @@
 
 #include "form_job_fixture.h"
 #include "forms/basic_item_format.h"
+#include "forms/form_format.h"
 #include "kbrapi101.h"
 #include "support/page_bitmap.h"
 #include "text/text_attributes.h"
@@ -184,6 +185,34 @@ TEST_F(HostileFormTest, ExtremeTextAttributesDrawWithoutOverflow) {
                 }
             }
         }
+    }
+}
+
+// Version-2 shapes whose corner plus size passes 32 bits, with the shadow
+// and frame passes and a gradient body that take the shape's box: drawn
+// without signed overflow. (The box's far corner is held to 32 bits.)
+TEST_F(HostileFormTest, ShapeBoxesPastThirtyTwoBitsDrawWithoutOverflow) {
+    constexpr int32_t GRADIENT = 101;
+    auto effects = [](fb::Item &&i) -> fb::Item & {
+        return i.fxU8(FX_SHADOW_ON, 1).fxU8(FX_SHADOW_KIND, 4).fxU8(FX_FRAME_ON, 1).fxU8(FX_FRAME_KIND, 24);
+    };
+    const std::vector<fb::Item> items = {
+        effects(fb::box2(INT32_MAX - 10, INT32_MAX - 10, 1440, 1440, 1, 0x0000FF, GRADIENT)),
+        effects(fb::circle2(INT32_MAX - 10, 100, 1440, 1440, 1, 0x0000FF, GRADIENT)),
+        effects(fb::box2(INT32_MIN + 10, INT32_MIN + 10, -1440, -1440, 1, 0x0000FF, GRADIENT)),
+        effects(fb::arc2(100, INT32_MAX - 10, 1440, 1440, 1, 0x0000FF, GRADIENT, 0, {0, 0}, {1440, 1440})),
+    };
+    fb::Form f = smallForm(items);
+    f.version = 801;
+    for (int device : {DEVICE_BMP, DEVICE_PDF}) {
+        SCOPED_TRACE(testing::Message() << "device " << device);
+        const int32_t h = open(device);
+        const std::string p = write(f, "past32.frm");
+        ASSERT_EQ(kbSetForm(h, p.c_str(), 1, "", 100, 0, 0), 0);
+        ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+        EXPECT_LE(kbDrawForm(h, KB_DRAW_ALL), 0);
+        EXPECT_EQ(kbEndPage(h), 0);
+        EXPECT_EQ(kbEndDoc(h), 0);
     }
 }
 

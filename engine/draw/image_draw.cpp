@@ -217,6 +217,31 @@ template <typename Draw> int32_t pngOnDevice(JobContext &job, int32_t handle, HD
     return 0;
 }
 
+// A metafile file read as every output reads it: 0 with the metafile, or
+// the failure (not opened, not a metafile).
+int32_t readMetafileFile(const char *path, HENHMETAFILE *emf) {
+    HFILE f = _lopen(path, OF_READ);
+    if (f == HFILE_ERROR) return DRAW_BAD_SOURCE;
+    _lclose(f);
+    *emf = GetEnhMetaFileA(path);
+    return *emf ? 0 : DRAW_NOT_DECODED;
+}
+
+// Bytes taken for a metafile: 0 with the metafile, or the failure of bytes
+// that are none.
+int32_t readMetafileBytes(const uint8_t *bytes, int32_t size, HENHMETAFILE *emf) {
+    *emf = SetEnhMetaFileBits(static_cast<UINT>(size), bytes);
+    return *emf ? 0 : DRAW_BAD_SOURCE;
+}
+
+// A PDF page takes no metafile; what is no metafile fails as on every other
+// output.
+int32_t refuseMetafileOnPdf(int32_t readResult, HENHMETAFILE emf) {
+    if (readResult != 0) return readResult;
+    DeleteEnhMetaFile(emf);
+    return DRAW_METAFILE_ON_PDF;
+}
+
 // Metafiles fill the box as given: neither zoom, resolution nor placement.
 int32_t playMetafile(int32_t handle, HDC dc, HENHMETAFILE emf, int32_t x, int32_t y, int32_t w, int32_t h) {
     const RECT box{x, y, x + w, y + h};
@@ -250,7 +275,10 @@ int32_t drawImageFile(int32_t handle, HDC dc, int32_t zoom, int32_t dpi, const c
     const Box b{zoom, dpi, imageDpi, x, y, w, h, rop, fit};
 
     if (isPdf(*job)) {
-        if (kind == ImageKind::Metafile) return DRAW_METAFILE_ON_PDF;
+        if (kind == ImageKind::Metafile) {
+            HENHMETAFILE emf = nullptr;
+            return refuseMetafileOnPdf(readMetafileFile(path, &emf), emf);
+        }
         if (kind == ImageKind::Bmp) {
             BmpImage image;
             if (const int rc = bmpReadFile(path, &image); rc != 0) return rc;
@@ -272,11 +300,8 @@ int32_t drawImageFile(int32_t handle, HDC dc, int32_t zoom, int32_t dpi, const c
             return pngDrawFile(handle, path, d, zoom, dpi, imageDpi, x, y, w, h, rop, fit, mask, placed);
         });
     case ImageKind::Metafile: {
-        HFILE f = _lopen(path, OF_READ);
-        if (f == HFILE_ERROR) return DRAW_BAD_SOURCE;
-        _lclose(f);
-        HENHMETAFILE emf = GetEnhMetaFileA(path);
-        if (!emf) return DRAW_NOT_DECODED;
+        HENHMETAFILE emf = nullptr;
+        if (const int32_t rc = readMetafileFile(path, &emf); rc != 0) return rc;
         return playMetafile(handle, dc, emf, x, y, w, h);
     }
     default: {
@@ -325,7 +350,10 @@ int32_t drawDibDataOfKind(ImageKind kind, int32_t handle, HWND window, HDC dc, i
     const Box b{zoom, dpi, imageDpi, x, y, w, h, rop, fit};
 
     if (isPdf(*job)) {
-        if (kind == ImageKind::Metafile) return DRAW_METAFILE_ON_PDF;
+        if (kind == ImageKind::Metafile) {
+            HENHMETAFILE emf = nullptr;
+            return refuseMetafileOnPdf(readMetafileBytes(bytes, size, &emf), emf);
+        }
         // Images from memory have no name: each gets the job's next number.
         char name[32];
         std::snprintf(name, sizeof name, "@$%d", ++job->dataImageCounter);
@@ -351,8 +379,8 @@ int32_t drawDibDataOfKind(ImageKind kind, int32_t handle, HWND window, HDC dc, i
                                  rop, fit, mask, placed);
         });
     case ImageKind::Metafile: {
-        HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(size), bytes);
-        if (!emf) return DRAW_BAD_SOURCE;
+        HENHMETAFILE emf = nullptr;
+        if (const int32_t rc = readMetafileBytes(bytes, size, &emf); rc != 0) return rc;
         return playMetafile(handle, dc, emf, x, y, w, h);
     }
     default: {

@@ -227,8 +227,9 @@ protected:
 
 TEST_F(ShapeExportsPdf, ContentOperatorsOfEveryShape) {
     const int32_t h = open(KB_KIND_PDF);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_PEN_WIDTH, 50), 0);
+    // The pen takes the text colour it is made with.
     ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, static_cast<int32_t>(RED)), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_PEN_WIDTH, 50), 0);
     ASSERT_EQ(kbSetLong(h, KB_LONG_FILL, 1), 0);
     ASSERT_EQ(kbSetLong(h, KB_LONG_OUTLINE, 1), 0);
     ASSERT_EQ(kbDrawLine(h, 1000, 1000, 5000, 1000), 0);

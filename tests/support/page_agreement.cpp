@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -120,17 +121,21 @@ Raster renderGhostscript(const std::string &pdf, int dpi) {
 }
 
 // Ink dots of a raster grown by `by` dots in every direction, over the
-// area both rasters cover.
-std::vector<uint8_t> grownInk(const Raster &r, int width, int height, int by) {
+// area both rasters cover (rows of `width` dots); only the dots of `within`
+// (the whole area when empty) are worked out.
+std::vector<uint8_t> grownInk(const Raster &r, int width, int height, int by, Box within = {}) {
+    if (within.empty()) within = {0, 0, width, height};
+    const int left = std::max(0, within.left - by), right = std::min(width, within.right + by);
+    const int top = std::max(0, within.top - by), bottom = std::min(height, within.bottom + by);
     std::vector<uint8_t> rows(static_cast<size_t>(width) * height, 0), out(rows.size(), 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
             if (!r.ink(x, y)) continue;
             for (int dx = std::max(0, x - by); dx <= std::min(width - 1, x + by); ++dx)
                 rows[static_cast<size_t>(y) * width + dx] = 1;
         }
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
             if (!rows[static_cast<size_t>(y) * width + x]) continue;
             for (int dy = std::max(0, y - by); dy <= std::min(height - 1, y + by); ++dy)
                 out[static_cast<size_t>(dy) * width + x] = 1;
@@ -331,6 +336,82 @@ Disagreement disagreement(const Raster &image, const Raster &render, Box area) {
         d.meanDy /= d.glyphCount;
     }
     return d;
+}
+
+namespace {
+
+// Sums of channels, for a mean colour.
+struct ColourSum {
+    uint64_t r = 0, g = 0, b = 0;
+    int dots = 0;
+    void add(uint32_t v) {
+        r += (v >> 16) & 0xFF;
+        g += (v >> 8) & 0xFF;
+        b += v & 0xFF;
+        ++dots;
+    }
+    uint32_t mean() const {
+        if (dots == 0) return 0xFFFFFF;
+        auto m = [&](uint64_t c) { return static_cast<uint32_t>((c + dots / 2) / dots); };
+        return (m(r) << 16) | (m(g) << 8) | m(b);
+    }
+};
+
+} // namespace
+
+std::vector<CellComparison> compareCells(const Raster &image, const Raster &render, int size, Box area) {
+    const int width = std::min(image.width, render.width), height = std::min(image.height, render.height);
+    if (area.empty()) area = {0, 0, width, height};
+    area = {std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, width),
+            std::min(area.bottom, height)};
+    std::vector<CellComparison> cells;
+    if (area.empty() || size <= 0) return cells;
+    const std::vector<uint8_t> nearImage = grownInk(image, width, height, kFar, area);
+    const std::vector<uint8_t> nearRender = grownInk(render, width, height, kFar, area);
+    for (int top = area.top; top < area.bottom; top += size)
+        for (int left = area.left; left < area.right; left += size) {
+            CellComparison c;
+            c.cell = {left, top, std::min(left + size, area.right), std::min(top + size, area.bottom)};
+            ColourSum imageAll, renderAll, imageInk, renderInk;
+            for (int y = c.cell.top; y < c.cell.bottom; ++y)
+                for (int x = c.cell.left; x < c.cell.right; ++x) {
+                    const size_t at = static_cast<size_t>(y) * width + x;
+                    imageAll.add(image.at(x, y));
+                    renderAll.add(render.at(x, y));
+                    if (image.ink(x, y)) {
+                        imageInk.add(image.at(x, y));
+                        if (!nearRender[at]) ++c.missingDots;
+                    }
+                    if (render.ink(x, y)) {
+                        renderInk.add(render.at(x, y));
+                        if (!nearImage[at]) ++c.strayDots;
+                    }
+                }
+            c.imageInk = imageInk.dots;
+            c.renderInk = renderInk.dots;
+            c.imageMean = imageAll.mean();
+            c.renderMean = renderAll.mean();
+            c.imageInkMean = imageInk.mean();
+            c.renderInkMean = renderInk.mean();
+            cells.push_back(c);
+        }
+    return cells;
+}
+
+int colourGap(uint32_t a, uint32_t b) {
+    int gap = 0;
+    for (int shift : {0, 8, 16})
+        gap = std::max(gap, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    return gap;
+}
+
+std::string describe(const CellComparison &c) {
+    std::ostringstream s;
+    s << "cell " << describe(c.cell) << ": ink " << c.imageInk << " / " << c.renderInk << " dots, " << c.strayDots
+      << " stray and " << c.missingDots << " missing, mean " << std::hex << std::setfill('0') << std::setw(6)
+      << c.imageMean << " / " << std::setw(6) << c.renderMean << ", ink " << std::setw(6) << c.imageInkMean
+      << " / " << std::setw(6) << c.renderInkMean;
+    return s.str();
 }
 
 std::string describe(const Disagreement &d, size_t upTo) {

@@ -234,14 +234,6 @@ int32_t readMetafileBytes(const uint8_t *bytes, int32_t size, HENHMETAFILE *emf)
     return *emf ? 0 : DRAW_BAD_SOURCE;
 }
 
-// A PDF page takes no metafile; what is no metafile fails as on every other
-// output.
-int32_t refuseMetafileOnPdf(int32_t readResult, HENHMETAFILE emf) {
-    if (readResult != 0) return readResult;
-    DeleteEnhMetaFile(emf);
-    return DRAW_METAFILE_ON_PDF;
-}
-
 // Metafiles fill the box as given: neither zoom, resolution nor placement.
 int32_t playMetafile(int32_t handle, HDC dc, HENHMETAFILE emf, int32_t x, int32_t y, int32_t w, int32_t h) {
     const RECT box{x, y, x + w, y + h};
@@ -275,10 +267,7 @@ int32_t drawImageFile(int32_t handle, HDC dc, int32_t zoom, int32_t dpi, const c
     const Box b{zoom, dpi, imageDpi, x, y, w, h, rop, fit};
 
     if (isPdf(*job)) {
-        if (kind == ImageKind::Metafile) {
-            HENHMETAFILE emf = nullptr;
-            return refuseMetafileOnPdf(readMetafileFile(path, &emf), emf);
-        }
+        if (kind == ImageKind::Metafile) return DRAW_METAFILE_ON_PDF;
         if (kind == ImageKind::Bmp) {
             BmpImage image;
             if (const int rc = bmpReadFile(path, &image); rc != 0) return rc;
@@ -314,7 +303,25 @@ int32_t drawImageFile(int32_t handle, HDC dc, int32_t zoom, int32_t dpi, const c
     }
 }
 
+// Whether what is read as a metafile is one: 0 when it is (the handle
+// given back), else the failure of reading it.
+int32_t checkMetafile(int32_t readResult, HENHMETAFILE emf) {
+    if (readResult == 0) DeleteEnhMetaFile(emf);
+    return readResult;
+}
+
 } // namespace
+
+int32_t metafileFileCheck(const char *path) {
+    HENHMETAFILE emf = nullptr;
+    return checkMetafile(readMetafileFile(path, &emf), emf);
+}
+
+int32_t metafileDataCheck(const void *data, int32_t size) {
+    if (!data || size <= 0) return DRAW_BAD_SOURCE;
+    HENHMETAFILE emf = nullptr;
+    return checkMetafile(readMetafileBytes(static_cast<const uint8_t *>(data), size, &emf), emf);
+}
 
 extern "C" KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dc, int32_t zoom, int32_t dpi,
                                   const char *path, int32_t imageDpi, int32_t x, int32_t y, int32_t w,
@@ -350,10 +357,7 @@ int32_t drawDibDataOfKind(ImageKind kind, int32_t handle, HWND window, HDC dc, i
     const Box b{zoom, dpi, imageDpi, x, y, w, h, rop, fit};
 
     if (isPdf(*job)) {
-        if (kind == ImageKind::Metafile) {
-            HENHMETAFILE emf = nullptr;
-            return refuseMetafileOnPdf(readMetafileBytes(bytes, size, &emf), emf);
-        }
+        if (kind == ImageKind::Metafile) return DRAW_METAFILE_ON_PDF;
         // Images from memory have no name: each gets the job's next number.
         char name[32];
         std::snprintf(name, sizeof name, "@$%d", ++job->dataImageCounter);

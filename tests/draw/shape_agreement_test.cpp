@@ -9,6 +9,7 @@
 // settings that made them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,112 @@ TEST_P(ShapeAgreement, EveryFillAndFigureAsOnThePageImage) {
         }
     }
     EXPECT_EQ(agreeing, cells);
+}
+
+// The settings of one drawing given in either order: the pen, the brush
+// and the text colour, each set before or after the text colour green.
+struct Order {
+    const char *name;
+    bool colourFirst;
+};
+
+constexpr int32_t kGreen = 0x00A000, kBlack = 0;
+
+// The colour of most ink in the box, as 0x00RRGGBB, and how much ink it is.
+struct Ink {
+    uint32_t colour = 0xFFFFFF;
+    int dots = 0;
+};
+Ink mainInk(const Raster &r, const Box &b) {
+    std::vector<std::pair<uint32_t, int>> seen;
+    int dots = 0;
+    for (int y = b.top; y < b.bottom; ++y)
+        for (int x = b.left; x < b.right; ++x) {
+            if (!r.ink(x, y)) continue;
+            ++dots;
+            // Colours a step or two apart are the same colour.
+            const uint32_t v = r.at(x, y) & 0xF0F0F0;
+            auto it = std::find_if(seen.begin(), seen.end(), [&](const auto &e) { return e.first == v; });
+            if (it == seen.end()) seen.push_back({v, 1});
+            else ++it->second;
+        }
+    Ink ink;
+    ink.dots = dots;
+    int best = 0;
+    for (const auto &[v, n] : seen)
+        if (n > best) {
+            best = n;
+            ink.colour = v;
+        }
+    return ink;
+}
+
+// The row of figures one order draws at y: a solid box, a hatched box, a
+// line, an open polyline and a text, in black and green.
+void drawInOrder(int32_t h, const Order &o, int32_t y) {
+    EXPECT_EQ(kbSetLong(h, KB_LONG_OUTLINE, KB_OUTLINE_ON), 0);
+    EXPECT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_MODE, KB_BACKGROUND_TRANSPARENT), 0);
+    auto settings = [&](int32_t fill) {
+        EXPECT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, o.colourFirst ? kGreen : kBlack), 0);
+        EXPECT_EQ(kbSetLong(h, KB_LONG_PEN_WIDTH, 60), 0);
+        EXPECT_EQ(kbSetLong(h, KB_LONG_FILL, fill), 0);
+        if (!o.colourFirst) EXPECT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, kGreen), 0);
+    };
+    settings(1);
+    EXPECT_EQ(kbDrawBox(h, 1000, y, 4000, y + 2000, 0, 0), 0);
+    settings(10);
+    EXPECT_EQ(kbDrawBox(h, 5000, y, 8000, y + 2000, 0, 0), 0);
+    settings(1);
+    EXPECT_EQ(kbDrawLine(h, 9000, y + 1000, 12000, y + 1000), 0);
+    EXPECT_EQ(kbDrawPolygon(h, KB_POLYGON_OPEN, KB_POLYGON_STRAIGHT,
+                            points(13000, y, {{0, 2000}, {1000, 0}, {2000, 2000}}).c_str()),
+              0);
+    EXPECT_EQ(kbSetFont(h, "Arial", 300, 0, 1, KB_FONT_NATURAL_WIDTH, 0), 0);
+    EXPECT_EQ(kbDrawText(h, 16000, y, 20000, y + 2000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                         KB_LINE_SINGLE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "HH"),
+              0);
+}
+
+TEST(DrawingState, PenBrushAndTextColoursAsTheSettingsMadeThemOnBothPages) {
+    agreement::Folder folder{"kbdrawstate"};
+    const Order orders[] = {{"colour first", true}, {"colour last", false}};
+    agreement::Scene scene;
+    scene.name = "orders";
+    scene.form = emptyPage();
+    scene.settings = [](int32_t h) { EXPECT_EQ(kbSetLong(h, KB_LONG_COLOR_OUTPUT, 1), 0); };
+    scene.draw = [&](int32_t h) {
+        for (size_t i = 0; i < 2; ++i) drawInOrder(h, orders[i], 1000 + static_cast<int32_t>(i) * 3000);
+    };
+    const agreement::Outputs out = agreement::drawScene(scene, folder.path());
+    ASSERT_GT(out.dpi, 0);
+    const Raster render = agreement::readers().front().render(out.pdf, out.dpi);
+    agreement::writeComparison(out.image, render, folder.file("orders.compare.ppm"));
+    // A pen or brush takes the text colour it is made in; a text the one
+    // set when it is drawn.
+    struct Figure {
+        const char *what;
+        int32_t x1, x2;
+        bool madeBefore; // made by a setting that may come before the colour
+    };
+    const Figure figures[] = {{"solid box", 1500, 3500, true},  {"hatched box", 5500, 7500, true},
+                              {"line", 9000, 12000, true},      {"polyline", 13000, 15000, true},
+                              {"text", 16000, 20000, false}};
+    for (size_t i = 0; i < 2; ++i) {
+        const int32_t y = 1000 + static_cast<int32_t>(i) * 3000;
+        for (const Figure &f : figures) {
+            SCOPED_TRACE(std::string(orders[i].name) + ": " + f.what);
+            const Box box{dots(f.x1, out.dpi), dots(y + 200, out.dpi), dots(f.x2, out.dpi),
+                          dots(y + 1800, out.dpi)};
+            const Ink image = mainInk(out.image, box), pdf = mainInk(render, box);
+            ASSERT_GT(image.dots, 10);
+            ASSERT_GT(pdf.dots, 10);
+            const bool green = orders[i].colourFirst || !f.madeBefore;
+            EXPECT_LE(agreement::colourGap(image.colour, rgbOf(green ? kGreen : kBlack) & 0xF0F0F0), 16)
+                << std::hex << image.colour;
+            EXPECT_LE(agreement::colourGap(pdf.colour, image.colour), 16) << std::hex << pdf.colour << " / "
+                                                                          << image.colour;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackgrounds, ShapeAgreement,

@@ -72,7 +72,8 @@ uint32_t brushColourOf(const JobContext &job) {
 // was made with, hatches show the current one.
 uint32_t brushBackgroundOf(const JobContext &job) {
     const int32_t code = shapeFill(job);
-    if (code >= FILL_TEXTURE2_FIRST && code <= FILL_TEXTURE2_LAST) return static_cast<uint32_t>(job.brushBackground);
+    if (code >= FILL_TEXTURE2_FIRST && code <= FILL_TEXTURE2_LAST)
+        return static_cast<uint32_t>(job.brushBackground);
     return static_cast<uint32_t>(job.backgroundColor);
 }
 

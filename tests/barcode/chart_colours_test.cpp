@@ -20,7 +20,8 @@ struct Colours {
 Colours coloursOf(const Picture &p) {
     auto near = [](uint32_t a, uint32_t b) {
         for (int s : {0, 8, 16})
-            if (std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)) > 24) return false;
+            if (std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)) > 24)
+                return false;
         return true;
     };
     Colours c;
@@ -59,15 +60,15 @@ TEST_F(ChartColours, PensAndBrushesKeepTheirOwnColoursOnPdfPages) {
         SCOPED_TRACE(c.name);
         const std::string png = std::string(c.name) + "-png", pdfName = std::string(c.name) + "-pdf";
         const int32_t p = pngJob(png, kWidth, kHeight);
-        ASSERT_EQ(kbDrawGraph(p, c.type, 1000, 1000, 10000, 7000, c.values, ",0,,0,,0", c.options, c.series,
-                              c.items),
-                  0);
+        ASSERT_EQ(
+            kbDrawGraph(p, c.type, 1000, 1000, 10000, 7000, c.values, ",0,,0,,0", c.options, c.series, c.items),
+            0);
         const Picture image = finishPng(p, png);
         ASSERT_GT(image.width, 0);
         const int32_t d = pdfJob(pdfName, kWidth, kHeight);
-        ASSERT_EQ(kbDrawGraph(d, c.type, 1000, 1000, 10000, 7000, c.values, ",0,,0,,0", c.options, c.series,
-                              c.items),
-                  0);
+        ASSERT_EQ(
+            kbDrawGraph(d, c.type, 1000, 1000, 10000, 7000, c.values, ",0,,0,,0", c.options, c.series, c.items),
+            0);
         const int dpi = static_cast<int>(std::lround(image.width * 2540.0 / kWidth));
         const Picture render = renderPdf(finishPdf(d, pdfName), dpi);
         const Colours a = coloursOf(image), b = coloursOf(render);

@@ -236,7 +236,8 @@ TEST_F(ImageExportsPng, NotAPictureIsTheFormatFailureOnEveryOutput) {
         const char *name;
         int32_t kind;
     };
-    for (const Output o : {Output{"png", KB_KIND_PNG}, Output{"pdf", KB_KIND_PDF}, Output{"printer", KB_KIND_PRINTER}}) {
+    for (const Output o :
+         {Output{"png", KB_KIND_PNG}, Output{"pdf", KB_KIND_PDF}, Output{"printer", KB_KIND_PRINTER}}) {
         SCOPED_TRACE(o.name);
         int32_t h = 0;
         if (o.kind == KB_KIND_PRINTER) {
@@ -248,8 +249,8 @@ TEST_F(ImageExportsPng, NotAPictureIsTheFormatFailureOnEveryOutput) {
             h = open(o.kind);
         }
         auto fromMemory = [&](const void *bytes, size_t size) {
-            return kbDrawImageData(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE, static_cast<int32_t>(size),
-                                   bytes);
+            return kbDrawImageData(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE,
+                                   static_cast<int32_t>(size), bytes);
         };
         auto fromFile = [&](const char *name) {
             return kbDrawImage(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE, path(name).c_str());

@@ -114,7 +114,8 @@ struct Table {
         }
         const std::vector<std::pair<int32_t, int32_t>> zigzag = {
             {0, kHeight}, {700, 0}, {1400, kHeight}, {2100, 100}, {kWidth, kHeight}};
-        const std::vector<std::pair<int32_t, int32_t>> quad = {{0, kHeight}, {600, 0}, {kWidth, 300}, {2000, kHeight}};
+        const std::vector<std::pair<int32_t, int32_t>> quad = {
+            {0, kHeight}, {600, 0}, {kWidth, 300}, {2000, kHeight}};
         for (int32_t outline : {KB_OUTLINE_ON, KB_OUTLINE_OFF}) {
             const int32_t y = kTop + row++ * kRow;
             setState(h, polygonFill, outline, mode);
@@ -163,7 +164,8 @@ struct Table {
                 // Open figures have no fill: whatever the fill, they match.
                 const bool open = column < 2 || column == 4;
                 out.push_back({std::string(figure) + ", fill " + std::to_string(polygonFill) + ", " + outline,
-                               kLeft + column++ * kColumn, kTop + row * kRow, open ? Match::Exact : polygonMatch});
+                               kLeft + column++ * kColumn, kTop + row * kRow,
+                               open ? Match::Exact : polygonMatch});
             }
             ++row;
         }
@@ -260,29 +262,31 @@ TEST_P(ShapeAgreement, EveryFillAndFigureAsOnThePageImage) {
     scene.draw = [&](int32_t h) { table.draw(h); };
     const agreement::Outputs out = agreement::drawScene(scene, folder.path());
     ASSERT_GT(out.dpi, 0);
-    const agreement::Reader &poppler = agreement::readers().front();
-    const Raster render = poppler.render(out.pdf, out.dpi);
-    agreement::writeComparison(out.image, render, folder.file(scene.name + ".compare.ppm"));
-    // The rendering may round the page a dot larger.
-    ASSERT_NEAR(render.width, out.image.width, 1);
-    ASSERT_NEAR(render.height, out.image.height, 1);
+    for (const agreement::Reader &reader : agreement::readers()) {
+        SCOPED_TRACE(reader.name);
+        const Raster render = reader.render(out.pdf, out.dpi);
+        agreement::writeComparison(out.image, render, folder.file(scene.name + "." + reader.name + ".ppm"));
+        // The rendering may round the page a dot larger.
+        ASSERT_NEAR(render.width, out.image.width, 1);
+        ASSERT_NEAR(render.height, out.image.height, 1);
 
-    // No ink on the PDF page where the page image has none, anywhere.
-    for (const CellComparison &c : agreement::compareCells(out.image, render, kCell))
-        if (c.imageInk == 0) EXPECT_LE(c.strayDots, 2) << agreement::describe(c);
+        // No ink on the PDF page where the page image has none, anywhere.
+        for (const CellComparison &c : agreement::compareCells(out.image, render, kCell))
+            if (c.imageInk == 0) EXPECT_LE(c.strayDots, 2) << agreement::describe(c);
 
-    int agreeing = 0, cells = 0;
-    for (const Placed &p : table.layout()) {
-        const Box area{dots(p.x, out.dpi) - 4, dots(p.y, out.dpi) - 4, dots(p.x + kWidth, out.dpi) + 5,
-                       dots(p.y + kHeight, out.dpi) + 5};
-        for (const CellComparison &c : agreement::compareCells(out.image, render, kCell, area)) {
-            ++cells;
-            const std::string fault = cellFault(c, p.match, out.image, render);
-            if (fault.empty()) ++agreeing;
-            EXPECT_EQ(fault, "") << p.what << ": " << agreement::describe(c);
+        int agreeing = 0, cells = 0;
+        for (const Placed &p : table.layout()) {
+            const Box area{dots(p.x, out.dpi) - 4, dots(p.y, out.dpi) - 4, dots(p.x + kWidth, out.dpi) + 5,
+                           dots(p.y + kHeight, out.dpi) + 5};
+            for (const CellComparison &c : agreement::compareCells(out.image, render, kCell, area)) {
+                ++cells;
+                const std::string fault = cellFault(c, p.match, out.image, render);
+                if (fault.empty()) ++agreeing;
+                EXPECT_EQ(fault, "") << p.what << ": " << agreement::describe(c);
+            }
         }
+        EXPECT_EQ(agreeing, cells);
     }
-    EXPECT_EQ(agreeing, cells);
 }
 
 // The settings of one drawing given in either order: the pen, the brush
@@ -370,8 +374,10 @@ TEST(DrawingState, PenBrushAndTextColoursAsTheSettingsMadeThemOnBothPages) {
         int32_t x1, x2;
         bool madeBefore; // made by a setting that may come before the colour
     };
-    const Figure figures[] = {{"solid box", 1500, 3500, true},  {"hatched box", 5500, 7500, true},
-                              {"line", 9000, 12000, true},      {"polyline", 13000, 15000, true},
+    const Figure figures[] = {{"solid box", 1500, 3500, true},
+                              {"hatched box", 5500, 7500, true},
+                              {"line", 9000, 12000, true},
+                              {"polyline", 13000, 15000, true},
                               {"text", 16000, 20000, false}};
     for (size_t i = 0; i < 2; ++i) {
         const int32_t y = 1000 + static_cast<int32_t>(i) * 3000;
@@ -385,14 +391,16 @@ TEST(DrawingState, PenBrushAndTextColoursAsTheSettingsMadeThemOnBothPages) {
             const bool green = orders[i].colourFirst || !f.madeBefore;
             EXPECT_LE(agreement::colourGap(image.colour, rgbOf(green ? kGreen : kBlack) & 0xF0F0F0), 16)
                 << std::hex << image.colour;
-            EXPECT_LE(agreement::colourGap(pdf.colour, image.colour), 16) << std::hex << pdf.colour << " / "
-                                                                          << image.colour;
+            EXPECT_LE(agreement::colourGap(pdf.colour, image.colour), 16)
+                << std::hex << pdf.colour << " / " << image.colour;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackgrounds, ShapeAgreement,
                          ::testing::Values(KB_BACKGROUND_TRANSPARENT, KB_BACKGROUND_OPAQUE),
-                         [](const auto &info) { return info.param == KB_BACKGROUND_OPAQUE ? "Opaque" : "Transparent"; });
+                         [](const auto &info) {
+                             return info.param == KB_BACKGROUND_OPAQUE ? "Opaque" : "Transparent";
+                         });
 
 } // namespace

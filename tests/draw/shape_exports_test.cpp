@@ -290,7 +290,7 @@ TEST_F(ShapeExportsPdf, WithoutOutlineOpenFiguresAreNotStroked) {
     ASSERT_EQ(kbDrawBox(h, 10000, 1000, 12000, 3000, 0, 0), 0);
     const std::string content = pdfContent(finish(h));
     EXPECT_EQ(countOf(content, " S\n") + countOf(content, "\nS\n"), 0) << content;
-    EXPECT_EQ(countOf(content, " n\n"), 3) << content; // the three open figures, ended
+    EXPECT_EQ(countOf(content, " n\n"), 3) << content;  // the three open figures, ended
     EXPECT_EQ(countOf(content, "\nf\n"), 1) << content; // the box, filled only
 }
 

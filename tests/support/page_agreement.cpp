@@ -401,16 +401,17 @@ std::vector<CellComparison> compareCells(const Raster &image, const Raster &rend
 int colourGap(uint32_t a, uint32_t b) {
     int gap = 0;
     for (int shift : {0, 8, 16})
-        gap = std::max(gap, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+        gap = std::max(gap,
+                       std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
     return gap;
 }
 
 std::string describe(const CellComparison &c) {
     std::ostringstream s;
-    s << "cell " << describe(c.cell) << ": ink " << c.imageInk << " / " << c.renderInk << " dots, " << c.strayDots
-      << " stray and " << c.missingDots << " missing, mean " << std::hex << std::setfill('0') << std::setw(6)
-      << c.imageMean << " / " << std::setw(6) << c.renderMean << ", ink " << std::setw(6) << c.imageInkMean
-      << " / " << std::setw(6) << c.renderInkMean;
+    s << "cell " << describe(c.cell) << ": ink " << c.imageInk << " / " << c.renderInk << " dots, "
+      << c.strayDots << " stray and " << c.missingDots << " missing, mean " << std::hex << std::setfill('0')
+      << std::setw(6) << c.imageMean << " / " << std::setw(6) << c.renderMean << ", ink " << std::setw(6)
+      << c.imageInkMean << " / " << std::setw(6) << c.renderInkMean;
     return s.str();
 }
 

@@ -104,8 +104,8 @@ std::string describe(const Disagreement &d, size_t upTo = 8);
 struct CellComparison {
     Box cell;
     int imageInk = 0, renderInk = 0;
-    int strayDots = 0;   // rendered ink far from the page image's
-    int missingDots = 0; // page image ink far from the rendered ink
+    int strayDots = 0;                            // rendered ink far from the page image's
+    int missingDots = 0;                          // page image ink far from the rendered ink
     uint32_t imageMean = 0, renderMean = 0;       // 0x00RRGGBB of every dot
     uint32_t imageInkMean = 0, renderInkMean = 0; // of the ink dots, white without ink
 };

@@ -1422,14 +1422,20 @@ KB_API int32_t kbDeletePrintDC(KBHDC dc);
  * uses the pen. As a job starts, shapes have neither fill nor outline: they
  * show only once KB_LONG_FILL (3) or KB_LONG_OUTLINE (4) is given, and in
  * colour only with KB_LONG_COLOR_OUTPUT (6) at 1 (a PDF job without a form
- * starts in black and white).
+ * starts in black and white). The pen is made by KB_LONG_PEN_WIDTH and
+ * KB_LONG_PEN_STYLE, the brush by KB_LONG_FILL, each in the text colour
+ * (and, for the brush, the background colour) of that moment: a colour set
+ * afterwards reaches text and the bitmap patterns 12-39 at once, the pen
+ * and the brush only when they are made again (at the latest on the next
+ * page), on every output alike.
  *
  * Fills above 100 over a transparent background (the textures 201-248) are
  * painted by the drawing-object fill and the outline drawn over them; on
  * printers such a shape is drawn on the page kept beside the printer's and
  * its box copied to the printer. On PDF pages the shapes are vector paths
- * (textures are shown as the nearest hatch); a shape without outline has no
- * stroke.
+ * (textures over an opaque background are shown as the nearest hatch, over
+ * a transparent one as their picture); a shape without outline, open
+ * figures included, has no stroke.
  *
  * Results of every function here: KB_OK; KB_ERR_BAD_HANDLE; KB_ERR_BAD_ARGUMENT
  * as each function says; KB_ERR_OUT_OF_MEMORY; KB_ERR_NO_DOCUMENT (-32) or

@@ -53,7 +53,8 @@ void drawWall(int32_t handle, const ChartSpec &spec, const PlotFill &fill, bool 
         const auto fore = static_cast<win::COLORREF>(fill[1]), back = static_cast<win::COLORREF>(fill[2]);
         if (pdf) {
             pdfSetBackgroundMode(pdf, PDF_OPAQUE);
-            pdfSetPenColor(pdf, fore);
+            // The wall's fill; its outline keeps the black plot pen.
+            pdfSetBrushColor(pdf, fore);
             pdfSetBackgroundColor(pdf, back);
         }
         brush = selectItemBrush(handle, brushDc, block, fill[0], fore, back, box.left, box.top, box.right,

@@ -33,7 +33,9 @@ int32_t selectChartPen(int32_t handle, win::HDC dc, int32_t style, int32_t width
     if (PdfDocument *doc = pdfOf(handle)) {
         pdfSetLineCap(doc, PDF_CAP_FLAT);
         pdfSetLineJoin(doc, PDF_JOIN_BEVEL);
-        pdfSetPenColor(doc, colour);
+        // The pen's colour strokes only: fills keep the brush's, whichever
+        // of the two was chosen last, as on the page image.
+        pdfSetStrokeColor(doc, colour);
         pdfSetLineWidth(doc, saturateToInt32(int64_t{width} * 100));
         pdfSetDashStyle(doc, style);
     }
@@ -47,7 +49,7 @@ int32_t selectChartBrush(int32_t handle, win::HDC dc, int32_t pattern, win::COLO
     if (PdfDocument *doc = pdfOf(handle)) {
         // The writer has no black stock fill: solid black stands for it.
         const bool black = pattern == CHART_PATTERN_BLACK;
-        pdfSetPenColor(doc, black ? CHART_BLACK : colour);
+        pdfSetBrushColor(doc, black ? CHART_BLACK : colour);
         pdfSetFillKind(doc, black ? CHART_PATTERN_SOLID : pattern);
     }
     win::HBRUSH brush = chartBrush(pattern, colour);

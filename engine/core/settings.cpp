@@ -56,6 +56,7 @@ int32_t makePen(int32_t handle, JobContext &job, int32_t key, int32_t width, int
     }
     if (!pen) return ERR_NO_PEN;
     devReplaceObject(handle, job.outputDc, pen);
+    job.penColour = static_cast<int32_t>(colour);
     return 0;
 }
 
@@ -88,6 +89,8 @@ int32_t makeBrush(int32_t handle, JobContext &job, int32_t value) {
     if (!brush) return ERR_NO_BRUSH;
     devSetBkColor(handle, job.outputDc, background);
     devReplaceObject(handle, job.outputDc, brush);
+    job.brushColour = static_cast<int32_t>(colour);
+    job.brushBackground = static_cast<int32_t>(background);
     return 0;
 }
 

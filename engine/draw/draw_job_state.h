@@ -79,6 +79,12 @@ struct DrawJobState {
     int32_t bkMode = 0;    // 0 until set
     int32_t textColor = 0; // COLORREF
     int32_t backgroundColor = 0;
+    // The colours the free-drawing pen and brush were made with (long
+    // settings 1 to 3, with the text and background colours of that moment):
+    // the shapes show them on every output, whatever colour was set later.
+    int32_t penColour = 0;
+    int32_t brushColour = 0;
+    int32_t brushBackground = 0xFFFFFF;
 
     // Fill brushes: the pattern bitmaps and the item brush cache.
     win::HBITMAP patternBitmaps[28] = {}; // fill codes 12-39

@@ -217,6 +217,23 @@ template <typename Draw> int32_t pngOnDevice(JobContext &job, int32_t handle, HD
     return 0;
 }
 
+// A metafile file read as every output reads it: 0 with the metafile, or
+// the failure (not opened, not a metafile).
+int32_t readMetafileFile(const char *path, HENHMETAFILE *emf) {
+    HFILE f = _lopen(path, OF_READ);
+    if (f == HFILE_ERROR) return DRAW_BAD_SOURCE;
+    _lclose(f);
+    *emf = GetEnhMetaFileA(path);
+    return *emf ? 0 : DRAW_NOT_DECODED;
+}
+
+// Bytes taken for a metafile: 0 with the metafile, or the failure of bytes
+// that are none.
+int32_t readMetafileBytes(const uint8_t *bytes, int32_t size, HENHMETAFILE *emf) {
+    *emf = SetEnhMetaFileBits(static_cast<UINT>(size), bytes);
+    return *emf ? 0 : DRAW_BAD_SOURCE;
+}
+
 // Metafiles fill the box as given: neither zoom, resolution nor placement.
 int32_t playMetafile(int32_t handle, HDC dc, HENHMETAFILE emf, int32_t x, int32_t y, int32_t w, int32_t h) {
     const RECT box{x, y, x + w, y + h};
@@ -272,11 +289,8 @@ int32_t drawImageFile(int32_t handle, HDC dc, int32_t zoom, int32_t dpi, const c
             return pngDrawFile(handle, path, d, zoom, dpi, imageDpi, x, y, w, h, rop, fit, mask, placed);
         });
     case ImageKind::Metafile: {
-        HFILE f = _lopen(path, OF_READ);
-        if (f == HFILE_ERROR) return DRAW_BAD_SOURCE;
-        _lclose(f);
-        HENHMETAFILE emf = GetEnhMetaFileA(path);
-        if (!emf) return DRAW_NOT_DECODED;
+        HENHMETAFILE emf = nullptr;
+        if (const int32_t rc = readMetafileFile(path, &emf); rc != 0) return rc;
         return playMetafile(handle, dc, emf, x, y, w, h);
     }
     default: {
@@ -289,7 +303,25 @@ int32_t drawImageFile(int32_t handle, HDC dc, int32_t zoom, int32_t dpi, const c
     }
 }
 
+// Whether what is read as a metafile is one: 0 when it is (the handle
+// given back), else the failure of reading it.
+int32_t checkMetafile(int32_t readResult, HENHMETAFILE emf) {
+    if (readResult == 0) DeleteEnhMetaFile(emf);
+    return readResult;
+}
+
 } // namespace
+
+int32_t metafileFileCheck(const char *path) {
+    HENHMETAFILE emf = nullptr;
+    return checkMetafile(readMetafileFile(path, &emf), emf);
+}
+
+int32_t metafileDataCheck(const void *data, int32_t size) {
+    if (!data || size <= 0) return DRAW_BAD_SOURCE;
+    HENHMETAFILE emf = nullptr;
+    return checkMetafile(readMetafileBytes(static_cast<const uint8_t *>(data), size, &emf), emf);
+}
 
 extern "C" KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dc, int32_t zoom, int32_t dpi,
                                   const char *path, int32_t imageDpi, int32_t x, int32_t y, int32_t w,
@@ -351,8 +383,8 @@ int32_t drawDibDataOfKind(ImageKind kind, int32_t handle, HWND window, HDC dc, i
                                  rop, fit, mask, placed);
         });
     case ImageKind::Metafile: {
-        HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(size), bytes);
-        if (!emf) return DRAW_BAD_SOURCE;
+        HENHMETAFILE emf = nullptr;
+        if (const int32_t rc = readMetafileBytes(bytes, size, &emf); rc != 0) return rc;
         return playMetafile(handle, dc, emf, x, y, w, h);
     }
     default: {

@@ -21,6 +21,13 @@ int32_t drawDibDataOfKind(ImageKind kind, int32_t handle, win::HWND window, win:
                           int32_t dpi, int32_t size, const void *data, int32_t imageDpi, int32_t x, int32_t y,
                           int32_t w, int32_t h, win::DWORD rop, int32_t fit);
 
+// A file or bytes taken for a metafile read as every output but PDF reads
+// them: 0 when they hold one, else drawDib's failure for them (-2 not
+// opened or not accepted, -3 not loaded). PDF pages, which take no
+// metafile, tell with it bytes that are no picture at all.
+int32_t metafileFileCheck(const char *path);
+int32_t metafileDataCheck(const void *data, int32_t size);
+
 // The adapters draw on `dc` alone, through the job's device layer.
 // 0, -2 (file not opened), -3 (not decoded).
 int32_t jpegDrawFile(int32_t handle, const char *path, win::HDC dc, int32_t zoom, int32_t dpi, int32_t imageDpi,

@@ -27,11 +27,14 @@ constexpr uint32_t IMAGE_DPI_MAX = 10000;
 
 // What the image drawers' results mean to the caller of kbDrawImage: the
 // file not opened, not an image of a known kind, no memory, not drawn.
-// Every failure is passed on.
-int32_t fileResult(int32_t rc) {
+// Every failure is passed on. The drawers also give -2 for a file that
+// opens but that the decoder of its kind cannot open as one (a TIFF on
+// every output, a PNG or TIFF on PDF pages): that is no picture, as its
+// format failure says on every output.
+int32_t fileResult(int32_t rc, const char *path) {
     switch (rc) {
     case 0: return 0;
-    case -2: return ERR_IMAGE_FILE;
+    case -2: return undecodedFileResult(path) == -3 ? ERR_IMAGE_FORMAT : ERR_IMAGE_FILE;
     case -3:
     case -4:
     case -5:
@@ -79,6 +82,15 @@ int32_t checkImageArguments(uint32_t imageDpi, int32_t mode, int32_t &x1, int32_
     return 0;
 }
 
+// A PDF page takes no metafile, but what is taken for one and is none is
+// no picture, as every other output reports it: drawDib's failure for it,
+// or 0 to draw.
+int32_t notAPictureForPdf(const JobContext &job, const char *path) {
+    ImageKind kind = ImageKind::Unknown;
+    if (!isPdf(job) || imageFileKind(path, &kind) != 0 || kind != ImageKind::Metafile) return 0;
+    return metafileFileCheck(path);
+}
+
 DeviceRect deviceRect(const JobContext &job, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const int32_t left = formToDeviceX(job, hundredthMmToTwips(x1));
     const int32_t top = formToDeviceY(job, hundredthMmToTwips(y1));
@@ -102,19 +114,25 @@ int32_t drawImageFile(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_
                                name.get() ? name.get() : "");
     const DeviceRect r = deviceRect(*job, x1, y1, x2, y2);
     auto draw = [&](const char *file) {
+        if (const int32_t rc = notAPictureForPdf(*job, file); rc != 0) return rc;
         return drawDib(handle, reinterpret_cast<KBHWND>(job->window), reinterpret_cast<KBHDC>(job->outputDc),
                        job->zoom, job->outputDpi, file, static_cast<int32_t>(imageDpi), r.x, r.y, r.w, r.h, rop,
                        job->imageFit);
     };
     char inFolder[FOLDER_PATH_SIZE] = {};
+    const char *tried = name.get();
     int32_t rc;
     if (makePathInFolder(handle, FOLDER_IMAGES, name.get(), inFolder) == 0) {
+        tried = inFolder;
         rc = draw(inFolder);
-        if (rc == -2) rc = draw(name.get());
+        if (rc == -2) {
+            tried = name.get();
+            rc = draw(name.get());
+        }
     } else {
         rc = draw(name.get());
     }
-    return fileResult(rc);
+    return fileResult(rc, tried);
 }
 
 int32_t drawImageData(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t imageDpi,
@@ -132,6 +150,9 @@ int32_t drawImageData(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_
     const DeviceRect r = deviceRect(*job, x1, y1, x2, y2);
     // A JPEG is told by its start marker, so Exif pictures are drawn too.
     const ImageKind kind = imageKindFromData(static_cast<const uint8_t *>(data), static_cast<size_t>(size));
+    if (isPdf(*job) && kind == ImageKind::Metafile) {
+        if (const int32_t rc = metafileDataCheck(data, size); rc != 0) return dataResult(rc);
+    }
     return dataResult(drawDibDataOfKind(kind, handle, job->window, job->outputDc, job->zoom, job->outputDpi,
                                         size, data, static_cast<int32_t>(imageDpi), r.x, r.y, r.w, r.h, rop,
                                         job->imageFit));

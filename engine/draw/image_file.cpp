@@ -64,6 +64,13 @@ std::FILE *openImageFile(const char *path) {
     return std::fopen(toNativePath(path).c_str(), "rb");
 }
 
+int undecodedFileResult(const char *path) {
+    std::FILE *file = openImageFile(path);
+    if (!file) return -2;
+    std::fclose(file);
+    return -3;
+}
+
 int fileSizeByName(const char *name) {
     HANDLE f = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -32,6 +32,10 @@ int imageFileKind(const char *path, ImageKind *kind);
 // null without a path or when it does not open.
 std::FILE *openImageFile(const char *path);
 
+// What a decoder that gave up on the named file reports: -2 when the file
+// does not open, -3 when it opens and holds no picture of its kind.
+int undecodedFileResult(const char *path);
+
 // Opens the named image file, hands it to `decode` (int decode(std::FILE *))
 // and closes it again: decode's result, or -2 without a path or when the
 // file does not open.

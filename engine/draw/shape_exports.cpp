@@ -59,8 +59,27 @@ struct DeviceBox {
     int32_t left, top, right, bottom;
 };
 
-// The PDF writer's drawing state for a filled shape; without outline the
-// shape has no stroke.
+// The colour the shape's brush paints on the page image: solid fills,
+// hatches and textures keep the colour they were made with (long setting 3),
+// the bitmap patterns show the current text colour in their 0 bits.
+uint32_t brushColourOf(const JobContext &job) {
+    const int32_t code = shapeFill(job);
+    if (code >= FILL_PATTERN_FIRST && code <= FILL_PATTERN_LAST) return static_cast<uint32_t>(job.textColor);
+    return static_cast<uint32_t>(job.brushColour);
+}
+
+// What lies under an opaque fill: a texture keeps the background colour it
+// was made with, hatches show the current one.
+uint32_t brushBackgroundOf(const JobContext &job) {
+    const int32_t code = shapeFill(job);
+    if (code >= FILL_TEXTURE2_FIRST && code <= FILL_TEXTURE2_LAST)
+        return static_cast<uint32_t>(job.brushBackground);
+    return static_cast<uint32_t>(job.backgroundColor);
+}
+
+// The PDF writer's drawing state for a filled shape: the outline in the
+// colour of the selected pen, the fill in that of the selected brush, as the
+// page image shows them; without outline the shape has no stroke.
 void sendPdfShapeState(JobContext &job) {
     if (!isPdf(job) || !job.pdfDocument) return;
     PdfDocument *doc = job.pdfDocument;
@@ -75,8 +94,9 @@ void sendPdfShapeState(JobContext &job) {
     pdfSetDashStyle(doc, dash);
     pdfSetFillKind(doc, shapeFill(job));
     pdfSetBackgroundMode(doc, job.bkMode);
-    pdfSetPenColor(doc, static_cast<uint32_t>(job.textColor));
-    pdfSetBackgroundColor(doc, static_cast<uint32_t>(job.backgroundColor));
+    pdfSetBrushColor(doc, brushColourOf(job));
+    pdfSetStrokeColor(doc, static_cast<uint32_t>(job.penColour));
+    pdfSetBackgroundColor(doc, brushBackgroundOf(job));
 }
 
 // While shapes go without outline (long setting 4 = 0) a null pen stands in
@@ -113,17 +133,22 @@ private:
     win::HGDIOBJ old1_ = nullptr, old2_ = nullptr;
 };
 
-// The stock null brush on the output pair while an outline is drawn over
-// what the pattern pass filled.
+// The stock null brush on the output pair, and no fill on a PDF page,
+// while an outline is drawn over what the pattern pass filled.
 class HollowBrush {
 public:
-    HollowBrush(int32_t handle, const JobContext &job, bool active) : handle_(handle), dc_(job.outputDc) {
+    HollowBrush(int32_t handle, const JobContext &job, bool active)
+        : handle_(handle), dc_(job.outputDc), fill_(shapeFill(job)),
+          pdf_(isPdf(job) ? job.pdfDocument : nullptr) {
         if (!active) return;
         devSelectPair(handle_, dc_, win::GetStockObject(win::NULL_BRUSH), &old1_, &old2_);
+        if (pdf_) pdfSetFillKind(pdf_, FILL_NONE);
         active_ = true;
     }
     ~HollowBrush() {
-        if (active_) devRestorePair(handle_, dc_, old1_, old2_);
+        if (!active_) return;
+        devRestorePair(handle_, dc_, old1_, old2_);
+        if (pdf_) pdfSetFillKind(pdf_, fill_);
     }
     HollowBrush(const HollowBrush &) = delete;
     HollowBrush &operator=(const HollowBrush &) = delete;
@@ -131,6 +156,8 @@ public:
 private:
     int32_t handle_;
     win::HDC dc_;
+    int32_t fill_;
+    PdfDocument *pdf_;
     bool active_ = false;
     win::HGDIOBJ old1_ = nullptr, old2_ = nullptr;
 };
@@ -280,10 +307,11 @@ int32_t extDrawBox(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y
     if (rc != 0) return rc;
     job->drawOnBoth = 1;
     if (isRecording(*job)) return 0;
+    // The PDF page takes the brush remade in the background colour.
+    BackgroundFill fill(handle, *job);
     sendPdfShapeState(*job);
     OutlinePen pen(handle, *job, false);
     if (!pen.made(*job)) return ERR_PEN_FAILED;
-    BackgroundFill fill(handle, *job);
     const DeviceBox b = deviceBox(*job, x1, y1, x2, y2);
     const bool rounded = roundedBox(radius, corners);
     CornerSize corner{};
@@ -458,7 +486,7 @@ int32_t drawLine(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
         pdfSetLineWidth(doc, mm100ToDevice(job->currentPenWidth, PDF_UNITS_DPI));
         pdfSetDashStyle(doc, job->currentPenStyle);
         pdfSetBackgroundMode(doc, job->bkMode);
-        pdfSetStrokeColor(doc, static_cast<uint32_t>(job->textColor));
+        pdfSetStrokeColor(doc, static_cast<uint32_t>(job->penColour));
         pdfSetBackgroundColor(doc, static_cast<uint32_t>(job->backgroundColor));
     }
     if (!devMoveToEx(handle, job->outputDc, deviceX(*job, x1), deviceY(*job, y1))) return ERR_MOVE_TO;

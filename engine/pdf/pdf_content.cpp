@@ -225,7 +225,8 @@ int32_t PdfDocument::paintPath() {
 
 int32_t PdfDocument::strokePath() {
     appendContent(path_);
-    appendContent(" S\r\n");
+    // The null pen strokes nothing: the path is only ended.
+    appendContent(penStyleCache_ == kNullPenStyle ? " n\r\n" : " S\r\n");
     clearPath();
     return 0;
 }
@@ -533,6 +534,15 @@ int32_t PdfDocument::setPenColor(uint32_t colour) {
         writeStrokeColor(c.r, c.g, c.b);
         writeFillColor(c.r, c.g, c.b, true);
     }
+    return 0;
+}
+
+// The colour of fills and hatch lines alone: the stroking colour of the
+// pen stays as it was.
+int32_t PdfDocument::setBrushColor(uint32_t colour) {
+    Rgb c = splitColour(colour);
+    pen_ = {c.r, c.g, c.b};
+    if (contentOpen()) writeFillColor(c.r, c.g, c.b, true);
     return 0;
 }
 

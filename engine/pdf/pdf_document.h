@@ -122,6 +122,7 @@ public:
     int32_t setLineCap(int32_t cap);
     int32_t setLineJoin(int32_t join);
     int32_t setPenColor(uint32_t colour);
+    int32_t setBrushColor(uint32_t colour);
     int32_t setStrokeColor(uint32_t colour);
     int32_t setFillColor(uint32_t colour);
     int32_t setTextColor(uint32_t colour);

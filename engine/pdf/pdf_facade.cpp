@@ -155,6 +155,9 @@ int32_t pdfSetLineJoin(PdfDocument *document, int32_t join) {
 int32_t pdfSetPenColor(PdfDocument *document, uint32_t colour) {
     return forward(document, [&](PdfDocument &d) { return d.setPenColor(colour); });
 }
+int32_t pdfSetBrushColor(PdfDocument *document, uint32_t colour) {
+    return forward(document, [&](PdfDocument &d) { return d.setBrushColor(colour); });
+}
 int32_t pdfSetStrokeColor(PdfDocument *document, uint32_t colour) {
     return forward(document, [&](PdfDocument &d) { return d.setStrokeColor(colour); });
 }

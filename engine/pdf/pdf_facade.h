@@ -66,6 +66,8 @@ int32_t pdfSetDashStyle(PdfDocument *document, int32_t style); // pen style 0-5
 int32_t pdfSetLineCap(PdfDocument *document, int32_t cap);     // 0 round, 1 square, 2 flat
 int32_t pdfSetLineJoin(PdfDocument *document, int32_t join);   // 0 round, 1 miter, 2 bevel
 int32_t pdfSetPenColor(PdfDocument *document, uint32_t colour);
+// The fill and hatch colour of later shapes, leaving the stroking colour.
+int32_t pdfSetBrushColor(PdfDocument *document, uint32_t colour);
 int32_t pdfSetStrokeColor(PdfDocument *document, uint32_t colour);
 int32_t pdfSetFillColor(PdfDocument *document, uint32_t colour);
 int32_t pdfSetTextColor(PdfDocument *document, uint32_t colour);

@@ -217,4 +217,59 @@ TEST_F(ImageExportsPng, TheImageFolderFirstAndUtf8Names) {
     EXPECT_EQ(r.at(at(h, 9500), at(h, 1500)), WHITE_RGB);
 }
 
+// Bytes that are no picture are one failure on every output: the PDF page,
+// which takes no metafile, tells them from a metafile as the page image and
+// the printer do when they try to play them.
+TEST_F(ImageExportsPng, NotAPictureIsTheFormatFailureOnEveryOutput) {
+    const std::vector<uint8_t> noise(64, 0x55);
+    const std::string text = "this is not a picture";
+    const std::vector<uint8_t> png = samples[2].bytes;
+    const std::vector<uint8_t> cut(png.begin(), png.begin() + 40);
+    imagesample::write(path("noise"), noise);
+    imagesample::write(path("noise.emf"), noise);
+    imagesample::write(path("broken.png"), {0x89, 'P', 'N', 'G', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    imagesample::write(path("noise.jpg"), noise);
+    imagesample::write(path("noise.tif"), noise);
+    imagesample::write(path("noise.bmp"), noise);
+    const std::vector<uint8_t> emf = samples[4].bytes;
+    struct Output {
+        const char *name;
+        int32_t kind;
+    };
+    for (const Output o :
+         {Output{"png", KB_KIND_PNG}, Output{"pdf", KB_KIND_PDF}, Output{"printer", KB_KIND_PRINTER}}) {
+        SCOPED_TRACE(o.name);
+        int32_t h = 0;
+        if (o.kind == KB_KIND_PRINTER) {
+            h = kbCreate(KB_KIND_PRINTER, 0, reinterpret_cast<KBHDC>(printerDc), 0, 0, 0, nullptr);
+            ASSERT_GT(h, 0);
+            handles_.push_back(h);
+            ASSERT_EQ(kbStartDoc(h, "printer", path("printer.pdf").c_str()), 0);
+        } else {
+            h = open(o.kind);
+        }
+        auto fromMemory = [&](const void *bytes, size_t size) {
+            return kbDrawImageData(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE,
+                                   static_cast<int32_t>(size), bytes);
+        };
+        auto fromFile = [&](const char *name) {
+            return kbDrawImage(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE, path(name).c_str());
+        };
+        EXPECT_EQ(fromMemory(noise.data(), noise.size()), KB_ERR_IMAGE_FORMAT) << "noise in memory";
+        EXPECT_EQ(fromMemory(text.data(), text.size()), KB_ERR_IMAGE_FORMAT) << "text in memory";
+        EXPECT_EQ(fromMemory(cut.data(), cut.size()), KB_ERR_IMAGE_FORMAT) << "cut png in memory";
+        EXPECT_EQ(fromFile("noise"), KB_ERR_IMAGE_FORMAT) << "noise file without ending";
+        EXPECT_EQ(fromFile("noise.emf"), KB_ERR_IMAGE_FORMAT) << "noise named as a metafile";
+        for (const char *file : {"broken.png", "noise.jpg", "noise.tif", "noise.bmp"})
+            EXPECT_EQ(fromFile(file), KB_ERR_IMAGE_FORMAT) << file;
+        for (const char *file : {"none.png", "none.jpg", "none.tif", "none.bmp"})
+            EXPECT_EQ(fromFile(file), KB_ERR_IMAGE_FILE) << file;
+        EXPECT_EQ(fromFile("none.emf"), KB_ERR_IMAGE_FILE) << "missing metafile";
+        // A real metafile is a picture: drawn, except on a PDF page.
+        const int32_t metafile = o.kind == KB_KIND_PDF ? KB_ERR_IMAGE_DRAW : KB_OK;
+        EXPECT_EQ(fromMemory(emf.data(), emf.size()), metafile) << "metafile in memory";
+        EXPECT_EQ(fromFile("red.emf"), metafile) << "metafile file";
+    }
+}
+
 } // namespace

@@ -227,8 +227,9 @@ protected:
 
 TEST_F(ShapeExportsPdf, ContentOperatorsOfEveryShape) {
     const int32_t h = open(KB_KIND_PDF);
-    ASSERT_EQ(kbSetLong(h, KB_LONG_PEN_WIDTH, 50), 0);
+    // The pen takes the text colour it is made with.
     ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, static_cast<int32_t>(RED)), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_PEN_WIDTH, 50), 0);
     ASSERT_EQ(kbSetLong(h, KB_LONG_FILL, 1), 0);
     ASSERT_EQ(kbSetLong(h, KB_LONG_OUTLINE, 1), 0);
     ASSERT_EQ(kbDrawLine(h, 1000, 1000, 5000, 1000), 0);
@@ -273,6 +274,24 @@ TEST_F(ShapeExportsPdf, ArcsPiesAndChordsArePaths) {
     EXPECT_EQ(countOf(content, " B\n") + countOf(content, "\nB\n"), 2) << content;
     EXPECT_EQ(countOf(content, " S\n") + countOf(content, "\nS\n"), 1) << content;
     EXPECT_EQ(countOf(content, " m "), 3) << content;
+}
+
+// Without outline the open figures are only ended, as the null pen draws
+// nothing on the page image either.
+TEST_F(ShapeExportsPdf, WithoutOutlineOpenFiguresAreNotStroked) {
+    const int32_t h = open(KB_KIND_PDF);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_PEN_WIDTH, 50), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_FILL, 1), 0);
+    ASSERT_EQ(kbSetLong(h, KB_LONG_OUTLINE, 0), 0);
+    ASSERT_EQ(kbDrawArc(h, 1000, 1000, 3000, 3000, 3000, 2000, 2000, 1000, KB_ARC), 0);
+    ASSERT_EQ(kbDrawPolygon(h, KB_POLYGON_OPEN, KB_POLYGON_STRAIGHT, "4000,1000,5000,3000,6000,1000"), 0);
+    ASSERT_EQ(kbDrawPolygon(h, KB_POLYGON_OPEN, KB_POLYGON_SMOOTHED, "7000,1000,8000,3000,9000,1000,9500,2000"),
+              0);
+    ASSERT_EQ(kbDrawBox(h, 10000, 1000, 12000, 3000, 0, 0), 0);
+    const std::string content = pdfContent(finish(h));
+    EXPECT_EQ(countOf(content, " S\n") + countOf(content, "\nS\n"), 0) << content;
+    EXPECT_EQ(countOf(content, " n\n"), 3) << content;  // the three open figures, ended
+    EXPECT_EQ(countOf(content, "\nf\n"), 1) << content; // the box, filled only
 }
 
 TEST(PolygonPoints, TheTextIsReadFieldByField) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -372,6 +373,81 @@ Disagreement disagreement(const Raster &image, const Raster &render, Box area, i
         d.meanDy /= d.glyphCount;
     }
     return d;
+}
+
+namespace {
+
+// Sums of channels, for a mean colour.
+struct ColourSum {
+    uint64_t r = 0, g = 0, b = 0;
+    int dots = 0;
+    void add(uint32_t v) {
+        r += (v >> 16) & 0xFF;
+        g += (v >> 8) & 0xFF;
+        b += v & 0xFF;
+        ++dots;
+    }
+    uint32_t mean() const {
+        if (dots == 0) return 0xFFFFFF;
+        auto m = [&](uint64_t c) { return static_cast<uint32_t>((c + dots / 2) / dots); };
+        return (m(r) << 16) | (m(g) << 8) | m(b);
+    }
+};
+
+} // namespace
+
+std::vector<CellComparison> compareCells(const Raster &image, const Raster &render, int size, Box area) {
+    const int width = std::min(image.width, render.width), height = std::min(image.height, render.height);
+    area = commonArea(image, render, area);
+    std::vector<CellComparison> cells;
+    if (area.empty() || size <= 0) return cells;
+    const std::vector<uint8_t> nearImage = grownDots(image, width, height, kFar, inked, area);
+    const std::vector<uint8_t> nearRender = grownDots(render, width, height, kFar, inked, area);
+    for (int top = area.top; top < area.bottom; top += size)
+        for (int left = area.left; left < area.right; left += size) {
+            CellComparison c;
+            c.cell = {left, top, std::min(left + size, area.right), std::min(top + size, area.bottom)};
+            ColourSum imageAll, renderAll, imageInk, renderInk;
+            for (int y = c.cell.top; y < c.cell.bottom; ++y)
+                for (int x = c.cell.left; x < c.cell.right; ++x) {
+                    const size_t at = static_cast<size_t>(y) * width + x;
+                    imageAll.add(image.at(x, y));
+                    renderAll.add(render.at(x, y));
+                    if (image.ink(x, y)) {
+                        imageInk.add(image.at(x, y));
+                        if (!nearRender[at]) ++c.missingDots;
+                    }
+                    if (render.ink(x, y)) {
+                        renderInk.add(render.at(x, y));
+                        if (!nearImage[at]) ++c.strayDots;
+                    }
+                }
+            c.imageInk = imageInk.dots;
+            c.renderInk = renderInk.dots;
+            c.imageMean = imageAll.mean();
+            c.renderMean = renderAll.mean();
+            c.imageInkMean = imageInk.mean();
+            c.renderInkMean = renderInk.mean();
+            cells.push_back(c);
+        }
+    return cells;
+}
+
+int colourGap(uint32_t a, uint32_t b) {
+    int gap = 0;
+    for (int shift : {0, 8, 16})
+        gap = std::max(gap,
+                       std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    return gap;
+}
+
+std::string describe(const CellComparison &c) {
+    std::ostringstream s;
+    s << "cell " << describe(c.cell) << ": ink " << c.imageInk << " / " << c.renderInk << " dots, "
+      << c.strayDots << " stray and " << c.missingDots << " missing, mean " << std::hex << std::setfill('0')
+      << std::setw(6) << c.imageMean << " / " << std::setw(6) << c.renderMean << ", ink " << std::setw(6)
+      << c.imageInkMean << " / " << std::setw(6) << c.renderInkMean;
+    return s.str();
 }
 
 std::string describe(const Disagreement &d, size_t upTo) {

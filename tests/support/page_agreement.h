@@ -107,6 +107,23 @@ std::vector<Disagreement::Cell> colourDisagreement(const Raster &image, const Ra
                                                    Box area = {}, int cell = 16);
 std::string describe(const Disagreement &d, size_t upTo = 8);
 
+// The two rasters cell by cell, `size` dots square from the area's top left
+// (the last row and column cut by the area; the whole page when empty):
+// how much ink each has, the ink of each more than two dots from any ink of
+// the other, and the mean colours of the cell and of its ink.
+struct CellComparison {
+    Box cell;
+    int imageInk = 0, renderInk = 0;
+    int strayDots = 0;                            // rendered ink far from the page image's
+    int missingDots = 0;                          // page image ink far from the rendered ink
+    uint32_t imageMean = 0, renderMean = 0;       // 0x00RRGGBB of every dot
+    uint32_t imageInkMean = 0, renderInkMean = 0; // of the ink dots, white without ink
+};
+std::vector<CellComparison> compareCells(const Raster &image, const Raster &render, int size, Box area = {});
+// The largest difference of two colours' channels.
+int colourGap(uint32_t a, uint32_t b);
+std::string describe(const CellComparison &c);
+
 // Saves the three pictures side by side (image, render, differences in
 // colour) as a PPM file for a person to look at.
 void writeComparison(const Raster &image, const Raster &render, const std::string &path);

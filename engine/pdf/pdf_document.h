@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -224,6 +225,22 @@ private:
     void makeFaceCurrent(int32_t index);
     int32_t showEmbeddedChar(int32_t x, int32_t y, char16_t unit, char16_t partner, int32_t charType,
                              char16_t ch, int16_t handedBack, int16_t *result);
+    // The face the page's text output draws a character of the current face
+    // with, as the platform reports it; empty when none has it.
+    struct CharFace {
+        bool own = false; // the current face's own selected face
+        std::string face;
+    };
+    CharFace charFace(char32_t c);
+    FaceWriting writingOf(win::HDC__ *dc, const std::string &face);
+    // A character the current font cannot show, shown in a subset of the
+    // face the page's text output draws it with, on the current face's line
+    // and size; handed back when no face has it.
+    int32_t showElsewhere(int32_t x, int32_t y, char16_t unit, char16_t partner, int32_t charType,
+                          int16_t handedBack, int16_t *result);
+    bool boldByStroke() const;
+    bool servesStyle(const PdfFont &font) const;
+    bool slantedByMatrix() const;
     int32_t convertAndPlace(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
                             const DibInfoHeader *header, const DibColour *colourTable, const void *bits,
                             uint32_t rop);
@@ -297,6 +314,14 @@ private:
     int32_t currentFaceIndex_ = -1;
     std::vector<std::string> refusedFaces_; // faces this document could not embed
     std::vector<std::string> pendingFaces_; // registered before the document started
+    // The style of the standard font a face is written as (-1 for other
+    // faces), for the selection being made and the one in place.
+    int32_t selectStyle_ = -1;
+    int32_t styleBuiltIn_ = 0;
+    std::string standardFont_; // the standard font the face being loaded is written as
+    win::HDC__ *textDc_ = nullptr; // the context the last selection measured on
+    std::map<std::string, FaceWriting> writings_;
+    std::map<std::pair<std::string, char32_t>, CharFace> charFaces_;
     win::HDC__ *pendingFaceDc_ = nullptr;
 
     std::vector<PdfObject> objects_;

@@ -39,6 +39,10 @@ struct PdfFont {
     int32_t objectNumber = 0;
     int32_t descendant = 0;  // the CID font under a Type0 entry; 0 for a standard font
     bool standard = false;   // one of the 14 standard Type1 fonts
+    // A face written as the standard font it shares its widths with: the
+    // style (kStyleBold, kStyleItalic) of the standard font chosen; -1 for
+    // every other entry, which serves every style.
+    int32_t style = -1;
     bool symbolFont = false; // Symbol or ZapfDingbats: built-in encoding
     FontMetrics metrics;
 };
@@ -61,6 +65,7 @@ struct FaceTables {
 
 struct FaceMeasure {
     std::string selectedFace; // the face the system actually chose
+    bool japanese = false;    // that face has Japanese characters of its own
     FontMetrics metrics;
     FaceTables tables;
 };
@@ -82,6 +87,28 @@ int32_t measureCharA(win::HDC__ *dc, const char *bytes, int32_t count);
 std::string foldFaceName(std::string_view name);
 // The 14 standard names, case-sensitive; null when the name is not one.
 const char *standardFontEncoding(std::string_view name);
+
+// Styles of a standard font, by the selection's bold and italic flags.
+constexpr int32_t kStyleBold = 1;
+constexpr int32_t kStyleItalic = 2;
+constexpr int32_t selectionStyle(int32_t bold, int32_t italic) {
+    return (bold ? kStyleBold : 0) | (italic ? kStyleItalic : 0);
+}
+
+// How a face the caller names is written when nothing asks for embedding.
+enum class FaceWriting {
+    Cid,      // a Japanese face: the non-embedded Japanese CID font
+    Standard, // a face with a standard font's widths: that standard font
+    Embedded, // any other face: TrueType subsets of it
+};
+// The writing of a face by the face the system selected for it (its family
+// name); a standard writing also gives the standard font's name for the
+// style.
+FaceWriting faceWriting(const FaceMeasure &measure);
+std::string standardFontFor(std::string_view selectedFace, int32_t style);
+// Whether the face selected into dc (named `selectedFace`) has Japanese
+// characters of its own.
+bool faceHasJapanese(win::HDC__ *dc, std::string_view selectedFace);
 
 // A PostScript name as the characters of a PDF name ("Unnamed" for none).
 std::string fontNameText(std::string_view postScriptName);

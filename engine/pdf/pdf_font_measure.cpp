@@ -35,6 +35,7 @@ int32_t measureFace(win::HDC__ *dc, const char *face, FaceMeasure &out) {
     };
     char selected[201] = {};
     if (win::GetTextFaceA(dc, 200, selected) > 0) out.selectedFace = selected;
+    out.japanese = faceHasJapanese(dc, out.selectedFace);
 
     const win::UINT needed = win::GetOutlineTextMetricsA(dc, 0, nullptr);
     std::string buffer(needed >= sizeof(win::OUTLINETEXTMETRICA) ? needed : 0, '\0');

@@ -851,14 +851,14 @@ TEST_F(PdfSubsetSettings, FacesRegisteredByKey29AreEmbedded) {
     ASSERT_EQ(kbClose(h), 0);
     expectCleanFile(out);
     std::vector<FontRow> fonts = listFonts(out);
-    // The subset, and the CID font's two entries: code page bytes, and the
-    // UTF-16 form its ASCII goes through.
-    ASSERT_EQ(fonts.size(), 3u);
+    // The subset, and the face that could not be embedded, written as the
+    // standard font of its widths.
+    ASSERT_EQ(fonts.size(), 2u);
     EXPECT_EQ(fonts[0].name, "IPAGothic");
     EXPECT_EQ(fonts[0].type, "TrueType");
     EXPECT_EQ(fonts[0].embedded, "yes");
+    EXPECT_EQ(fonts[1].name, "Helvetica");
     EXPECT_EQ(fonts[1].embedded, "no");
-    EXPECT_EQ(fonts[2].embedded, "no");
     EXPECT_EQ(pageText(out), "\u8acb\u6c42\u66f8No.42Plain");
 }
 

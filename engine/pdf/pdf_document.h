@@ -220,6 +220,9 @@ private:
     void registerPendingFaces();
     void writeEmbeddedFonts();
     void writeSubsetObjects(const EmbeddedFace &face, const TrueTypeSubset &subset);
+    void writeVerticalSubsetObjects(const EmbeddedFace &face, const TrueTypeSubset &subset,
+                                    const SubsetFont &font);
+    int32_t subsetObjectCount(const EmbeddedFace &face) const;
     int32_t lastEmbeddedFace(std::string_view name) const;
     bool isRefusedFace(std::string_view name) const;
     void makeFaceCurrent(int32_t index);
@@ -318,6 +321,7 @@ private:
     // faces), for the selection being made and the one in place.
     int32_t selectStyle_ = -1;
     int32_t styleBuiltIn_ = 0;
+    bool verticalFont_ = false; // the character goes through a font in vertical writing mode
     std::string standardFont_; // the standard font the face being loaded is written as
     win::HDC__ *textDc_ = nullptr; // the context the last selection measured on
     std::map<std::string, FaceWriting> writings_;

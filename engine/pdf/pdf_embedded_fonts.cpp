@@ -7,6 +7,7 @@
 #include "draw/byte_packing.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_subset_objects.h"
+#include "pdf/pdf_text_string.h"
 
 namespace pdf {
 namespace {
@@ -91,7 +92,7 @@ int32_t PdfDocument::registerEmbeddedFace(win::HDC__ *dc, const char *face) {
     entry.metrics = measure.metrics;
     entry.values = measure.tables;
     const int32_t first = objectCount() + 1;
-    for (int i = 0; i < 4; ++i)
+    for (int32_t i = 0; i < subsetObjectCount(entry); ++i)
         if (newObject() < 0) return -1;
     entry.subsets.front().objectNumber = first;
     faces_.push_back(std::move(entry));
@@ -112,16 +113,28 @@ int32_t PdfDocument::showEmbeddedChar(int32_t x, int32_t y, char16_t unit, char1
     bool newSubset = false;
     const int32_t code = face.mapChar(unit, partner, objectCount(), &fontObject, &newSubset);
     if (newSubset)
-        for (int i = 0; i < 4; ++i) newObject();
+        for (int32_t i = 0; i < subsetObjectCount(face); ++i) newObject();
     if (code == 0) {
         if (result) *result = handedBack;
         return -1;
     }
+    // An upright full-width character of a vertical face goes through the
+    // subset's vertical writing mode, so that readers take the column for a
+    // line of text.
+    const bool upright = face.vertical && charType == 2 && vertical_;
+    if (upright) fontObject += kVerticalFontOffset;
     if (fontObject != currentFont_) writeFontSelection(fontObject, emittedSize());
     const int32_t advance =
         face.source ? glyphAdvance1000(*face.source, glyphForUnits(*face.source, unit, partner, face.vertical))
                     : 0;
     char operand[8];
+    if (upright) {
+        std::snprintf(operand, sizeof operand, "<%04x>", code - kFirstSubsetCode + 1);
+        verticalFont_ = true;
+        const int32_t shown = showText(x, y, operand, charType, ch, advance);
+        verticalFont_ = false;
+        return shown;
+    }
     if (code == 0x20) std::snprintf(operand, sizeof operand, "<%02x>", code);
     else if (code == 0x27 || code == 0x28 || code == 0x29 || code == 0x5C)
         std::snprintf(operand, sizeof operand, "(\\%c)", static_cast<char>(code));
@@ -157,6 +170,40 @@ void PdfDocument::writeSubsetObjects(const EmbeddedFace &face, const TrueTypeSub
     file->append(data.bytes);
     file->append("\r\nendstream\r\n");
     file->close();
+    if (face.vertical) writeVerticalSubsetObjects(face, subset, font);
+}
+
+int32_t PdfDocument::subsetObjectCount(const EmbeddedFace &face) const {
+    return face.vertical ? kVerticalSubsetObjects : kSubsetObjects;
+}
+
+void PdfDocument::writeVerticalSubsetObjects(const EmbeddedFace &face, const TrueTypeSubset &subset,
+                                             const SubsetFont &font) {
+    const int32_t o = subset.objectNumber + kVerticalFontOffset;
+    PdfObject *type0 = objectAt(o), *cid = objectAt(o + 1), *map = objectAt(o + 2);
+    if (!type0 || !cid || !map) return;
+    type0->append(subsetVerticalFont(face, subset));
+    type0->close();
+
+    std::string registry = "Adobe", ordering = "Identity";
+    cid->append(subsetVerticalCidFontHead(face));
+    if (encryptionOn_) {
+        encryptBytes(o + 1, registry);
+        encryptBytes(o + 1, ordering);
+        cid->append("/Registry <" + hexEncode(registry) + ">\r\n/Ordering <" + hexEncode(ordering) + ">\r\n");
+    } else {
+        cid->append("/Registry (Adobe)\r\n/Ordering (Identity)\r\n");
+    }
+    cid->append(subsetVerticalCidFontTail(face, subset, font));
+    cid->close();
+
+    PackedStream cmap = pack(subsetVerticalToUnicodeMap(face, subset));
+    encryptBytes(o + 2, cmap.bytes);
+    map->append(format("<<\r\n%s/Length %d\r\n>>\r\nstream\r\n", cmap.deflated ? "/Filter /FlateDecode\r\n" : "",
+                       static_cast<int32_t>(cmap.bytes.size())));
+    map->append(cmap.bytes);
+    map->append("\r\nendstream\r\n");
+    map->close();
 }
 
 void PdfDocument::writeEmbeddedFonts() {

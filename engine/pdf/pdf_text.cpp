@@ -107,6 +107,13 @@ std::string PdfDocument::textMatrix(int32_t x, int32_t y, bool turned, int32_t a
     const double Y = y - along * std::sin(line) + down * std::cos(line);
 
     Matrix M;
+    if (verticalFont_) {
+        // Vertical writing mode sets the glyph by its vertical origin, half
+        // its width across and 880 units above its own origin, before the
+        // rest of the matrix acts.
+        const double shift[3][3] = {{1, 0, 0}, {0, 1, 0}, {advance / 2000.0, 0.88, 1}};
+        M.then(shift);
+    }
     if (slantedByMatrix()) {
         const double shear[3][3] = {{1, 0, 0}, {0.33, 1, 0}, {0, 0, 1}};
         M.then(shear);

@@ -105,6 +105,14 @@ struct SubsetFont {
 };
 SubsetFont buildSubsetFont(const FaceSource &face, const std::vector<SubsetChar> &chars, bool vertical = false);
 
+// The objects a subset is written as: its simple font, descriptor,
+// ToUnicode map and font file; a vertical face's subsets add a Type0 font in
+// vertical writing mode over the same font file (its CIDFont and 2-byte
+// ToUnicode map), which its upright full-width characters are shown in.
+constexpr int32_t kSubsetObjects = 4;
+constexpr int32_t kVerticalSubsetObjects = 7;
+constexpr int32_t kVerticalFontOffset = 4; // the Type0 font after the four
+
 struct EmbeddedFace {
     std::string faceName;
     std::string postScriptName;

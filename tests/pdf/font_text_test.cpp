@@ -216,8 +216,9 @@ TEST(PdfFonts, JapaneseFaceIsANonEmbeddedCidFontWithBothEncodings) {
 }
 
 // A vertical face is embedded as subsets, with its vertical forms, in
-// either font-size mode; one that cannot be embedded is a CID font with the
-// vertical encodings.
+// either font-size mode: its upright characters through the subset's
+// Type0 form in vertical writing mode; one that cannot be embedded is a CID
+// font with the vertical encodings.
 TEST(PdfFonts, VerticalFaceTakesTheVerticalEncodings) {
     MeasuringDc m;
     for (int32_t mode : {0, 1}) {
@@ -227,9 +228,13 @@ TEST(PdfFonts, VerticalFaceTakesTheVerticalEncodings) {
         showTextW(d, 300, 100, u"\u6f22", 0);
         std::string path = finishDocument(d, "fonts-vertical-" + std::to_string(mode));
         std::vector<FontRow> fonts = listFonts(path);
-        ASSERT_EQ(fonts.size(), 1u) << "mode " << mode;
-        EXPECT_EQ(fonts[0].type, "TrueType");
-        EXPECT_EQ(fonts[0].embedded, "yes");
+        std::set<std::string> forms;
+        for (const FontRow &f : fonts) {
+            forms.insert(f.type + " " + f.encoding);
+            EXPECT_EQ(f.embedded, "yes");
+        }
+        EXPECT_EQ(forms, (std::set<std::string>{"TrueType WinAnsi", "CID TrueType Identity-V"}))
+            << "mode " << mode;
     }
     // Outlines in CFF: no subset can be made of them. (The kanji it lacks
     // come from a subset of the Japanese face the page image falls back on.)

@@ -462,7 +462,15 @@ TEST_F(PageAgreement, VerticalText) {
                                  KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, text.c_str()),
                       0);
         };
-        expectAgreement(scene);
+        const Outputs out = expectAgreement(scene);
+        // pdftotext's own layout reads the upright columns, and the turned
+        // glyphs along the line, in their order: they are in vertical
+        // writing mode.
+        const std::string plain = agreement::pdfText(out.pdf, false);
+        const std::string column = "縦書き（テスト）です。、「括弧」";
+        size_t found = 0;
+        for (size_t at = plain.find(column); at != std::string::npos; at = plain.find(column, at + 1)) ++found;
+        EXPECT_EQ(found, 3u) << plain;
     }
 }
 

@@ -558,10 +558,13 @@ TEST(PdfSubsets, EveryFaceAfterStarAndVerticalFacesAreEmbedded) {
         EXPECT_EQ(v->faceCount(), 1) << "mode " << mode;
         const std::string vpath = finish(v, "subsets-vertical-" + std::to_string(mode));
         expectCleanFile(vpath);
+        // The subset, and its Type0 form in vertical writing mode that the
+        // upright characters are shown in.
         std::vector<FontRow> rows = listFonts(vpath);
-        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[0].type, "TrueType");
-        EXPECT_EQ(rows[0].embedded, "yes");
+        EXPECT_EQ(rows[1].type, "CID TrueType");
+        for (const FontRow &row : rows) EXPECT_EQ(row.embedded, "yes");
         const std::string text = pageText(vpath);
         EXPECT_NE(text.find("\u7e26"), std::string::npos) << text;
         EXPECT_NE(text.find("\u66f8"), std::string::npos) << text;
@@ -910,9 +913,10 @@ TEST_F(PdfSubsetSettings, VerticalTextInAnEmbeddedFaceReadsBack) {
     ASSERT_EQ(kbClose(h), 0);
     expectCleanFile(out);
     std::vector<FontRow> fonts = listFonts(out);
-    ASSERT_EQ(fonts.size(), 1u);
+    ASSERT_EQ(fonts.size(), 2u);
     EXPECT_EQ(fonts[0].type, "TrueType");
-    EXPECT_EQ(fonts[0].embedded, "yes");
+    EXPECT_EQ(fonts[1].type, "CID TrueType");
+    for (const FontRow &row : fonts) EXPECT_EQ(row.embedded, "yes");
     const std::string letters = pageText(out);
     for (const char *c : {"\u6771", "\u4eac", "\u3002", "\u300c", "\u81ea", "\u300d", "\u30fc", "\u3042"})
         EXPECT_NE(letters.find(c), std::string::npos) << c << " in " << letters;

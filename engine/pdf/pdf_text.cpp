@@ -256,13 +256,13 @@ int32_t PdfDocument::showCharA(int32_t x, int32_t y, const char *bytes, int32_t 
             return showElsewhere(x, y, units[0], made > 1 ? units[1] : u'\0', count, handedBack, result);
         if (code == 0) return handBack(result, handedBack);
         std::snprintf(operand, sizeof operand, "<%02x>", code);
-    } else if ((count == 1 && ch >= 0x20 && ch <= 0x7E) ||
-               (count == 1 && made > 0 && win::IsDBCSLeadByte(static_cast<uint8_t>(bytes[0])))) {
-        // A lead byte without its trail byte is no code of the code page
-        // CMap; it goes as the character the code page gives it.
+    } else if (count == 1 &&
+               ((ch >= 0x20 && ch <= 0x7E) || (made > 0 && win::IsDBCSLeadByte(static_cast<uint8_t>(bytes[0]))))) {
         // ASCII goes through the UTF-16 entry: readers without the face draw
         // the code page CMap's space as a missing glyph and read its hyphen
-        // as another character.
+        // as another character. A lead byte without its trail byte is no
+        // code of the code page CMap: it goes as the character the code
+        // page makes of it, as the page image shows it.
         return showCharW(x, y, &ch, 1, result);
     } else if (!charFace(ch).own) {
         return showElsewhere(x, y, units[0], made > 1 ? units[1] : u'\0', count, handedBack, result);

@@ -572,6 +572,43 @@ TEST_F(PageAgreement, CharactersTheFaceLacksComeFromThePageImagesFallback) {
     EXPECT_NE(text.find("\xD8\xA7\xD8\xA8\xD8\xAD\xD8\xB1\xD9\x85"), std::string::npos) << text;
 }
 
+// The same through a version-2 data item given UTF-16 text.
+TEST_F(PageAgreement, Data2ItemTextTheFaceLacksComesFromThePageImagesFallback) {
+    // 12 pt, natural width, font 0, black on white, at (1, 1) inch.
+    const fb::Item field = fb::item(form::KIND_DATA2)
+                               .i16(6, 1)
+                               .i16(8, 1)
+                               .u8(28, 128)
+                               .u8(29, 128)
+                               .i16(16, 100)
+                               .i16(18, 0)
+                               .i16(24, 120)
+                               .i32(44, 1440)
+                               .i32(48, 1440)
+                               .i32(52, 8000)
+                               .i32(56, 400)
+                               .i32(60, 0)
+                               .i32(64, 0xFFFFFF)
+                               .withText("AR\t" + std::string(30, '&'));
+    for (const char *face : {"ＭＳ ゴシック", "Arial"}) {
+        Scene scene;
+        scene.name = std::string("data2-") + (face[0] == 'A' ? "arial" : "gothic");
+        scene.form = page({face}, {field});
+        scene.form.version = 801;
+        scene.draw = [](int32_t h) {
+            EXPECT_EQ(kbSetFieldTextW(h, units(u"AR"), units(u"Total 123 \u0645\u0631\u062D\u0628\u0627 456")), 0);
+            EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
+        };
+        const Outputs out = expectAgreement(scene);
+        // The item sets the Arabic run right to left, and the PDF page keeps
+        // its order: pdftotext reads it back as it was given.
+        const std::string text = agreement::pdfText(out.pdf);
+        EXPECT_NE(text.find("Total 123 "), std::string::npos) << text;
+        EXPECT_NE(text.find("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"), std::string::npos) << text;
+        EXPECT_NE(text.find(" 456"), std::string::npos) << text;
+    }
+}
+
 // A character beyond the BMP is one character; one that no face has, and a
 // surrogate without its partner, are characters the page cannot show,
 // handed back, their neighbours kept.

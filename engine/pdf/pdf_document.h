@@ -218,6 +218,9 @@ private:
     void setupEncryption();
     void encryptBytes(int32_t objectNumber, std::string &bytes) const;
     void registerPendingFaces();
+    void registerStyledFace(win::HDC__ *dc, const std::string &name, int32_t style);
+    int32_t addEmbeddedFace(const std::string &name, std::shared_ptr<const FaceSource> source,
+                            const FaceMeasure &measure, int32_t style);
     void writeEmbeddedFonts();
     void writeSubsetObjects(const EmbeddedFace &face, const TrueTypeSubset &subset);
     void writeVerticalSubsetObjects(const EmbeddedFace &face, const TrueTypeSubset &subset,
@@ -321,6 +324,8 @@ private:
     // faces), for the selection being made and the one in place.
     int32_t selectStyle_ = -1;
     int32_t styleBuiltIn_ = 0;
+    int32_t embedStyle_ = 0; // the selection's style, for the entries of embedded faces
+    std::vector<std::pair<std::string, int32_t>> styledTried_;
     bool verticalFont_ = false; // the character goes through a font in vertical writing mode
     std::string standardFont_; // the standard font the face being loaded is written as
     win::HDC__ *textDc_ = nullptr; // the context the last selection measured on

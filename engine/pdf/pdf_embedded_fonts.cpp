@@ -43,10 +43,57 @@ PackedStream pack(const std::string &data) {
 
 bool PdfDocument::isRegisteredFace(std::string_view face) const { return lastEmbeddedFace(face) >= 0; }
 
+// The entry of the face for the selection's style, else its regular one.
 int32_t PdfDocument::lastEmbeddedFace(std::string_view name) const {
-    for (size_t i = faces_.size(); i-- > 0;)
-        if (faces_[i].faceName == name) return static_cast<int32_t>(i);
-    return -1;
+    int32_t regular = -1;
+    for (size_t i = faces_.size(); i-- > 0;) {
+        if (faces_[i].faceName != name) continue;
+        if (faces_[i].style == embedStyle_) return static_cast<int32_t>(i);
+        if (faces_[i].style == 0 && regular < 0) regular = static_cast<int32_t>(i);
+    }
+    return regular;
+}
+
+// A bold or italic selection of an embedded face embeds the face's own bold
+// or italic design when it has one, as the page image draws that; a face
+// without one is emboldened and slanted from its regular design.
+void PdfDocument::registerStyledFace(win::HDC__ *dc, const std::string &name, int32_t style) {
+    const int32_t regular = lastEmbeddedFace(name);
+    if (style == 0 || regular < 0 || faces_[static_cast<size_t>(regular)].style == style) return;
+    const auto tried = std::make_pair(name, style);
+    if (std::find(styledTried_.begin(), styledTried_.end(), tried) != styledTried_.end()) return;
+    styledTried_.push_back(tried);
+    FaceMeasure measure;
+    if (measureFace(dc, name.c_str(), measure, style) != 0) return;
+    const int32_t builtIn = builtInStyle(measure.tables) & style;
+    if (builtIn == 0) return;
+    std::shared_ptr<const FaceSource> source = readFaceSource(dc, name.c_str(), style);
+    if (!source) return;
+    addEmbeddedFace(name, std::move(source), measure, style);
+}
+
+int32_t builtInStyle(const FaceTables &t) {
+    return ((t.macStyle & 1) ? kStyleBold : 0) | ((t.macStyle & 2) ? kStyleItalic : 0);
+}
+
+int32_t PdfDocument::addEmbeddedFace(const std::string &name, std::shared_ptr<const FaceSource> source,
+                                     const FaceMeasure &measure, int32_t style) {
+    // Names that stand for one installed face share its tables.
+    for (const EmbeddedFace &other : faces_)
+        if (other.source && sameFaceSource(*other.source, *source)) source = other.source;
+    EmbeddedFace entry(name, std::move(source));
+    entry.vertical = name.starts_with('@');
+    entry.postScriptName = measure.tables.postScriptName;
+    entry.metrics = measure.metrics;
+    entry.values = measure.tables;
+    entry.style = style;
+    entry.builtInStyle = builtInStyle(measure.tables);
+    const int32_t first = objectCount() + 1;
+    for (int32_t i = 0; i < subsetObjectCount(entry); ++i)
+        if (newObject() < 0) return -1;
+    entry.subsets.front().objectNumber = first;
+    faces_.push_back(std::move(entry));
+    return 0;
 }
 
 bool PdfDocument::isRefusedFace(std::string_view name) const {
@@ -83,20 +130,7 @@ int32_t PdfDocument::registerEmbeddedFace(win::HDC__ *dc, const char *face) {
         return 0;
     }
     if (isRegisteredFace(name)) return 0;
-    // Names that stand for one installed face share its tables.
-    for (const EmbeddedFace &other : faces_)
-        if (other.source && sameFaceSource(*other.source, *source)) source = other.source;
-    EmbeddedFace entry(name, std::move(source));
-    entry.vertical = name.starts_with('@');
-    entry.postScriptName = measure.tables.postScriptName;
-    entry.metrics = measure.metrics;
-    entry.values = measure.tables;
-    const int32_t first = objectCount() + 1;
-    for (int32_t i = 0; i < subsetObjectCount(entry); ++i)
-        if (newObject() < 0) return -1;
-    entry.subsets.front().objectNumber = first;
-    faces_.push_back(std::move(entry));
-    return 0;
+    return addEmbeddedFace(name, std::move(source), measure, 0);
 }
 
 void PdfDocument::registerPendingFaces() {

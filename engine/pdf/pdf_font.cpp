@@ -177,11 +177,10 @@ int32_t PdfDocument::loadFontMetrics(win::HDC__ *dc, const std::string &face, bo
 }
 
 int32_t PdfDocument::findFont(const std::string &face, int32_t textKind) {
-    for (size_t i = 0; i < faces_.size(); ++i) {
-        if (faces_[i].faceName != face) continue;
-        makeFaceCurrent(static_cast<int32_t>(i));
+    if (const int32_t index = lastEmbeddedFace(face); index >= 0) {
+        makeFaceCurrent(index);
         currentFace_ = face;
-        return faces_[i].subsets.front().objectNumber;
+        return faces_[static_cast<size_t>(index)].subsets.front().objectNumber;
     }
     faceEmbedded_ = false;
     for (const PdfFont &font : fonts_) {
@@ -203,6 +202,8 @@ int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int
     // that cannot be embedded is written as a CID font and the caller hears
     // of it.
     const bool embed = embedEveryFace_ || name.starts_with('@');
+    const int32_t previousEmbedStyle = embedStyle_;
+    embedStyle_ = selectionStyle(bold, italic);
     int32_t refused = 0;
     if (embed && !standardFontEncoding(name) && !isRegisteredFace(name)) {
         if (!isRefusedFace(name) && registerEmbeddedFace(dc, name.c_str()) != 0) refusedFaces_.push_back(name);
@@ -216,6 +217,7 @@ int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int
     if (writing == FaceWriting::Embedded && !isRegisteredFace(name) && !isRefusedFace(name) &&
         registerEmbeddedFace(dc, name.c_str()) != 0)
         refusedFaces_.push_back(name);
+    if (isRegisteredFace(name)) registerStyledFace(dc, name, embedStyle_);
     const int32_t previousStyle = selectStyle_;
     selectStyle_ = writing == FaceWriting::Standard ? selectionStyle(bold, italic) : -1;
     textDc_ = dc;
@@ -265,10 +267,13 @@ int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int
         vertical_ = previousVertical;
         metrics_ = previousMetrics;
         selectStyle_ = previousStyle;
+        embedStyle_ = previousEmbedStyle;
         return -1;
     }
     const PdfFont *selected = fontByNumber(number);
-    styleBuiltIn_ = selected && selected->style > 0 ? selected->style : 0;
+    styleBuiltIn_ = faceEmbedded_ ? faces_[static_cast<size_t>(currentFaceIndex_)].builtInStyle
+                    : selected && selected->style > 0 ? selected->style
+                                                      : 0;
     currentFace_ = name;
     fontSize_ = size;
     writeFontSelection(number, emittedSize());

@@ -69,7 +69,8 @@ struct FaceTableBytes {
 // Null when a table is missing or does not hold what the others claim.
 std::shared_ptr<const FaceSource> parseFaceSource(const FaceTableBytes &tables);
 // The tables of the face as the font layer gives them for dc.
-std::shared_ptr<const FaceSource> readFaceSource(win::HDC__ *dc, const char *face);
+// `style` (kStyleBold, kStyleItalic) asks for the face's bold or italic design.
+std::shared_ptr<const FaceSource> readFaceSource(win::HDC__ *dc, const char *face, int32_t style = 0);
 
 // Whether two readings hold the same face (one font file seen under two names).
 bool sameFaceSource(const FaceSource &a, const FaceSource &b);
@@ -121,6 +122,10 @@ struct EmbeddedFace {
     std::shared_ptr<const FaceSource> source;
     std::vector<TrueTypeSubset> subsets;
     bool vertical = false; // an "@" face: its glyphs in their vertical forms
+    // The selection style the entry serves (its face's bold or italic
+    // design), and the styles that design has of its own.
+    int32_t style = 0;
+    int32_t builtInStyle = 0;
 
     // One subset holding the space.
     EmbeddedFace(std::string name, std::shared_ptr<const FaceSource> tables);

@@ -388,7 +388,8 @@ TEST_F(PageAgreement, LatinAndJapaneseFacesReadAsThePageImage) {
 }
 
 // Bold and italic Latin faces are the standard fonts' own bold and italic
-// designs, as the page image draws them with the faces' own styles.
+// designs, and an embedded face's own bold and italic designs are embedded,
+// as the page image draws them with the faces' own styles.
 TEST_F(PageAgreement, LatinFaceStyles) {
     Scene scene;
     scene.name = "latin-styles";
@@ -396,7 +397,7 @@ TEST_F(PageAgreement, LatinFaceStyles) {
     const int styles[][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     scene.draw = [&](int32_t h) {
         int32_t y = kLineTop;
-        for (const char *face : {"Arial", "Times New Roman", "Courier New"})
+        for (const char *face : {"Tahoma", "Arial", "Times New Roman", "Courier New"})
             for (const auto &style : styles) {
                 EXPECT_EQ(kbSetFont(h, face, 120, style[0], style[1], KB_FONT_NATURAL_WIDTH, 0), 0);
                 EXPECT_EQ(kbDrawText(h, 1000, y, 20000, y + kLinePitch, 0, 0, KB_ALIGN_START,
@@ -407,10 +408,15 @@ TEST_F(PageAgreement, LatinFaceStyles) {
             }
     };
     const Outputs out = expectAgreement(scene);
-    std::vector<FaceLine> lines(12, FaceLine{"", kLatinLine});
+    std::vector<FaceLine> lines(16, FaceLine{"", kLatinLine});
     expectLineWidths(out, lines);
     std::set<std::string> names;
-    for (const ListedFont &f : listedFonts(out.pdf)) names.insert(f.name);
+    for (const ListedFont &f : listedFonts(out.pdf)) {
+        names.insert(f.name);
+        if (f.name.rfind("DejaVuSans", 0) == 0) EXPECT_TRUE(f.embedded) << f.name;
+    }
+    for (const char *embedded : {"DejaVuSans", "DejaVuSans-Bold", "DejaVuSans-Oblique", "DejaVuSans-BoldOblique"})
+        EXPECT_EQ(names.count(embedded), 1u) << embedded;
     for (const char *standard : {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
                                  "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic", "Courier",
                                  "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"})

@@ -519,6 +519,19 @@ TEST(PdfSubsets, EncryptedDocumentEncryptsTheSubsetStreams) {
     EXPECT_EQ(pageText(path, "reader"), "\u6771\u4eacabc");
     checkEverySubset(d, path, m, "reader");
     destroyPdfDocument(d);
+
+    // A vertical face's Type0 form too: its CIDFont's strings and its map.
+    PdfDocument *v = startDocument(m, {}, "reader");
+    ASSERT_EQ(pdfSetFont(v, m.dc, kVerticalMincho, 200, 0, 0, 100, 0), 0);
+    showA(v, 300, 40, "\x8f\x63\x8f\x91", 0); // 縦書
+    const std::string vpath = finish(v, "subsets-encrypted-vertical");
+    expectCleanFile(vpath, "reader");
+    const std::string vbytes = pdftest::fileBytes(v);
+    EXPECT_EQ(vbytes.find("begincmap"), std::string::npos);
+    EXPECT_EQ(vbytes.find("(Identity)"), std::string::npos);
+    const std::string text = pageText(vpath, "reader");
+    EXPECT_NE(text.find("\u7e26\u66f8"), std::string::npos) << text;
+    destroyPdfDocument(v);
 }
 
 // "*" embeds every face as it is selected; outside font-size mode 1 so do

@@ -423,6 +423,7 @@ TEST_F(PageAgreement, LatinFaceStyles) {
         EXPECT_EQ(names.count(standard), 1u) << standard;
 }
 
+// A Latin face's words come back one by one, with the spaces between them.
 TEST_F(PageAgreement, LatinFaceTextComesBackWithItsWidths) {
     Scene scene;
     scene.name = "arial";

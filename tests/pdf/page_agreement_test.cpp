@@ -413,7 +413,9 @@ TEST_F(PageAgreement, LatinFaceStyles) {
     std::set<std::string> names;
     for (const ListedFont &f : listedFonts(out.pdf)) {
         names.insert(f.name);
-        if (f.name.rfind("DejaVuSans", 0) == 0) EXPECT_TRUE(f.embedded) << f.name;
+        if (f.name.rfind("DejaVuSans", 0) == 0) {
+            EXPECT_TRUE(f.embedded) << f.name;
+        }
     }
     for (const char *embedded : {"DejaVuSans", "DejaVuSans-Bold", "DejaVuSans-Oblique", "DejaVuSans-BoldOblique"})
         EXPECT_EQ(names.count(embedded), 1u) << embedded;

@@ -326,8 +326,8 @@ private:
     int32_t styleBuiltIn_ = 0;
     int32_t embedStyle_ = 0; // the selection's style, for the entries of embedded faces
     std::vector<std::pair<std::string, int32_t>> styledTried_;
-    bool verticalFont_ = false; // the character goes through a font in vertical writing mode
-    std::string standardFont_; // the standard font the face being loaded is written as
+    bool verticalFont_ = false;    // the character goes through a font in vertical writing mode
+    std::string standardFont_;     // the standard font the face being loaded is written as
     win::HDC__ *textDc_ = nullptr; // the context the last selection measured on
     std::map<std::string, FaceWriting> writings_;
     std::map<std::pair<std::string, char32_t>, CharFace> charFaces_;

@@ -233,7 +233,8 @@ void PdfDocument::writeVerticalSubsetObjects(const EmbeddedFace &face, const Tru
 
     PackedStream cmap = pack(subsetVerticalToUnicodeMap(face, subset));
     encryptBytes(o + 2, cmap.bytes);
-    map->append(format("<<\r\n%s/Length %d\r\n>>\r\nstream\r\n", cmap.deflated ? "/Filter /FlateDecode\r\n" : "",
+    map->append(format("<<\r\n%s/Length %d\r\n>>\r\nstream\r\n",
+                       cmap.deflated ? "/Filter /FlateDecode\r\n" : "",
                        static_cast<int32_t>(cmap.bytes.size())));
     map->append(cmap.bytes);
     map->append("\r\nendstream\r\n");

@@ -21,13 +21,13 @@ constexpr const char *kTimes[4] = {"Times-Roman", "Times-Bold", "Times-Italic", 
 constexpr const char *kCourier[4] = {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"};
 
 struct StandardFace {
-    const char *selectedFace;  // the installed face, as the system names it
-    const char *const *fonts;  // by style: regular, bold, italic, bold italic
+    const char *selectedFace; // the installed face, as the system names it
+    const char *const *fonts; // by style: regular, bold, italic, bold italic
 };
 constexpr StandardFace kStandardFaces[] = {
-    {"Liberation Sans", kHelvetica}, {"Arimo", kHelvetica},   {"Nimbus Sans", kHelvetica},
-    {"Liberation Serif", kTimes},    {"Tinos", kTimes},       {"Nimbus Roman", kTimes},
-    {"Liberation Mono", kCourier},   {"Cousine", kCourier},   {"Nimbus Mono PS", kCourier},
+    {"Liberation Sans", kHelvetica}, {"Arimo", kHelvetica}, {"Nimbus Sans", kHelvetica},
+    {"Liberation Serif", kTimes},    {"Tinos", kTimes},     {"Nimbus Roman", kTimes},
+    {"Liberation Mono", kCourier},   {"Cousine", kCourier}, {"Nimbus Mono PS", kCourier},
 };
 
 // A character of the face's own that only Japanese faces have (hiragana A).
@@ -59,7 +59,8 @@ FaceWriting PdfDocument::writingOf(win::HDC__ *dc, const std::string &face) {
     if (auto it = writings_.find(face); it != writings_.end()) return it->second;
     FaceMeasure measure;
     // A face without outlines keeps the writer's own fallbacks.
-    const FaceWriting writing = measureFace(dc, face.c_str(), measure) == 0 ? faceWriting(measure) : FaceWriting::Cid;
+    const FaceWriting writing = measureFace(dc, face.c_str(), measure) == 0 ? faceWriting(measure)
+                                                                            : FaceWriting::Cid;
     writings_.emplace(face, writing);
     return writing;
 }

@@ -42,7 +42,9 @@ int32_t descriptorFlags(const FaceTables &t) {
 }
 
 // An entry of a standard stand-in serves its own style only.
-bool PdfDocument::servesStyle(const PdfFont &font) const { return font.style < 0 || font.style == selectStyle_; }
+bool PdfDocument::servesStyle(const PdfFont &font) const {
+    return font.style < 0 || font.style == selectStyle_;
+}
 
 const PdfFont *PdfDocument::fontByNumber(int32_t number) const {
     for (const PdfFont &font : fonts_)

@@ -104,7 +104,8 @@ std::string subsetVerticalToUnicodeMap(const EmbeddedFace &face, const TrueTypeS
     for (size_t k = 0; k < subset.chars.size(); ++k) {
         const SubsetChar &c = subset.chars[k];
         const int32_t cid = static_cast<int32_t>(k) + 1;
-        m += c.partner ? format("<%04x><%04x%04x>", cid, c.unit, c.partner) : format("<%04x><%04x>", cid, c.unit);
+        m += c.partner ? format("<%04x><%04x%04x>", cid, c.unit, c.partner)
+                       : format("<%04x><%04x>", cid, c.unit);
     }
     m += "endbfchar\r\nendcmap CMapName currentdict /CMap defineresource pop end end\r\n";
     return m;

@@ -256,8 +256,8 @@ int32_t PdfDocument::showCharA(int32_t x, int32_t y, const char *bytes, int32_t 
             return showElsewhere(x, y, units[0], made > 1 ? units[1] : u'\0', count, handedBack, result);
         if (code == 0) return handBack(result, handedBack);
         std::snprintf(operand, sizeof operand, "<%02x>", code);
-    } else if (count == 1 &&
-               ((ch >= 0x20 && ch <= 0x7E) || (made > 0 && win::IsDBCSLeadByte(static_cast<uint8_t>(bytes[0]))))) {
+    } else if (count == 1 && ((ch >= 0x20 && ch <= 0x7E) ||
+                              (made > 0 && win::IsDBCSLeadByte(static_cast<uint8_t>(bytes[0]))))) {
         // ASCII goes through the UTF-16 entry: readers without the face draw
         // the code page CMap's space as a missing glyph and read its hyphen
         // as another character. A lead byte without its trail byte is no
@@ -297,7 +297,8 @@ int32_t PdfDocument::showCharW(int32_t x, int32_t y, const char16_t *units, int3
     }
     char operand[24];
     const PdfFont *font = fontByNumber(currentFont_);
-    const char32_t c = pair ? 0x10000 + ((char32_t(first) - 0xD800) << 10) + (char32_t(partner) - 0xDC00) : first;
+    const char32_t c = pair ? 0x10000 + ((char32_t(first) - 0xD800) << 10) + (char32_t(partner) - 0xDC00)
+                            : first;
     if (font && font->standard) {
         const uint8_t code = pair ? 0 : winAnsiByte(first, font->symbolFont);
         if (code == 0 && font->style >= 0) return showElsewhere(x, y, first, partner, type, handedBack, result);

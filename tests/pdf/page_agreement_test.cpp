@@ -283,8 +283,8 @@ void expectLineWidths(const Outputs &out, const std::vector<FaceLine> &lines) {
             ASSERT_FALSE(a.empty()) << lines[i].face;
             ASSERT_FALSE(b.empty()) << lines[i].face;
             const double wa = a.right - a.left, wb = b.right - b.left;
-            EXPECT_NEAR(wb, wa, 0.03 * wa) << lines[i].face << ": " << agreement::describe(a) << " "
-                                           << agreement::describe(b);
+            EXPECT_NEAR(wb, wa, 0.03 * wa)
+                << lines[i].face << ": " << agreement::describe(a) << " " << agreement::describe(b);
             EXPECT_NEAR(b.left, a.left, 2) << lines[i].face;
         }
     }
@@ -299,8 +299,7 @@ std::vector<ListedFont> listedFonts(const std::string &pdf) {
     std::vector<ListedFont> fonts;
     std::istringstream rows(agreement::runTool("pdffonts '" + pdf + "'"));
     std::string row;
-    for (int skip = 0; skip < 2 && std::getline(rows, row); ++skip) {
-    }
+    for (int skip = 0; skip < 2 && std::getline(rows, row); ++skip) {}
     while (std::getline(rows, row)) {
         std::istringstream fields(row);
         ListedFont f;
@@ -358,7 +357,8 @@ TEST_F(PageAgreement, LatinAndJapaneseFacesReadAsThePageImage) {
     expectTextBack(out, texts);
     // Each line comes back on a line of its own in pdftotext's own layout too.
     const std::string plain = agreement::pdfText(out.pdf, false);
-    for (const FaceLine &l : lines) EXPECT_NE(plain.find(l.text), std::string::npos) << l.text << " in\n" << plain;
+    for (const FaceLine &l : lines)
+        EXPECT_NE(plain.find(l.text), std::string::npos) << l.text << " in\n" << plain;
 
     // Every form each font is written in: "Type 1", "CID TrueType" (not
     // embedded) or "TrueType" (embedded).
@@ -417,7 +417,8 @@ TEST_F(PageAgreement, LatinFaceStyles) {
             EXPECT_TRUE(f.embedded) << f.name;
         }
     }
-    for (const char *embedded : {"DejaVuSans", "DejaVuSans-Bold", "DejaVuSans-Oblique", "DejaVuSans-BoldOblique"})
+    for (const char *embedded :
+         {"DejaVuSans", "DejaVuSans-Bold", "DejaVuSans-Oblique", "DejaVuSans-BoldOblique"})
         EXPECT_EQ(names.count(embedded), 1u) << embedded;
     for (const char *standard : {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
                                  "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic", "Courier",
@@ -561,13 +562,13 @@ TEST_F(PageAgreement, CharactersTheFaceLacksComeFromThePageImagesFallback) {
         int32_t y = kLineTop;
         for (const Line &l : lines) {
             EXPECT_EQ(kbSetFont(h, cp932(l.face).c_str(), 120, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
-            const int32_t drawn =
-                l.bytes ? kbDrawText(h, 1000, y, 20000, y + kLinePitch, 0, 0, KB_ALIGN_START,
-                                     KB_DIRECTION_HORIZONTAL, KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF,
-                                     KB_WORD_WRAP_OFF, l.bytes)
-                        : kbDrawTextW(h, 1000, y, 20000, y + kLinePitch, 0, 0, KB_ALIGN_START,
-                                      KB_DIRECTION_HORIZONTAL, KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF,
-                                      KB_WORD_WRAP_OFF, reinterpret_cast<const uint16_t *>(l.text));
+            const int32_t drawn = l.bytes ? kbDrawText(h, 1000, y, 20000, y + kLinePitch, 0, 0, KB_ALIGN_START,
+                                                       KB_DIRECTION_HORIZONTAL, KB_LINES_FROM_NEAR_EDGE,
+                                                       KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, l.bytes)
+                                          : kbDrawTextW(h, 1000, y, 20000, y + kLinePitch, 0, 0, KB_ALIGN_START,
+                                                        KB_DIRECTION_HORIZONTAL, KB_LINES_FROM_NEAR_EDGE,
+                                                        KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
+                                                        reinterpret_cast<const uint16_t *>(l.text));
             EXPECT_EQ(drawn, 0) << l.back;
             y += kLinePitch;
         }
@@ -605,7 +606,8 @@ TEST_F(PageAgreement, Data2ItemTextTheFaceLacksComesFromThePageImagesFallback) {
         scene.form = page({face}, {field});
         scene.form.version = 801;
         scene.draw = [](int32_t h) {
-            EXPECT_EQ(kbSetFieldTextW(h, units(u"AR"), units(u"Total 123 \u0645\u0631\u062D\u0628\u0627 456")), 0);
+            EXPECT_EQ(kbSetFieldTextW(h, units(u"AR"), units(u"Total 123 \u0645\u0631\u062D\u0628\u0627 456")),
+                      0);
             EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
         };
         const Outputs out = expectAgreement(scene);

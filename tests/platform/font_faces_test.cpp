@@ -121,10 +121,10 @@ TEST(FontFaces, GetCharFaceNamesTheFaceThatDrawsTheCharacter) {
         {"Arial", 0x0416, "Liberation Sans"}, // Cyrillic: the face's own
         {"Arial", 0x3042, "IPAGothic"},       // hiragana: the Japanese fallback
         {"Times New Roman", 0x3042, "IPAMincho"},
-        {"Arial", 0x0645, "DejaVu Sans"},     // Arabic
-        {"Arial", 0x1D538, "DejaVu Sans"},    // beyond the BMP
-        {"Arial", 0x20BB7, ""},               // in no installed face
-        {"Arial", 0xE000, ""},                // private use never falls back
+        {"Arial", 0x0645, "DejaVu Sans"},  // Arabic
+        {"Arial", 0x1D538, "DejaVu Sans"}, // beyond the BMP
+        {"Arial", 0x20BB7, ""},            // in no installed face
+        {"Arial", 0xE000, ""},             // private use never falls back
     };
     for (const Case &c : cases) {
         FontDc f(-20, 0, c.face);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -224,13 +225,35 @@ private:
     void setupEncryption();
     void encryptBytes(int32_t objectNumber, std::string &bytes) const;
     void registerPendingFaces();
+    void registerStyledFace(win::HDC__ *dc, const std::string &name, int32_t style);
+    int32_t addEmbeddedFace(const std::string &name, std::shared_ptr<const FaceSource> source,
+                            const FaceMeasure &measure, int32_t style);
     void writeEmbeddedFonts();
     void writeSubsetObjects(const EmbeddedFace &face, const TrueTypeSubset &subset);
+    void writeVerticalSubsetObjects(const EmbeddedFace &face, const TrueTypeSubset &subset,
+                                    const SubsetFont &font);
+    int32_t subsetObjectCount(const EmbeddedFace &face) const;
     int32_t lastEmbeddedFace(std::string_view name) const;
     bool isRefusedFace(std::string_view name) const;
     void makeFaceCurrent(int32_t index);
     int32_t showEmbeddedChar(int32_t x, int32_t y, char16_t unit, char16_t partner, int32_t charType,
                              char16_t ch, int16_t handedBack, int16_t *result);
+    // The face the page's text output draws a character of the current face
+    // with, as the platform reports it; empty when none has it.
+    struct CharFace {
+        bool own = false; // the current face's own selected face
+        std::string face;
+    };
+    CharFace charFace(char32_t c);
+    FaceWriting writingOf(win::HDC__ *dc, const std::string &face);
+    // A character the current font cannot show, shown in a subset of the
+    // face the page's text output draws it with, on the current face's line
+    // and size; handed back when no face has it.
+    int32_t showElsewhere(int32_t x, int32_t y, char16_t unit, char16_t partner, int32_t charType,
+                          int16_t handedBack, int16_t *result);
+    bool boldByStroke() const;
+    bool servesStyle(const PdfFont &font) const;
+    bool slantedByMatrix() const;
     int32_t convertAndPlace(const char *name, int32_t x, int32_t y, int32_t width, int32_t height,
                             const DibInfoHeader *header, const DibColour *colourTable, const void *bits,
                             uint32_t rop);
@@ -311,6 +334,17 @@ private:
     int32_t currentFaceIndex_ = -1;
     std::vector<std::string> refusedFaces_; // faces this document could not embed
     std::vector<std::string> pendingFaces_; // registered before the document started
+    // The style of the standard font a face is written as (-1 for other
+    // faces), for the selection being made and the one in place.
+    int32_t selectStyle_ = -1;
+    int32_t styleBuiltIn_ = 0;
+    int32_t embedStyle_ = 0; // the selection's style, for the entries of embedded faces
+    std::vector<std::pair<std::string, int32_t>> styledTried_;
+    bool verticalFont_ = false;    // the character goes through a font in vertical writing mode
+    std::string standardFont_;     // the standard font the face being loaded is written as
+    win::HDC__ *textDc_ = nullptr; // the context the last selection measured on
+    std::map<std::string, FaceWriting> writings_;
+    std::map<std::pair<std::string, char32_t>, CharFace> charFaces_;
     win::HDC__ *pendingFaceDc_ = nullptr;
 
     std::vector<PdfObject> objects_;

@@ -7,6 +7,7 @@
 #include "draw/byte_packing.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_subset_objects.h"
+#include "pdf/pdf_text_string.h"
 
 namespace pdf {
 namespace {
@@ -42,10 +43,57 @@ PackedStream pack(const std::string &data) {
 
 bool PdfDocument::isRegisteredFace(std::string_view face) const { return lastEmbeddedFace(face) >= 0; }
 
+// The entry of the face for the selection's style, else its regular one.
 int32_t PdfDocument::lastEmbeddedFace(std::string_view name) const {
-    for (size_t i = faces_.size(); i-- > 0;)
-        if (faces_[i].faceName == name) return static_cast<int32_t>(i);
-    return -1;
+    int32_t regular = -1;
+    for (size_t i = faces_.size(); i-- > 0;) {
+        if (faces_[i].faceName != name) continue;
+        if (faces_[i].style == embedStyle_) return static_cast<int32_t>(i);
+        if (faces_[i].style == 0 && regular < 0) regular = static_cast<int32_t>(i);
+    }
+    return regular;
+}
+
+// A bold or italic selection of an embedded face embeds the face's own bold
+// or italic design when it has one, as the page image draws that; a face
+// without one is emboldened and slanted from its regular design.
+void PdfDocument::registerStyledFace(win::HDC__ *dc, const std::string &name, int32_t style) {
+    const int32_t regular = lastEmbeddedFace(name);
+    if (style == 0 || regular < 0 || faces_[static_cast<size_t>(regular)].style == style) return;
+    const auto tried = std::make_pair(name, style);
+    if (std::find(styledTried_.begin(), styledTried_.end(), tried) != styledTried_.end()) return;
+    styledTried_.push_back(tried);
+    FaceMeasure measure;
+    if (measureFace(dc, name.c_str(), measure, style) != 0) return;
+    const int32_t builtIn = builtInStyle(measure.tables) & style;
+    if (builtIn == 0) return;
+    std::shared_ptr<const FaceSource> source = readFaceSource(dc, name.c_str(), style);
+    if (!source) return;
+    addEmbeddedFace(name, std::move(source), measure, style);
+}
+
+int32_t builtInStyle(const FaceTables &t) {
+    return ((t.macStyle & 1) ? kStyleBold : 0) | ((t.macStyle & 2) ? kStyleItalic : 0);
+}
+
+int32_t PdfDocument::addEmbeddedFace(const std::string &name, std::shared_ptr<const FaceSource> source,
+                                     const FaceMeasure &measure, int32_t style) {
+    // Names that stand for one installed face share its tables.
+    for (const EmbeddedFace &other : faces_)
+        if (other.source && sameFaceSource(*other.source, *source)) source = other.source;
+    EmbeddedFace entry(name, std::move(source));
+    entry.vertical = name.starts_with('@');
+    entry.postScriptName = measure.tables.postScriptName;
+    entry.metrics = measure.metrics;
+    entry.values = measure.tables;
+    entry.style = style;
+    entry.builtInStyle = builtInStyle(measure.tables);
+    const int32_t first = objectCount() + 1;
+    for (int32_t i = 0; i < subsetObjectCount(entry); ++i)
+        if (newObject() < 0) return -1;
+    entry.subsets.front().objectNumber = first;
+    faces_.push_back(std::move(entry));
+    return 0;
 }
 
 bool PdfDocument::isRefusedFace(std::string_view name) const {
@@ -82,20 +130,7 @@ int32_t PdfDocument::registerEmbeddedFace(win::HDC__ *dc, const char *face) {
         return 0;
     }
     if (isRegisteredFace(name)) return 0;
-    // Names that stand for one installed face share its tables.
-    for (const EmbeddedFace &other : faces_)
-        if (other.source && sameFaceSource(*other.source, *source)) source = other.source;
-    EmbeddedFace entry(name, std::move(source));
-    entry.vertical = name.starts_with('@');
-    entry.postScriptName = measure.tables.postScriptName;
-    entry.metrics = measure.metrics;
-    entry.values = measure.tables;
-    const int32_t first = objectCount() + 1;
-    for (int i = 0; i < 4; ++i)
-        if (newObject() < 0) return -1;
-    entry.subsets.front().objectNumber = first;
-    faces_.push_back(std::move(entry));
-    return 0;
+    return addEmbeddedFace(name, std::move(source), measure, 0);
 }
 
 void PdfDocument::registerPendingFaces() {
@@ -112,16 +147,28 @@ int32_t PdfDocument::showEmbeddedChar(int32_t x, int32_t y, char16_t unit, char1
     bool newSubset = false;
     const int32_t code = face.mapChar(unit, partner, objectCount(), &fontObject, &newSubset);
     if (newSubset)
-        for (int i = 0; i < 4; ++i) newObject();
+        for (int32_t i = 0; i < subsetObjectCount(face); ++i) newObject();
     if (code == 0) {
         if (result) *result = handedBack;
         return -1;
     }
+    // An upright full-width character of a vertical face goes through the
+    // subset's vertical writing mode, so that readers take the column for a
+    // line of text.
+    const bool upright = face.vertical && charType == 2 && vertical_;
+    if (upright) fontObject += kVerticalFontOffset;
     if (fontObject != currentFont_) writeFontSelection(fontObject, emittedSize());
     const int32_t advance =
         face.source ? glyphAdvance1000(*face.source, glyphForUnits(*face.source, unit, partner, face.vertical))
                     : 0;
     char operand[8];
+    if (upright) {
+        std::snprintf(operand, sizeof operand, "<%04x>", code - kFirstSubsetCode + 1);
+        verticalFont_ = true;
+        const int32_t shown = showText(x, y, operand, charType, ch, advance);
+        verticalFont_ = false;
+        return shown;
+    }
     if (code == 0x20) std::snprintf(operand, sizeof operand, "<%02x>", code);
     else if (code == 0x27 || code == 0x28 || code == 0x29 || code == 0x5C)
         std::snprintf(operand, sizeof operand, "(\\%c)", static_cast<char>(code));
@@ -157,6 +204,41 @@ void PdfDocument::writeSubsetObjects(const EmbeddedFace &face, const TrueTypeSub
     file->append(data.bytes);
     file->append("\r\nendstream\r\n");
     file->close();
+    if (face.vertical) writeVerticalSubsetObjects(face, subset, font);
+}
+
+int32_t PdfDocument::subsetObjectCount(const EmbeddedFace &face) const {
+    return face.vertical ? kVerticalSubsetObjects : kSubsetObjects;
+}
+
+void PdfDocument::writeVerticalSubsetObjects(const EmbeddedFace &face, const TrueTypeSubset &subset,
+                                             const SubsetFont &font) {
+    const int32_t o = subset.objectNumber + kVerticalFontOffset;
+    PdfObject *type0 = objectAt(o), *cid = objectAt(o + 1), *map = objectAt(o + 2);
+    if (!type0 || !cid || !map) return;
+    type0->append(subsetVerticalFont(face, subset));
+    type0->close();
+
+    std::string registry = "Adobe", ordering = "Identity";
+    cid->append(subsetVerticalCidFontHead(face));
+    if (encryptionOn_) {
+        encryptBytes(o + 1, registry);
+        encryptBytes(o + 1, ordering);
+        cid->append("/Registry <" + hexEncode(registry) + ">\r\n/Ordering <" + hexEncode(ordering) + ">\r\n");
+    } else {
+        cid->append("/Registry (Adobe)\r\n/Ordering (Identity)\r\n");
+    }
+    cid->append(subsetVerticalCidFontTail(face, subset, font));
+    cid->close();
+
+    PackedStream cmap = pack(subsetVerticalToUnicodeMap(face, subset));
+    encryptBytes(o + 2, cmap.bytes);
+    map->append(format("<<\r\n%s/Length %d\r\n>>\r\nstream\r\n",
+                       cmap.deflated ? "/Filter /FlateDecode\r\n" : "",
+                       static_cast<int32_t>(cmap.bytes.size())));
+    map->append(cmap.bytes);
+    map->append("\r\nendstream\r\n");
+    map->close();
 }
 
 void PdfDocument::writeEmbeddedFonts() {

@@ -1,6 +1,6 @@
-// Font selection: faces become standard Type1 fonts or non-embedded Japanese
-// CID fonts, each written once per document; every selection writes "Tf" and
-// lists the font on the page that names it.
+// Font selection: faces become standard Type1 fonts, non-embedded Japanese
+// CID fonts or embedded subsets, each written once per document; every
+// selection writes "Tf" and lists the font on the page that names it.
 #include "pdf/pdf_font.h"
 
 #include <algorithm>
@@ -39,6 +39,11 @@ int32_t descriptorFlags(const FaceTables &t) {
     if (t.macStyle & 2) flags += 64;
     if (t.macStyle & 1) flags += 262144;
     return flags;
+}
+
+// An entry of a standard stand-in serves its own style only.
+bool PdfDocument::servesStyle(const PdfFont &font) const {
+    return font.style < 0 || font.style == selectStyle_;
 }
 
 const PdfFont *PdfDocument::fontByNumber(int32_t number) const {
@@ -144,6 +149,17 @@ void PdfDocument::writeCidFonts(const FaceMeasure &measure, const std::string &p
 }
 
 int32_t PdfDocument::loadFontMetrics(win::HDC__ *dc, const std::string &face, bool registerOnly) {
+    if (!standardFont_.empty() && !registerOnly) {
+        // Written as the standard font, placed by the face itself, as the
+        // page image draws it.
+        FaceMeasure measure;
+        const int32_t result = measureFace(dc, face.c_str(), measure);
+        if (result < 0) return result;
+        if (writeBase14Font(standardFont_) == 0) return 0;
+        metrics_ = measure.metrics;
+        lastPostScriptName_ = standardFont_;
+        return 0;
+    }
     if (standardFontEncoding(face)) {
         writeBase14Font(face);
         lastPostScriptName_ = face;
@@ -163,15 +179,14 @@ int32_t PdfDocument::loadFontMetrics(win::HDC__ *dc, const std::string &face, bo
 }
 
 int32_t PdfDocument::findFont(const std::string &face, int32_t textKind) {
-    for (size_t i = 0; i < faces_.size(); ++i) {
-        if (faces_[i].faceName != face) continue;
-        makeFaceCurrent(static_cast<int32_t>(i));
+    if (const int32_t index = lastEmbeddedFace(face); index >= 0) {
+        makeFaceCurrent(index);
         currentFace_ = face;
-        return faces_[i].subsets.front().objectNumber;
+        return faces_[static_cast<size_t>(index)].subsets.front().objectNumber;
     }
     faceEmbedded_ = false;
     for (const PdfFont &font : fonts_) {
-        if (font.textKind != textKind || font.faceName != face) continue;
+        if (font.textKind != textKind || font.faceName != face || !servesStyle(font)) continue;
         metrics_ = font.metrics;
         currentKind_ = textKind;
         currentFace_ = face;
@@ -189,14 +204,29 @@ int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int
     // that cannot be embedded is written as a CID font and the caller hears
     // of it.
     const bool embed = embedEveryFace_ || name.starts_with('@');
+    const int32_t previousEmbedStyle = embedStyle_;
+    embedStyle_ = selectionStyle(bold, italic);
     int32_t refused = 0;
     if (embed && !standardFontEncoding(name) && !isRegisteredFace(name)) {
         if (!isRefusedFace(name) && registerEmbeddedFace(dc, name.c_str()) != 0) refusedFaces_.push_back(name);
         if (isRefusedFace(name)) refused = -1;
     }
+    // Without a request for embedding the face decides: a face that cannot
+    // be embedded this way stays a CID font, and nobody asked, so nobody
+    // hears of it.
+    const FaceWriting writing = embed || standardFontEncoding(name) || name.empty() ? FaceWriting::Cid
+                                                                                    : writingOf(dc, name);
+    if (writing == FaceWriting::Embedded && !isRegisteredFace(name) && !isRefusedFace(name) &&
+        registerEmbeddedFace(dc, name.c_str()) != 0)
+        refusedFaces_.push_back(name);
+    if (isRegisteredFace(name)) registerStyledFace(dc, name, embedStyle_);
+    const int32_t previousStyle = selectStyle_;
+    selectStyle_ = writing == FaceWriting::Standard ? selectionStyle(bold, italic) : -1;
+    textDc_ = dc;
     if (name == currentFace_ && size == fontSize_ && italic == fontItalic_ && bold == fontBold_ &&
         width == fontWidth_ && angle == fontAngle_)
         return refused;
+    standardFont_.clear();
     const int32_t previousVertical = vertical_;
     const FontMetrics previousMetrics = metrics_;
     vertical_ = name.starts_with('@') ? 1 : 0;
@@ -205,7 +235,14 @@ int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int
         number = findFont(name, kDoubleByteText);
         if (number) break;
         const int32_t before = objectCount();
+        if (selectStyle_ >= 0) {
+            FaceMeasure measure;
+            if (measureFace(dc, name.c_str(), measure) == 0)
+                standardFont_ = standardFontFor(measure.selectedFace, selectStyle_);
+        }
         const int32_t result = loadFontMetrics(dc, name, false);
+        const bool standardStandIn = !standardFont_.empty();
+        standardFont_.clear();
         if (result >= 0) {
             if (objectCount() == before) break; // nothing could be written
             PdfFont font;
@@ -213,7 +250,8 @@ int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int
             font.postScriptName = lastPostScriptName_;
             font.textKind = kDoubleByteText;
             font.objectNumber = objectCount();
-            font.standard = standardFontEncoding(name) != nullptr;
+            font.standard = standardStandIn || standardFontEncoding(name) != nullptr;
+            font.style = standardStandIn ? selectStyle_ : -1;
             font.symbolFont = name == "Symbol" || name == "ZapfDingbats";
             font.descendant = font.standard ? 0 : font.objectNumber - 1;
             font.metrics = metrics_;
@@ -223,14 +261,21 @@ int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int
             break;
         }
         name = result == -1 ? kLatinFallbackFace : kJapaneseFallbackFace;
+        selectStyle_ = -1;
     }
     if (number == 0) {
         // Neither the face nor its fallback gave a font: the previous font
         // stays selected and the caller hears of the failure.
         vertical_ = previousVertical;
         metrics_ = previousMetrics;
+        selectStyle_ = previousStyle;
+        embedStyle_ = previousEmbedStyle;
         return -1;
     }
+    const PdfFont *selected = fontByNumber(number);
+    styleBuiltIn_ = faceEmbedded_ ? faces_[static_cast<size_t>(currentFaceIndex_)].builtInStyle
+                    : selected && selected->style > 0 ? selected->style
+                                                      : 0;
     currentFace_ = name;
     fontSize_ = size;
     writeFontSelection(number, emittedSize());
@@ -251,7 +296,7 @@ int32_t PdfDocument::useCurrentFontA() {
     } else {
         const PdfFont *font = nullptr;
         for (const PdfFont &entry : fonts_) {
-            if (entry.textKind == kDoubleByteText && entry.faceName == currentFace_) {
+            if (entry.textKind == kDoubleByteText && entry.faceName == currentFace_ && servesStyle(entry)) {
                 font = &entry;
                 break;
             }
@@ -298,7 +343,7 @@ int32_t PdfDocument::useCurrentFontW(int32_t textKind) {
         textKind = kUtf16Text;
     }
     for (auto it = fonts_.rbegin(); !candidate && it != fonts_.rend(); ++it) {
-        if (it->textKind == textKind && it->faceName == currentFace_) {
+        if (it->textKind == textKind && it->faceName == currentFace_ && servesStyle(*it)) {
             candidate = it->objectNumber;
             metrics_ = it->metrics;
             break;
@@ -306,7 +351,7 @@ int32_t PdfDocument::useCurrentFontW(int32_t textKind) {
     }
     if (!candidate) {
         auto base = std::find_if(fonts_.begin(), fonts_.end(), [&](const PdfFont &font) {
-            return font.textKind == kDoubleByteText && font.faceName == currentFace_;
+            return font.textKind == kDoubleByteText && font.faceName == currentFace_ && servesStyle(font);
         });
         if (base == fonts_.end()) return 0;
         const PdfFont copy = *base;

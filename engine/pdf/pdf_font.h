@@ -25,6 +25,13 @@ struct FontMetrics {
     int32_t emAverageWidth = 0;
 };
 
+// Styles of a selection, from the selection's bold and italic flags.
+constexpr int32_t kStyleBold = 1;
+constexpr int32_t kStyleItalic = 2;
+constexpr int32_t selectionStyle(int32_t bold, int32_t italic) {
+    return (bold ? kStyleBold : 0) | (italic ? kStyleItalic : 0);
+}
+
 // Text kinds of a font entry.
 constexpr int32_t kDoubleByteText = 0;
 constexpr int32_t kUtf16Text = 1;
@@ -39,6 +46,10 @@ struct PdfFont {
     int32_t objectNumber = 0;
     int32_t descendant = 0;  // the CID font under a Type0 entry; 0 for a standard font
     bool standard = false;   // one of the 14 standard Type1 fonts
+    // A face written as the standard font it shares its widths with: the
+    // style (kStyleBold, kStyleItalic) of the standard font chosen; -1 for
+    // every other entry, which serves every style.
+    int32_t style = -1;
     bool symbolFont = false; // Symbol or ZapfDingbats: built-in encoding
     FontMetrics metrics;
 };
@@ -61,6 +72,7 @@ struct FaceTables {
 
 struct FaceMeasure {
     std::string selectedFace; // the face the system actually chose
+    bool japanese = false;    // that face has Japanese characters of its own
     FontMetrics metrics;
     FaceTables tables;
 };
@@ -68,7 +80,8 @@ struct FaceMeasure {
 // Measures a face created 100 units high on dc and reads its tables.
 // 0 measured; -1 no outline metrics but plain ones, not Shift-JIS; -2 neither
 // (or Shift-JIS). The font is selected out and deleted before returning.
-int32_t measureFace(win::HDC__ *dc, const char *face, FaceMeasure &out);
+// `style` (kStyleBold, kStyleItalic) measures the face's bold or italic design.
+int32_t measureFace(win::HDC__ *dc, const char *face, FaceMeasure &out, int32_t style = 0);
 
 // The whole table of the font selected into dc (tag of four bytes), empty
 // when the face has none.
@@ -82,6 +95,21 @@ int32_t measureCharA(win::HDC__ *dc, const char *bytes, int32_t count);
 std::string foldFaceName(std::string_view name);
 // The 14 standard names, case-sensitive; null when the name is not one.
 const char *standardFontEncoding(std::string_view name);
+
+// How a face the caller names is written when nothing asks for embedding.
+enum class FaceWriting {
+    Cid,      // a Japanese face: the non-embedded Japanese CID font
+    Standard, // a face with a standard font's widths: that standard font
+    Embedded, // any other face: TrueType subsets of it
+};
+// The writing of a face by the face the system selected for it (its family
+// name); a standard writing also gives the standard font's name for the
+// style.
+FaceWriting faceWriting(const FaceMeasure &measure);
+std::string standardFontFor(std::string_view selectedFace, int32_t style);
+// Whether the face selected into dc (named `selectedFace`) has Japanese
+// characters of its own.
+bool faceHasJapanese(win::HDC__ *dc, std::string_view selectedFace);
 
 // A PostScript name as the characters of a PDF name ("Unnamed" for none).
 std::string fontNameText(std::string_view postScriptName);
@@ -101,6 +129,9 @@ void readHheaTable(std::string_view table, int32_t unitsPerEm, FontMetrics &out)
 // units for platforms 0, 3 and 2/1, its bytes for the others.
 void readNameTable(std::string_view table, FaceTables &out);
 void readCmapTable(std::string_view table, FaceTables &out);
+
+// The styles a face's own design has (head's macStyle).
+int32_t builtInStyle(const FaceTables &t);
 
 // Unicode to the WinAnsi byte of a standard font (0 when it has none); the
 // Symbol and ZapfDingbats fonts take printable ASCII only.

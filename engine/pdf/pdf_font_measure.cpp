@@ -22,9 +22,10 @@ std::string toCodePage(const std::u16string &units) {
 
 } // namespace
 
-int32_t measureFace(win::HDC__ *dc, const char *face, FaceMeasure &out) {
+int32_t measureFace(win::HDC__ *dc, const char *face, FaceMeasure &out, int32_t style) {
     out = FaceMeasure{};
-    win::HFONT font = win::CreateFontA(100, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, win::DEFAULT_CHARSET,
+    win::HFONT font = win::CreateFontA(100, 0, 0, 0, (style & kStyleBold) ? win::FW_BOLD : win::FW_NORMAL,
+                                       (style & kStyleItalic) ? 1 : 0, 0, 0, win::DEFAULT_CHARSET,
                                        win::OUT_DEFAULT_PRECIS, win::CLIP_DEFAULT_PRECIS, win::DEFAULT_QUALITY,
                                        win::DEFAULT_PITCH, face);
     if (!font) return -2;
@@ -35,6 +36,7 @@ int32_t measureFace(win::HDC__ *dc, const char *face, FaceMeasure &out) {
     };
     char selected[201] = {};
     if (win::GetTextFaceA(dc, 200, selected) > 0) out.selectedFace = selected;
+    out.japanese = faceHasJapanese(dc, out.selectedFace);
 
     const win::UINT needed = win::GetOutlineTextMetricsA(dc, 0, nullptr);
     std::string buffer(needed >= sizeof(win::OUTLINETEXTMETRICA) ? needed : 0, '\0');

@@ -69,4 +69,46 @@ std::string subsetToUnicodeMap(const EmbeddedFace &face, const TrueTypeSubset &s
     return m;
 }
 
+std::string subsetVerticalFont(const EmbeddedFace &face, const TrueTypeSubset &subset) {
+    const int32_t o = subset.objectNumber + kVerticalFontOffset;
+    std::string d = "<<\r\n/Type /Font\r\n/Subtype /Type0\r\n/BaseFont /" + fontNameText(face.postScriptName);
+    d += format("\r\n/Encoding /Identity-V\r\n/DescendantFonts [%d 0 R]\r\n/ToUnicode %d 0 R\r\n>>\r\n", o + 1,
+                o + 2);
+    return d;
+}
+
+std::string subsetVerticalCidFontHead(const EmbeddedFace &face) {
+    return "<<\r\n/Type /Font\r\n/Subtype /CIDFontType2\r\n/BaseFont /" + fontNameText(face.postScriptName) +
+           "\r\n/CIDSystemInfo <<\r\n";
+}
+
+std::string subsetVerticalCidFontTail(const EmbeddedFace &face, const TrueTypeSubset &subset,
+                                      const SubsetFont &font) {
+    // Glyphs stand on their vertical origin half their width across and
+    // 880 units above their own origin, and advance one em down.
+    std::string d = format("/Supplement 0\r\n>>\r\n/FontDescriptor %d 0 R\r\n/CIDToGIDMap /Identity\r\n",
+                           subset.objectNumber + 1);
+    d += "/DW 1000\r\n/DW2 [880 -1000]\r\n/W [1 [";
+    for (uint16_t advance : font.advances) d += format("%d ", per1000(advance, face.values.unitsPerEm));
+    d += "]]\r\n>>\r\n";
+    return d;
+}
+
+std::string subsetVerticalToUnicodeMap(const EmbeddedFace &face, const TrueTypeSubset &subset) {
+    const std::string name = fontNameText(face.postScriptName) + "-V";
+    std::string m = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\r\n/CIDSystemInfo\r\n<<\r\n";
+    m += "/Registry (Adobe) /Ordering (UCS) /Supplement 0\r\n>> def\r\n";
+    m += "/CMapName /" + name + " def\r\n/CMapType 2 def\r\n";
+    m += format("1 begincodespacerange <0000><ffff> endcodespacerange\r\n%d beginbfchar\r\n",
+                static_cast<int32_t>(subset.chars.size()));
+    for (size_t k = 0; k < subset.chars.size(); ++k) {
+        const SubsetChar &c = subset.chars[k];
+        const int32_t cid = static_cast<int32_t>(k) + 1;
+        m += c.partner ? format("<%04x><%04x%04x>", cid, c.unit, c.partner)
+                       : format("<%04x><%04x>", cid, c.unit);
+    }
+    m += "endbfchar\r\nendcmap CMapName currentdict /CMap defineresource pop end end\r\n";
+    return m;
+}
+
 } // namespace pdf

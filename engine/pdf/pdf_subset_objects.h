@@ -18,4 +18,13 @@ std::string subsetFontDescriptor(const EmbeddedFace &face, const TrueTypeSubset 
 // Each code to its character, a surrogate pair as both units.
 std::string subsetToUnicodeMap(const EmbeddedFace &face, const TrueTypeSubset &subset);
 
+// The vertical form of a vertical face's subset: glyph k + 1 as CID k + 1
+// through Identity-V. The Type0 font; its CIDFont up to and after its
+// CIDSystemInfo (whose strings the writer encrypts); the 2-byte map.
+std::string subsetVerticalFont(const EmbeddedFace &face, const TrueTypeSubset &subset);
+std::string subsetVerticalCidFontHead(const EmbeddedFace &face);
+std::string subsetVerticalCidFontTail(const EmbeddedFace &face, const TrueTypeSubset &subset,
+                                      const SubsetFont &font);
+std::string subsetVerticalToUnicodeMap(const EmbeddedFace &face, const TrueTypeSubset &subset);
+
 } // namespace pdf

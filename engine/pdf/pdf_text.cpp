@@ -47,8 +47,13 @@ int32_t handBack(int16_t *result, int16_t character) {
 
 } // namespace
 
+// Bold and italic come from the font's own design when it is a standard
+// font's bold or italic; otherwise bold text is stroked and italic slanted.
+bool PdfDocument::boldByStroke() const { return fontBold_ && !(styleBuiltIn_ & kStyleBold); }
+bool PdfDocument::slantedByMatrix() const { return fontItalic_ && !(styleBuiltIn_ & kStyleItalic); }
+
 // Bold text stroked in its own colour, without an outline.
-bool PdfDocument::emboldened() const { return fontBold_ && !textOutline_ && boldStrokeRule_ == 0; }
+bool PdfDocument::emboldened() const { return boldByStroke() && !textOutline_ && boldStrokeRule_ == 0; }
 
 // The em, ascent and descent of the selected face in device units: the em
 // is the size written with "Tf", the ascent and descent the face's own
@@ -102,7 +107,14 @@ std::string PdfDocument::textMatrix(int32_t x, int32_t y, bool turned, int32_t a
     const double Y = y - along * std::sin(line) + down * std::cos(line);
 
     Matrix M;
-    if (fontItalic_) {
+    if (verticalFont_) {
+        // Vertical writing mode sets the glyph by its vertical origin, half
+        // its width across and 880 units above its own origin, before the
+        // rest of the matrix acts.
+        const double shift[3][3] = {{1, 0, 0}, {0, 1, 0}, {advance / 2000.0, 0.88, 1}};
+        M.then(shift);
+    }
+    if (slantedByMatrix()) {
         const double shear[3][3] = {{1, 0, 0}, {0.33, 1, 0}, {0, 0, 1}};
         M.then(shear);
     }
@@ -155,7 +167,7 @@ int32_t PdfDocument::showText(int32_t x, int32_t y, std::string_view operand, in
 
     const int32_t kind = fillKind_;
     const bool hatch = kind >= kFirstHatchKind && kind <= kLastHatchKind;
-    const bool strokes = textOutline_ || fontBold_;
+    const bool strokes = textOutline_ || boldByStroke();
     const bool filledToo = strokes && kind != kFillNone && !hatch;
     if (backgroundMode_ == 2 && hatch) {
         appendContent("BT\r\n");
@@ -200,7 +212,7 @@ int32_t PdfDocument::showText(int32_t x, int32_t y, std::string_view operand, in
         const PdfColor colour = outline ? stroke_ : text_;
         const double W = outline ? std::max(lineWidthCache_, 0) : 0;
         char width[kNumber3Size];
-        if (outline && fontBold_) formatNumber3((double(s) / 1.5 + W) / 400, width);
+        if (outline && boldByStroke()) formatNumber3((double(s) / 1.5 + W) / 400, width);
         else if (outline) formatNumber3(W / 300, width);
         else if (boldStrokeRule_ == 0) formatNumber3((double(s) / 1.5) / 500, width);
         else formatDeviceX100(clampToInt(s + int64_t(W) + 1), width);
@@ -230,20 +242,30 @@ int32_t PdfDocument::showCharA(int32_t x, int32_t y, const char *bytes, int32_t 
     const char16_t ch = made > 0 ? units[0] : static_cast<uint8_t>(bytes[0]);
     if (faceEmbedded_) {
         if (made <= 0) return handBack(result, handedBack);
-        return showEmbeddedChar(x, y, units[0], made > 1 ? units[1] : u'\0', count, ch, handedBack, result);
+        const char16_t partner = made > 1 ? units[1] : u'\0';
+        const int32_t shown = showEmbeddedChar(x, y, units[0], partner, count, ch, handedBack, result);
+        return shown == -1 ? showElsewhere(x, y, units[0], partner, count, handedBack, result) : shown;
     }
     char operand[16];
     const PdfFont *font = fontByNumber(currentFont_);
     if (font && font->standard) {
-        // A standard font shows the characters of its own encoding only.
+        // A standard font shows the characters of its own encoding only; a
+        // face written as one shows the others as the page image does.
         const uint8_t code = made == 1 ? winAnsiByte(units[0], font->symbolFont) : 0;
+        if (code == 0 && font->style >= 0 && made > 0)
+            return showElsewhere(x, y, units[0], made > 1 ? units[1] : u'\0', count, handedBack, result);
         if (code == 0) return handBack(result, handedBack);
         std::snprintf(operand, sizeof operand, "<%02x>", code);
-    } else if (count == 1 && ch >= 0x20 && ch <= 0x7E) {
+    } else if (count == 1 && ((ch >= 0x20 && ch <= 0x7E) ||
+                              (made > 0 && win::IsDBCSLeadByte(static_cast<uint8_t>(bytes[0]))))) {
         // ASCII goes through the UTF-16 entry: readers without the face draw
         // the code page CMap's space as a missing glyph and read its hyphen
-        // as another character.
+        // as another character. A lead byte without its trail byte is no
+        // code of the code page CMap: it goes as the character the code
+        // page makes of it, as the page image shows it.
         return showCharW(x, y, &ch, 1, result);
+    } else if (!charFace(ch).own) {
+        return showElsewhere(x, y, units[0], made > 1 ? units[1] : u'\0', count, handedBack, result);
     } else if (count == 1) {
         std::snprintf(operand, sizeof operand, "<%02x>", static_cast<uint8_t>(bytes[0]));
     } else {
@@ -268,14 +290,23 @@ int32_t PdfDocument::showCharW(int32_t x, int32_t y, const char16_t *units, int3
     useCurrentFontW(pair ? kSurrogateText : kUtf16Text);
     if (currentFont_ <= 0) return handBack(result, static_cast<int16_t>(units[0]));
     const int32_t type = isFullWidthW(first) ? 2 : 1;
-    if (faceEmbedded_)
-        return showEmbeddedChar(x, y, first, partner, type, first, static_cast<int16_t>(first), result);
+    const auto handedBack = static_cast<int16_t>(first);
+    if (faceEmbedded_) {
+        const int32_t shown = showEmbeddedChar(x, y, first, partner, type, first, handedBack, result);
+        return shown == -1 ? showElsewhere(x, y, first, partner, type, handedBack, result) : shown;
+    }
     char operand[24];
     const PdfFont *font = fontByNumber(currentFont_);
+    const char32_t c = pair ? 0x10000 + ((char32_t(first) - 0xD800) << 10) + (char32_t(partner) - 0xDC00)
+                            : first;
     if (font && font->standard) {
-        const uint8_t code = winAnsiByte(first, font->symbolFont);
-        if (code == 0) return handBack(result, static_cast<int16_t>(first));
+        const uint8_t code = pair ? 0 : winAnsiByte(first, font->symbolFont);
+        if (code == 0 && font->style >= 0) return showElsewhere(x, y, first, partner, type, handedBack, result);
+        if (code == 0) return handBack(result, handedBack);
         std::snprintf(operand, sizeof operand, "<%02x>", code);
+    } else if (!charFace(c).own) {
+        // Not in the face: the face the page image falls back on shows it.
+        return showElsewhere(x, y, first, partner, type, handedBack, result);
     } else if (pair) {
         std::snprintf(operand, sizeof operand, "<%04x%04x>", first, partner);
     } else {

@@ -177,12 +177,13 @@ std::shared_ptr<const FaceSource> parseFaceSource(const FaceTableBytes &t) {
     return f;
 }
 
-std::shared_ptr<const FaceSource> readFaceSource(win::HDC__ *dc, const char *face) {
+std::shared_ptr<const FaceSource> readFaceSource(win::HDC__ *dc, const char *face, int32_t style) {
     if (!dc || !face) return nullptr;
     const bool vertical = face[0] == '@';
-    win::HFONT font = win::CreateFontA(100, 0, vertical ? 2700 : 0, 0, win::FW_NORMAL, 0, 0, 0,
-                                       win::DEFAULT_CHARSET, win::OUT_DEFAULT_PRECIS, win::CLIP_DEFAULT_PRECIS,
-                                       win::DEFAULT_QUALITY, win::DEFAULT_PITCH, face);
+    win::HFONT font =
+        win::CreateFontA(100, 0, vertical ? 2700 : 0, 0, (style & kStyleBold) ? win::FW_BOLD : win::FW_NORMAL,
+                         (style & kStyleItalic) ? 1 : 0, 0, 0, win::DEFAULT_CHARSET, win::OUT_DEFAULT_PRECIS,
+                         win::CLIP_DEFAULT_PRECIS, win::DEFAULT_QUALITY, win::DEFAULT_PITCH, face);
     if (!font) return nullptr;
     win::HGDIOBJ previous = win::SelectObject(dc, font);
     FaceTableBytes t;

@@ -69,7 +69,8 @@ struct FaceTableBytes {
 // Null when a table is missing or does not hold what the others claim.
 std::shared_ptr<const FaceSource> parseFaceSource(const FaceTableBytes &tables);
 // The tables of the face as the font layer gives them for dc.
-std::shared_ptr<const FaceSource> readFaceSource(win::HDC__ *dc, const char *face);
+// `style` (kStyleBold, kStyleItalic) asks for the face's bold or italic design.
+std::shared_ptr<const FaceSource> readFaceSource(win::HDC__ *dc, const char *face, int32_t style = 0);
 
 // Whether two readings hold the same face (one font file seen under two names).
 bool sameFaceSource(const FaceSource &a, const FaceSource &b);
@@ -105,6 +106,14 @@ struct SubsetFont {
 };
 SubsetFont buildSubsetFont(const FaceSource &face, const std::vector<SubsetChar> &chars, bool vertical = false);
 
+// The objects a subset is written as: its simple font, descriptor,
+// ToUnicode map and font file; a vertical face's subsets add a Type0 font in
+// vertical writing mode over the same font file (its CIDFont and 2-byte
+// ToUnicode map), which its upright full-width characters are shown in.
+constexpr int32_t kSubsetObjects = 4;
+constexpr int32_t kVerticalSubsetObjects = 7;
+constexpr int32_t kVerticalFontOffset = 4; // the Type0 font after the four
+
 struct EmbeddedFace {
     std::string faceName;
     std::string postScriptName;
@@ -113,6 +122,10 @@ struct EmbeddedFace {
     std::shared_ptr<const FaceSource> source;
     std::vector<TrueTypeSubset> subsets;
     bool vertical = false; // an "@" face: its glyphs in their vertical forms
+    // The selection style the entry serves (its face's bold or italic
+    // design), and the styles that design has of its own.
+    int32_t style = 0;
+    int32_t builtInStyle = 0;
 
     // One subset holding the space.
     EmbeddedFace(std::string name, std::shared_ptr<const FaceSource> tables);

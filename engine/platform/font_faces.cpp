@@ -31,6 +31,16 @@ constexpr MappedName FACE_MAP[] = {
     {u"ＭＳ ゴシック", "IPAGothic"},
     {u"ＭＳ Ｐゴシック", "IPAPGothic"},
     {u"MS UI Gothic", "IPAPGothic"},
+    // The same faces as callers also spell them: in Latin letters, and with
+    // a half-width "MS".
+    {u"MS Mincho", "IPAMincho"},
+    {u"MS PMincho", "IPAPMincho"},
+    {u"MS Gothic", "IPAGothic"},
+    {u"MS PGothic", "IPAPGothic"},
+    {u"MS 明朝", "IPAMincho"},
+    {u"MS P明朝", "IPAPMincho"},
+    {u"MS ゴシック", "IPAGothic"},
+    {u"MS Pゴシック", "IPAPGothic"},
     {u"Arial", "Liberation Sans"},
     {u"Times New Roman", "Liberation Serif"},
     {u"Courier New", "Liberation Mono"},

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/gdi_internal.h"
+#include "platform/win_font_link.h"
 
 namespace win::gdi {
 
@@ -250,6 +251,21 @@ int GetTextFaceA(HDC dc, int size, LPSTR out) {
     if (!out) return static_cast<int>(name.size()) + 1;
     if (size <= 0) return 0;
     size_t n = std::min(name.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(out, name.data(), n);
+    out[n] = '\0';
+    return static_cast<int>(n);
+}
+
+int GetCharFaceA(HDC dc, UINT c, int size, LPSTR out) {
+    const RealizedFont *r = selectedFont(dc);
+    if (!r || !r->choice.face || c > 0x10FFFF) return 0;
+    const FaceEntry *face = r->choice.face;
+    if (glyphIndex(*face, c) == 0) face = fallbackFaceFor(c, *face);
+    if (!face) return 0;
+    const std::string name = faceNameCp932(face->family);
+    if (!out) return static_cast<int>(name.size()) + 1;
+    if (size <= 0) return 0;
+    const size_t n = std::min(name.size(), static_cast<size_t>(size) - 1);
     std::memcpy(out, name.data(), n);
     out[n] = '\0';
     return static_cast<int>(n);

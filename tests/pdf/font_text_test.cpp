@@ -7,6 +7,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -158,15 +159,19 @@ TEST(PdfFonts, TheFourteenStandardFacesAreType1WithTheirEncodings) {
     EXPECT_NE(pageText(path).find("Abc"), std::string::npos);
 }
 
+// "helvetica" is no standard name: it is an ordinary face, written by the
+// face the system selects for it (here one with the standard font's widths).
 TEST(PdfFonts, StandardNamesMatchExactly) {
     MeasuringDc m;
     std::string path = onePage("fonts-lowercase", [&](PdfDocument *d) {
         EXPECT_EQ(pdfSetFont(d, m.dc, "helvetica", 100, 0, 0, 100, 0), 0);
+        EXPECT_EQ(d->currentFace(), "helvetica");
         showTextA(d, 40, 40, "x", 20);
     });
     std::vector<FontRow> fonts = listFonts(path);
-    ASSERT_GE(fonts.size(), 1u);
-    EXPECT_EQ(fonts[0].type, "CID TrueType");
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0].type, "Type 1");
+    EXPECT_EQ(fonts[0].name, "Helvetica");
 }
 
 TEST(PdfFonts, Utf16TextInAStandardFontUsesItsWinAnsiCodes) {
@@ -211,8 +216,9 @@ TEST(PdfFonts, JapaneseFaceIsANonEmbeddedCidFontWithBothEncodings) {
 }
 
 // A vertical face is embedded as subsets, with its vertical forms, in
-// either font-size mode; one that cannot be embedded is a CID font with the
-// vertical encodings.
+// either font-size mode: its upright characters through the subset's
+// Type0 form in vertical writing mode; one that cannot be embedded is a CID
+// font with the vertical encodings.
 TEST(PdfFonts, VerticalFaceTakesTheVerticalEncodings) {
     MeasuringDc m;
     for (int32_t mode : {0, 1}) {
@@ -222,20 +228,25 @@ TEST(PdfFonts, VerticalFaceTakesTheVerticalEncodings) {
         showTextW(d, 300, 100, u"\u6f22", 0);
         std::string path = finishDocument(d, "fonts-vertical-" + std::to_string(mode));
         std::vector<FontRow> fonts = listFonts(path);
-        ASSERT_EQ(fonts.size(), 1u) << "mode " << mode;
-        EXPECT_EQ(fonts[0].type, "TrueType");
-        EXPECT_EQ(fonts[0].embedded, "yes");
+        std::set<std::string> forms;
+        for (const FontRow &f : fonts) {
+            forms.insert(f.type + " " + f.encoding);
+            EXPECT_EQ(f.embedded, "yes");
+        }
+        EXPECT_EQ(forms, (std::set<std::string>{"TrueType WinAnsi", "CID TrueType Identity-V"}))
+            << "mode " << mode;
     }
-    // Outlines in CFF: no subset can be made of them.
+    // Outlines in CFF: no subset can be made of them. (The kanji it lacks
+    // come from a subset of the Japanese face the page image falls back on.)
     PdfDocument *d = openDocument(1);
     EXPECT_NE(pdfSetFont(d, m.dc, "@Nimbus Sans", 120, 0, 0, 100, 0), 0);
     showTextA(d, 300, 40, "\x93\xfa\x96\x7b", 0);
     showTextW(d, 300, 100, u"\u6f22", 0);
     std::vector<FontRow> fonts = listFonts(finishDocument(d, "fonts-vertical-cid"));
-    ASSERT_EQ(fonts.size(), 2u);
-    EXPECT_EQ(fonts[0].type, "CID TrueType");
-    EXPECT_EQ(fonts[0].encoding, "90ms-RKSJ-V");
-    EXPECT_EQ(fonts[1].encoding, "UniJIS-UCS2-V");
+    std::set<std::string> forms;
+    for (const FontRow &f : fonts) forms.insert(f.type + " " + f.encoding);
+    EXPECT_EQ(forms, (std::set<std::string>{"CID TrueType 90ms-RKSJ-V", "CID TrueType UniJIS-UCS2-V",
+                                            "TrueType WinAnsi"}));
 }
 
 TEST(PdfFonts, AFontChosenInsideAClipIsChosenAgainAfterIt) {
@@ -283,8 +294,9 @@ TEST(PdfFonts, EachFaceIsWrittenOncePerDocumentAndSelectedOnlyWhenItChanges) {
     showTextA(d, 40, 40, "x", 20);
     pdfEndPageContent(d);
     pdfEndPage(d);
-    // Page 2, its content, and the face's UTF-16 entry its ASCII goes through.
-    EXPECT_EQ(d->objectCount(), objects + 3);
+    // Page 2 and its content: Arial is written as the standard font of its
+    // widths, which serves UTF-16 text itself.
+    EXPECT_EQ(d->objectCount(), objects + 2);
     // The entry too is written once.
     pdfNewPage(d);
     pdfBeginPageContent(d);
@@ -292,7 +304,7 @@ TEST(PdfFonts, EachFaceIsWrittenOncePerDocumentAndSelectedOnlyWhenItChanges) {
     showTextA(d, 40, 40, "x", 20);
     pdfEndPageContent(d);
     pdfEndPage(d);
-    EXPECT_EQ(d->objectCount(), objects + 5);
+    EXPECT_EQ(d->objectCount(), objects + 4);
     pdfFinishDocument(d);
     std::string path = checkedFile(pdftest::fileBytes(d), "fonts-once");
     destroyPdfDocument(d);

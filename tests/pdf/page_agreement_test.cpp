@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "core/device_kind.h"
 #include "core/job_context.h"
@@ -239,8 +242,191 @@ TEST_F(PageAgreement, FreeTextInEveryKindOfFace) {
     }
 }
 
-// A face that is not Japanese is written as a Japanese CID font too, which
-// poppler shows in a Japanese face of its own: only the text comes back.
+// One line of text in a face, `size` tenths of a point, on its own band of
+// the page.
+struct FaceLine {
+    const char *face; // UTF-8
+    const char *text; // UTF-8
+    int size = 120;
+};
+
+// The lines one under the other from 10 mm down, 2000 units (0.01 mm) a
+// line; the band of each line in dots of `dpi`.
+constexpr int32_t kLineTop = 1000, kLinePitch = 1200;
+agreement::Box lineBand(size_t i, int dpi, int width) {
+    const int32_t top = kLineTop + static_cast<int32_t>(i) * kLinePitch;
+    return {0, static_cast<int>((top - 100) * dpi / 2540.0), width,
+            static_cast<int>((top + kLinePitch - 100) * dpi / 2540.0)};
+}
+
+void drawFaceLines(int32_t h, const std::vector<FaceLine> &lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const FaceLine &l = lines[i];
+        const int32_t y = kLineTop + static_cast<int32_t>(i) * kLinePitch;
+        EXPECT_EQ(kbSetFont(h, cp932(l.face).c_str(), l.size, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0) << l.face;
+        EXPECT_EQ(kbDrawText(h, 1000, y, 20000, y + kLinePitch, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                             KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, cp932(l.text).c_str()),
+                  0)
+            << l.face << ": " << l.text;
+    }
+}
+
+// Each line's ink as wide as the page image's to within 3 %, and starting
+// where it does, in every reader.
+void expectLineWidths(const Outputs &out, const std::vector<FaceLine> &lines) {
+    for (const agreement::Reader &reader : agreement::readers()) {
+        SCOPED_TRACE(reader.name);
+        const agreement::Raster render = reader.render(out.pdf, out.dpi);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const agreement::Box band = lineBand(i, out.dpi, out.image.width);
+            const agreement::Box a = agreement::inkBox(out.image, band), b = agreement::inkBox(render, band);
+            ASSERT_FALSE(a.empty()) << lines[i].face;
+            ASSERT_FALSE(b.empty()) << lines[i].face;
+            const double wa = a.right - a.left, wb = b.right - b.left;
+            EXPECT_NEAR(wb, wa, 0.03 * wa)
+                << lines[i].face << ": " << agreement::describe(a) << " " << agreement::describe(b);
+            EXPECT_NEAR(b.left, a.left, 2) << lines[i].face;
+        }
+    }
+}
+
+// The fonts pdffonts lists: name, type, encoding and whether embedded.
+struct ListedFont {
+    std::string name, type, encoding;
+    bool embedded = false;
+};
+std::vector<ListedFont> listedFonts(const std::string &pdf) {
+    std::vector<ListedFont> fonts;
+    std::istringstream rows(agreement::runTool("pdffonts '" + pdf + "'"));
+    std::string row;
+    for (int skip = 0; skip < 2 && std::getline(rows, row); ++skip) {}
+    while (std::getline(rows, row)) {
+        std::istringstream fields(row);
+        ListedFont f;
+        std::string word, cid;
+        fields >> f.name >> word;
+        f.type = word;
+        // "Type 1", "CID TrueType" and "TrueType" take one or two words.
+        if (word == "Type" || word == "CID") {
+            fields >> word;
+            f.type += " " + word;
+        }
+        fields >> f.encoding >> word;
+        f.embedded = word == "yes";
+        fonts.push_back(f);
+    }
+    return fonts;
+}
+
+const char *const kLatinLine = "Invoice No. 2026-0042, Total: $1,234.50 (paid)";
+const char *const kJapaneseLine = "株式会社 見本商会 請求書 第２号";
+
+// Latin faces are written as the standard font they share their widths
+// with, or embedded; Japanese faces, in either spelling, as Japanese CID
+// fonts: every reader draws each line as the page image has it.
+TEST_F(PageAgreement, LatinAndJapaneseFacesReadAsThePageImage) {
+    const std::vector<FaceLine> lines = {
+        {"Arial", kLatinLine},
+        {"Times New Roman", kLatinLine},
+        {"Courier New", kLatinLine},
+        {"Century", kLatinLine},
+        {"Tahoma", kLatinLine},
+        {"MS Mincho", kLatinLine},
+        {"MS Gothic", kLatinLine},
+        {"MS PMincho", kLatinLine},
+        {"MS PGothic", kLatinLine},
+        {"MS UI Gothic", kLatinLine},
+        {"ＭＳ 明朝", kLatinLine},
+        {"ＭＳ ゴシック", kLatinLine},
+        {"ＭＳ Ｐ明朝", kLatinLine},
+        {"ＭＳ Ｐゴシック", kLatinLine},
+        {"MS Mincho", kJapaneseLine},
+        {"MS PGothic", kJapaneseLine},
+        {"ＭＳ 明朝", kJapaneseLine},
+        {"ＭＳ Ｐゴシック", kJapaneseLine},
+        {"Arial", "Arial 混在 mixed テキスト 42"},
+    };
+    Scene scene;
+    scene.name = "latin-faces";
+    scene.form = page();
+    scene.draw = [&](int32_t h) { drawFaceLines(h, lines); };
+    const Outputs out = expectAgreement(scene);
+    expectLineWidths(out, lines);
+    std::vector<std::string> texts;
+    for (const FaceLine &l : lines) texts.push_back(l.text);
+    expectTextBack(out, texts);
+    // Each line comes back on a line of its own in pdftotext's own layout too.
+    const std::string plain = agreement::pdfText(out.pdf, false);
+    for (const FaceLine &l : lines)
+        EXPECT_NE(plain.find(l.text), std::string::npos) << l.text << " in\n" << plain;
+
+    // Every form each font is written in: "Type 1", "CID TrueType" (not
+    // embedded) or "TrueType" (embedded).
+    std::map<std::string, std::set<std::string>> forms;
+    for (const ListedFont &f : listedFonts(out.pdf)) {
+        forms[f.name].insert(f.type);
+        if (f.type == "Type 1") {
+            EXPECT_EQ(f.encoding, "WinAnsi") << f.name;
+            EXPECT_FALSE(f.embedded) << f.name;
+        } else {
+            EXPECT_EQ(f.embedded, f.type == "TrueType") << f.name << " " << f.type;
+        }
+    }
+    for (const char *standard : {"Helvetica", "Times-Roman", "Courier"})
+        EXPECT_EQ(forms[standard], std::set<std::string>{"Type 1"}) << standard;
+    // The Japanese faces, in either spelling ("Century" is not installed and
+    // falls back on a Japanese face, on the page image as here).
+    for (const char *japanese : {"IPAMincho", "IPAPMincho", "IPAPGothic"})
+        EXPECT_EQ(forms[japanese], std::set<std::string>{"CID TrueType"}) << japanese;
+    // The Japanese characters of the Arial line come from the face the page
+    // image falls back on, embedded.
+    EXPECT_EQ(forms["IPAGothic"], (std::set<std::string>{"CID TrueType", "TrueType"}));
+    // Tahoma's stand-in has no Japanese: embedded, as TrueType subsets.
+    EXPECT_EQ(forms["DejaVuSans"], std::set<std::string>{"TrueType"});
+    for (const char *latin : {"LiberationSans", "LiberationSerif", "LiberationMono"})
+        EXPECT_EQ(forms.count(latin), 0u) << latin << " is written as the standard font of its widths";
+}
+
+// Bold and italic Latin faces are the standard fonts' own bold and italic
+// designs, and an embedded face's own bold and italic designs are embedded,
+// as the page image draws them with the faces' own styles.
+TEST_F(PageAgreement, LatinFaceStyles) {
+    Scene scene;
+    scene.name = "latin-styles";
+    scene.form = page();
+    const int styles[][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    scene.draw = [&](int32_t h) {
+        int32_t y = kLineTop;
+        for (const char *face : {"Tahoma", "Arial", "Times New Roman", "Courier New"})
+            for (const auto &style : styles) {
+                EXPECT_EQ(kbSetFont(h, face, 120, style[0], style[1], KB_FONT_NATURAL_WIDTH, 0), 0);
+                EXPECT_EQ(kbDrawText(h, 1000, y, 20000, y + kLinePitch, 0, 0, KB_ALIGN_START,
+                                     KB_DIRECTION_HORIZONTAL, KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF,
+                                     KB_WORD_WRAP_OFF, kLatinLine),
+                          0);
+                y += kLinePitch;
+            }
+    };
+    const Outputs out = expectAgreement(scene);
+    std::vector<FaceLine> lines(16, FaceLine{"", kLatinLine});
+    expectLineWidths(out, lines);
+    std::set<std::string> names;
+    for (const ListedFont &f : listedFonts(out.pdf)) {
+        names.insert(f.name);
+        if (f.name.rfind("DejaVuSans", 0) == 0) {
+            EXPECT_TRUE(f.embedded) << f.name;
+        }
+    }
+    for (const char *embedded :
+         {"DejaVuSans", "DejaVuSans-Bold", "DejaVuSans-Oblique", "DejaVuSans-BoldOblique"})
+        EXPECT_EQ(names.count(embedded), 1u) << embedded;
+    for (const char *standard : {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+                                 "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic", "Courier",
+                                 "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"})
+        EXPECT_EQ(names.count(standard), 1u) << standard;
+}
+
+// A Latin face's words come back one by one, with the spaces between them.
 TEST_F(PageAgreement, LatinFaceTextComesBackWithItsWidths) {
     Scene scene;
     scene.name = "arial";
@@ -286,7 +472,15 @@ TEST_F(PageAgreement, VerticalText) {
                                  KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, text.c_str()),
                       0);
         };
-        expectAgreement(scene);
+        const Outputs out = expectAgreement(scene);
+        // pdftotext's own layout reads the upright columns, and the turned
+        // glyphs along the line, in their order: they are in vertical
+        // writing mode.
+        const std::string plain = agreement::pdfText(out.pdf, false);
+        const std::string column = "縦書き（テスト）です。、「括弧」";
+        size_t found = 0;
+        for (size_t at = plain.find(column); at != std::string::npos; at = plain.find(column, at + 1)) ++found;
+        EXPECT_EQ(found, 3u) << plain;
     }
 }
 
@@ -342,18 +536,105 @@ TEST_F(PageAgreement, BarcodeFaceText) {
     expectAgreement(scene, 1.5);
 }
 
-// A character beyond the BMP is one character; a surrogate without its
-// partner is one the page cannot show, handed back, its neighbours kept.
+// Characters the face lacks are drawn from the face the page image falls
+// back on: Arabic, a character beyond the BMP, a lead byte without its
+// trail byte (the code page's "・"), in a Japanese face and in a Latin one.
+TEST_F(PageAgreement, CharactersTheFaceLacksComeFromThePageImagesFallback) {
+    struct Line {
+        const char *face;
+        const char16_t *text;
+        const char *bytes; // code page text instead, when set
+        const char *back;  // what pdftotext gives back (UTF-8)
+    };
+    const Line lines[] = {
+        {"ＭＳ ゴシック", u"Total 123 \u0645\u0631\u062D\u0628\u0627 456", nullptr, "456"},
+        {"Arial", u"Total 123 \u0645\u0631\u062D\u0628\u0627 456", nullptr, "456"},
+        {"ＭＳ 明朝", u"Math \U0001D538\U0001D538 end", nullptr, "Math \xF0\x9D\x94\xB8\xF0\x9D\x94\xB8 end"},
+        {"ＭＳ ゴシック", nullptr, "Lead AB\x81", "Lead AB\xE3\x83\xBB"},
+        {"Arial", nullptr, "Lead AB\x81", "Lead AB\xE3\x83\xBB"},
+        {"Arial", u"Cyrillic \u0416\u0438\u0437\u043D\u044C", nullptr,
+         "Cyrillic \xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C"},
+    };
+    Scene scene;
+    scene.name = "fallback-faces";
+    scene.form = page();
+    scene.draw = [&](int32_t h) {
+        int32_t y = kLineTop;
+        for (const Line &l : lines) {
+            EXPECT_EQ(kbSetFont(h, cp932(l.face).c_str(), 120, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+            const int32_t drawn = l.bytes ? kbDrawText(h, 1000, y, 20000, y + kLinePitch, 0, 0, KB_ALIGN_START,
+                                                       KB_DIRECTION_HORIZONTAL, KB_LINES_FROM_NEAR_EDGE,
+                                                       KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, l.bytes)
+                                          : kbDrawTextW(h, 1000, y, 20000, y + kLinePitch, 0, 0, KB_ALIGN_START,
+                                                        KB_DIRECTION_HORIZONTAL, KB_LINES_FROM_NEAR_EDGE,
+                                                        KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
+                                                        reinterpret_cast<const uint16_t *>(l.text));
+            EXPECT_EQ(drawn, 0) << l.back;
+            y += kLinePitch;
+        }
+    };
+    const Outputs out = expectAgreement(scene);
+    const std::string text = agreement::pdfText(out.pdf);
+    for (const Line &l : lines) EXPECT_NE(text.find(l.back), std::string::npos) << l.back << " in\n" << text;
+    // The page image sets Arabic letters left to right in the order they
+    // come; the PDF page keeps that order, which pdftotext reads as a
+    // right-to-left run and turns round.
+    EXPECT_NE(text.find("\xD8\xA7\xD8\xA8\xD8\xAD\xD8\xB1\xD9\x85"), std::string::npos) << text;
+}
+
+// The same through a version-2 data item given UTF-16 text.
+TEST_F(PageAgreement, Data2ItemTextTheFaceLacksComesFromThePageImagesFallback) {
+    // 12 pt, natural width, font 0, black on white, at (1, 1) inch.
+    const fb::Item field = fb::item(form::KIND_DATA2)
+                               .i16(6, 1)
+                               .i16(8, 1)
+                               .u8(28, 128)
+                               .u8(29, 128)
+                               .i16(16, 100)
+                               .i16(18, 0)
+                               .i16(24, 120)
+                               .i32(44, 1440)
+                               .i32(48, 1440)
+                               .i32(52, 8000)
+                               .i32(56, 400)
+                               .i32(60, 0)
+                               .i32(64, 0xFFFFFF)
+                               .withText("AR\t" + std::string(30, '&'));
+    for (const char *face : {"ＭＳ ゴシック", "Arial"}) {
+        Scene scene;
+        scene.name = std::string("data2-") + (face[0] == 'A' ? "arial" : "gothic");
+        scene.form = page({face}, {field});
+        scene.form.version = 801;
+        scene.draw = [](int32_t h) {
+            EXPECT_EQ(kbSetFieldTextW(h, units(u"AR"), units(u"Total 123 \u0645\u0631\u062D\u0628\u0627 456")),
+                      0);
+            EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
+        };
+        const Outputs out = expectAgreement(scene);
+        // The item sets the Arabic run right to left, and the PDF page keeps
+        // its order: pdftotext reads it back as it was given.
+        const std::string text = agreement::pdfText(out.pdf);
+        EXPECT_NE(text.find("Total 123 "), std::string::npos) << text;
+        EXPECT_NE(text.find("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"), std::string::npos) << text;
+        EXPECT_NE(text.find(" 456"), std::string::npos) << text;
+    }
+}
+
+// A character beyond the BMP is one character; one that no face has, and a
+// surrogate without its partner, are characters the page cannot show,
+// handed back, their neighbours kept.
 TEST_F(PageAgreement, CharactersBeyondTheBmpAndLoneSurrogates) {
     Scene scene;
     scene.name = "surrogates";
     scene.form = page();
     scene.draw = [](int32_t h) {
         EXPECT_EQ(kbSetFont(h, cp932("ＭＳ 明朝").c_str(), 200, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+        const bool onPdfPage = onPdf(h);
         EXPECT_EQ(kbDrawTextW(h, 1000, 1000, 20000, 3000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
                               KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
                               units(u"吉野\U00020BB7太郎")),
-                  0);
+                  onPdfPage ? KB_WARN_PDF_TEXT : 0);
+        EXPECT_EQ(kbGetLong(h, KB_QUERY_PDF_FAILED_CHAR), onPdfPage ? 0xD842 : 0);
         const char16_t lone[] = {u'A', 0xD800, u'B', u'C', 0};
         const bool pdf = onPdf(h);
         EXPECT_EQ(kbDrawTextW(h, 1000, 4000, 20000, 6000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
@@ -364,7 +645,9 @@ TEST_F(PageAgreement, CharactersBeyondTheBmpAndLoneSurrogates) {
     const Outputs out = agreement::drawScene(scene, folder.path());
     expectQpdfAccepts(out.pdf);
     const std::string text = agreement::pdfText(out.pdf);
-    EXPECT_NE(text.find("吉野\xF0\xA0\xAE\xB7太郎"), std::string::npos) << text;
+    // No installed face has U+20BB7: the page image draws its missing-glyph
+    // shape, the PDF page leaves its cell empty.
+    EXPECT_NE(text.find("吉野 太郎"), std::string::npos) << text;
     EXPECT_NE(text.find("A BC"), std::string::npos) << "the gap of the surrogate: " << text;
     // The lone surrogate's cell is the page image's own business; the rest
     // of the line stands where the page image has it.

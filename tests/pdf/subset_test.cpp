@@ -519,6 +519,19 @@ TEST(PdfSubsets, EncryptedDocumentEncryptsTheSubsetStreams) {
     EXPECT_EQ(pageText(path, "reader"), "\u6771\u4eacabc");
     checkEverySubset(d, path, m, "reader");
     destroyPdfDocument(d);
+
+    // A vertical face's Type0 form too: its CIDFont's strings and its map.
+    PdfDocument *v = startDocument(m, {}, "reader");
+    ASSERT_EQ(pdfSetFont(v, m.dc, kVerticalMincho, 200, 0, 0, 100, 0), 0);
+    showA(v, 300, 40, "\x8f\x63\x8f\x91", 0); // 縦書
+    const std::string vpath = finish(v, "subsets-encrypted-vertical");
+    expectCleanFile(vpath, "reader");
+    const std::string vbytes = pdftest::fileBytes(v);
+    EXPECT_EQ(vbytes.find("begincmap"), std::string::npos);
+    EXPECT_EQ(vbytes.find("(Identity)"), std::string::npos);
+    const std::string text = pageText(vpath, "reader");
+    EXPECT_NE(text.find("\u7e26\u66f8"), std::string::npos) << text;
+    destroyPdfDocument(v);
 }
 
 // "*" embeds every face as it is selected; outside font-size mode 1 so do
@@ -558,10 +571,13 @@ TEST(PdfSubsets, EveryFaceAfterStarAndVerticalFacesAreEmbedded) {
         EXPECT_EQ(v->faceCount(), 1) << "mode " << mode;
         const std::string vpath = finish(v, "subsets-vertical-" + std::to_string(mode));
         expectCleanFile(vpath);
+        // The subset, and its Type0 form in vertical writing mode that the
+        // upright characters are shown in.
         std::vector<FontRow> rows = listFonts(vpath);
-        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[0].type, "TrueType");
-        EXPECT_EQ(rows[0].embedded, "yes");
+        EXPECT_EQ(rows[1].type, "CID TrueType");
+        for (const FontRow &row : rows) EXPECT_EQ(row.embedded, "yes");
         const std::string text = pageText(vpath);
         EXPECT_NE(text.find("\u7e26"), std::string::npos) << text;
         EXPECT_NE(text.find("\u66f8"), std::string::npos) << text;
@@ -851,14 +867,14 @@ TEST_F(PdfSubsetSettings, FacesRegisteredByKey29AreEmbedded) {
     ASSERT_EQ(kbClose(h), 0);
     expectCleanFile(out);
     std::vector<FontRow> fonts = listFonts(out);
-    // The subset, and the CID font's two entries: code page bytes, and the
-    // UTF-16 form its ASCII goes through.
-    ASSERT_EQ(fonts.size(), 3u);
+    // The subset, and the face that could not be embedded, written as the
+    // standard font of its widths.
+    ASSERT_EQ(fonts.size(), 2u);
     EXPECT_EQ(fonts[0].name, "IPAGothic");
     EXPECT_EQ(fonts[0].type, "TrueType");
     EXPECT_EQ(fonts[0].embedded, "yes");
+    EXPECT_EQ(fonts[1].name, "Helvetica");
     EXPECT_EQ(fonts[1].embedded, "no");
-    EXPECT_EQ(fonts[2].embedded, "no");
     EXPECT_EQ(pageText(out), "\u8acb\u6c42\u66f8No.42Plain");
 }
 
@@ -910,9 +926,10 @@ TEST_F(PdfSubsetSettings, VerticalTextInAnEmbeddedFaceReadsBack) {
     ASSERT_EQ(kbClose(h), 0);
     expectCleanFile(out);
     std::vector<FontRow> fonts = listFonts(out);
-    ASSERT_EQ(fonts.size(), 1u);
+    ASSERT_EQ(fonts.size(), 2u);
     EXPECT_EQ(fonts[0].type, "TrueType");
-    EXPECT_EQ(fonts[0].embedded, "yes");
+    EXPECT_EQ(fonts[1].type, "CID TrueType");
+    for (const FontRow &row : fonts) EXPECT_EQ(row.embedded, "yes");
     const std::string letters = pageText(out);
     for (const char *c : {"\u6771", "\u4eac", "\u3002", "\u300c", "\u81ea", "\u300d", "\u30fc", "\u3042"})
         EXPECT_NE(letters.find(c), std::string::npos) << c << " in " << letters;

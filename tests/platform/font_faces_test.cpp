@@ -10,6 +10,7 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/win.h"
+#include "platform/win_font_link.h"
 #include "support/cp932_text.h"
 
 using namespace win;
@@ -65,6 +66,15 @@ TEST(FontFaces, HomeFaceNamesMapToInstalledFamilies) {
         {u"ＭＳ ゴシック", "IPAGothic"},
         {u"ＭＳ Ｐゴシック", "IPAPGothic"},
         {u"MS UI Gothic", "IPAPGothic"},
+        // The same faces in Latin letters, and with a half-width "MS".
+        {u"MS Mincho", "IPAMincho"},
+        {u"MS PMincho", "IPAPMincho"},
+        {u"MS Gothic", "IPAGothic"},
+        {u"MS PGothic", "IPAPGothic"},
+        {u"ms mincho", "IPAMincho"},
+        {u"MS 明朝", "IPAMincho"},
+        {u"MS ゴシック", "IPAGothic"},
+        {u"MS Pゴシック", "IPAPGothic"},
         {u"Arial", "Liberation Sans"},
         {u"Times New Roman", "Liberation Serif"},
         {u"Courier New", "Liberation Mono"},
@@ -97,6 +107,37 @@ TEST(FontFaces, UnknownFacesFallBackByCharsetAndFamilyAndSaySo) {
         FontDc f(h);
         EXPECT_EQ(f.face(), c.family) << c.charSet << "/" << c.pitchFamily;
     }
+}
+
+// The face a character is drawn with: the font's own face, the face it
+// falls back on for a character it lacks, or none.
+TEST(FontFaces, GetCharFaceNamesTheFaceThatDrawsTheCharacter) {
+    struct Case {
+        const char *face;
+        UINT c;
+        const char *drawnWith; // empty: no face has it
+    } cases[] = {
+        {"Arial", 'A', "Liberation Sans"},
+        {"Arial", 0x0416, "Liberation Sans"}, // Cyrillic: the face's own
+        {"Arial", 0x3042, "IPAGothic"},       // hiragana: the Japanese fallback
+        {"Times New Roman", 0x3042, "IPAMincho"},
+        {"Arial", 0x0645, "DejaVu Sans"},  // Arabic
+        {"Arial", 0x1D538, "DejaVu Sans"}, // beyond the BMP
+        {"Arial", 0x20BB7, ""},            // in no installed face
+        {"Arial", 0xE000, ""},             // private use never falls back
+    };
+    for (const Case &c : cases) {
+        FontDc f(-20, 0, c.face);
+        char face[64] = {};
+        const int n = GetCharFaceA(f.dc, c.c, sizeof face, face);
+        EXPECT_EQ(std::string(n > 0 ? face : ""), c.drawnWith) << c.face << " U+" << std::hex << c.c;
+    }
+    FontDc f(-20, 0, "Arial");
+    EXPECT_EQ(GetCharFaceA(f.dc, 'A', 0, nullptr), 16); // "Liberation Sans" + NUL
+    char small[6] = {};
+    EXPECT_EQ(GetCharFaceA(f.dc, 'A', sizeof small, small), 5);
+    EXPECT_EQ(GetCharFaceA(reinterpret_cast<HDC>(uintptr_t{0x7654321}), 'A', sizeof small, small), 0);
+    EXPECT_EQ(GetCharFaceA(f.dc, 0x110000, sizeof small, small), 0);
 }
 
 TEST(FontFaces, GetTextFaceReportsSizeAndCutsToBuffer) {

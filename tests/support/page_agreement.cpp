@@ -484,11 +484,12 @@ void writeComparison(const Raster &image, const Raster &render, const std::strin
 
 std::string runTool(const std::string &command, int *status) { return kbtest::runShell(command, status); }
 
-std::string pdfText(const std::string &pdf) {
-    const std::string text = pdf + ".txt";
+std::string pdfText(const std::string &pdf, bool raw) {
+    const std::string text = pdf + (raw ? ".txt" : ".plain.txt");
     int status = -1;
-    const std::string said =
-        kbtest::runShell("pdftotext -raw -enc UTF-8 -f 1 -l 1 " + quoted(pdf) + " " + quoted(text), &status);
+    const std::string said = kbtest::runShell(std::string("pdftotext ") + (raw ? "-raw " : "") +
+                                                  "-enc UTF-8 -f 1 -l 1 " + quoted(pdf) + " " + quoted(text),
+                                              &status);
     EXPECT_EQ(status, 0) << said;
     std::ifstream in(text);
     return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

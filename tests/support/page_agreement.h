@@ -134,8 +134,9 @@ inline std::vector<Word> pdfWords(const std::string &pdf) { return kbtest::pdfWo
 // A tool's standard output and error; its exit code in `status`.
 std::string runTool(const std::string &command, int *status = nullptr);
 
-// The plain text of page 1 as `pdftotext -raw` gives it (UTF-8).
-std::string pdfText(const std::string &pdf);
+// The plain text of page 1 as `pdftotext -raw` gives it (UTF-8), or with
+// `raw` false as pdftotext lays it out by itself.
+std::string pdfText(const std::string &pdf, bool raw = true);
 
 // A folder that is removed with the object unless KB_AGREEMENT_KEEP names
 // a folder to keep the files in.

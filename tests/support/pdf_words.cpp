@@ -15,7 +15,7 @@ std::vector<PdfWord> pdfWords(const std::string &pdf, int page) {
         runShell("pdftotext -bbox -enc UTF-8" + pages + " '" + pdf + "' - 2>/dev/null", &status);
     EXPECT_EQ(status, 0) << "pdftotext " << pdf;
     const std::regex word(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+        R"re(<word xMin="(-?[0-9.]+)" yMin="(-?[0-9.]+)" xMax="(-?[0-9.]+)" yMax="(-?[0-9.]+)">([^<]*)</word>)re");
     std::vector<PdfWord> words;
     for (std::sregex_iterator it(out.begin(), out.end(), word), end; it != end; ++it)
         words.push_back(

@@ -93,11 +93,12 @@ TEST_F(RenderPdfMap, TwoUnitClustersTakeTheMappedFace) {
         // The item's own face, as the item drawers select it.
         ASSERT_EQ(selectPdfFace(h, minchoFace().c_str(), 200, 0, 0, 100, 0), 0);
         // The mapped face is embedded, and Arial has no glyph for U+2000B:
-        // that character is handed back and reported.
+        // that character comes, as on the page image, from the Japanese
+        // face Arial falls back on.
         ASSERT_EQ(kbDrawTextW(h, 2000, 500, 8000, 1500, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
                               KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
                               reinterpret_cast<const uint16_t *>(u"\u6F22\U0002000B\u6F22")),
-                  mapped ? KB_WARN_PDF_TEXT : 0);
+                  0);
         EXPECT_STREQ(lookupJobContext(h)->pdfFaceName, minchoFace().c_str()) << "own face kept";
         ASSERT_EQ(kbEndPage(h), 0);
         ASSERT_EQ(kbEndDoc(h), 0);

@@ -1,0 +1,127 @@
+// How a face is written when nothing asks for embedding: Japanese faces as
+// non-embedded Japanese CID fonts (readers have Japanese faces of their
+// own), faces that share a standard font's widths as that standard font,
+// every other face as TrueType subsets, so that no reader draws a Latin
+// face with a Japanese one. A character the font written cannot show goes
+// to a subset of the face the page's own text output draws it with.
+#include <cstring>
+
+#include "pdf/pdf_document.h"
+#include "platform/gdi_font.h"
+#include "platform/win_font_link.h"
+#include "platform/win_gdi.h"
+
+namespace pdf {
+namespace {
+
+// Faces made to the standard fonts' widths, and the fonts they stand for.
+constexpr const char *kHelvetica[4] = {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique",
+                                       "Helvetica-BoldOblique"};
+constexpr const char *kTimes[4] = {"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"};
+constexpr const char *kCourier[4] = {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"};
+
+struct StandardFace {
+    const char *selectedFace; // the installed face, as the system names it
+    const char *const *fonts; // by style: regular, bold, italic, bold italic
+};
+constexpr StandardFace kStandardFaces[] = {
+    {"Liberation Sans", kHelvetica}, {"Arimo", kHelvetica}, {"Nimbus Sans", kHelvetica},
+    {"Liberation Serif", kTimes},    {"Tinos", kTimes},     {"Nimbus Roman", kTimes},
+    {"Liberation Mono", kCourier},   {"Cousine", kCourier}, {"Nimbus Mono PS", kCourier},
+};
+
+// A character of the face's own that only Japanese faces have (hiragana A).
+constexpr win::UINT kJapaneseProbe = 0x3042;
+
+int32_t clampIndex(int32_t style) { return style < 0 ? 0 : style & 3; }
+
+} // namespace
+
+std::string standardFontFor(std::string_view selectedFace, int32_t style) {
+    for (const StandardFace &f : kStandardFaces)
+        if (selectedFace == f.selectedFace) return f.fonts[clampIndex(style)];
+    return {};
+}
+
+FaceWriting faceWriting(const FaceMeasure &measure) {
+    if (measure.japanese) return FaceWriting::Cid;
+    if (!standardFontFor(measure.selectedFace, 0).empty()) return FaceWriting::Standard;
+    return FaceWriting::Embedded;
+}
+
+bool faceHasJapanese(win::HDC__ *dc, std::string_view selectedFace) {
+    if (selectedFace.starts_with('@')) selectedFace.remove_prefix(1);
+    char face[201] = {};
+    return win::GetCharFaceA(dc, kJapaneseProbe, sizeof face, face) > 0 && selectedFace == face;
+}
+
+FaceWriting PdfDocument::writingOf(win::HDC__ *dc, const std::string &face) {
+    if (auto it = writings_.find(face); it != writings_.end()) return it->second;
+    FaceMeasure measure;
+    // A face without outlines keeps the writer's own fallbacks.
+    const FaceWriting writing = measureFace(dc, face.c_str(), measure) == 0 ? faceWriting(measure)
+                                                                            : FaceWriting::Cid;
+    writings_.emplace(face, writing);
+    return writing;
+}
+
+PdfDocument::CharFace PdfDocument::charFace(char32_t c) {
+    const auto key = std::make_pair(currentFace_, c);
+    if (auto it = charFaces_.find(key); it != charFaces_.end()) return it->second;
+    CharFace out;
+    win::HFONT font = win::CreateFontA(100, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, win::DEFAULT_CHARSET,
+                                       win::OUT_DEFAULT_PRECIS, win::CLIP_DEFAULT_PRECIS, win::DEFAULT_QUALITY,
+                                       win::DEFAULT_PITCH, currentFace_.c_str());
+    if (font && textDc_) {
+        win::HGDIOBJ previous = win::SelectObject(textDc_, font);
+        char own[201] = {}, face[201] = {};
+        win::GetTextFaceA(textDc_, sizeof own, own);
+        if (win::GetCharFaceA(textDc_, static_cast<win::UINT>(c), sizeof face, face) > 0) {
+            out.face = face;
+            // The selected face's name carries the vertical face's '@'.
+            const char *ownName = own[0] == '@' ? own + 1 : own;
+            out.own = out.face == ownName;
+        }
+        if (previous) win::SelectObject(textDc_, previous);
+    }
+    if (font) win::DeleteObject(font);
+    charFaces_.emplace(key, out);
+    return out;
+}
+
+int32_t PdfDocument::showElsewhere(int32_t x, int32_t y, char16_t unit, char16_t partner, int32_t charType,
+                                   int16_t handedBack, int16_t *result) {
+    const char32_t c = partner ? 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(partner) - 0xDC00)
+                               : char32_t(unit);
+    const CharFace where = charFace(c);
+    if (where.face.empty()) {
+        if (result) *result = handedBack;
+        return -1;
+    }
+    const FontMetrics line = metrics_;
+    const bool wasEmbedded = faceEmbedded_;
+    const int32_t wasIndex = currentFaceIndex_;
+    int32_t index = lastEmbeddedFace(where.face);
+    if (index < 0 && !isRefusedFace(where.face)) {
+        if (registerEmbeddedFace(textDc_, where.face.c_str()) != 0) refusedFaces_.push_back(where.face);
+        index = lastEmbeddedFace(where.face);
+    }
+    int32_t shown = -1;
+    if (index >= 0) {
+        // The character sits on the current face's line at its size, as the
+        // page's text output sets a fallback glyph.
+        makeFaceCurrent(index);
+        metrics_ = line;
+        shown = showEmbeddedChar(x, y, unit, partner, charType, unit, handedBack, result);
+    } else if (result) {
+        *result = handedBack;
+    }
+    metrics_ = line;
+    faceEmbedded_ = wasEmbedded;
+    currentFaceIndex_ = wasIndex;
+    // The next character of the current face selects its font again.
+    currentKind_ = -1;
+    return shown;
+}
+
+} // namespace pdf

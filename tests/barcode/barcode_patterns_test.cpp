@@ -13,13 +13,9 @@
 
 namespace {
 
-enum class Kind { Modules, Code39, Nw7, Itf };
+using Kind = bctest::PatternKind;
 
-struct PatternCase {
-    const char *name;
-    int32_t type;
-    int32_t checkFlag;
-    const char *data;
+struct PatternCase : bctest::LinearSymbol {
     const char *zintArguments;
     Kind kind;
 };
@@ -64,12 +60,7 @@ const PatternCase CASES[] = {
 // one narrow space.
 std::string zintElements(const std::string &modules) {
     std::string out;
-    for (size_t i = 0; i < modules.size();) {
-        size_t j = i;
-        while (j < modules.size() && modules[j] == modules[i]) ++j;
-        out += j - i == 1 ? 'n' : 'w';
-        i = j;
-    }
+    for (const int run : bctest::moduleRuns(modules)) out += run == 1 ? 'n' : 'w';
     return out;
 }
 

@@ -142,6 +142,17 @@ std::string zintModules(const std::string &arguments) {
     return bits;
 }
 
+std::vector<int> moduleRuns(const std::string &modules) {
+    std::vector<int> runs;
+    for (size_t i = 0; i < modules.size();) {
+        size_t j = i;
+        while (j < modules.size() && modules[j] == modules[i]) ++j;
+        runs.push_back(static_cast<int>(j - i));
+        i = j;
+    }
+    return runs;
+}
+
 std::vector<std::string> zintRows(const std::string &arguments) {
     int status = -1;
     const std::string out = kbtest::runShell("zint --dump " + arguments + " 2>/dev/null", &status);

@@ -44,6 +44,20 @@ std::string zbarRead(const std::string &png);
 // The modules of zint's symbol as a string of '1' (bar) and '0' (space),
 // without zint's padding after the last bar.
 std::string zintModules(const std::string &arguments);
+// Runs of equal modules in such a string, in reading order.
+std::vector<int> moduleRuns(const std::string &modules);
+// How a linear symbology's pattern reads against zint's modules: module for
+// module, or as narrow and wide elements (Code 39 and NW-7 with a narrow
+// gap after each character).
+enum class PatternKind { Modules, Code39, Nw7, Itf };
+// A linear symbol of a case table: its name (the case's name) and what
+// kbDrawBarcode is given for it.
+struct LinearSymbol {
+    const char *name;
+    int32_t type;
+    int32_t checkFlag;
+    const char *data;
+};
 // Every row of zint's symbol as '1' and '0' modules, padding kept; empty
 // when zint refuses the data.
 std::vector<std::string> zintRows(const std::string &arguments);

@@ -16,18 +16,6 @@
 
 namespace {
 
-// Runs of equal modules in zint's module string.
-std::vector<int> moduleRuns(const std::string &modules) {
-    std::vector<int> runs;
-    for (size_t i = 0; i < modules.size();) {
-        size_t j = i;
-        while (j < modules.size() && modules[j] == modules[i]) ++j;
-        runs.push_back(static_cast<int>(j - i));
-        i = j;
-    }
-    return runs;
-}
-
 // A form position in 0.01 mm as the engine places it on the job's page.
 int64_t placed(const JobContext &job, int32_t v, bool horizontal) {
     const int64_t twips = int64_t{v} * 1000 / 1763;
@@ -102,7 +90,7 @@ TEST_F(BarcodeWidths, ModuleWidthsOnPngFollowTheParameterText) {
     for (const Case &c : cases) {
         const bctest::Grey g = pngSymbol(c.name, c.type, "30,60,90,120,40,80,120,160", 0, 1, 0, c.data);
         const std::vector<int> runs = bctest::readingRuns(g, 0);
-        const std::vector<int> modules = moduleRuns(bctest::zintModules(c.zint));
+        const std::vector<int> modules = bctest::moduleRuns(bctest::zintModules(c.zint));
         ASSERT_EQ(runs.size(), modules.size()) << c.name;
         for (size_t i = 0; i < runs.size(); ++i) {
             const int32_t v = (i % 2 == 0 ? bar : space)[modules[i] - 1];
@@ -247,7 +235,7 @@ TEST_F(BarcodeWidths, DotModesOnPdfPages) {
         ASSERT_FALSE(bars.spans.empty()) << c.name;
         EXPECT_EQ(bars.spans.front().first, left) << c.name;
         const std::vector<int64_t> widths = elementWidths(bars);
-        const std::vector<int> modules = moduleRuns(bctest::zintModules(c.zint));
+        const std::vector<int> modules = bctest::moduleRuns(bctest::zintModules(c.zint));
         ASSERT_EQ(widths.size(), modules.size()) << c.name;
         for (size_t i = 0; i < widths.size(); ++i)
             EXPECT_EQ(widths[i], modules[i] * m) << c.name << " element " << i;

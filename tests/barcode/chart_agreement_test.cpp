@@ -89,15 +89,6 @@ std::vector<uint32_t> fillColours(const agreement::Raster &r, const agreement::B
     return colours;
 }
 
-fb::Form a4Page() {
-    fb::Form f;
-    f.version = 501;
-    fb::Section s;
-    s.name = "MAIN";
-    f.sections = {s};
-    return f;
-}
-
 // The chart in `box` on the rendering agrees with the page image: its ink
 // cell by cell, and each of its fill colours where the page image has it.
 void expectChartAgrees(const char *name, const agreement::Raster &image, const agreement::Raster &render,
@@ -131,7 +122,7 @@ TEST(ChartAgreement, TenKindsAsOnThePageImage) {
     agreement::Folder folder{"kbchartagree"};
     agreement::Scene scene;
     scene.name = "charts";
-    scene.form = a4Page();
+    scene.form = fb::onePage(501);
     // The page image at 144 dpi: both outputs lay the charts out in the
     // same dots.
     scene.zoom = 150;

@@ -13,13 +13,9 @@
 
 namespace {
 
-enum class Kind { Modules, Code39, Nw7, Itf };
+using Kind = bctest::PatternKind;
 
-struct WidthCase {
-    const char *name;
-    int32_t type;
-    int32_t checkFlag;
-    const char *data;
+struct WidthCase : bctest::LinearSymbol {
     const char *param; // b1..b4, s1..s4 (micrometres for the fine Code 128)
     int32_t gap;       // 0.01 mm
     const char *zint;  // zint --dump arguments of the same symbol
@@ -82,18 +78,6 @@ int64_t listNumber(const char *list, int n) {
     return std::stoll(s.substr(0, s.find(',')));
 }
 
-// Runs of equal modules in zint's module string.
-std::vector<int> moduleRuns(const std::string &modules) {
-    std::vector<int> runs;
-    for (size_t i = 0; i < modules.size();) {
-        size_t j = i;
-        while (j < modules.size() && modules[j] == modules[i]) ++j;
-        runs.push_back(static_cast<int>(j - i));
-        i = j;
-    }
-    return runs;
-}
-
 class PageImageWidths : public BarcodeJobTest, public ::testing::WithParamInterface<WidthCase> {
 protected:
     // A PNG job without a form on the virtual printer, its document started.
@@ -110,7 +94,7 @@ protected:
     // order, from zint's modules and the parameter text.
     static std::vector<int64_t> elementWidths(const WidthCase &c, int64_t zoom, int64_t dpi, int64_t scale) {
         const auto width = [&](int n) { return bctest::nearestDots(listNumber(c.param, n), zoom, dpi, scale); };
-        const std::vector<int> runs = moduleRuns(bctest::zintModules(c.zint));
+        const std::vector<int> runs = bctest::moduleRuns(bctest::zintModules(c.zint));
         const int64_t gap = bctest::nearestDots(c.gap, zoom, dpi, scale);
         // Elements of one character before the gap that follows it.
         const size_t perCharacter = c.kind == Kind::Code39 ? 9 : c.kind == Kind::Nw7 ? 7 : 0;

@@ -1,15 +1,19 @@
-// The free-drawing shapes as the page image and the PDF page show them: a
-// table of boxes, rounded boxes and ellipses in every fill class the long
-// settings take (none, solid, greys, white, hatches, bitmap patterns,
-// textures, 1000), in both background modes, with and without outline,
-// and open and closed polygons (straight and smoothed), arcs and pies,
-// drawn on a PNG job and on a PDF job and compared per 50 x 50-dot cell
-// with the PDF page rendered by pdftoppm at the page image's resolution;
-// and the colours of the pen and the brush whatever the order of the
-// settings that made them.
+// The free-drawing shapes as the page image and the PDF page show them,
+// drawn on a PNG job and on a PDF job and the PDF page rendered by pdftoppm
+// and Ghostscript at the page image's resolution, one shape a slot of a
+// grid: a table of boxes, rounded boxes and ellipses in every fill class the
+// long settings take (none, solid, greys, white, hatches, bitmap patterns,
+// textures, 1000), in both background modes, with and without outline, and
+// open and closed polygons (straight and smoothed), arcs and pies, compared
+// per 50 x 50-dot cell as closely as each fill class allows; arcs, pies and
+// chords on circles and ellipses, each slot agreeing cell by cell with no
+// ink where the page image has none; and the colours of the pen and the
+// brush whatever the order of the settings that made them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,14 +63,36 @@ const Fill kFills[] = {
     {KB_FILL_SOLID_ALIAS, "solid 1000", Match::Exact, Match::Exact},
 };
 
-// The table's grid in 0.01 mm: a shape of kWidth x kHeight in each place.
-constexpr int32_t kLeft = 500, kTop = 500, kColumn = 3400, kRow = 1700, kWidth = 2600, kHeight = 1200;
+// A slot of the page, 0.01 mm from the form's origin; a shape is drawn
+// inside it.
+struct Slot {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    int32_t cx() const { return left + width / 2; }
+    int32_t cy() const { return top + height / 2; }
+};
 
+// Slots of `width` x `height` in rows of kColumns from (left, top), at the
+// pitches given, numbered row by row.
+constexpr size_t kColumns = 6;
+struct Grid {
+    int32_t left, top, columnPitch, rowPitch, width, height;
+    Slot slot(size_t i) const {
+        return {left + static_cast<int32_t>(i % kColumns) * columnPitch,
+                top + static_cast<int32_t>(i / kColumns) * rowPitch, width, height};
+    }
+};
+
+// One shape of a page: what it is, its drawing (settings included) in its
+// slot, and how closely the PDF page shows it.
 struct Placed {
     std::string what;
-    int32_t x, y; // top-left, 0.01 mm
-    Match match;
+    std::function<void(int32_t handle, const Slot &slot)> draw;
+    Match match = Match::Exact;
 };
+
+// The fill table's grid: a shape of 26 x 12 mm in each place.
+constexpr Grid kTableGrid{500, 500, 3400, 1700, 2600, 1200};
+constexpr int32_t kWidth = kTableGrid.width, kHeight = kTableGrid.height;
 
 // A text of "x,y" pairs in 0.01 mm, offset by the shape's corner.
 std::string points(int32_t x, int32_t y, const std::vector<std::pair<int32_t, int32_t>> &p) {
@@ -97,91 +123,183 @@ struct Table {
     int32_t polygonFill;
     Match polygonMatch;
 
-    void draw(int32_t h) const {
-        int row = 0;
+    std::vector<Placed> shapes() const {
+        std::vector<Placed> out;
+        const int32_t mode = this->mode;
         for (const Fill &f : kFills) {
-            int column = 0;
-            for (int shape = 0; shape < 3; ++shape)
-                for (int32_t outline : {KB_OUTLINE_ON, KB_OUTLINE_OFF}) {
-                    const int32_t x = kLeft + column++ * kColumn, y = kTop + row * kRow;
-                    setState(h, f.code, outline, mode);
-                    if (shape == 0) EXPECT_EQ(kbDrawBox(h, x, y, x + kWidth, y + kHeight, 0, 0), 0);
-                    if (shape == 1)
-                        EXPECT_EQ(kbDrawBox(h, x, y, x + kWidth, y + kHeight, 400, KB_CORNER_ALL), 0);
-                    if (shape == 2) EXPECT_EQ(kbDrawEllipse(h, x, y, x + kWidth, y + kHeight), 0);
-                }
-            ++row;
+            const Match match = mode == KB_BACKGROUND_TRANSPARENT ? f.transparent : f.opaque;
+            const struct {
+                const char *name;
+                std::function<void(int32_t, const Slot &)> draw;
+            } kShapes[] = {
+                {"box",
+                 [](int32_t h, const Slot &s) {
+                     EXPECT_EQ(kbDrawBox(h, s.left, s.top, s.left + kWidth, s.top + kHeight, 0, 0), 0);
+                 }},
+                {"rounded box",
+                 [](int32_t h, const Slot &s) {
+                     EXPECT_EQ(
+                         kbDrawBox(h, s.left, s.top, s.left + kWidth, s.top + kHeight, 400, KB_CORNER_ALL), 0);
+                 }},
+                {"ellipse",
+                 [](int32_t h, const Slot &s) {
+                     EXPECT_EQ(kbDrawEllipse(h, s.left, s.top, s.left + kWidth, s.top + kHeight), 0);
+                 }},
+            };
+            for (const auto &shape : kShapes)
+                for (const auto &[outline, outlineName] :
+                     {std::pair{KB_OUTLINE_ON, "outlined"}, std::pair{KB_OUTLINE_OFF, "without outline"}})
+                    out.push_back({std::string(shape.name) + ", " + f.name + ", " + outlineName,
+                                   [code = f.code, outline, mode, draw = shape.draw](int32_t h, const Slot &s) {
+                                       setState(h, code, outline, mode);
+                                       draw(h, s);
+                                   },
+                                   match});
         }
         const std::vector<std::pair<int32_t, int32_t>> zigzag = {
             {0, kHeight}, {700, 0}, {1400, kHeight}, {2100, 100}, {kWidth, kHeight}};
         const std::vector<std::pair<int32_t, int32_t>> quad = {
             {0, kHeight}, {600, 0}, {kWidth, 300}, {2000, kHeight}};
-        for (int32_t outline : {KB_OUTLINE_ON, KB_OUTLINE_OFF}) {
-            const int32_t y = kTop + row++ * kRow;
-            setState(h, polygonFill, outline, mode);
-            int column = 0;
-            auto next = [&] { return kLeft + column++ * kColumn; };
-            int32_t x = next();
-            EXPECT_EQ(kbDrawPolygon(h, KB_POLYGON_OPEN, KB_POLYGON_STRAIGHT, points(x, y, zigzag).c_str()), 0);
-            x = next();
-            EXPECT_EQ(kbDrawPolygon(h, KB_POLYGON_OPEN, KB_POLYGON_SMOOTHED, points(x, y, zigzag).c_str()), 0);
-            x = next();
-            EXPECT_EQ(kbDrawPolygon(h, KB_POLYGON_CLOSED, KB_POLYGON_STRAIGHT, points(x, y, quad).c_str()), 0);
-            x = next();
-            EXPECT_EQ(kbDrawPolygon(h, KB_POLYGON_CLOSED, KB_POLYGON_SMOOTHED, points(x, y, quad).c_str()), 0);
-            // Radials along the axes: the upper half, from the right end
-            // counter-clockwise to the left end.
-            x = next();
-            EXPECT_EQ(kbDrawArc(h, x, y, x + kWidth, y + 2 * kHeight, x + kWidth, y + kHeight, x, y + kHeight,
-                                KB_ARC),
-                      0);
-            x = next();
-            EXPECT_EQ(kbDrawArc(h, x, y, x + kWidth, y + 2 * kHeight, x + kWidth, y + kHeight, x, y + kHeight,
-                                KB_PIE),
-                      0);
-        }
-    }
-
-    // What each place holds and how closely the PDF page shows it.
-    std::vector<Placed> layout() const {
-        std::vector<Placed> out;
-        static const char *kShapes[] = {"box", "rounded box", "ellipse"};
-        int row = 0;
-        for (const Fill &f : kFills) {
-            int column = 0;
-            for (const char *shape : kShapes)
-                for (const char *outline : {"outlined", "without outline"})
-                    out.push_back({std::string(shape) + ", " + f.name + ", " + outline,
-                                   kLeft + column++ * kColumn, kTop + row * kRow,
-                                   mode == KB_BACKGROUND_TRANSPARENT ? f.transparent : f.opaque});
-            ++row;
-        }
-        static const char *kFigures[] = {"open polyline", "open curve", "closed polygon",
-                                         "closed curve",  "arc",        "pie"};
-        for (const char *outline : {"outlined", "without outline"}) {
-            int column = 0;
-            for (const char *figure : kFigures) {
-                // Open figures have no fill: whatever the fill, they match.
-                const bool open = column < 2 || column == 4;
-                out.push_back({std::string(figure) + ", fill " + std::to_string(polygonFill) + ", " + outline,
-                               kLeft + column++ * kColumn, kTop + row * kRow,
-                               open ? Match::Exact : polygonMatch});
-            }
-            ++row;
-        }
+        auto polygon = [](int32_t closed, int32_t smoothed, std::vector<std::pair<int32_t, int32_t>> p) {
+            return [=](int32_t h, const Slot &s) {
+                EXPECT_EQ(kbDrawPolygon(h, closed, smoothed, points(s.left, s.top, p).c_str()), 0);
+            };
+        };
+        // Radials along the axes: the upper half, from the right end
+        // counter-clockwise to the left end.
+        auto halfArc = [](int32_t type) {
+            return [=](int32_t h, const Slot &s) {
+                const int32_t x = s.left, y = s.top;
+                EXPECT_EQ(kbDrawArc(h, x, y, x + kWidth, y + 2 * kHeight, x + kWidth, y + kHeight, x,
+                                    y + kHeight, type),
+                          0);
+            };
+        };
+        const struct {
+            const char *name;
+            bool open; // open figures have no fill: whatever the fill, they match
+            std::function<void(int32_t, const Slot &)> draw;
+        } kFigures[] = {
+            {"open polyline", true, polygon(KB_POLYGON_OPEN, KB_POLYGON_STRAIGHT, zigzag)},
+            {"open curve", true, polygon(KB_POLYGON_OPEN, KB_POLYGON_SMOOTHED, zigzag)},
+            {"closed polygon", false, polygon(KB_POLYGON_CLOSED, KB_POLYGON_STRAIGHT, quad)},
+            {"closed curve", false, polygon(KB_POLYGON_CLOSED, KB_POLYGON_SMOOTHED, quad)},
+            {"arc", true, halfArc(KB_ARC)},
+            {"pie", false, halfArc(KB_PIE)},
+        };
+        for (const auto &[outline, outlineName] :
+             {std::pair{KB_OUTLINE_ON, "outlined"}, std::pair{KB_OUTLINE_OFF, "without outline"}})
+            for (const auto &figure : kFigures)
+                out.push_back(
+                    {std::string(figure.name) + ", fill " + std::to_string(polygonFill) + ", " + outlineName,
+                     [fill = polygonFill, outline, mode, draw = figure.draw](int32_t h, const Slot &s) {
+                         setState(h, fill, outline, mode);
+                         draw(h, s);
+                     },
+                     figure.open ? Match::Exact : polygonMatch});
         return out;
     }
 };
 
-// A form of a version that draws through the page bitmap (forms up to 501
-// print directly, where textures over a transparent background are left out).
-fb::Form emptyPage() {
-    fb::Form f;
-    f.version = 801;
-    fb::Section s;
-    s.name = "MAIN";
-    f.sections = {s};
-    return f;
+// The fill table's form is of a version that draws through the page
+// bitmap (forms up to 501 print directly, where textures over a transparent
+// background are left out); the arcs are drawn on a form that prints
+// directly.
+constexpr int kBitmapForm = 801, kDirectForm = 501;
+
+// The settings every arc row starts from: a 0.3 mm solid black pen, solid
+// black fill, outlines on, an opaque white background.
+void plainState(int32_t h) {
+    EXPECT_EQ(kbSetLong(h, KB_LONG_PEN_WIDTH, 30), 0);
+    EXPECT_EQ(kbSetLong(h, KB_LONG_PEN_STYLE, KB_PEN_SOLID), 0);
+    EXPECT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, 0), 0);
+    EXPECT_EQ(kbSetLong(h, KB_LONG_FILL, 1), 0);
+    EXPECT_EQ(kbSetLong(h, KB_LONG_OUTLINE, KB_OUTLINE_ON), 0);
+    EXPECT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_MODE, KB_BACKGROUND_OPAQUE), 0);
+    EXPECT_EQ(kbSetLong(h, KB_LONG_BACKGROUND_COLOUR, 0xFFFFFF), 0);
+}
+
+// The arcs' grid: 30 mm slots edge to edge, nine rows a page.
+constexpr Grid kArcGrid{500, 500, 3000, 3000, 3000, 3000};
+constexpr size_t kArcsPerPage = kColumns * 9;
+
+// The box of an ellipse `across` x `down` (0.01 mm) centred in the slot.
+struct Oval {
+    int32_t across, down;
+    const char *name;
+};
+const Oval kOvals[] = {{2400, 2400, "circle"}, {2700, 900, "wide-3to1"}, {900, 2700, "tall-1to3"}};
+
+// Start and end directions of an arc, degrees counter-clockwise from 3
+// o'clock as seen on the page: every quadrant, arcs across the axes, a
+// short one, one of more than a half turn and one the other way round the
+// top.
+struct Angles {
+    int start, end;
+};
+const Angles kAngles[] = {{20, 70}, {110, 160}, {200, 250}, {290, 340}, {30, 300}, {300, 30}, {100, 110}};
+
+// A point far out on the radial at `degrees`: only its direction counts.
+void radial(const Slot &s, int degrees, int32_t &x, int32_t &y) {
+    constexpr double PI = 3.14159265358979323846;
+    const double a = degrees * PI / 180;
+    x = s.cx() + static_cast<int32_t>(std::lround(2000 * std::cos(a)));
+    y = s.cy() - static_cast<int32_t>(std::lround(2000 * std::sin(a)));
+}
+
+// Arcs, pies and chords of every oval and direction pair, each from the
+// plain state.
+std::vector<Placed> arcRows() {
+    std::vector<Placed> rows;
+    const struct {
+        int32_t type;
+        const char *name;
+    } kinds[] = {{KB_ARC, "arc"}, {KB_PIE, "pie"}, {KB_CHORD, "chord"}};
+    for (const auto &kind : kinds)
+        for (const Oval &oval : kOvals)
+            for (const Angles &a : kAngles) {
+                if (oval.across == oval.down && (a.start == 100 || a.start == 300)) continue;
+                const std::string name = std::string(kind.name) + "-" + oval.name + "-" +
+                                         std::to_string(a.start) + "-" + std::to_string(a.end);
+                rows.push_back({name, [kind, oval, a](int32_t h, const Slot &s) {
+                                    plainState(h);
+                                    int32_t sx = 0, sy = 0, ex = 0, ey = 0;
+                                    radial(s, a.start, sx, sy);
+                                    radial(s, a.end, ex, ey);
+                                    const int32_t l = s.cx() - oval.across / 2, t = s.cy() - oval.down / 2;
+                                    EXPECT_EQ(kbDrawArc(h, l, t, l + oval.across, t + oval.down, sx, sy, ex, ey,
+                                                        kind.type),
+                                              0);
+                                }});
+            }
+    return rows;
+}
+
+// Shapes [first, last) drawn in the grid's slots from slot 0 on one page of
+// a PNG job and of a PDF job.
+agreement::Outputs drawShapes(const std::string &name, int formVersion, bool colour, const Grid &grid,
+                              const std::vector<Placed> &shapes, size_t first, size_t last,
+                              const agreement::Folder &folder) {
+    agreement::Scene scene;
+    scene.name = name;
+    scene.form = fb::onePage(formVersion);
+    if (colour) scene.settings = [](int32_t h) { EXPECT_EQ(kbSetLong(h, KB_LONG_COLOR_OUTPUT, 1), 0); };
+    scene.draw = [&](int32_t h) {
+        for (size_t i = first; i < last; ++i) shapes[i].draw(h, grid.slot(i - first));
+    };
+    return agreement::drawScene(scene, folder.path());
+}
+
+// Each reader's rendering of the PDF page, saved beside the page image for
+// a person to look at, handed to `check`.
+void forEachRendering(const agreement::Outputs &out, const std::string &name, const agreement::Folder &folder,
+                      const std::function<void(const Raster &render)> &check) {
+    for (const agreement::Reader &reader : agreement::readers()) {
+        SCOPED_TRACE(reader.name);
+        const Raster render = reader.render(out.pdf, out.dpi);
+        agreement::writeComparison(out.image, render, folder.file(name + "." + reader.name + ".compare.ppm"));
+        check(render);
+    }
 }
 
 // 0.01 mm as dots of the page image.
@@ -241,6 +359,52 @@ std::string cellFault(const CellComparison &c, Match match, const Raster &image,
     return {};
 }
 
+// The fill table's rule: every cell of a shape's area (its slot and a few
+// dots around) as close as the shape's fill class allows, and no ink on the
+// PDF page where the page image has none, anywhere.
+void expectCellsMatch(const agreement::Outputs &out, const Raster &render, const std::vector<Placed> &shapes) {
+    // The rendering may round the page a dot larger.
+    ASSERT_NEAR(render.width, out.image.width, 1);
+    ASSERT_NEAR(render.height, out.image.height, 1);
+
+    for (const CellComparison &c : agreement::compareCells(out.image, render, kCell)) {
+        if (c.imageInk == 0) EXPECT_LE(c.strayDots, 2) << agreement::describe(c);
+    }
+
+    int agreeing = 0, cells = 0;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const Placed &p = shapes[i];
+        const Slot s = kTableGrid.slot(i);
+        const Box area{dots(s.left, out.dpi) - 4, dots(s.top, out.dpi) - 4, dots(s.left + s.width, out.dpi) + 5,
+                       dots(s.top + s.height, out.dpi) + 5};
+        for (const CellComparison &c : agreement::compareCells(out.image, render, kCell, area)) {
+            ++cells;
+            const std::string fault = cellFault(c, p.match, out.image, render);
+            if (fault.empty()) ++agreeing;
+            EXPECT_EQ(fault, "") << p.what << ": " << agreement::describe(c);
+        }
+    }
+    EXPECT_EQ(agreeing, cells);
+}
+
+// The arcs' rule: each slot (rounded to whole dots) holds ink and agrees
+// cell by cell, and so does the whole page.
+void expectSlotsAgree(const agreement::Outputs &out, const Raster &render, const std::string &name,
+                      const std::vector<Placed> &shapes, size_t first, size_t last) {
+    auto rounded = [&](int32_t v) { return static_cast<int>(std::lround(v * out.dpi / 2540.0)); };
+    for (size_t i = first; i < last; ++i) {
+        const Slot s = kArcGrid.slot(i - first);
+        const Box box{rounded(s.left), rounded(s.top), rounded(s.left + s.width), rounded(s.top + s.height)};
+        EXPECT_FALSE(agreement::inkBox(out.image, box).empty()) << shapes[i].what << " drew nothing";
+        const agreement::Disagreement d = agreement::disagreement(out.image, render, box, kCell);
+        EXPECT_TRUE(d.cells.empty()) << shapes[i].what << ": " << agreement::describe(d);
+    }
+    // Nothing outside the slots.
+    const Box page{0, 0, render.width, render.height};
+    const agreement::Disagreement all = agreement::disagreement(out.image, render, page, kCell);
+    EXPECT_TRUE(all.cells.empty()) << name << ": " << agreement::describe(all);
+}
+
 class ShapeAgreement : public ::testing::TestWithParam<int32_t> {
 protected:
     agreement::Folder folder{"kbshapeagree"};
@@ -255,37 +419,26 @@ TEST_P(ShapeAgreement, EveryFillAndFigureAsOnThePageImage) {
         table.polygonFill = 1;
         table.polygonMatch = Match::Exact;
     }
-    agreement::Scene scene;
-    scene.name = table.mode == KB_BACKGROUND_TRANSPARENT ? "transparent" : "opaque";
-    scene.form = emptyPage();
-    scene.settings = [](int32_t h) { EXPECT_EQ(kbSetLong(h, KB_LONG_COLOR_OUTPUT, 1), 0); };
-    scene.draw = [&](int32_t h) { table.draw(h); };
-    const agreement::Outputs out = agreement::drawScene(scene, folder.path());
+    const std::string name = table.mode == KB_BACKGROUND_TRANSPARENT ? "transparent" : "opaque";
+    const std::vector<Placed> shapes = table.shapes();
+    const agreement::Outputs out =
+        drawShapes(name, kBitmapForm, true, kTableGrid, shapes, 0, shapes.size(), folder);
     ASSERT_GT(out.dpi, 0);
-    for (const agreement::Reader &reader : agreement::readers()) {
-        SCOPED_TRACE(reader.name);
-        const Raster render = reader.render(out.pdf, out.dpi);
-        agreement::writeComparison(out.image, render, folder.file(scene.name + "." + reader.name + ".ppm"));
-        // The rendering may round the page a dot larger.
-        ASSERT_NEAR(render.width, out.image.width, 1);
-        ASSERT_NEAR(render.height, out.image.height, 1);
+    forEachRendering(out, name, folder, [&](const Raster &render) { expectCellsMatch(out, render, shapes); });
+}
 
-        // No ink on the PDF page where the page image has none, anywhere.
-        for (const CellComparison &c : agreement::compareCells(out.image, render, kCell))
-            if (c.imageInk == 0) EXPECT_LE(c.strayDots, 2) << agreement::describe(c);
-
-        int agreeing = 0, cells = 0;
-        for (const Placed &p : table.layout()) {
-            const Box area{dots(p.x, out.dpi) - 4, dots(p.y, out.dpi) - 4, dots(p.x + kWidth, out.dpi) + 5,
-                           dots(p.y + kHeight, out.dpi) + 5};
-            for (const CellComparison &c : agreement::compareCells(out.image, render, kCell, area)) {
-                ++cells;
-                const std::string fault = cellFault(c, p.match, out.image, render);
-                if (fault.empty()) ++agreeing;
-                EXPECT_EQ(fault, "") << p.what << ": " << agreement::describe(c);
-            }
-        }
-        EXPECT_EQ(agreeing, cells);
+// The rows in the slots of one page (as many pages as they fill).
+TEST(ShapeAgreement, ArcsPiesAndChordsOnCirclesAndEllipses) {
+    agreement::Folder folder{"kbshapes"};
+    const std::vector<Placed> rows = arcRows();
+    for (size_t first = 0; first < rows.size(); first += kArcsPerPage) {
+        const size_t last = std::min(rows.size(), first + kArcsPerPage);
+        const std::string name = "arcs-" + std::to_string(first / kArcsPerPage + 1);
+        const agreement::Outputs out =
+            drawShapes(name, kDirectForm, false, kArcGrid, rows, first, last, folder);
+        ASSERT_GT(out.dpi, 0);
+        forEachRendering(out, name, folder,
+                         [&](const Raster &render) { expectSlotsAgree(out, render, name, rows, first, last); });
     }
 }
 
@@ -358,7 +511,7 @@ TEST(DrawingState, PenBrushAndTextColoursAsTheSettingsMadeThemOnBothPages) {
     const Order orders[] = {{"colour first", true}, {"colour last", false}};
     agreement::Scene scene;
     scene.name = "orders";
-    scene.form = emptyPage();
+    scene.form = fb::onePage(kBitmapForm);
     scene.settings = [](int32_t h) { EXPECT_EQ(kbSetLong(h, KB_LONG_COLOR_OUTPUT, 1), 0); };
     scene.draw = [&](int32_t h) {
         for (size_t i = 0; i < 2; ++i) drawInOrder(h, orders[i], 1000 + static_cast<int32_t>(i) * 3000);

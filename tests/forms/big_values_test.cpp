@@ -23,11 +23,7 @@ std::string params(const std::string &name, std::vector<std::pair<int, std::stri
 }
 
 fb::Form bigForm() {
-    fb::Form f;
-    f.version = 801;
-    fb::Section s;
-    s.name = "MAIN";
-    s.items = {
+    const std::vector<fb::Item> items = {
         fb::big(BIG_SUB_BARCODE, false, params("EAN", {{1, "1"}, {13, "1"}})),
         fb::big(BIG_SUB_BARCODE, false, params("EAN", {{1, "1"}, {13, "1"}})),
         fb::big(BIG_SUB_BARCODE, true, params("FIXED", {{1, "1"}, {14, "4901234567894"}})),
@@ -36,8 +32,7 @@ fb::Form bigForm() {
         fb::big(BIG_SUB_IMAGE, false, params("LOGO", {{1, "0"}})),
         fb::big(BIG_SUB_CHART, false, params("SALES", {{1, "1"}})),
     };
-    f.sections = {s};
-    return f;
+    return fb::onePage(801, items);
 }
 
 class BigValues : public FormJobTest {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "forms/shape2_item_format.h"
 
@@ -361,5 +362,15 @@ bool writeBytes(const std::vector<uint8_t> &bytes, const std::string &path) {
 }
 
 bool writeForm(const Form &form, const std::string &path) { return writeBytes(buildForm(form), path); }
+
+Form onePage(int version, std::vector<Item> items) {
+    Form f;
+    f.version = version;
+    Section s;
+    s.name = "MAIN";
+    s.items = std::move(items);
+    f.sections = {s};
+    return f;
+}
 
 } // namespace fb

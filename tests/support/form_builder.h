@@ -136,6 +136,9 @@ struct Form {
     int32_t fontCount = 0;
 };
 
+// A form of `version` with one A4 section "MAIN" holding `items`.
+Form onePage(int version, std::vector<Item> items = {});
+
 // Index of each item of a section in its kind's array, in the order given.
 std::vector<int32_t> itemIndexes(const Section &section);
 

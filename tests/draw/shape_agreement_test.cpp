@@ -368,7 +368,9 @@ void expectCellsMatch(const agreement::Outputs &out, const Raster &render, const
     ASSERT_NEAR(render.height, out.image.height, 1);
 
     for (const CellComparison &c : agreement::compareCells(out.image, render, kCell)) {
-        if (c.imageInk == 0) EXPECT_LE(c.strayDots, 2) << agreement::describe(c);
+        if (c.imageInk == 0) {
+            EXPECT_LE(c.strayDots, 2) << agreement::describe(c);
+        }
     }
 
     int agreeing = 0, cells = 0;
@@ -489,7 +491,9 @@ void drawInOrder(int32_t h, const Order &o, int32_t y) {
         EXPECT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, o.colourFirst ? kGreen : kBlack), 0);
         EXPECT_EQ(kbSetLong(h, KB_LONG_PEN_WIDTH, 60), 0);
         EXPECT_EQ(kbSetLong(h, KB_LONG_FILL, fill), 0);
-        if (!o.colourFirst) EXPECT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, kGreen), 0);
+        if (!o.colourFirst) {
+            EXPECT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, kGreen), 0);
+        }
     };
     settings(1);
     EXPECT_EQ(kbDrawBox(h, 1000, y, 4000, y + 2000, 0, 0), 0);

@@ -80,7 +80,9 @@ TEST_F(NamedObjectAccessTest, ObjectsAreMadeForTheOwnerOrTheOwnerAndTheGroup) {
             const struct stat st = statOf(object);
             EXPECT_EQ(st.st_mode & 0777, c.mode) << object;
             EXPECT_EQ(st.st_uid, geteuid()) << object;
-            if (c.group) EXPECT_EQ(st.st_gid, access.group) << object;
+            if (c.group) {
+                EXPECT_EQ(st.st_gid, access.group) << object;
+            }
         }
         ReleaseMutex(mutex);
         CloseHandle(mutex);

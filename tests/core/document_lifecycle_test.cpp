@@ -437,14 +437,4 @@ TEST_F(LifecycleTest, PageImageOutputNamesUpTo260Bytes) {
 }
 
 // Both recording kinds open.
-TEST_F(LifecycleTest, RecordingKindsOpen) {
-    for (const int32_t kind : {KB_KIND_RECORDING_KEPT, KB_KIND_RECORDING}) {
-        SCOPED_TRACE(kind);
-        const int32_t h = kbCreate(kind, 0, 0, 0, 0, 0, nullptr);
-        EXPECT_GT(h, 0) << kbGetOpenError();
-        EXPECT_EQ(kbGetOpenError(), 0);
-        if (h > 0) kbClose(h);
-    }
-}
-
 } // namespace

@@ -394,18 +394,14 @@ TEST_F(PageImageJob, GetDocumentByKind) {
     EXPECT_EQ(b, readAll(path("keep.tif")));
     EXPECT_EQ(kbGetDocument(h, nullptr), KB_ERR_OUT_OF_MEMORY);
 
-    // A window job and a recording not kept have no document; a dead handle -3.
+    // A window job has no document (nor has a recording not kept: the
+    // recording tests, which own the machine's job store, check it); a dead
+    // handle -3.
     win::HDC screen = win::GetDC(nullptr);
     const int32_t window = kbOpen(KB_KIND_WINDOW, 0, reinterpret_cast<KBHDC>(screen), 0);
     if (window > 0) {
         handles.push_back(window);
         EXPECT_EQ(kbGetDocument(window, b.data()), KB_ERR_BAD_ARGUMENT);
-    }
-    const int32_t recording =
-        kbCreate(KB_KIND_RECORDING, 0, reinterpret_cast<KBHDC>(printerDc), 0, 10000, 10000, nullptr);
-    if (recording > 0) {
-        handles.push_back(recording);
-        EXPECT_EQ(kbGetDocument(recording, b.data()), KB_ERR_BAD_ARGUMENT);
     }
     win::ReleaseDC(nullptr, screen);
     EXPECT_EQ(kbGetDocument(0x7FFF0000, b.data()), KB_ERR_BAD_HANDLE);

@@ -111,6 +111,24 @@ TEST_F(JobStore, WithoutAPrintServiceNothingIsStoredAndNoStoreIsLeft) {
     EXPECT_FALSE(storeObjectExists());
 }
 
+// Closing a recording job hands it to the print service, so these live
+// here, beside the other users of the machine's one store.
+TEST_F(JobStore, BothRecordingKindsOpenAndOneNotKeptHasNoDocument) {
+    for (const int32_t kind : {KB_KIND_RECORDING_KEPT, KB_KIND_RECORDING}) {
+        SCOPED_TRACE(kind);
+        const int32_t h = kbCreate(kind, 0, 0, 0, 0, 0, nullptr);
+        EXPECT_GT(h, 0) << kbGetOpenError();
+        EXPECT_EQ(kbGetOpenError(), 0);
+        if (h <= 0) continue;
+        if (kind == KB_KIND_RECORDING) {
+            std::vector<uint8_t> b(16);
+            EXPECT_EQ(kbGetDocument(h, b.data()), KB_ERR_BAD_ARGUMENT);
+        }
+        kbClose(h);
+    }
+    EXPECT_FALSE(storeObjectExists());
+}
+
 TEST_F(JobStore, RecordingJobsReachTheServiceUnderTheirJobIds) {
     ServiceProcess service(dir / "service", 1 << 20, 16, 5);
     ASSERT_TRUE(service.ready());

@@ -230,6 +230,7 @@ private:
                             const FaceMeasure &measure, int32_t style);
     void writeEmbeddedFonts();
     void writeSubsetObjects(const EmbeddedFace &face, const TrueTypeSubset &subset);
+    void writeToUnicodeMap(PdfObject &map, int32_t number, const std::string &text);
     void writeVerticalSubsetObjects(const EmbeddedFace &face, const TrueTypeSubset &subset,
                                     const SubsetFont &font);
     int32_t subsetObjectCount(const EmbeddedFace &face) const;

@@ -176,6 +176,18 @@ int32_t PdfDocument::showEmbeddedChar(int32_t x, int32_t y, char16_t unit, char1
     return showText(x, y, operand, charType, ch, advance);
 }
 
+// A ToUnicode map as the stream object `number`, packed and encrypted as
+// the document's other streams.
+void PdfDocument::writeToUnicodeMap(PdfObject &map, int32_t number, const std::string &text) {
+    PackedStream cmap = pack(text);
+    encryptBytes(number, cmap.bytes);
+    map.append(format("<<\r\n%s/Length  %d\r\n>>\r\nstream\r\n", cmap.deflated ? "/Filter /FlateDecode\r\n" : "",
+                      static_cast<int32_t>(cmap.bytes.size())));
+    map.append(cmap.bytes);
+    map.append("\r\nendstream\r\n");
+    map.close();
+}
+
 void PdfDocument::writeSubsetObjects(const EmbeddedFace &face, const TrueTypeSubset &subset) {
     const int32_t o = subset.objectNumber;
     PdfObject *dictionary = objectAt(o), *descriptor = objectAt(o + 1), *map = objectAt(o + 2),
@@ -187,14 +199,7 @@ void PdfDocument::writeSubsetObjects(const EmbeddedFace &face, const TrueTypeSub
     descriptor->append(subsetFontDescriptor(face, subset));
     descriptor->close();
 
-    PackedStream cmap = pack(subsetToUnicodeMap(face, subset));
-    encryptBytes(o + 2, cmap.bytes);
-    map->append(format("<<\r\n%s/Length  %d\r\n>>\r\nstream\r\n",
-                       cmap.deflated ? "/Filter /FlateDecode\r\n" : "",
-                       static_cast<int32_t>(cmap.bytes.size())));
-    map->append(cmap.bytes);
-    map->append("\r\nendstream\r\n");
-    map->close();
+    writeToUnicodeMap(*map, o + 2, subsetToUnicodeMap(face, subset));
 
     PackedStream data = pack(font.file);
     encryptBytes(o + 3, data.bytes);
@@ -231,14 +236,7 @@ void PdfDocument::writeVerticalSubsetObjects(const EmbeddedFace &face, const Tru
     cid->append(subsetVerticalCidFontTail(face, subset, font));
     cid->close();
 
-    PackedStream cmap = pack(subsetVerticalToUnicodeMap(face, subset));
-    encryptBytes(o + 2, cmap.bytes);
-    map->append(format("<<\r\n%s/Length %d\r\n>>\r\nstream\r\n",
-                       cmap.deflated ? "/Filter /FlateDecode\r\n" : "",
-                       static_cast<int32_t>(cmap.bytes.size())));
-    map->append(cmap.bytes);
-    map->append("\r\nendstream\r\n");
-    map->close();
+    writeToUnicodeMap(*map, o + 2, subsetVerticalToUnicodeMap(face, subset));
 }
 
 void PdfDocument::writeEmbeddedFonts() {

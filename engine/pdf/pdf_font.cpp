@@ -41,7 +41,8 @@ int32_t descriptorFlags(const FaceTables &t) {
     return flags;
 }
 
-// An entry of a standard stand-in serves its own style only.
+// A face written as a standard font has one entry per style: each serves
+// its own style only.
 bool PdfDocument::servesStyle(const PdfFont &font) const {
     return font.style < 0 || font.style == selectStyle_;
 }

@@ -244,16 +244,23 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
     return CreateFontIndirectA(&lf);
 }
 
-int GetTextFaceA(HDC dc, int size, LPSTR out) {
-    const RealizedFont *r = selectedFont(dc);
-    if (!r) return 0;
-    const std::string &name = r->faceName;
+namespace {
+// A face name into the caller's buffer as the face queries answer: the
+// room needed without a buffer, else the bytes written (cut to fit).
+int copyFaceName(const std::string &name, int size, LPSTR out) {
     if (!out) return static_cast<int>(name.size()) + 1;
     if (size <= 0) return 0;
-    size_t n = std::min(name.size(), static_cast<size_t>(size) - 1);
+    const size_t n = std::min(name.size(), static_cast<size_t>(size) - 1);
     std::memcpy(out, name.data(), n);
     out[n] = '\0';
     return static_cast<int>(n);
+}
+} // namespace
+
+int GetTextFaceA(HDC dc, int size, LPSTR out) {
+    const RealizedFont *r = selectedFont(dc);
+    if (!r) return 0;
+    return copyFaceName(r->faceName, size, out);
 }
 
 int GetCharFaceA(HDC dc, UINT c, int size, LPSTR out) {
@@ -262,13 +269,7 @@ int GetCharFaceA(HDC dc, UINT c, int size, LPSTR out) {
     const FaceEntry *face = r->choice.face;
     if (glyphIndex(*face, c) == 0) face = fallbackFaceFor(c, *face);
     if (!face) return 0;
-    const std::string name = faceNameCp932(face->family);
-    if (!out) return static_cast<int>(name.size()) + 1;
-    if (size <= 0) return 0;
-    const size_t n = std::min(name.size(), static_cast<size_t>(size) - 1);
-    std::memcpy(out, name.data(), n);
-    out[n] = '\0';
-    return static_cast<int>(n);
+    return copyFaceName(faceNameCp932(face->family), size, out);
 }
 
 BOOL GetTextMetricsA(HDC dc, TEXTMETRICA *out) {

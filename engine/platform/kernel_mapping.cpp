@@ -22,14 +22,7 @@ struct Mapping {
 
     ~Mapping() {
         if (fd < 0) return;
-        if (!shmName.empty()) {
-            // The last holder anywhere removes the object, as the home
-            // system drops a named object with its last handle.
-            releaseNamedObject(fd);
-            lockNamedObjectGuard(fd);
-            if (!namedObjectHeldByOthers(fd)) ::shm_unlink(shmName.c_str());
-            unlockNamedObjectGuard(fd);
-        }
+        if (!shmName.empty()) releaseSharedObject(fd, shmName);
         ::close(fd);
     }
 };

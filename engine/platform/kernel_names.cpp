@@ -77,6 +77,13 @@ void holdNamedObject(int fd) { lockByte(fd, F_OFD_SETLK, F_RDLCK, HOLDER_BYTE); 
 
 void releaseNamedObject(int fd) { lockByte(fd, F_OFD_SETLK, F_UNLCK, HOLDER_BYTE); }
 
+void releaseSharedObject(int fd, const std::string &shmName) {
+    releaseNamedObject(fd);
+    lockNamedObjectGuard(fd);
+    if (!namedObjectHeldByOthers(fd)) ::shm_unlink(shmName.c_str());
+    unlockNamedObjectGuard(fd);
+}
+
 bool namedObjectAccessFor(const char *groupName, NamedObjectAccess &out) {
     out = NamedObjectAccess{};
     if (!groupName || !groupName[0]) return true;

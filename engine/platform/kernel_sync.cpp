@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -39,14 +38,7 @@ struct NamedMutex {
 
     ~NamedMutex() {
         if (fd < 0) return;
-        if (!sharedName.empty()) {
-            // The last holder anywhere removes a shared lock object, as the
-            // last mapping removes its object.
-            releaseNamedObject(fd);
-            lockNamedObjectGuard(fd);
-            if (!namedObjectHeldByOthers(fd)) ::shm_unlink(sharedName.c_str());
-            unlockNamedObjectGuard(fd);
-        }
+        if (!sharedName.empty()) releaseSharedObject(fd, sharedName);
         ::close(fd); // drops the flock and the holder lock
     }
 };

@@ -267,6 +267,10 @@ void unlockNamedObjectGuard(int fd);
 bool namedObjectHeldByOthers(int fd);
 void holdNamedObject(int fd);
 void releaseNamedObject(int fd);
+// Gives up this holder of the shared object shmName open on fd; the last
+// holder anywhere removes the object, as the home system drops a named
+// object with its last handle.
+void releaseSharedObject(int fd, const std::string &shmName);
 // Opens (create: or creates) the shared memory object shmName ("/NAME")
 // read and write under the access rule; created tells whether this call
 // made it. -1 with the last error set when it cannot be had or breaks the

@@ -152,8 +152,8 @@ protected:
 
     std::string message(unsigned long dialog) const { return session.textProperty(dialog, MESSAGE_PROPERTY); }
 
-    // A folder for PATH holding only a stand-in "soffice" of this script
-    // (empty: a file that cannot be executed).
+    // A folder for PATH whose only program is an "soffice" running this
+    // script (empty: a file that cannot be executed).
     std::string standInBin(const std::string &script) const {
         const std::string bin = session.home() + "/standin";
         std::filesystem::create_directories(bin);
@@ -273,8 +273,7 @@ TEST_F(LauncherTest, RefusesAnArgumentThatIsAPath) {
     EXPECT_FALSE(spreadsheetRunning());
 }
 
-// With a stand-in for the spreadsheet application each failure names what
-// happened.
+// With a scripted "soffice" on PATH each failure names what happened.
 TEST_F(LauncherTest, EachFailureHasItsOwnMessage) {
     std::ofstream(docPath("book.xlsm")) << "not a workbook";
     struct Case {

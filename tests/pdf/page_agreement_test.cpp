@@ -381,7 +381,8 @@ TEST_F(PageAgreement, LatinAndJapaneseFacesReadAsThePageImage) {
     // The Japanese characters of the Arial line come from the face the page
     // image falls back on, embedded.
     EXPECT_EQ(forms["IPAGothic"], (std::set<std::string>{"CID TrueType", "TrueType"}));
-    // Tahoma's stand-in has no Japanese: embedded, as TrueType subsets.
+    // Tahoma maps to DejaVu Sans, which has no Japanese: embedded, as
+    // TrueType subsets.
     EXPECT_EQ(forms["DejaVuSans"], std::set<std::string>{"TrueType"});
     for (const char *latin : {"LiberationSans", "LiberationSerif", "LiberationMono"})
         EXPECT_EQ(forms.count(latin), 0u) << latin << " is written as the standard font of its widths";

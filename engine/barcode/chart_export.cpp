@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "barcode/chart_draw.h"
-#include "core/document_lifecycle.h"
+#include "jobs/document_lifecycle.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
 #include "core/command_recorder.h"

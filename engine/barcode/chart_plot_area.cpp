@@ -7,7 +7,7 @@
 #include "barcode/chart_primitives.h"
 #include "draw/brush_item.h"
 #include "draw/device_layer.h"
-#include "forms/form_format.h"
+#include "core/form_format.h"
 #include "pdf/pdf_facade.h"
 #include "core/job_table.h"
 #include "platform/win.h"

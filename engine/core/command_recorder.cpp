@@ -10,17 +10,17 @@
 #include <string_view>
 
 #include "core/job_context.h"
-#include "core/job_store.h"
+#include "jobs/job_store.h"
 #include "core/job_table.h"
-#include "core/little_endian.h"
+#include "platform/little_endian.h"
 #include "core/output_file.h"
 #include "core/recording_format.h"
 #include "core/result_codes.h"
-#include "core/spooler_jobs.h"
-#include "draw/byte_packing.h"
+#include "jobs/spooler_jobs.h"
+#include "core/byte_packing.h"
 #include "draw/image_file.h"
 #include "draw/units.h"
-#include "forms/form_format.h"
+#include "core/form_format.h"
 #include "forms/form_sections.h"
 #include "platform/win.h"
 

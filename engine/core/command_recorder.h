@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/recorded_glyphs.h"
+#include "text/recorded_glyphs.h"
 
 // The recording's life.
 int32_t startRecording(int32_t handle, int32_t pageWidth, int32_t pageHeight, const char *name);

@@ -9,10 +9,10 @@
 #include "core/job_document_state.h"   // document and pages, printer, output, capture
 #include "core/job_recording_state.h"  // the command recording and the kept packed bytes
 #include "core/job_settings.h"         // settings by key kept by the core
-#include "draw/draw_job_state.h"       // device layer, effects, free drawing, brushes
-#include "forms/form_job_state.h"      // the loaded form, item drawing, field settings
-#include "pdf/pdf_job_state.h"         // the PDF document, its settings and warnings
-#include "text/text_job_state.h"       // text context, item fonts, PDF font map
+#include "core/job_draw_state.h"       // device layer, effects, free drawing, brushes
+#include "core/job_form_state.h"      // the loaded form, item drawing, field settings
+#include "core/job_pdf_state.h"         // the PDF document, its settings and warnings
+#include "core/job_text_state.h"       // text context, item fonts, PDF font map
 
 struct JobContext : JobDeviceState,
                     JobDocumentState,

@@ -15,7 +15,7 @@
 #include "draw/object_shadows.h"
 #include "draw/texture_colours.h"
 #include "platform/win.h"
-#include "text/text_attributes.h"
+#include "core/text_attributes.h"
 
 using namespace win;
 

@@ -8,7 +8,7 @@
 #include "core/units.h"
 #include "draw/device_layer.h"
 #include "draw/effect_pictures.h"
-#include "draw/fill_codes.h"
+#include "core/fill_codes.h"
 #include "draw/colour_models.h"
 #include "draw/object_shadows.h"
 #include "draw/rounded_rect.h"

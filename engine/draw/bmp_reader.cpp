@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/little_endian.h"
-#include "draw/image_limits.h"
+#include "platform/little_endian.h"
+#include "core/image_limits.h"
 
 using namespace win;
 

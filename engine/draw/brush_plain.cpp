@@ -2,7 +2,7 @@
 
 #include "core/job_table.h"
 #include "draw/device_layer.h"
-#include "draw/fill_codes.h"
+#include "core/fill_codes.h"
 #include "platform/win.h"
 
 namespace {

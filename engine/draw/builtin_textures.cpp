@@ -1,6 +1,6 @@
 #include "draw/builtin_textures.h"
 
-#include "draw/fill_codes.h"
+#include "core/fill_codes.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "core/job_table.h"
-#include "core/little_endian.h"
+#include "platform/little_endian.h"
 #include "core/units.h"
 #include "draw/device_pdf_calls.h"
 #include "draw/dib_image.h"
 #include "draw/effect_pictures.h"
-#include "draw/image_limits.h"
+#include "core/image_limits.h"
 #include "draw/page_bitmap_mode.h"
 #include "draw/units.h"
-#include "forms/form_format.h"
+#include "core/form_format.h"
 #include "forms/form_sections.h"
 #include "platform/win_deferred.h"
 

@@ -14,7 +14,7 @@
 #include "forms/form_draw.h"
 #include "forms/item_pen.h"
 #include "platform/win.h"
-#include "text/text_attributes.h"
+#include "core/text_attributes.h"
 #include "text/text_pens.h"
 
 using namespace win;

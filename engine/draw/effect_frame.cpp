@@ -7,7 +7,7 @@
 #include "core/units.h"
 #include "draw/brush_item.h"
 #include "draw/device_layer.h"
-#include "draw/fill_codes.h"
+#include "core/fill_codes.h"
 #include "draw/units.h"
 #include "platform/win.h"
 

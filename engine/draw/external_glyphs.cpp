@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/job_table.h"
-#include "core/little_endian.h"
+#include "platform/little_endian.h"
 #include "draw/bmp_format.h"
 #include "draw/device_layer.h"
 #include "draw/dib_image.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "draw/draw_job_state.h"
+#include "core/job_draw_state.h"
 #include "platform/win_types.h"
 
 // Gradient styles (the fill code). Every other gradient code paints black.

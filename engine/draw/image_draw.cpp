@@ -7,7 +7,7 @@
 
 #include "core/export_guard.h"
 #include "core/job_context.h"
-#include "core/document_lifecycle.h"
+#include "jobs/document_lifecycle.h"
 #include "core/job_table.h"
 #include "core/units.h"
 #include "draw/bmp_reader.h"

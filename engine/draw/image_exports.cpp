@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "core/command_recorder.h"
-#include "core/document_lifecycle.h"
+#include "jobs/document_lifecycle.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
 #include "core/result_codes.h"

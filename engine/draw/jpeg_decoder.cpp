@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "draw/image_file.h"
-#include "draw/image_limits.h"
+#include "core/image_limits.h"
 #include "draw/image_place.h"
 #include "draw/jpeg_adapter.h"
 #include "draw/jpeg_glue.h"

@@ -6,7 +6,7 @@
 
 #include "core/job_context.h"
 #include "core/job_table.h"
-#include "core/little_endian.h"
+#include "platform/little_endian.h"
 #include "core/units.h"
 #include "draw/brush_item.h"
 #include "draw/device_layer.h"
@@ -14,7 +14,7 @@
 #include "draw/effect_pictures.h"
 #include "draw/gradient_brush.h"
 #include "draw/units.h"
-#include "forms/form_format.h"
+#include "core/form_format.h"
 #include "forms/item_pen.h"
 #include "platform/win.h"
 

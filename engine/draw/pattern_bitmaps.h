@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "draw/fill_codes.h"
+#include "core/fill_codes.h"
 
 // Rows from the top, most significant bit leftmost; a 0 bit shows the DC's
 // text colour, a 1 bit its background colour.

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "draw/bmp_format.h"
-#include "draw/image_limits.h"
+#include "core/image_limits.h"
 #include "draw/png_stream.h"
 
 using namespace win;

@@ -6,11 +6,11 @@
 
 #include "core/job_table.h"
 #include "draw/builtin_textures.h"
-#include "draw/byte_packing.h"
+#include "core/byte_packing.h"
 #include "draw/device_layer.h"
 #include "draw/dib_image.h"
-#include "draw/fill_codes.h"
-#include "draw/packing_format.h"
+#include "core/fill_codes.h"
+#include "core/packing_format.h"
 #include "draw/texture_colours.h"
 #include "platform/win.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "draw/colour_models.h"
-#include "draw/fill_codes.h"
+#include "core/fill_codes.h"
 #include "platform/win.h"
 
 namespace {

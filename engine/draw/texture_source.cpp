@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/export_guard.h"
-#include "draw/byte_packing.h"
-#include "draw/packing_format.h"
+#include "core/byte_packing.h"
+#include "core/packing_format.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 

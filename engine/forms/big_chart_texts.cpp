@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "forms/big_format.h"
+#include "core/big_format.h"
 #include "platform/win.h"
 
 using namespace form;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "forms/form_layout.h"
+#include "core/form_layout.h"
 
 constexpr int DATA_LINE_MODE = 36;     // u8; 2 to 4 drop CR and LF from texts
 constexpr int DATA2_BUTTON_STYLE = 35; // u8; 11 and above: a selection button

@@ -12,7 +12,7 @@
 #include "forms/field_getters.h"
 #include "forms/field_item_mask.h"
 #include "forms/form_fields.h"
-#include "forms/form_layout.h"
+#include "core/form_layout.h"
 #include "forms/getter_texts.h"
 #include "forms/item_texts.h"
 #include "kbrapi101.h"

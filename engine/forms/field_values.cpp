@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/command_recorder.h"
-#include "core/document_lifecycle.h"
+#include "jobs/document_lifecycle.h"
 #include "core/export_guard.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
@@ -18,7 +18,7 @@
 #include "forms/field_item_mask.h"
 #include "forms/field_overrides.h"
 #include "forms/fill_mask.h"
-#include "forms/form_layout.h"
+#include "core/form_layout.h"
 #include "forms/item_values.h"
 #include "forms/number_mask.h"
 #include "kbrapi101.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "forms/form_format.h"
+#include "core/form_format.h"
 
 constexpr int32_t FIELD_ERR_MEMORY = -4;
 constexpr int32_t FIELD_ERR_NO_FIELD = -70;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "forms/form_layout.h"
+#include "core/form_layout.h"
 
 // Where form bytes come from: an open file or a block in memory.
 struct FormReader {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "forms/form_layout.h"
+#include "core/form_layout.h"
 
 struct ItemVisitor {
     void *context;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "forms/grid_format.h"
+#include "core/grid_format.h"
 #include "forms/item_texts.h"
 #include "text/text_chars.h"
 

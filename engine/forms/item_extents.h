@@ -3,7 +3,7 @@
 // point count of POLYGON and POLYGON2 and the member count of GROUP.
 #pragma once
 
-#include "forms/form_layout.h"
+#include "core/form_layout.h"
 
 // Holds every such length or count of a loaded section to what the records
 // from its own to the end of its kind's array can carry, so that no reader

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "forms/form_format.h"
+#include "core/form_format.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "forms/form_layout.h"
+#include "core/form_layout.h"
 
 // DATA, GRID, BIG and DATA2 (kinds 8, 9, 10, 20) carry a named text.
 bool isNamedKind(int kind);

@@ -5,7 +5,7 @@
 
 #include "forms/field_chars.h"
 #include "forms/form_fields.h"
-#include "forms/form_layout.h"
+#include "core/form_layout.h"
 
 using namespace form;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "forms/form_format.h"
+#include "core/form_format.h"
 
 struct FormLayout;
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "draw/byte_packing.h"
-#include "draw/fill_codes.h"
+#include "core/byte_packing.h"
+#include "core/fill_codes.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_number_format.h"
 

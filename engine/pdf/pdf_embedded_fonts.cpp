@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "draw/byte_packing.h"
+#include "core/byte_packing.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_subset_objects.h"
 #include "pdf/pdf_text_string.h"

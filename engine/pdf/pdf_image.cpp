@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "draw/byte_packing.h"
-#include "draw/image_limits.h"
+#include "core/byte_packing.h"
+#include "core/image_limits.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_number_format.h"
 

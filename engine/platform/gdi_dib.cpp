@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "core/little_endian.h"
+#include "platform/little_endian.h"
 #include "platform/gdi_internal.h"
 
 namespace win::gdi {

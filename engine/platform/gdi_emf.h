@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/little_endian.h"
+#include "platform/little_endian.h"
 #include "platform/handle_table.h"
 #include "platform/win_gdi.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/little_endian.h"
+#include "platform/little_endian.h"
 #include "platform/emf_format.h"
 #include "platform/font_faces.h"
 #include "platform/gdi_emf.h"

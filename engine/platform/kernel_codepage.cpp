@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/little_endian.h"
+#include "platform/little_endian.h"
 
 namespace win {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/win_types.h"
-#include "text/text_attributes.h"
+#include "core/text_attributes.h"
 
 struct DataValueSlot;
 struct DrawObject;

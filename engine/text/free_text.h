@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "text/text_attributes.h"
+#include "core/text_attributes.h"
 
 // The kbSetFont values the record takes.
 struct FreeTextFont {

@@ -6,10 +6,10 @@
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "draw/device_layer.h"
-#include "draw/font_export.h"
-#include "forms/form_format.h"
+#include "text/font_export.h"
+#include "core/form_format.h"
 #include "platform/win.h"
-#include "text/text_context.h"
+#include "core/text_context.h"
 
 namespace {
 

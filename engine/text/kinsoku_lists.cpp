@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "forms/form_format.h"
+#include "core/form_format.h"
 #include "platform/win.h"
-#include "text/text_context.h"
+#include "core/text_context.h"
 
 namespace {
 

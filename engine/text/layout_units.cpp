@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "text/text_context.h"
+#include "core/text_context.h"
 
 namespace {
 

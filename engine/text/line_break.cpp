@@ -7,7 +7,7 @@
 #include "core/units.h"
 #include "text/char_family.h"
 #include "text/text_chars.h"
-#include "text/text_context.h"
+#include "core/text_context.h"
 #include "text/text_measure.h"
 #include "text/vertical.h"
 

@@ -8,7 +8,7 @@
 #include "core/device_kind.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
-#include "core/little_endian.h"
+#include "platform/little_endian.h"
 #include "core/units.h"
 #include "draw/bevel.h"
 #include "draw/device_layer.h"
@@ -20,10 +20,10 @@
 #include "text/pdf_font_map.h"
 #include "pdf/pdf_facade.h"
 #include "text/text_chars.h"
-#include "text/text_context.h"
+#include "core/text_context.h"
 #include "text/text_pens.h"
 #include "text/vertical.h"
-#include "forms/form_format.h"
+#include "core/form_format.h"
 
 namespace {
 

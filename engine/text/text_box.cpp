@@ -14,7 +14,7 @@
 #include "text/line_break.h"
 #include "text/line_render.h"
 #include "pdf/pdf_facade.h"
-#include "text/text_context.h"
+#include "core/text_context.h"
 #include "text/text_pens.h"
 
 namespace {

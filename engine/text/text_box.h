@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "text/text_attributes.h"
+#include "core/text_attributes.h"
 
 struct TextContext;
 

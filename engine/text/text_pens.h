@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/win_types.h"
-#include "text/text_attributes.h"
+#include "core/text_attributes.h"
 
 // Ruled-line style code (0-7) to a width in hundredths of a millimetre and
 // a pen style; -1 for other codes, the outputs then untouched.

@@ -7,7 +7,7 @@
 
 #include "core/job_context.h"
 #include "core/job_table.h"
-#include "core/little_endian.h"
+#include "platform/little_endian.h"
 #include "draw/bevel.h"
 #include "draw/brush_item.h"
 #include "draw/device_layer.h"
@@ -15,7 +15,7 @@
 #include "draw/effect_cache.h"
 #include "draw/effect_frame.h"
 #include "draw/units.h"
-#include "forms/form_format.h"
+#include "core/form_format.h"
 #include "platform/win.h"
 #include "text/deco_geometry.h"
 #include "text/decorated_text.h"

@@ -8,7 +8,7 @@
 
 #include "draw/effect_pictures.h"
 #include "platform/win_types.h"
-#include "text/text_attributes.h"
+#include "core/text_attributes.h"
 
 // Pictures of renderTextBitmap.
 constexpr int32_t WARP_PICTURE_COLOUR = 0; // the text in its colours and brush

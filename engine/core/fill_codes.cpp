@@ -1,4 +1,4 @@
-#include "draw/fill_codes.h"
+#include "core/fill_codes.h"
 
 int32_t pdfFillCode(int32_t fillCode) {
     if (fillCode <= FILL_PLAIN_LAST) return fillCode;

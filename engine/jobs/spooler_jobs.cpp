@@ -1,4 +1,4 @@
-#include "core/spooler_jobs.h"
+#include "jobs/spooler_jobs.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 // document the job gets a printer DC made with them, during a document the
 // job's DC takes them from the next page on (resetPrinterDevMode), and on
 // request they become the printer's defaults too.
-#include "core/job_printer_settings.h"
+#include "jobs/job_printer_settings.h"
 
 #include <cstring>
 #include <string>
@@ -10,17 +10,17 @@
 
 #include "core/bounded_text.h"
 #include "core/command_recorder.h"
-#include "core/document_lifecycle.h"
+#include "jobs/document_lifecycle.h"
 #include "core/export_guard.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
-#include "core/page_setup.h"
-#include "core/printer_codes.h"
-#include "core/printer_handle.h"
-#include "core/printer_settings_text.h"
+#include "jobs/page_setup.h"
+#include "jobs/printer_codes.h"
+#include "jobs/printer_handle.h"
+#include "jobs/printer_settings_text.h"
 #include "core/string_modes.h"
 #include "draw/units.h"
-#include "forms/form_format.h"
+#include "core/form_format.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 

@@ -1,4 +1,4 @@
-#include "core/printer_settings.h"
+#include "jobs/printer_settings.h"
 
 #include "kbrapi101.h"
 

@@ -1,4 +1,4 @@
-#include "core/job_open.h"
+#include "jobs/job_open.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,14 +7,14 @@
 
 #include "core/bounded_text.h"
 #include "core/command_recorder.h"
-#include "core/document_lifecycle.h"
+#include "jobs/document_lifecycle.h"
 #include "core/export_guard.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
-#include "core/metafile_collection.h"
+#include "jobs/metafile_collection.h"
 #include "core/output_file.h"
-#include "core/page_images.h"
-#include "core/page_setup.h"
+#include "jobs/page_images.h"
+#include "jobs/page_setup.h"
 #include "core/result_codes.h"
 #include "core/units.h"
 #include "draw/device_layer.h"

@@ -1,4 +1,4 @@
-#include "forms/form_layout.h"
+#include "core/form_layout.h"
 
 #include <cstdlib>
 #include <cstring>

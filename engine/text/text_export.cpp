@@ -1,16 +1,16 @@
-#include "draw/text_export.h"
+#include "text/text_export.h"
 
 #include <cstring>
 #include <vector>
 
 #include "core/command_recorder.h"
-#include "core/document_lifecycle.h"
+#include "jobs/document_lifecycle.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
 #include "core/string_modes.h"
 #include "core/units.h"
 #include "draw/device_layer.h"
-#include "draw/font_export.h"
+#include "text/font_export.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"

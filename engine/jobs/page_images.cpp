@@ -1,4 +1,4 @@
-#include "core/page_images.h"
+#include "jobs/page_images.h"
 
 #include <cstring>
 #include <new>

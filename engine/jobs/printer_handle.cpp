@@ -1,4 +1,4 @@
-#include "core/printer_handle.h"
+#include "jobs/printer_handle.h"
 
 #include <new>
 

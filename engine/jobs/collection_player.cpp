@@ -2,7 +2,7 @@
 // nothing in it is trusted: the table must lie inside the file, every page
 // inside the file after it, and every page's bytes must be a metafile the
 // platform's loader takes, before the page is opened on the printer.
-#include "core/collection_player.h"
+#include "jobs/collection_player.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,10 +11,10 @@
 
 #include "core/bounded_text.h"
 #include "core/collection_format.h"
-#include "core/document_lifecycle.h"
+#include "jobs/document_lifecycle.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
-#include "core/printer_settings.h"
+#include "jobs/printer_settings.h"
 #include "core/result_codes.h"
 #include "draw/device_layer.h"
 #include "kbrapi101.h"

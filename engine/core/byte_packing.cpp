@@ -1,4 +1,4 @@
-#include "draw/byte_packing.h"
+#include "core/byte_packing.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <new>
 #include <zlib.h>
 
-#include "draw/packing_format.h"
+#include "core/packing_format.h"
 #include "platform/win.h"
 
 int32_t deflateBufferCapacity(int32_t inputLength) {

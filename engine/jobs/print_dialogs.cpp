@@ -2,7 +2,7 @@
 // user chooses the printer, the pages and the copies, and the chosen
 // printer's DC becomes the job's output. kbGetPrintDC offers the
 // print-setup dialog without a job; its DC belongs to the caller.
-#include "core/print_dialogs.h"
+#include "jobs/print_dialogs.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "core/bounded_text.h"
-#include "core/document_lifecycle.h"
+#include "jobs/document_lifecycle.h"
 #include "core/export_guard.h"
 #include "core/job_devices.h"
-#include "core/job_printer_settings.h"
+#include "jobs/job_printer_settings.h"
 #include "core/job_table.h"
-#include "core/printer_codes.h"
-#include "core/printer_handle.h"
-#include "core/printer_settings_text.h"
-#include "core/settings.h"
+#include "jobs/printer_codes.h"
+#include "jobs/printer_handle.h"
+#include "jobs/printer_settings_text.h"
+#include "jobs/settings.h"
 #include "core/string_modes.h"
 #include "draw/units.h"
-#include "forms/form_format.h"
+#include "core/form_format.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 

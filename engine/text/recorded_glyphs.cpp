@@ -2,7 +2,7 @@
 // glyph record and one picture per character and attribute set, taken from
 // the job's external-character file or rendered from the text's font at
 // 1440 dpi.
-#include "core/recorded_glyphs.h"
+#include "text/recorded_glyphs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +13,7 @@
 #include "core/command_recorder.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
-#include "core/little_endian.h"
+#include "platform/little_endian.h"
 #include "core/recording_format.h"
 #include "core/units.h"
 #include "draw/device_layer.h"

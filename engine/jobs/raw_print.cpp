@@ -1,10 +1,10 @@
-#include "core/raw_print.h"
+#include "jobs/raw_print.h"
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "core/document_lifecycle.h"
+#include "jobs/document_lifecycle.h"
 #include "core/export_guard.h"
 #include "kbrapi101.h"
 #include "platform/win.h"

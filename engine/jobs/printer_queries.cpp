@@ -3,19 +3,19 @@
 // spooler attributes behind five numeric properties. Reading needs only the
 // right to use a printer; changing asks for the right to administer it,
 // and the spooler may still refuse.
-#include "core/printer_queries.h"
+#include "jobs/printer_queries.h"
 
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "core/document_lifecycle.h"
+#include "jobs/document_lifecycle.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
-#include "core/printer_codes.h"
-#include "core/printer_handle.h"
-#include "core/spooler_jobs.h"
+#include "jobs/printer_codes.h"
+#include "jobs/printer_handle.h"
+#include "jobs/spooler_jobs.h"
 #include "core/text_getter.h"
 #include "kbrapi101.h"
 #include "platform/win.h"

@@ -1,4 +1,4 @@
-#include "draw/font_export.h"
+#include "text/font_export.h"
 
 #include <cstring>
 #include <string>

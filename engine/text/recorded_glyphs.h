@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/job_recording_state.h"
-#include "text/text_attributes.h"
+#include "core/text_attributes.h"
 
 // Embeds the user-defined characters (lead bytes 0xF0 to 0xF9, or the
 // private-use units with a user-area code) of a text: from the job's

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/win_types.h"
-#include "text/text_context.h"
+#include "core/text_context.h"
 
 struct TextJobState {
     TextContext textContext;

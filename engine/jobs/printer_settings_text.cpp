@@ -1,11 +1,11 @@
-#include "core/printer_settings_text.h"
+#include "jobs/printer_settings_text.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "core/printer_codes.h"
-#include "core/spooler_jobs.h"
+#include "jobs/printer_codes.h"
+#include "jobs/spooler_jobs.h"
 
 const win::DWORD DEVMODE_TEXT_BITS[DEVMODE_TEXT_FIELDS] = {
     win::DM_ORIENTATION, win::DM_PAPERSIZE,     win::DM_PAPERLENGTH,  win::DM_PAPERWIDTH, win::DM_SCALE,

@@ -1,4 +1,4 @@
-#include "core/metafile_collection.h"
+#include "jobs/metafile_collection.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "core/page_setup.h"
+#include "jobs/page_setup.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include "core/result_codes.h"
 #include "core/units.h"
 #include "draw/device_layer.h"
-#include "draw/image_limits.h"
+#include "core/image_limits.h"
 #include "forms/form_sections.h"
 #include "platform/win.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/little_endian.h"
+#include "platform/little_endian.h"
 
 namespace form {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/export_guard.h"
-#include "core/printer_codes.h"
-#include "core/printer_handle.h"
-#include "core/printer_settings_text.h"
+#include "jobs/printer_codes.h"
+#include "jobs/printer_handle.h"
+#include "jobs/printer_settings_text.h"
 #include "core/text_getter.h"
 #include "draw/image_file.h"
 #include "kbrapi101.h"

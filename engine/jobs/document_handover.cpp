@@ -1,4 +1,4 @@
-#include "core/document_handover.h"
+#include "jobs/document_handover.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "core/job_store.h"
+#include "jobs/job_store.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "core/little_endian.h"
+#include "platform/little_endian.h"
 #include "platform/win.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "forms/form_format.h"
-#include "forms/form_layout.h"
+#include "core/form_format.h"
+#include "core/form_layout.h"
 
 // GDI state last selected for items, so that consecutive items with equal
 // settings reuse the selected objects. -1 means unknown.

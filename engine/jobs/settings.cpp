@@ -1,4 +1,4 @@
-#include "core/settings.h"
+#include "jobs/settings.h"
 
 #include <cstring>
 #include <string>
@@ -12,12 +12,12 @@
 #include "core/units.h"
 #include "draw/brush_plain.h"
 #include "draw/device_layer.h"
-#include "draw/fill_codes.h"
+#include "core/fill_codes.h"
 #include "draw/texture_brush.h"
 #include "forms/era_table.h"
 #include "forms/field_overrides.h"
 #include "forms/form_draw.h"
-#include "forms/form_format.h"
+#include "core/form_format.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "forms/form_format.h"
+#include "core/form_format.h"
 
 struct FormLayout {
     int32_t counts[form::FORM_KIND_COUNT];

@@ -1,4 +1,4 @@
-#include "core/document_lifecycle.h"
+#include "jobs/document_lifecycle.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,10 +8,10 @@
 #include "core/export_guard.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
-#include "core/metafile_collection.h"
+#include "jobs/metafile_collection.h"
 #include "core/output_file.h"
-#include "core/page_images.h"
-#include "core/page_setup.h"
+#include "jobs/page_images.h"
+#include "jobs/page_setup.h"
 #include "core/result_codes.h"
 #include "core/string_modes.h"
 #include "draw/dc_attributes.h"

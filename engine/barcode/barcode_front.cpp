@@ -6,7 +6,7 @@
 #include "barcode/barcode_params.h"
 #include "barcode/linear_symbol.h"
 #include "core/device_kind.h"
-#include "jobs/document_lifecycle.h"
+#include "core/page_start.h"
 #include "core/job_table.h"
 #include "core/result_codes.h"
 #include "core/units.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "barcode/chart_draw.h"
-#include "jobs/document_lifecycle.h"
+#include "core/page_start.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
 #include "core/command_recorder.h"

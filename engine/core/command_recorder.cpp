@@ -10,18 +10,18 @@
 #include <string_view>
 
 #include "core/job_context.h"
-#include "jobs/job_store.h"
 #include "core/job_table.h"
 #include "platform/little_endian.h"
 #include "core/output_file.h"
 #include "core/recording_format.h"
 #include "core/result_codes.h"
-#include "jobs/spooler_jobs.h"
 #include "core/byte_packing.h"
-#include "draw/image_file.h"
-#include "draw/units.h"
+#include "core/output_file.h"
+#include "core/units.h"
+#include "core/job_folders.h"
 #include "core/form_format.h"
-#include "forms/form_sections.h"
+#include "core/page_geometry.h"
+#include "core/quoted_fields.h"
 #include "platform/win.h"
 
 namespace {
@@ -382,7 +382,10 @@ bool packJoined(const std::vector<uint8_t> &joined, int32_t code, std::vector<ui
     return true;
 }
 
-int32_t packAndHandOver(JobContext &job) {
+
+} // namespace
+
+int32_t packFinishedRecording(JobContext &job, std::vector<uint8_t> &packed) {
     job.spoolJobId = 0;
     if (!writeRecord(job, rec::OP_END, nullptr, 0, {})) return FAILED;
     addPageIndexEntry(job);
@@ -390,7 +393,6 @@ int32_t packAndHandOver(JobContext &job) {
     const int32_t headerSize = settleHeader(job);
     std::vector<uint8_t> joined;
     if (!joinRecording(job, headerSize, joined)) return FAILED;
-    std::vector<uint8_t> packed;
     if (!packJoined(joined, readI32(job.recordingHeader.data(), rec::H_CODE), packed)) return FAILED;
     std::vector<uint8_t>().swap(joined);
     if (job.keepRecording) {
@@ -399,13 +401,8 @@ int32_t packAndHandOver(JobContext &job) {
         if (job.formSelection.fileName[0]) job.formResendPending = 1;
         return 0;
     }
-    const int32_t id = sendJobToPrintService(static_cast<int32_t>(packed.size()), packed.data());
-    if (id <= 0) return FAILED;
-    job.spoolJobId = id;
-    return id;
+    return RECORDING_FOR_PRINT_SERVICE;
 }
-
-} // namespace
 
 int32_t startRecording(int32_t handle, int32_t pageWidth, int32_t pageHeight, const char *) {
     JobContext *job = liveJob(handle);
@@ -413,20 +410,6 @@ int32_t startRecording(int32_t handle, int32_t pageWidth, int32_t pageHeight, co
     writeI32(job->recordingHeader.data(), rec::H_PAGE_WIDTH, pageWidth);
     writeI32(job->recordingHeader.data(), rec::H_PAGE_HEIGHT, pageHeight);
     return result(restartRecording(*job));
-}
-
-int32_t packRecording(int32_t handle) {
-    JobContext *job = liveJob(handle);
-    if (!job) return FAILED;
-    int32_t r = FAILED;
-    try {
-        r = packAndHandOver(*job);
-    } catch (const std::bad_alloc &) {
-        r = FAILED;
-    }
-    // Whatever became of it, the next document of the job starts afresh.
-    restartRecording(*job);
-    return r;
 }
 
 int32_t freeRecording(int32_t handle) {
@@ -480,25 +463,6 @@ int32_t beginRecordingPage(int32_t handle) {
                                  sel.offsetX, sel.offsetY);
     if (r == 0 && form::readI16(job->formHeader, form::HDR_VERSION) == form::FORM_VERSION_901)
         r = recordSelectSection(handle, job->sectionName);
-    return r;
-}
-
-int32_t closeRecording(int32_t handle, bool aborted) {
-    JobContext *job = liveJob(handle);
-    if (!job) return ERR_BAD_HANDLE;
-    if (!job->keepRecording) {
-        // An aborted last document still leaves the finished ones before it.
-        const bool finished = job->recordedDocumentsEnded > 0;
-        if (aborted && !finished) return freeRecording(handle);
-        return packRecording(handle);
-    }
-    int32_t r = 0;
-    if (job->writeKeptRecording && !aborted) {
-        if (job->packedRecording.empty()) r = FAILED;
-        else if (writeWholeFile(job->outputName, job->packedRecording.data(), job->packedRecording.size()) != 0)
-            r = ERR_FILE_WRITE;
-    }
-    std::vector<uint8_t>().swap(job->packedRecording);
     return r;
 }
 

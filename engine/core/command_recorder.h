@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "text/recorded_glyphs.h"
+struct JobContext;
+
 
 // The recording's life.
 int32_t startRecording(int32_t handle, int32_t pageWidth, int32_t pageHeight, const char *name);
@@ -15,15 +17,16 @@ int32_t recordStartDoc(int32_t handle, const char *documentName);
 int32_t recordEndPage(int32_t handle);
 int32_t recordEndDoc(int32_t handle);
 int32_t recordAbortDoc(int32_t handle);
-int32_t packRecording(int32_t handle);
 int32_t freeRecording(int32_t handle);
+// Ends the recording and packs it: a kept recording becomes the job's packed
+// bytes (0); any other is left in `packed` for the print service
+// (RECORDING_FOR_PRINT_SERVICE). -111 when a record or the packing fails.
+constexpr int32_t RECORDING_FOR_PRINT_SERVICE = 1;
+int32_t packFinishedRecording(JobContext &job, std::vector<uint8_t> &packed);
 
 // At every page opening: the page size of the form, and the form again when
 // it was selected while the document was started.
 int32_t beginRecordingPage(int32_t handle);
-// kbClose of a recording job: stores a recording that is not kept (the job
-// id), writes a kept one to the output name (0, -111 or -44).
-int32_t closeRecording(int32_t handle, bool aborted);
 // The kept packed recording: its size, or -111 when there is none.
 int32_t keptRecordingSize(int32_t handle);
 int32_t copyKeptRecording(int32_t handle, uint8_t *buffer);

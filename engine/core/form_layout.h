@@ -26,3 +26,16 @@ void freeLayoutArrays(FormLayout &layout);
 inline int32_t sectionInfoValue(const FormLayout &layout, int offset) {
     return form::readI32(layout.sectionInfo, offset);
 }
+
+constexpr int FIELD_PIECE_SIZE = 32;
+
+// One per DATA or DATA2 record. A system-code-page value of n bytes lies in
+// the pieces of ceil(n / 32) slots from the field's first slot, `length` in
+// the first slot only; a UTF-16 value lies whole in the first slot's textW
+// (owned), with length its units and the first piece byte 0.
+struct DataValueSlot {
+    int16_t length;
+    char piece[FIELD_PIECE_SIZE];
+    char16_t *textW;
+};
+static_assert(sizeof(DataValueSlot) == form::VALUE_SLOT_DATA, "value slot layout");

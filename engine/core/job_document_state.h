@@ -11,6 +11,9 @@ struct JobDocumentState {
     int32_t ready = 0;
     int32_t documentStarted = 0;
     int32_t pageOpen = 0;
+    // Opens the next page of the started document: the page lifecycle's step,
+    // set when the job is opened and run by beginPageIfNeeded.
+    int32_t (*openNextPage)(int32_t handle) = nullptr;
     int32_t documentAborted = 0;
     int32_t documentFetched = 0;
     int32_t pageCount = 0;

@@ -7,10 +7,22 @@
 #include <cstdint>
 #include <memory>
 
-#include "draw/dc_attributes.h"
 #include "platform/win_types.h"
 
 // Box of the item being rasterised, device dots of the page bitmap.
+// What saveDcAttributes put aside (kept in the JobContext).
+struct SavedDcAttributes {
+    int32_t bkMode = 0;
+    win::COLORREF textColour = 0;
+    win::COLORREF bkColour = 0;
+    int32_t saved = 0; // 1 between save and restore
+    // Pens and brushes replaced by the defaults, both surfaces of the pair.
+    win::HGDIOBJ penOld[2] = {};
+    win::HGDIOBJ brushOld[2] = {};
+    int32_t penSaved = 0;
+    int32_t brushSaved = 0;
+};
+
 struct RasterBox {
     int32_t left, top, width, height;
 };

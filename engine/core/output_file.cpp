@@ -65,3 +65,15 @@ void removePartialFile(const char *name) {
     win::DeleteFileA(name);
     win::SetLastError(error);
 }
+
+int fileSizeByName(const char *name) {
+    win::HANDLE f = win::CreateFileA(name, win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_EXISTING,
+                           win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == win::INVALID_HANDLE_VALUE) return -1;
+    win::DWORD high = 0;
+    win::DWORD low = win::GetFileSize(f, &high);
+    win::CloseHandle(f);
+    if (low == win::INVALID_FILE_SIZE && win::GetLastError() != win::ERROR_SUCCESS) return -1;
+    if (high != 0 || low > 0x7FFFFFFFu) return -1;
+    return static_cast<int>(low);
+}

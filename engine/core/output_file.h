@@ -16,3 +16,6 @@ using FilePieceWriter = std::function<bool(const uint8_t *, size_t)>;
 int32_t writeFilePieces(const char *name, const std::function<bool(const FilePieceWriter &)> &produce);
 // A file whose writing failed goes, so no cut copy is taken for the output.
 void removePartialFile(const char *name);
+// Size of the named file opened read-only; -1 when it cannot be opened or
+// its size does not fit the int result.
+int fileSizeByName(const char *name);

@@ -8,10 +8,11 @@
 #include "core/job_table.h"
 #include "core/units.h"
 #include "draw/device_layer.h"
-#include "forms/form_draw.h"
+#include "core/form_position.h"
+#include "draw/item_pen.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
-#include "text/vertical.h"
+#include "draw/rotation.h"
 
 using namespace win;
 

@@ -13,7 +13,6 @@
 #include "draw/object_shadows.h"
 #include "draw/rounded_rect.h"
 #include "draw/texture_colours.h"
-#include "draw/units.h"
 #include "platform/win.h"
 
 using namespace win;

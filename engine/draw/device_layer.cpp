@@ -13,9 +13,8 @@
 #include "draw/effect_pictures.h"
 #include "core/image_limits.h"
 #include "draw/page_bitmap_mode.h"
-#include "draw/units.h"
 #include "core/form_format.h"
-#include "forms/form_sections.h"
+#include "core/page_geometry.h"
 #include "platform/win_deferred.h"
 
 using namespace win;

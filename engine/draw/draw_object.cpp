@@ -10,12 +10,12 @@
 #include "core/units.h"
 #include "draw/arrow_heads.h"
 #include "draw/rounded_rect.h"
-#include "draw/units.h"
-#include "forms/form_draw.h"
-#include "forms/item_pen.h"
+#include "core/form_position.h"
+#include "draw/item_pen.h"
+#include "draw/item_pen.h"
 #include "platform/win.h"
 #include "core/text_attributes.h"
-#include "text/text_pens.h"
+#include "draw/item_pen.h"
 
 using namespace win;
 

@@ -8,7 +8,6 @@
 #include "draw/brush_item.h"
 #include "draw/device_layer.h"
 #include "core/fill_codes.h"
-#include "draw/units.h"
 #include "platform/win.h"
 
 using namespace win;

@@ -11,7 +11,7 @@
 #include "draw/device_layer.h"
 #include "draw/dib_image.h"
 #include "draw/external_glyph_format.h"
-#include "text/vertical.h"
+#include "draw/rotation.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "core/export_guard.h"
 #include "core/job_context.h"
-#include "jobs/document_lifecycle.h"
+#include "core/page_start.h"
 #include "core/job_table.h"
 #include "core/units.h"
 #include "draw/bmp_reader.h"

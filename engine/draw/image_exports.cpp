@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "core/command_recorder.h"
-#include "jobs/document_lifecycle.h"
+#include "core/page_start.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
 #include "core/result_codes.h"
@@ -13,8 +13,8 @@
 #include "core/units.h"
 #include "draw/image_draw.h"
 #include "draw/image_file.h"
-#include "draw/units.h"
-#include "forms/form_draw.h"
+#include "core/job_folders.h"
+#include "core/form_position.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 

@@ -71,14 +71,3 @@ int undecodedFileResult(const char *path) {
     return -3;
 }
 
-int fileSizeByName(const char *name) {
-    HANDLE f = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return -1;
-    DWORD high = 0;
-    DWORD low = GetFileSize(f, &high);
-    CloseHandle(f);
-    if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return -1;
-    if (high != 0 || low > 0x7FFFFFFFu) return -1;
-    return static_cast<int>(low);
-}

@@ -47,6 +47,3 @@ template <class Decode> int decodeImageFile(const char *path, Decode &&decode) {
     return result;
 }
 
-// Size of the named file opened read-only; -1 when it cannot be opened or
-// its size does not fit the int result.
-int fileSizeByName(const char *name);

@@ -13,9 +13,8 @@
 #include "draw/effect_frame.h"
 #include "draw/effect_pictures.h"
 #include "draw/gradient_brush.h"
-#include "draw/units.h"
 #include "core/form_format.h"
-#include "forms/item_pen.h"
+#include "draw/item_pen.h"
 #include "platform/win.h"
 
 using namespace win;

@@ -20,15 +20,17 @@
 #include "forms/grid_description.h"
 #include "forms/grid_values.h"
 #include "forms/item_drawers.h"
-#include "forms/item_pen.h"
+#include "draw/item_pen.h"
 #include "forms/item_values.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
 #include "text/item_font.h"
 #include "text/pdf_font_map.h"
 #include "core/text_attributes.h"
+#include "core/form_position.h"
 #include "text/text_box.h"
 #include "text/text_chars.h"
+#include "text/recorded_glyphs.h"
 
 using namespace form;
 

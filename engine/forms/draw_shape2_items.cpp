@@ -22,13 +22,13 @@
 #include "core/fill_codes.h"
 #include "draw/rounded_rect.h"
 #include "draw/smooth_outline.h"
-#include "draw/units.h"
 #include "forms/form_draw.h"
 #include "core/form_format.h"
 #include "core/form_layout.h"
 #include "forms/item_drawers.h"
-#include "forms/item_pen.h"
+#include "draw/item_pen.h"
 #include "core/shape2_item_format.h"
+#include "core/form_position.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
 
@@ -325,14 +325,6 @@ private:
 };
 
 } // namespace
-
-int32_t penWidthTo96Dpi(int32_t handle, int32_t code) {
-    const JobContext *job = liveJob(handle);
-    if (job == nullptr) return 0;
-    if (code >= PEN_CODE_MM100) return saturateToInt32((int64_t{code} - PEN_CODE_MM100) * 1000 / 26458);
-    if (job->dotDpi <= 0) return code;
-    return saturateToInt32(int64_t{code} * 96 / job->dotDpi);
-}
 
 int32_t drawLine2Item(int32_t handle, int32_t index) {
     JobContext *job = nullptr;

@@ -17,8 +17,9 @@
 #include "forms/form_draw.h"
 #include "core/form_format.h"
 #include "core/form_layout.h"
+#include "core/form_position.h"
 #include "forms/item_drawers.h"
-#include "forms/item_pen.h"
+#include "draw/item_pen.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
 

@@ -21,7 +21,7 @@
 #include "core/form_format.h"
 #include "core/form_layout.h"
 #include "forms/item_drawers.h"
-#include "forms/item_pen.h"
+#include "draw/item_pen.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
 #include "text/decorated_text.h"

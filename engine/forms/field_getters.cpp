@@ -9,7 +9,7 @@
 #include "core/job_table.h"
 #include "core/result_codes.h"
 #include "core/string_modes.h"
-#include "draw/units.h"
+#include "core/units.h"
 #include "forms/field_values.h"
 #include "forms/form_fields.h"
 #include "forms/getter_texts.h"

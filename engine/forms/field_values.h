@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/form_format.h"
+#include "core/form_layout.h"
 
 constexpr int32_t FIELD_ERR_MEMORY = -4;
 constexpr int32_t FIELD_ERR_NO_FIELD = -70;
@@ -15,19 +16,8 @@ constexpr int32_t FIELD_ERR_MASK = -71;
 constexpr int32_t FIELD_ERR_DOES_NOT_FIT = -72;
 
 constexpr int FIELD_NAME_MAX = 30; // bytes (units for the UTF-16 setter)
-constexpr int FIELD_PIECE_SIZE = 32;
 constexpr int FIELD_VALUE_MAX = 32767; // the length word is 16 bits
 
-// One per DATA or DATA2 record. A system-code-page value of n bytes lies in
-// the pieces of ceil(n / 32) slots from the field's first slot, `length` in
-// the first slot only; a UTF-16 value lies whole in the first slot's textW
-// (owned), with length its units and the first piece byte 0.
-struct DataValueSlot {
-    int16_t length;
-    char piece[FIELD_PIECE_SIZE];
-    char16_t *textW;
-};
-static_assert(sizeof(DataValueSlot) == form::VALUE_SLOT_DATA, "value slot layout");
 
 struct FormLayout;
 struct JobContext;

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "core/command_recorder.h"
-#include "jobs/document_lifecycle.h"
+#include "core/page_start.h"
 #include "core/export_guard.h"
 #include "core/job_context.h"
 #include "core/job_devices.h"
@@ -15,25 +15,17 @@
 #include "draw/draw_object.h"
 #include "draw/effect_pictures.h"
 #include "draw/object_shadows.h"
-#include "draw/units.h"
 #include "forms/computed_fields.h"
 #include "forms/field_values.h"
 #include "forms/form_walk.h"
 #include "forms/item_drawers.h"
-#include "forms/item_pen.h"
+#include "draw/item_pen.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 
 using namespace form;
 
 namespace {
-
-int32_t toDevice(int64_t v, int32_t cell, int32_t zoom, int32_t origin, int32_t section, int32_t dpi) {
-    const int64_t t = ((v + cell) * zoom / 100 - origin + section) * dpi / 1440;
-    if (t > INT32_MAX) return INT32_MAX;
-    if (t < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(t);
-}
 
 struct Dispatch {
     int32_t handle;
@@ -74,47 +66,6 @@ ItemDrawerTable &itemDrawers() {
          drawPolygon2Item, drawText2Item, drawData2Item},
         drawGridCellFonts};
     return table;
-}
-
-int32_t formToDeviceX(const JobContext &job, int32_t x) {
-    return toDevice(x, job.labelCellX, job.zoom, job.originOffsetX, job.sectionOffsetX, job.outputDpi);
-}
-
-int32_t formToDeviceY(const JobContext &job, int32_t y) {
-    return toDevice(y, job.labelCellY, job.zoom, job.originOffsetY, job.sectionOffsetY, job.outputDpi);
-}
-
-int32_t penWidthToDots(int32_t handle, int32_t code) {
-    const JobContext *job = liveJob(handle);
-    if (job == nullptr) return 0;
-    const bool dots = isPrinterOrPdf(*job);
-    return penCodeToDots(code, job->outputDpi, job->dotDpi, job->zoom, dots);
-}
-
-int32_t penWidthForDpi(int32_t handle, int32_t code, int32_t dpi, int32_t percent) {
-    const JobContext *job = liveJob(handle);
-    if (job == nullptr) return 0;
-    return penCodeToDots(code, dpi, job->dotDpi, percent, isPrinter(*job));
-}
-
-win::HPEN createItemPen(int32_t handle, int32_t width, int32_t style, win::COLORREF colour, int32_t cap,
-                        int32_t join) {
-    const JobContext *job = liveJob(handle);
-    if (job == nullptr) return nullptr;
-    if (colorOutput(*job) == 0) colour = 0;
-    if (job->osPlatformId == 2 && width > 1) {
-        const int capBits = cap == 1   ? win::PS_ENDCAP_SQUARE
-                            : cap == 2 ? win::PS_ENDCAP_FLAT
-                                       : win::PS_ENDCAP_ROUND;
-        const int joinBits = join == 1   ? win::PS_JOIN_MITER
-                             : join == 2 ? win::PS_JOIN_BEVEL
-                                         : win::PS_JOIN_ROUND;
-        const win::LOGBRUSH brush{win::BS_SOLID, colour, 0};
-        return win::ExtCreatePen(static_cast<win::DWORD>(win::PS_GEOMETRIC | style | capBits | joinBits),
-                                 static_cast<win::DWORD>(width), &brush, 0, nullptr);
-    }
-    if (style != win::PS_SOLID && width > 1) width = 1;
-    return win::CreatePen(style, width, colour);
 }
 
 namespace {

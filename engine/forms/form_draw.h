@@ -22,11 +22,6 @@ ItemDrawerTable &itemDrawers();
 int32_t drawPageItems(int32_t handle);
 int32_t drawGroupItem(int32_t handle, int32_t index);
 
-// A form coordinate in twips to output dots (x with the label cell, the
-// origin and the section offset; likewise y).
-int32_t formToDeviceX(const JobContext &job, int32_t x);
-int32_t formToDeviceY(const JobContext &job, int32_t y);
-
 // A shape for the effect passes of drawShape; geometry in twips, points
 // already in dots of the effect resolution.
 struct ShapeArgs {
@@ -46,8 +41,3 @@ struct ShapeArgs {
 // Nothing in direct mode (0); the main pass's result, or -1 when neither a
 // shadow nor a frame is asked for, else the last pass's result.
 int32_t drawShape(int32_t handle, const ShapeArgs &shape);
-
-// A pen for items: geometric with cap and join on NT platforms for widths
-// above 1, else a cosmetic pen; black on monochrome output.
-win::HPEN createItemPen(int32_t handle, int32_t width, int32_t style, win::COLORREF colour, int32_t cap,
-                        int32_t join);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/command_recorder.h"
-#include "jobs/document_lifecycle.h"
+#include "core/page_start.h"
 #include "core/export_guard.h"
 #include "core/job_context.h"
 #include "core/job_table.h"

@@ -11,7 +11,7 @@
 
 #include "core/bounded_text.h"
 #include "core/collection_format.h"
-#include "jobs/document_lifecycle.h"
+#include "core/page_start.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
 #include "jobs/printer_settings.h"

@@ -5,6 +5,7 @@
 
 #include "core/bounded_text.h"
 #include "core/command_recorder.h"
+#include "jobs/recording_handover.h"
 #include "core/export_guard.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
@@ -14,10 +15,12 @@
 #include "jobs/page_setup.h"
 #include "core/result_codes.h"
 #include "core/string_modes.h"
+#include "core/page_geometry.h"
+#include "core/page_start.h"
 #include "draw/dc_attributes.h"
 #include "draw/device_layer.h"
 #include "forms/field_values.h"
-#include "forms/form_sections.h"
+#include "jobs/form_sections.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
@@ -280,7 +283,7 @@ int32_t reapplyDrawingState(int32_t handle) {
     return rc;
 }
 
-int32_t beginPageIfNeeded(int32_t handle) {
+int32_t openNextPage(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     if (!job->documentStarted) return ERR_NO_DOCUMENT;

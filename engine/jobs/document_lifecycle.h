@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// -3, -32 without a document, 0 when a page is open, else opens one.
-int32_t beginPageIfNeeded(int32_t handle);
+// -3, -32 without a document, 0 when a page is open, else opens one: the
+// step behind beginPageIfNeeded.
+int32_t openNextPage(int32_t handle);
 // A PDF job's document left open (a page too) finished as kbEndPage and
 // kbEndDoc finish it; 0 when there was none to finish, else their result.
 int32_t finishOpenPdfDocument(int32_t handle);

@@ -7,6 +7,7 @@
 
 #include "core/bounded_text.h"
 #include "core/command_recorder.h"
+#include "jobs/recording_handover.h"
 #include "jobs/document_lifecycle.h"
 #include "core/export_guard.h"
 #include "core/job_devices.h"
@@ -19,7 +20,7 @@
 #include "core/units.h"
 #include "draw/device_layer.h"
 #include "draw/pattern_bitmaps.h"
-#include "forms/form_sections.h"
+#include "jobs/form_sections.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
@@ -236,6 +237,7 @@ void releaseJob(int32_t handle, JobContext *job) {
 int32_t allocateJob(JobContext **out) {
     JobContext *job = new (std::nothrow) JobContext{};
     if (!job) return 0;
+    job->openNextPage = openNextPage;
     const int32_t handle = registerJobContext(job);
     if (!handle) {
         delete job;

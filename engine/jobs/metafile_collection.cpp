@@ -11,6 +11,7 @@
 #include "core/job_devices.h"
 #include "core/job_table.h"
 #include "core/result_codes.h"
+#include "core/output_file.h"
 #include "draw/image_file.h"
 #include "platform/win.h"
 

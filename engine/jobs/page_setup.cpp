@@ -10,7 +10,7 @@
 #include "core/units.h"
 #include "draw/device_layer.h"
 #include "core/image_limits.h"
-#include "forms/form_sections.h"
+#include "core/page_geometry.h"
 #include "platform/win.h"
 
 int32_t printerOriginOffset(int32_t offset, int32_t margin, int32_t printerOffset, int32_t offsetRule,

@@ -20,7 +20,7 @@
 #include "jobs/printer_settings_text.h"
 #include "jobs/settings.h"
 #include "core/string_modes.h"
-#include "draw/units.h"
+#include "core/units.h"
 #include "core/form_format.h"
 #include "kbrapi101.h"
 #include "platform/win.h"

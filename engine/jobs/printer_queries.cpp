@@ -17,6 +17,7 @@
 #include "jobs/printer_handle.h"
 #include "jobs/spooler_jobs.h"
 #include "core/text_getter.h"
+#include "core/quoted_fields.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 

@@ -10,6 +10,7 @@
 #include "jobs/printer_handle.h"
 #include "jobs/printer_settings_text.h"
 #include "core/text_getter.h"
+#include "core/output_file.h"
 #include "draw/image_file.h"
 #include "kbrapi101.h"
 #include "platform/win.h"

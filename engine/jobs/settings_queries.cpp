@@ -8,7 +8,6 @@
 #include "core/result_codes.h"
 #include "jobs/settings.h"
 #include "core/units.h"
-#include "draw/units.h"
 #include "core/form_format.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/command_recorder.h"
-#include "jobs/document_lifecycle.h"
+#include "core/page_start.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
 #include "core/result_codes.h"
@@ -19,6 +19,7 @@
 #include "draw/rounded_rect.h"
 #include "forms/form_draw.h"
 #include "core/form_format.h"
+#include "core/form_position.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"

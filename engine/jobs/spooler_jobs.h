@@ -18,9 +18,3 @@ int32_t findNewestJobByDocument(const char *printer, const char *documentName);
 // "%hd:%hd:%hd %hd/%hd/%hd" of a UTC time in local time: 0, or -1, -2, -3
 // when the conversion to a file time, to local time or back fails.
 int32_t formatJobTime(const win::SYSTEMTIME &time, std::string *text);
-// The `index`-th (from 0) comma-separated field of text[start, length) with
-// double quotes dropped and commas inside them kept. Copies at most
-// fieldSize - 1 bytes and a NUL into `field`; returns the field's whole
-// length (so a result >= fieldSize says it was cut), -1 for a negative index.
-int32_t getQuotedField(int32_t index, int32_t start, int32_t length, const char *text, char *field,
-                       size_t fieldSize);

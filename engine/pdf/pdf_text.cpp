@@ -12,7 +12,7 @@
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_number_format.h"
 #include "platform/win_kernel.h"
-#include "text/text_chars.h"
+#include "core/char_codes.h"
 
 namespace pdf {
 namespace {

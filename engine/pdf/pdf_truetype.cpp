@@ -9,7 +9,7 @@
 #include "pdf/pdf_vertical_forms.h"
 #include "platform/gdi_font.h"
 #include "platform/win_gdi.h"
-#include "text/text_chars.h"
+#include "core/char_codes.h"
 
 namespace pdf {
 namespace {

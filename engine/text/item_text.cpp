@@ -11,7 +11,7 @@
 #include "core/job_table.h"
 #include "platform/little_endian.h"
 #include "draw/device_layer.h"
-#include "forms/field_values.h"
+#include "core/form_layout.h"
 #include "platform/win.h"
 #include "core/text_attributes.h"
 #include "text/line_render.h"

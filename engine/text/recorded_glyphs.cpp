@@ -20,7 +20,6 @@
 #include "draw/dib_image.h"
 #include "draw/effect_pictures.h"
 #include "draw/external_glyphs.h"
-#include "draw/units.h"
 #include "text/external_char.h"
 #include "text/item_font.h"
 #include "platform/win.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/command_recorder.h"
-#include "jobs/document_lifecycle.h"
+#include "core/page_start.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
 #include "core/string_modes.h"
@@ -16,6 +16,7 @@
 #include "platform/win.h"
 #include "text/free_text.h"
 #include "text/text_box.h"
+#include "text/recorded_glyphs.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "text/text_pens.h"
 
 #include "core/units.h"
-#include "forms/form_draw.h"
 #include "platform/win.h"
 
 namespace {
@@ -36,17 +35,6 @@ int32_t ruledLineStyle(int32_t code, int32_t *outWidth, int32_t *outStyle) {
     return 0;
 }
 
-win::HPEN createTextOutlinePen(int32_t handle, const TextAttributes2 &record, int32_t variant, int32_t dpi,
-                               int32_t zoom) {
-    const TextAttributes &a = record.base;
-    const int32_t style = a.outline == 1 ? record.outlineStyle : 5;
-    win::COLORREF colour = 0;
-    if (variant != 1) colour = record.outlineWidth != 0 ? record.outlineColor : a.textColor;
-    const int32_t width =
-        static_cast<int32_t>(static_cast<int64_t>(mm100ToDevice(record.outlineWidth, dpi)) * zoom / 100);
-    return createItemPen(handle, width, style, colour, record.outlineCap, record.outlineJoin);
-}
-
 int32_t fontTextHeightA(win::HDC dc, win::HFONT font, const char *text, int32_t length) {
     return textHeight(dc, font, text, length, win::GetTextExtentPoint32A);
 }
@@ -55,11 +43,3 @@ int32_t fontTextHeightW(win::HDC dc, win::HFONT font, const char16_t *text, int3
     return textHeight(dc, font, text, length, win::GetTextExtentPoint32W);
 }
 
-void multiplyMatrix3(const double a[9], const double b[9], double out[9]) {
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            double sum = 0;
-            for (int k = 0; k < 3; ++k) sum += a[i * 3 + k] * b[k * 3 + j];
-            out[i * 3 + j] = sum;
-        }
-}

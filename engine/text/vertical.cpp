@@ -7,6 +7,7 @@
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/units.h"
+#include "draw/rotation.h"
 #include "text/text_pens.h"
 
 namespace {
@@ -26,13 +27,6 @@ constexpr PunctEntry PUNCT_TABLE[] = {
     {0x8162, u'\uFF5C', PUNCT_TURNED},  {0x8160, u'\uFF5E', PUNCT_TURNED},  {0x8151, u'\uFF3F', PUNCT_TURNED},
     {0x8144, u'\uFF0E', PUNCT_SHIFTED}, {0x8146, u'\uFF1A', PUNCT_TURNED},
 };
-
-// Offsets of characters far off any page come out of the products below
-// beyond 32 bits: they are truncated toward zero and held to the range.
-int32_t truncated(double v) {
-    if (std::isnan(v)) return 0;
-    return static_cast<int32_t>(std::clamp(std::trunc(v), double{INT32_MIN}, double{INT32_MAX}));
-}
 
 } // namespace
 
@@ -54,26 +48,10 @@ int32_t verticalPunctClassW(const char16_t *text) {
     return PUNCT_NONE;
 }
 
-double degreesToRadians(double degrees) { return degrees * 3.14159 / 180.0; }
-
-double degToRad(double degrees) { return degrees * 3.141593 / 180.0; }
-
-int32_t rotatePoint(int32_t angle, int32_t x, int32_t y, int32_t *outX, int32_t *outY) {
-    const double r = degToRad(angle);
-    const double c = std::cos(r), s = std::sin(r);
-    const double point[9] = {static_cast<double>(x), static_cast<double>(y), 1, 0, 0, 0, 0, 0, 0};
-    const double turn[9] = {c, s, 0, -s, c, 0, 0, 0, 1};
-    double out[9];
-    multiplyMatrix3(point, turn, out);
-    *outX = truncated(out[0]);
-    *outY = truncated(out[1]);
-    return 0;
-}
-
 void rotationOffset(double a, double b, int32_t angle, int32_t *outDx, int32_t *outDy) {
     const double t = degreesToRadians(angle);
-    *outDx = truncated(a * std::cos(t) + b * std::sin(t) - a);
-    *outDy = truncated(-(a * std::sin(t) - b * std::cos(t) + b));
+    *outDx = truncatedToInt32(a * std::cos(t) + b * std::sin(t) - a);
+    *outDy = truncatedToInt32(-(a * std::sin(t) - b * std::cos(t) + b));
 }
 
 int32_t rotatedCharOffset(int32_t angle, int32_t doubleByte, int32_t width, int32_t height, int32_t *outX,
@@ -82,8 +60,8 @@ int32_t rotatedCharOffset(int32_t angle, int32_t doubleByte, int32_t width, int3
     const double g = std::sqrt(dw * dw + dh * dh);
     const double f = doubleByte == 1 ? 36.9 : 56.3;
     const double s = (angle * 10.0 - f * 10.0) * 3.14159265358979 / 1800.0;
-    *outX = truncated((dw - g * std::cos(s)) * 1000.0);
-    *outY = truncated((dh + g * std::sin(s)) * 1000.0);
+    *outX = truncatedToInt32((dw - g * std::cos(s)) * 1000.0);
+    *outY = truncatedToInt32((dh + g * std::sin(s)) * 1000.0);
     return 0;
 }
 
@@ -99,8 +77,8 @@ int32_t rotatedTextOrigin(int32_t handle, int32_t angle, int32_t faceFlag, int32
         sw = width;
         sh = height;
     }
-    *outX = truncated((width / 2 - rx + (int64_t{sh} - sw) / 2) * 1000.0);
-    *outY = truncated((height / 2 + ry + (int64_t{sw} - sh) / 2) * 1000.0);
+    *outX = truncatedToInt32((width / 2 - rx + (int64_t{sh} - sw) / 2) * 1000.0);
+    *outY = truncatedToInt32((height / 2 + ry + (int64_t{sw} - sh) / 2) * 1000.0);
     return 0;
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "draw/rotation.h"
+
 // Punctuation classes of vertical writing.
 constexpr int32_t PUNCT_NONE = 0;
 constexpr int32_t PUNCT_TURNED = 1;  // brackets, bars and the like
@@ -14,13 +16,6 @@ constexpr int32_t PUNCT_DASH = 3;    // drawn as a box-drawing bar in vertical P
 int32_t verticalPunctClassA(const char *text);
 int32_t verticalPunctClassW(const char16_t *text);
 
-// Degrees to radians with the five-decimal pi the offsets were tuned with.
-double degreesToRadians(double degrees);
-// Degrees to radians as the drawing layer turns pictures (pi as 3.141593).
-double degToRad(double degrees);
-
-// The integer point (x, y) turned counter-clockwise by angle degrees.
-int32_t rotatePoint(int32_t angle, int32_t x, int32_t y, int32_t *outX, int32_t *outY);
 // How far to move a character turned about its top-left corner so that its
 // centre stays where the upright one's would be; a and b are half its width
 // and height.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "barcode/barcode_support.h"
-#include "core/document_lifecycle.h"
+#include "core/page_start.h"
 #include "core/job_table.h"
 #include "kbrapi101.h"
 #include "platform/win.h"

@@ -11,8 +11,8 @@
 #include <numeric>
 
 #include "collection_fixture.h"
-#include "core/little_endian.h"
-#include "core/metafile_collection.h"
+#include "platform/little_endian.h"
+#include "jobs/metafile_collection.h"
 #include "platform/emf_format.h"
 
 namespace {

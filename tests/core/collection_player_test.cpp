@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "collection_fixture.h"
-#include "core/collection_player.h"
-#include "core/document_lifecycle.h"
-#include "core/little_endian.h"
+#include "jobs/collection_player.h"
+#include "core/page_start.h"
+#include "platform/little_endian.h"
 #include "support/print_server.h"
 
 namespace {

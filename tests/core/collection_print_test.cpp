@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "collection_fixture.h"
-#include "core/collection_player.h"
+#include "jobs/collection_player.h"
 #include "support/print_server.h"
 #include "support/shell_command.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "collection_fixture.h"
-#include "core/collection_player.h"
+#include "jobs/collection_player.h"
 
 namespace {
 

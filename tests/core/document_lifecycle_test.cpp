@@ -7,8 +7,8 @@
 #include <regex>
 #include <vector>
 
-#include "core/document_lifecycle.h"
-#include "core/page_setup.h"
+#include "core/page_start.h"
+#include "jobs/page_setup.h"
 #include "core/string_modes.h"
 
 namespace {

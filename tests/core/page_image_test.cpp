@@ -12,7 +12,7 @@
 
 #include "../support/form_builder.h"
 #include "../support/picture_files.h"
-#include "core/document_lifecycle.h"
+#include "core/page_start.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "kbrapi101.h"

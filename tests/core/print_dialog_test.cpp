@@ -12,7 +12,7 @@
 #include <iterator>
 #include <thread>
 
-#include "core/print_dialogs.h"
+#include "jobs/print_dialogs.h"
 #include "support/form_builder.h"
 #include "support/print_server.h"
 #include "support/x_display.h"

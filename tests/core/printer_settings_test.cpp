@@ -10,8 +10,8 @@
 #include <iterator>
 #include <regex>
 
-#include "core/printer_queries.h"
-#include "core/printer_settings_text.h"
+#include "jobs/printer_queries.h"
+#include "jobs/printer_settings_text.h"
 #include "support/form_builder.h"
 #include "support/print_server.h"
 

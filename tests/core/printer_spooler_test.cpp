@@ -9,8 +9,9 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "core/document_lifecycle.h"
-#include "core/spooler_jobs.h"
+#include "core/page_start.h"
+#include "core/quoted_fields.h"
+#include "jobs/spooler_jobs.h"
 #include "support/print_server.h"
 
 using kbtest::PrintServer;

@@ -4,9 +4,9 @@
 
 #include "core_fixture.h"
 
-#include "core/document_handover.h"
-#include "draw/font_export.h"
-#include "draw/text_export.h"
+#include "jobs/document_handover.h"
+#include "text/font_export.h"
+#include "text/text_export.h"
 #include "platform/win_gdi.h"
 #include "platform/win_spool.h"
 

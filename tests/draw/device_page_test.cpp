@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/document_lifecycle.h"
+#include "core/page_start.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "draw/device_layer.h"

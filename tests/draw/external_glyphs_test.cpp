@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "core/little_endian.h"
+#include "platform/little_endian.h"
 #include "draw/device_layer.h"
 #include "draw/external_glyph_format.h"
 #include "draw/external_glyphs.h"

@@ -13,7 +13,7 @@
 
 #include "../platform/emf_builder.h"
 #include "../support/form_builder.h"
-#include "core/document_lifecycle.h"
+#include "core/page_start.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "draw/image_draw.h"

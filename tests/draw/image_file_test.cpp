@@ -4,6 +4,7 @@
 
 #include "draw/image_file.h"
 #include "image_fixtures.h"
+#include "core/output_file.h"
 
 namespace {
 

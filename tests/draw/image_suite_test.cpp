@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "../support/form_builder.h"
-#include "core/document_lifecycle.h"
+#include "core/page_start.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "draw/image_draw.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/document_lifecycle.h"
+#include "core/page_start.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "draw/bevel.h"
@@ -21,7 +21,7 @@
 #include "platform/win.h"
 #include "support/job_devices_fixture.h"
 #include "support/page_bitmap.h"
-#include "text/text_attributes.h"
+#include "core/text_attributes.h"
 
 namespace {
 

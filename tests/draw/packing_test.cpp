@@ -1,7 +1,7 @@
 // Packed bytes: deflate plus the additive scrambler, as the built-in
 // textures and packed recordings store them, checked against zlib and
 // Python's zlib reading the unscrambled stream.
-#include "draw/byte_packing.h"
+#include "core/byte_packing.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "draw/builtin_textures.h"
-#include "draw/packing_format.h"
+#include "core/packing_format.h"
 #include "kbrapi101.h"
 
 namespace {

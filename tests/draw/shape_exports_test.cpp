@@ -8,7 +8,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "core/document_lifecycle.h"
+#include "jobs/document_lifecycle.h"
 #include "draw/device_layer.h"
 #include "draw/polygon_points.h"
 #include "draw/rounded_rect.h"

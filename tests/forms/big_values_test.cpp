@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "form_job_fixture.h"
-#include "forms/big_format.h"
+#include "core/big_format.h"
 #include "forms/item_values.h"
 
 using namespace form;

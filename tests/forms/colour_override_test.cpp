@@ -9,8 +9,9 @@
 
 #include "form_job_fixture.h"
 #include "forms/form_draw.h"
-#include "forms/form_format.h"
-#include "forms/grid_format.h"
+#include "core/form_format.h"
+#include "core/grid_format.h"
+#include "core/form_position.h"
 #include "support/page_raster.h"
 #include "support/shell_command.h"
 

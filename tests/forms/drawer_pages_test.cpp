@@ -10,10 +10,11 @@
 #include <sstream>
 
 #include "form_job_fixture.h"
-#include "forms/basic_item_format.h"
+#include "core/basic_item_format.h"
+#include "core/form_position.h"
 #include "forms/form_draw.h"
 #include "forms/item_drawers.h"
-#include "forms/item_pen.h"
+#include "draw/item_pen.h"
 #include "draw/device_layer.h"
 #include "draw/device_pdf_calls.h"
 #include "support/page_bitmap.h"

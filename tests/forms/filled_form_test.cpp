@@ -13,6 +13,7 @@
 #include "support/page_bitmap.h"
 #include "support/pdf_words.h"
 #include "support/sample_form.h"
+#include "core/form_position.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 
 #include "form_job_fixture.h"
 #include "forms/form_draw.h"
-#include "forms/item_pen.h"
+#include "draw/item_pen.h"
+#include "core/form_position.h"
 
 using namespace form;
 

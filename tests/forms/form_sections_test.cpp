@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "form_job_fixture.h"
-#include "forms/form_sections.h"
+#include "jobs/form_sections.h"
 
 using namespace form;
 

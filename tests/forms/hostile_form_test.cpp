@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "form_job_fixture.h"
-#include "forms/basic_item_format.h"
-#include "forms/form_format.h"
+#include "core/basic_item_format.h"
+#include "core/form_format.h"
 #include "kbrapi101.h"
 #include "support/page_bitmap.h"
-#include "text/text_attributes.h"
+#include "core/text_attributes.h"
 
 using namespace form;
 

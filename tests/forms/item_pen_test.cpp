@@ -3,8 +3,8 @@
 
 #include <climits>
 
-#include "forms/form_format.h"
-#include "forms/item_pen.h"
+#include "core/form_format.h"
+#include "draw/item_pen.h"
 
 TEST(PenWidthCode, DotsAndHundredthsOfAMillimetre) {
     struct Case {

@@ -12,7 +12,7 @@
 #include "draw/image_samples.h"
 #include "draw/page_bitmap_mode.h"
 #include "form_job_fixture.h"
-#include "forms/shape2_item_format.h"
+#include "core/shape2_item_format.h"
 #include "platform/win_deferred.h"
 #include "support/sample_form.h"
 

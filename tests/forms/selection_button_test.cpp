@@ -13,9 +13,10 @@
 #include <sstream>
 
 #include "form_job_fixture.h"
-#include "forms/big_format.h"
+#include "core/big_format.h"
 #include "forms/form_draw.h"
-#include "forms/form_format.h"
+#include "core/form_format.h"
+#include "core/form_position.h"
 #include "support/page_raster.h"
 #include "support/shell_command.h"
 

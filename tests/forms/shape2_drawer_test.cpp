@@ -8,7 +8,8 @@
 #include "form_job_fixture.h"
 #include "forms/form_draw.h"
 #include "forms/item_drawers.h"
-#include "forms/shape2_item_format.h"
+#include "core/shape2_item_format.h"
+#include "core/form_position.h"
 #include "support/page_bitmap.h"
 #include "support/shell_command.h"
 

@@ -14,7 +14,8 @@
 
 #include "form_job_fixture.h"
 #include "forms/form_draw.h"
-#include "forms/form_format.h"
+#include "core/form_format.h"
+#include "core/form_position.h"
 #include "draw/effect_cache.h"
 #include "draw/effect_pictures.h"
 #include "support/page_bitmap.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "forms/form_format.h"
+#include "core/form_format.h"
 #include "kbrapi101.h"
 #include "support/page_agreement.h"
 #include "support/sample_form.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/collection_player.h"
+#include "jobs/collection_player.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "forms/form_sections.h"
+#include "jobs/form_sections.h"
+#include "core/page_geometry.h"
 #include "fuzz_support.h"
 
 namespace {

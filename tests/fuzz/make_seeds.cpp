@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "forms/shape2_item_format.h"
+#include "core/shape2_item_format.h"
 #include "support/form_builder.h"
 #include "support/sample_form.h"
 

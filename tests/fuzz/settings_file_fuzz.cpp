@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/printer_settings_text.h"
+#include "jobs/printer_settings_text.h"
 #include "platform/win.h"
 
 namespace {

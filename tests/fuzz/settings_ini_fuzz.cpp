@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "draw/byte_packing.h"
+#include "core/byte_packing.h"
 #include "fuzz_support.h"
 
 namespace {

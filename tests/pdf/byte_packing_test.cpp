@@ -1,4 +1,4 @@
-#include "draw/byte_packing.h"
+#include "core/byte_packing.h"
 
 #include <random>
 #include <string>

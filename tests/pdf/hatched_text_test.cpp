@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <string>
 
-#include "draw/fill_codes.h"
-#include "forms/form_format.h"
+#include "core/fill_codes.h"
+#include "core/form_format.h"
 #include "kbrapi101.h"
 #include "support/page_agreement.h"
 #include "support/sample_form.h"

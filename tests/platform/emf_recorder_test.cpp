@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/little_endian.h"
+#include "platform/little_endian.h"
 #include "platform/emf_format.h"
 #include "platform/win.h"
 #include "support/memory_surface.h"

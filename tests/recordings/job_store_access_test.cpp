@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/job_store.h"
+#include "jobs/job_store.h"
 #include "kbrapi101.h"
 #include "recordings/store_peer.h"
 #include "support/job_devices_fixture.h"

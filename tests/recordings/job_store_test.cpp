@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "core/command_recorder.h"
-#include "core/job_store.h"
+#include "jobs/job_store.h"
 #include "kbrapi101.h"
 #include "recordings/recording_reader.h"
 #include "recordings/store_peer.h"

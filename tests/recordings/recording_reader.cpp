@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 
-#include "draw/byte_packing.h"
+#include "core/byte_packing.h"
 
 namespace recread {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "forms/shape2_item_format.h"
+#include "core/shape2_item_format.h"
 
 using namespace form;
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "forms/form_format.h"
+#include "core/form_format.h"
 
 namespace fb {
 

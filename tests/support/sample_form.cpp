@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "forms/basic_item_format.h"
-#include "forms/big_format.h"
-#include "forms/grid_format.h"
+#include "core/basic_item_format.h"
+#include "core/big_format.h"
+#include "core/grid_format.h"
 
 using namespace form;
 

@@ -5,7 +5,7 @@
 
 #include "text/external_char.h"
 #include "text/line_render.h"
-#include "text/text_context.h"
+#include "core/text_context.h"
 #include "text/vertical.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "text/pdf_font_map.h"
+#include "core/page_start.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/win.h"
-#include "text/text_attributes.h"
-#include "text/text_context.h"
+#include "core/text_attributes.h"
+#include "core/text_context.h"
 #include "text/text_measure.h"
 
 inline std::string sjis(const std::u16string &s) {

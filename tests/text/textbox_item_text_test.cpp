@@ -8,7 +8,7 @@
 
 #include "forms/field_values.h"
 #include "text/item_text.h"
-#include "text/text_attributes.h"
+#include "core/text_attributes.h"
 #include "text/text_chars.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "text/render_support.h"
 
 #include "text/line_render.h"
+#include "core/page_start.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "support/page_agreement.h"
+#include "core/page_start.h"
 
 namespace {
 

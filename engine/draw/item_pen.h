@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+#include "platform/win_types.h"
+
+struct TextAttributes2;
+
 constexpr int32_t PEN_CODE_MM100 = 65536;
 
 // The width of a code in dots of `dpi`, scaled by `percent`. `codeIsDots`:
@@ -26,3 +30,12 @@ int32_t penWidthForDpi(int32_t handle, int32_t code, int32_t dpi, int32_t percen
 // A code in pixels of 96 dpi (arrow heads): (code - 65536) x 1000 / 26458
 // for widths in 0.01 mm, else code x 96 / dotDpi.
 int32_t penWidthTo96Dpi(int32_t handle, int32_t code);
+
+// A pen for items: geometric with cap and join on NT platforms for widths
+// above 1, else a cosmetic pen; black on monochrome output.
+win::HPEN createItemPen(int32_t handle, int32_t width, int32_t style, win::COLORREF colour, int32_t cap,
+                        int32_t join);
+// The outline pen of a version-2 text record (variant 0) or its black twin
+// (variant 1); null when the pen cannot be made.
+win::HPEN createTextOutlinePen(int32_t handle, const TextAttributes2 &record, int32_t variant, int32_t dpi,
+                               int32_t zoom);

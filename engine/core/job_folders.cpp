@@ -1,32 +1,9 @@
-#include "draw/units.h"
+#include "core/job_folders.h"
 
 #include <cstring>
-#include <limits>
 
+#include "core/char_codes.h"
 #include "core/job_table.h"
-#include "core/units.h"
-#include "text/text_chars.h"
-
-int32_t twipsToTenthMm(int32_t v) {
-    const double r = (v * 254.0 + 253) / 1440;
-    if (r >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (r <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(r);
-}
-
-int32_t twipsToHundredthMm(int32_t v) { return saturateToInt32(static_cast<int64_t>(v) * 1764 / 1000); }
-
-// The rounding term is a fixed 1270, not half the resolution.
-int32_t dotsToHundredthMm(int32_t v, int32_t dpi) {
-    if (v == 0 || dpi == 0) return 0;
-    return saturateToInt32((static_cast<int64_t>(v) * 2540 + 1270) / dpi);
-}
-
-int32_t twipsToDots(int32_t v, int32_t dpi) { return saturateToInt32(static_cast<int64_t>(v) * dpi / 1440); }
-
-double hundredthMmToTwipsExact(double v) { return v * 1000 / 1763.888888888889; }
-
-double twipsToDotsExact(double v, int32_t dpi) { return dpi * v / 1440; }
 
 int32_t makePathInFolder(int32_t handle, int32_t which, const char *name, char *path) {
     JobContext *job = liveJob(handle);

@@ -1,4 +1,4 @@
-#include "forms/form_sections.h"
+#include "jobs/form_sections.h"
 
 #include <climits>
 #include <cstdio>
@@ -20,7 +20,8 @@
 #include "core/units.h"
 #include "draw/dc_attributes.h"
 #include "draw/device_layer.h"
-#include "draw/units.h"
+#include "core/job_folders.h"
+#include "core/page_geometry.h"
 #include "forms/field_overrides.h"
 #include "forms/field_values.h"
 #include "kbrapi101.h"
@@ -110,14 +111,6 @@ FormReader fileFormReader(void *file) {
     return r;
 }
 
-int32_t resetPageOffset(int32_t handle) {
-    JobContext *job = liveJob(handle);
-    if (job == nullptr) return -3;
-    job->sectionOffsetX = 0;
-    job->sectionOffsetY = 0;
-    return 0;
-}
-
 void releaseValueArrays(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (job == nullptr) return;
@@ -152,24 +145,6 @@ int32_t freeFormData(int32_t handle) {
     job->fontTable = nullptr;
     job->fontTableEntries = 0;
     return 0;
-}
-
-void currentPaperTwips(int32_t handle, int32_t *width, int32_t *height) {
-    *width = *height = 0;
-    const JobContext *job = liveJob(handle);
-    if (job == nullptr) return;
-    const uint8_t *info = formVersion(*job) == FORM_VERSION_901 ? job->formHeader + HDR_PAGE_GEOMETRY
-                                                                : job->formLayouts[0].sectionInfo;
-    *width = readI32(info, SI_PAPER_WIDTH);
-    *height = readI32(info, SI_PAPER_HEIGHT);
-}
-
-void currentMarginTwips(int32_t handle, int32_t *left, int32_t *top) {
-    *left = *top = 0;
-    const JobContext *job = liveJob(handle);
-    if (job == nullptr) return;
-    *left = sectionInfoValue(job->formLayouts[0], SI_MARGIN_LEFT);
-    *top = sectionInfoValue(job->formLayouts[0], SI_MARGIN_TOP);
 }
 
 int32_t readSectionBody(int32_t handle, int32_t slot, int64_t fileOffset, FormReader &file, int32_t offsetX,

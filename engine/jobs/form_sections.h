@@ -17,13 +17,9 @@ int32_t findFormSection(int32_t handle, const char *fileName, const char *sectio
 int32_t beginFormImagePage(int32_t handle);
 // Releases the loaded form; the finished document bytes stay for kbGetDocument.
 int32_t freeFormData(int32_t handle);
-int32_t resetPageOffset(int32_t handle);
 void freeLayoutItems(int32_t handle);
 // Releases the value arrays of slot 0 with what their slots point to.
 void releaseValueArrays(int32_t handle);
-// The loaded form's paper size and left/top margins in twips; 0 without a form.
-void currentPaperTwips(int32_t handle, int32_t *width, int32_t *height);
-void currentMarginTwips(int32_t handle, int32_t *left, int32_t *top);
 
 // A FormReader over an open file of the platform.
 FormReader fileFormReader(void *file);

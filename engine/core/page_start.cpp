@@ -1,0 +1,14 @@
+#include "core/page_start.h"
+
+#include "core/job_context.h"
+#include "core/job_table.h"
+#include "core/result_codes.h"
+
+int32_t beginPageIfNeeded(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    if (!job->documentStarted) return ERR_NO_DOCUMENT;
+    if (job->pageOpen) return 0;
+    if (!job->openNextPage) return ERR_BAD_HANDLE;
+    return job->openNextPage(handle);
+}

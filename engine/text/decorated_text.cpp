@@ -14,7 +14,7 @@
 #include "draw/device_layer.h"
 #include "draw/draw_object.h"
 #include "draw/effect_pictures.h"
-#include "forms/field_values.h"
+#include "core/form_layout.h"
 #include "core/form_format.h"
 #include "platform/win.h"
 #include "text/deco_geometry.h"

@@ -14,7 +14,7 @@
 #include "draw/draw_object.h"
 #include "draw/effect_cache.h"
 #include "draw/effect_frame.h"
-#include "draw/units.h"
+#include "core/units.h"
 #include "core/form_format.h"
 #include "platform/win.h"
 #include "text/deco_geometry.h"

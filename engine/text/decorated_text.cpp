@@ -18,6 +18,7 @@
 #include "core/form_format.h"
 #include "platform/win.h"
 #include "text/deco_geometry.h"
+#include "text/deco_passes.h"
 #include "text/item_font.h"
 #include "text/item_text.h"
 #include "text/text_pens.h"
@@ -27,30 +28,10 @@
 namespace {
 
 constexpr int32_t RASTER_MARGIN_TWIPS = 600;
-constexpr int32_t CHARSET_SHIFT_JIS = 128;
 // Effect work of placing one arc character: the longest ellipse search.
 constexpr int64_t ARC_SEARCH_WORK = 100001;
 
-struct DeviceBox {
-    int32_t x = 0, y = 0, w = 0, h = 0;
-};
-
 int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-// The item rectangle (twips, grown by `margin` on every side) in dots of
-// the output.
-DeviceBox itemDeviceBox(const JobContext &job, const TextAttributes &a, int32_t margin) {
-    DeviceBox b;
-    if (job.outputDpi <= 0) return b;
-    auto at = [&](int64_t v, int64_t label, int64_t origin, int64_t section) {
-        return clamp32(((v + label - margin) * job.zoom / 100 - origin + section) * job.outputDpi / 1440);
-    };
-    b.x = at(a.x, job.labelCellX, job.originOffsetX, job.sectionOffsetX);
-    b.y = at(a.y, job.labelCellY, job.originOffsetY, job.sectionOffsetY);
-    b.w = clamp32((int64_t{job.zoom} * (int64_t{a.width} + 2 * margin) / 100) * job.outputDpi / 1440);
-    b.h = clamp32((int64_t{job.zoom} * (int64_t{a.height} + 2 * margin) / 100) * job.outputDpi / 1440);
-    return b;
-}
 
 // The text the item shows, from its own records or its value; the buffer
 // is sized from the text drawn.
@@ -89,13 +70,6 @@ bool readDecoText(const TextAttributes2 &item, const uint8_t *record, int32_t ki
     return true;
 }
 
-win::SIZE extentOf(win::HDC dc, const char *text, const char16_t *wide, int32_t length) {
-    win::SIZE s{0, 0};
-    if (wide) win::GetTextExtentPoint32W(dc, reinterpret_cast<win::LPCWSTR>(wide), length, &s);
-    else win::GetTextExtentPoint32A(dc, text, length, &s);
-    return s;
-}
-
 int32_t fontHeightOf(win::HDC dc, win::HFONT font, const char *ch, const char16_t *wch, int32_t length) {
     if (!font) return 0;
     return wch ? fontTextHeightW(dc, font, wch, length) : fontTextHeightA(dc, font, ch, length);
@@ -112,7 +86,7 @@ struct PathPass {
     win::HBRUSH brush = nullptr;
     win::HPEN pen = nullptr;
     bool passMode = false;
-    DeviceBox box;
+    DecoBox box;
 
     // An offset of output dots at the effect scale.
     int32_t toEffect(int32_t v) const {
@@ -181,93 +155,7 @@ struct PathPass {
     }
 };
 
-void strokeAndFill(win::HDC dc, const TextAttributes &a) {
-    win::EndPath(dc);
-    if (a.textMode == 2) win::SetBkMode(dc, win::OPAQUE);
-    win::StrokeAndFillPath(dc);
-    win::SetBkMode(dc, win::TRANSPARENT);
-}
-
 } // namespace
-
-DecoBox decoItemBox(const JobContext &job, const TextAttributes &a, int32_t marginTwips) {
-    const DeviceBox b = itemDeviceBox(job, a, marginTwips);
-    return {b.x, b.y, b.w, b.h};
-}
-
-void setDecoItemLook(DrawObject &o, const TextAttributes2 &item) {
-    const TextAttributes &a = item.base;
-    o.charSize = a.size;
-    o.charScale = a.widthPercent;
-    o.fillCode = a.fillPattern;
-    o.penColour = static_cast<int32_t>(a.textColor);
-    o.fillColour = static_cast<int32_t>(a.backColor);
-    o.backgroundMode = a.textMode;
-    o.penWidth = item.outlineWidth;
-    o.penStyle = item.outlineStyle;
-    o.lineCap = item.outlineCap;
-    o.lineJoin = item.outlineJoin;
-    o.outlineColour = static_cast<int32_t>(item.outlineColor);
-    o.penOn = a.outline;
-}
-
-void setDecoShadow(DrawObject &o, const uint8_t *fx) {
-    o.effectKind = fx[form::FX_SHADOW_KIND];
-    o.effectX = readI16(fx, form::FX_SHADOW_X);
-    o.effectY = readI16(fx, form::FX_SHADOW_Y);
-    o.shadowScale = fx[form::FX_SHADOW_SCALE];
-    o.slantAngle = fx[form::FX_SHADOW_SLANT];
-    o.effectFade = fx[form::FX_SHADOW_FADE];
-    o.effectWidth = readI16(fx, form::FX_SHADOW_SOFTNESS);
-    o.effectColour = readI32(fx, form::FX_SHADOW_COLOUR);
-}
-
-void setDecoFrame(DrawObject &o, const TextAttributes2 &item) {
-    const uint8_t *fx = item.effects;
-    o.effectKind = fx[form::FX_FRAME_KIND];
-    o.effectX = readI16(fx, form::FX_FRAME_X);
-    o.effectY = readI16(fx, form::FX_FRAME_Y);
-    o.effectWidth = readI16(fx, form::FX_FRAME_WIDTH);
-    o.frameSingleColour = fx[form::FX_FRAME_SINGLE_COLOUR];
-    o.effectColour = fx[form::FX_FRAME_KIND] == form::FRAME_KIND_SHADED
-                         ? static_cast<int32_t>(item.base.textColor)
-                         : readI32(fx, form::FX_FRAME_COLOUR);
-    o.effectEndColour = readI32(fx, form::FX_FRAME_END_COLOUR);
-}
-
-win::HFONT createDecoFont(int32_t handle, const TextAttributes2 &item, int32_t *outHeight, double angle,
-                          int32_t nudge, int32_t unitsPerDot, int32_t zoom) {
-    if (outHeight) *outHeight = 0;
-    const JobContext *job = liveJob(handle);
-    if (!job || unitsPerDot <= 0) return nullptr;
-    const TextAttributes &a = item.base;
-    const ItemFontEntry entry = itemFontEntry(*job, a.fontIndex);
-    const double m = double(a.size) * 2 * 100 / unitsPerDot;
-    const double heightD = std::trunc(zoom * m / 100);
-    double widthD = std::trunc(m * 0.5 * zoom / 100 * a.widthPercent / 100);
-    if (a.widthPercent == 100 && entry.charset != CHARSET_SHIFT_JIS) widthD = 0;
-    win::LOGFONTA lf{};
-    const auto height = static_cast<int32_t>(std::clamp(heightD, 0.0, 1e6));
-    lf.lfHeight = -height;
-    lf.lfWidth = static_cast<int32_t>(std::clamp(widthD, 0.0, 1e6));
-    int32_t escapement = static_cast<int32_t>(std::trunc(std::clamp(angle, -1e5, 1e5) * 10));
-    if (nudge && (escapement == 0 || escapement == 900 || escapement == 1800 || escapement == 2700))
-        ++escapement;
-    lf.lfEscapement = escapement;
-    lf.lfWeight = a.bold == 1 ? 700 : 400;
-    lf.lfItalic = a.italic == 1 ? 1 : 0;
-    lf.lfCharSet = 1;
-    lf.lfPitchAndFamily = static_cast<uint8_t>(entry.pitchAndFamily | (entry.outlineFlag ? 4 : 0));
-    // The stored face is clamped to the face field and terminated.
-    if (entry.face) {
-        const size_t n = static_cast<size_t>(std::clamp<int32_t>(entry.faceLength, 0, win::LF_FACESIZE - 1));
-        std::memcpy(lf.lfFaceName, entry.face, n);
-        lf.lfFaceName[n] = '\0';
-    }
-    win::HFONT font = win::CreateFontIndirectA(&lf);
-    if (font && outHeight) *outHeight = height;
-    return font;
-}
 
 namespace {
 
@@ -286,7 +174,7 @@ PathPass pathPassOf(int32_t handle, JobContext &job, const TextAttributes2 &item
     p.passMode = (fx[form::FX_BEVEL_KIND] != 0 && readI16(fx, form::FX_BEVEL_DEPTH) != 0) ||
                  (fx[form::FX_SHADOW_KIND] != 0 && tc.shadowPass) ||
                  (fx[form::FX_FRAME_KIND] != 0 && tc.framePass);
-    p.box = itemDeviceBox(job, item.base, 0);
+    p.box = decoItemBox(job, item.base, 0);
     return p;
 }
 
@@ -300,7 +188,7 @@ int32_t drawSlantedText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outl
     const uint8_t *fx = item.effects;
     PathPass p = pathPassOf(handle, *job, item, dc, pen);
     if (p.passMode) outlineMode = 0;
-    const DeviceBox &b = p.box;
+    const DecoBox &b = p.box;
     const int32_t shape = fx[form::FX_DECO_SHAPE];
 
     const win::HGDIOBJ oldPen = pen ? win::SelectObject(dc, pen) : nullptr;
@@ -331,8 +219,8 @@ int32_t drawSlantedText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outl
                                : countCharsA(text);
     if (n == 0) return finish(-1);
     const int32_t allLength = wideText ? n : static_cast<int32_t>(std::strlen(text));
-    const win::SIZE all = extentOf(dc, text, wideText, allLength);
-    const win::SIZE wSize = extentOf(dc, "W", nullptr, 1);
+    const win::SIZE all = decoTextExtent(dc, text, wideText, allLength);
+    const win::SIZE wSize = decoTextExtent(dc, "W", nullptr, 1);
     const int32_t wPrime = b.w - all.cy / 4, hPrime = b.h - all.cy / 4, margin = all.cy / 8;
     const bool rising = shape == 19 || shape == 21;
     const int32_t base = rising ? hPrime - all.cy : 0;
@@ -357,7 +245,7 @@ int32_t drawSlantedText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outl
     int32_t total = 0;
     for (int32_t i = 1; i <= n; ++i) {
         const NthChar c = nthChar(i, text, wideText);
-        total += extentOf(dc, c.narrow, c.w(), c.length).cx;
+        total += decoTextExtent(dc, c.narrow, c.w(), c.length).cx;
     }
 
     win::SetBkMode(dc, win::TRANSPARENT);
@@ -376,7 +264,7 @@ int32_t drawSlantedText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outl
         int32_t advance = 0;
         for (int32_t i = 0; i < n; ++i) {
             const NthChar c = nthChar(i + 1, text, wideText);
-            const win::SIZE e = extentOf(dc, c.narrow, c.w(), c.length);
+            const win::SIZE e = decoTextExtent(dc, c.narrow, c.w(), c.length);
             const int32_t effectH = fontHeightOf(dc, p.effectFont, c.narrow, c.w(), c.length);
             int32_t dx = 0, dy = 0;
             rotationOffset(e.cy / 3, e.cy / 2, angle, &dx, &dy);
@@ -388,7 +276,7 @@ int32_t drawSlantedText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outl
             advance += e.cx;
         }
     }
-    if (path) strokeAndFill(dc, a);
+    if (path) strokeAndFillText(dc, a);
     return finish(0);
 }
 
@@ -400,7 +288,7 @@ int32_t drawArcText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outlineM
     const uint8_t *fx = item.effects;
     PathPass p = pathPassOf(handle, *job, item, dc, pen);
     if (p.passMode) outlineMode = 0;
-    const DeviceBox &b = p.box;
+    const DecoBox &b = p.box;
     const int32_t shape = fx[form::FX_DECO_SHAPE];
     const bool turned = shape == 23 || shape == 24;
 
@@ -417,7 +305,7 @@ int32_t drawArcText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outlineM
     if (p.passMode)
         p.effectFont = createDecoFont(handle, item, nullptr, a.angle, 1, effectUnit, job->effectZoomPercent);
 
-    const win::SIZE xx = extentOf(dc, "XX", nullptr, 2);
+    const win::SIZE xx = decoTextExtent(dc, "XX", nullptr, 2);
     if (turned) {
         if (oldFont) win::SelectObject(dc, oldFont);
         if (p.font) win::DeleteObject(p.font);
@@ -459,7 +347,7 @@ int32_t drawArcText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outlineM
             if (p.passMode)
                 p.effectFont = createDecoFont(handle, item, nullptr, t, 1, effectUnit, job->effectZoomPercent);
         }
-        const win::SIZE e = extentOf(dc, c.narrow, c.w(), c.length);
+        const win::SIZE e = decoTextExtent(dc, c.narrow, c.w(), c.length);
         const int32_t effectH = fontHeightOf(dc, p.effectFont, c.narrow, c.w(), c.length);
         int32_t dx = 0, dy = 0;
         rotationOffset(e.cx / 2, e.cy / 2, r, &dx, &dy);
@@ -486,7 +374,7 @@ int32_t drawArcText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outlineM
         if (!affordable()) break;
         place(odd ? n / 2 + 2 + i : n / 2 + 1 + i, k, 1);
     }
-    if (path && n > 0) strokeAndFill(dc, a);
+    if (path && n > 0) strokeAndFillText(dc, a);
 
     if (p.effectFont) win::DeleteObject(p.effectFont);
     if (oldBrush) win::SelectObject(dc, oldBrush);
@@ -524,7 +412,7 @@ int32_t drawDecoratedText(int32_t handle, const TextAttributes2 &item, const uin
             drawIt = false;
         }
     }
-    const DeviceBox raster = itemDeviceBox(*job, item.base, RASTER_MARGIN_TWIPS);
+    const DecoBox raster = decoItemBox(*job, item.base, RASTER_MARGIN_TWIPS);
     beginRasterItem(handle, form::KIND_TEXT2, item.base.fillPattern, 0, fx);
     const char *narrow = text.isWide ? nullptr : text.narrow.c_str();
     const char16_t *wide = text.isWide ? text.wide.c_str() : nullptr;
@@ -563,41 +451,3 @@ int32_t drawDecoratedText(int32_t handle, const TextAttributes2 &item, const uin
     return 0;
 }
 
-int32_t drawPathTextSpread(win::HDC dc, const TextAttributes2 &item, int32_t angle, const char *text,
-                           const char16_t *wideText, int32_t boxWidth, int32_t boxHeight) {
-    const int32_t n = wideText ? static_cast<int32_t>(std::char_traits<char16_t>::length(wideText))
-                               : countCharsA(text);
-    if (n == 0) return 0;
-    const int32_t allLength = wideText ? n : static_cast<int32_t>(std::strlen(text));
-    const win::SIZE all = extentOf(dc, text, wideText, allLength);
-    const int32_t top = warpTextTop(item.effects[form::FX_DECO_SHAPE], boxHeight, all.cy);
-    auto out = [&](int32_t x, int32_t y, const char *ch, const char16_t *wch, int32_t length) {
-        if (wch) return int32_t{win::TextOutW(dc, x, y, reinterpret_cast<win::LPCWSTR>(wch), length)};
-        return int32_t{win::TextOutA(dc, x, y, ch, length)};
-    };
-    int32_t dx = 0, dy = 0;
-    if (n == 1) {
-        rotationOffset(all.cx / 2, all.cy / 2, angle, &dx, &dy);
-        const int32_t length = wideText ? 1 : (allLength == 1 ? 1 : 2);
-        return out(all.cy / 8 + (boxWidth - all.cx) / 2 - dx, top - dy, text, wideText, length);
-    }
-    const double gap = double(boxWidth - all.cy / 4 - all.cx) / (n - 1);
-    int32_t advance = 0, result = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const NthChar c = nthChar(i + 1, text, wideText);
-        const win::SIZE e = extentOf(dc, c.narrow, c.w(), c.length);
-        rotationOffset(e.cx / 2, e.cy / 2, angle, &dx, &dy);
-        const int32_t x = clamp32(static_cast<int64_t>(std::trunc(i * gap + advance)) - dx + all.cy / 8);
-        result = out(x, top - dy, c.narrow, c.w(), c.length);
-        advance += e.cx;
-    }
-    return result;
-}
-
-void drawPathText(win::HDC dc, int32_t outlineMode, int32_t boxWidth, int32_t boxHeight, const char *text,
-                  const char16_t *wideText, const TextAttributes2 &item) {
-    win::SetBkMode(dc, win::TRANSPARENT);
-    if (outlineMode == 1) win::BeginPath(dc);
-    drawPathTextSpread(dc, item, item.base.angle, text, wideText, boxWidth, boxHeight);
-    if (outlineMode == 1) strokeAndFill(dc, item.base);
-}

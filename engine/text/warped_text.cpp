@@ -18,7 +18,7 @@
 #include "core/form_format.h"
 #include "platform/win.h"
 #include "text/deco_geometry.h"
-#include "text/decorated_text.h"
+#include "text/deco_passes.h"
 
 namespace {
 

@@ -7,16 +7,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/form_format.h"
+
 // The stored text of an item is split into pieces of this size, one per
 // record of the item's kind array, starting with the item's own record.
-constexpr int32_t TEXT_PIECE_SIZE = 32;
+constexpr int32_t TEXT_PIECE_SIZE = form::TEXT_CHUNK_SIZE;
 
 // Record sizes, which are also the strides between text pieces.
-constexpr int32_t TEXT_ITEM_SIZE = 104;
-constexpr int32_t DATA_ITEM_SIZE = 108;
-constexpr int32_t TEXT2_ITEM_SIZE = 184;
-constexpr int32_t DATA2_ITEM_SIZE = 184;
-constexpr int32_t ITEM_EFFECTS_SIZE = 56;
+constexpr int32_t TEXT_ITEM_SIZE = form::ITEM_RECORD_SIZES[form::KIND_TEXT];
+constexpr int32_t DATA_ITEM_SIZE = form::ITEM_RECORD_SIZES[form::KIND_DATA];
+constexpr int32_t TEXT2_ITEM_SIZE = form::ITEM_RECORD_SIZES[form::KIND_TEXT2];
+constexpr int32_t DATA2_ITEM_SIZE = form::ITEM_RECORD_SIZES[form::KIND_DATA2];
+using form::ITEM_EFFECTS_SIZE;
 constexpr int32_t ITEM_EFFECTS_OFFSET = 128;
 
 // Pitches are stored as bytes biased by this value (128 = no extra space).

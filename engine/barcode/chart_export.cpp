@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "barcode/chart_draw.h"
-#include "core/page_start.h"
+#include "core/command_recorder.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
-#include "core/command_recorder.h"
+#include "core/page_start.h"
 #include "core/result_codes.h"
 #include "core/string_modes.h"
 #include "core/units.h"

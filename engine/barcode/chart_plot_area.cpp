@@ -5,11 +5,11 @@
 
 #include "barcode/chart_layout.h"
 #include "barcode/chart_primitives.h"
+#include "core/form_format.h"
+#include "core/job_table.h"
 #include "draw/brush_item.h"
 #include "draw/device_layer.h"
-#include "core/form_format.h"
 #include "pdf/pdf_facade.h"
-#include "core/job_table.h"
 #include "platform/win.h"
 
 namespace {

@@ -9,19 +9,18 @@
 #include <new>
 #include <string_view>
 
-#include "core/job_context.h"
-#include "core/job_table.h"
-#include "platform/little_endian.h"
-#include "core/output_file.h"
-#include "core/recording_format.h"
-#include "core/result_codes.h"
 #include "core/byte_packing.h"
-#include "core/output_file.h"
-#include "core/units.h"
-#include "core/job_folders.h"
 #include "core/form_format.h"
+#include "core/job_context.h"
+#include "core/job_folders.h"
+#include "core/job_table.h"
+#include "core/output_file.h"
 #include "core/page_geometry.h"
 #include "core/quoted_fields.h"
+#include "core/recording_format.h"
+#include "core/result_codes.h"
+#include "core/units.h"
+#include "platform/little_endian.h"
 #include "platform/win.h"
 
 namespace {
@@ -381,7 +380,6 @@ bool packJoined(const std::vector<uint8_t> &joined, int32_t code, std::vector<ui
     out.resize(static_cast<size_t>(length) + rec::PACKED_PREFIX_SIZE);
     return true;
 }
-
 
 } // namespace
 

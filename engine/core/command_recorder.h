@@ -10,7 +10,6 @@
 
 struct JobContext;
 
-
 // The recording's life.
 int32_t startRecording(int32_t handle, int32_t pageWidth, int32_t pageHeight, const char *name);
 int32_t recordStartDoc(int32_t handle, const char *documentName);

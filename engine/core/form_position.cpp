@@ -15,7 +15,6 @@ int32_t toDevice(int64_t v, int32_t cell, int32_t zoom, int32_t origin, int32_t 
 
 } // namespace
 
-
 int32_t formToDeviceX(const JobContext &job, int32_t x) {
     return toDevice(x, job.labelCellX, job.zoom, job.originOffsetX, job.sectionOffsetX, job.outputDpi);
 }

@@ -7,11 +7,11 @@
 #include "core/job_collection_state.h" // the metafile collection being written
 #include "core/job_device_state.h"     // devices, resolutions, placement on the page
 #include "core/job_document_state.h"   // document and pages, printer, output, capture
+#include "core/job_draw_state.h"       // device layer, effects, free drawing, brushes
+#include "core/job_form_state.h"       // the loaded form, item drawing, field settings
+#include "core/job_pdf_state.h"        // the PDF document, its settings and warnings
 #include "core/job_recording_state.h"  // the command recording and the kept packed bytes
 #include "core/job_settings.h"         // settings by key kept by the core
-#include "core/job_draw_state.h"       // device layer, effects, free drawing, brushes
-#include "core/job_form_state.h"      // the loaded form, item drawing, field settings
-#include "core/job_pdf_state.h"         // the PDF document, its settings and warnings
 #include "core/job_text_state.h"       // text context, item fonts, PDF font map
 
 struct JobContext : JobDeviceState,

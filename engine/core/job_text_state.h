@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/win_types.h"
 #include "core/text_context.h"
+#include "platform/win_types.h"
 
 struct TextJobState {
     TextContext textContext;

@@ -67,8 +67,8 @@ void removePartialFile(const char *name) {
 }
 
 int fileSizeByName(const char *name) {
-    win::HANDLE f = win::CreateFileA(name, win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_EXISTING,
-                           win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    win::HANDLE f = win::CreateFileA(name, win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
+                                     nullptr, win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == win::INVALID_HANDLE_VALUE) return -1;
     win::DWORD high = 0;
     win::DWORD low = win::GetFileSize(f, &high);

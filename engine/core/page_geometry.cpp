@@ -6,7 +6,6 @@
 
 using namespace form;
 
-
 int32_t resetPageOffset(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (job == nullptr) return -3;
@@ -19,8 +18,9 @@ void currentPaperTwips(int32_t handle, int32_t *width, int32_t *height) {
     *width = *height = 0;
     const JobContext *job = liveJob(handle);
     if (job == nullptr) return;
-    const uint8_t *info = readI16(job->formHeader, HDR_VERSION) == FORM_VERSION_901 ? job->formHeader + HDR_PAGE_GEOMETRY
-                                                                : job->formLayouts[0].sectionInfo;
+    const uint8_t *info = readI16(job->formHeader, HDR_VERSION) == FORM_VERSION_901
+                              ? job->formHeader + HDR_PAGE_GEOMETRY
+                              : job->formLayouts[0].sectionInfo;
     *width = readI32(info, SI_PAPER_WIDTH);
     *height = readI32(info, SI_PAPER_HEIGHT);
 }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 int32_t getQuotedField(int32_t index, int32_t start, int32_t length, const char *text, char *field,
                        size_t fieldSize) {
     if (field && fieldSize > 0) field[0] = '\0';

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-constexpr int32_t KB_OK = 0;
+#include "kbrapi101.h" // KB_OK
+
 constexpr int32_t ERR_BAD_ARGUMENT = -2;
 constexpr int32_t ERR_BAD_HANDLE = -3;
 constexpr int32_t ERR_NO_PRINTER_DEVICE = -13;

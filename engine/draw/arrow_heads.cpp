@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/form_position.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/units.h"
 #include "draw/device_layer.h"
-#include "core/form_position.h"
 #include "draw/item_pen.h"
+#include "draw/rotation.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
-#include "draw/rotation.h"
 
 using namespace win;
 

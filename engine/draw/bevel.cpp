@@ -6,16 +6,16 @@
 
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/text_attributes.h"
 #include "core/units.h"
 #include "draw/brush_item.h"
+#include "draw/colour_models.h"
 #include "draw/device_layer.h"
 #include "draw/effect_frame.h"
 #include "draw/effect_pictures.h"
-#include "draw/colour_models.h"
 #include "draw/object_shadows.h"
 #include "draw/texture_colours.h"
 #include "platform/win.h"
-#include "core/text_attributes.h"
 
 using namespace win;
 

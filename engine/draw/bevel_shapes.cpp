@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/fill_codes.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/units.h"
+#include "draw/colour_models.h"
 #include "draw/device_layer.h"
 #include "draw/effect_pictures.h"
-#include "core/fill_codes.h"
-#include "draw/colour_models.h"
 #include "draw/object_shadows.h"
 #include "draw/rounded_rect.h"
 #include "draw/texture_colours.h"

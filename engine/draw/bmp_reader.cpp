@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/little_endian.h"
 #include "core/image_limits.h"
+#include "platform/little_endian.h"
 
 using namespace win;
 

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
+#include "core/fill_codes.h"
+#include "core/form_format.h"
 #include "core/job_table.h"
-#include "platform/little_endian.h"
 #include "draw/brush_plain.h"
 #include "draw/device_layer.h"
-#include "core/fill_codes.h"
 #include "draw/gradient_brush.h"
 #include "draw/texture_brush.h"
-#include "core/form_format.h"
 #include "pdf/pdf_facade.h"
+#include "platform/little_endian.h"
 #include "platform/win.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "draw/brush_plain.h"
 
+#include "core/fill_codes.h"
 #include "core/job_table.h"
 #include "draw/device_layer.h"
-#include "core/fill_codes.h"
 #include "platform/win.h"
 
 namespace {

@@ -5,16 +5,16 @@
 #include <new>
 #include <vector>
 
+#include "core/form_format.h"
+#include "core/image_limits.h"
 #include "core/job_table.h"
-#include "platform/little_endian.h"
+#include "core/page_geometry.h"
 #include "core/units.h"
 #include "draw/device_pdf_calls.h"
 #include "draw/dib_image.h"
 #include "draw/effect_pictures.h"
-#include "core/image_limits.h"
 #include "draw/page_bitmap_mode.h"
-#include "core/form_format.h"
-#include "core/page_geometry.h"
+#include "platform/little_endian.h"
 #include "platform/win_deferred.h"
 
 using namespace win;

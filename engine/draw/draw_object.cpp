@@ -5,17 +5,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/form_position.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/text_attributes.h"
 #include "core/units.h"
 #include "draw/arrow_heads.h"
+#include "draw/item_pen.h"
 #include "draw/rounded_rect.h"
-#include "core/form_position.h"
-#include "draw/item_pen.h"
-#include "draw/item_pen.h"
 #include "platform/win.h"
-#include "core/text_attributes.h"
-#include "draw/item_pen.h"
 
 using namespace win;
 

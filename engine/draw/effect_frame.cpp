@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "core/fill_codes.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/units.h"
 #include "draw/brush_item.h"
 #include "draw/device_layer.h"
-#include "core/fill_codes.h"
 #include "platform/win.h"
 
 using namespace win;

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/job_table.h"
-#include "platform/little_endian.h"
 #include "draw/bmp_format.h"
 #include "draw/device_layer.h"
 #include "draw/dib_image.h"
 #include "draw/external_glyph_format.h"
 #include "draw/rotation.h"
+#include "platform/little_endian.h"
 
 namespace {
 

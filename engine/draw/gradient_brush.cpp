@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
+#include "core/fill_codes.h"
 #include "core/job_table.h"
 #include "draw/device_layer.h"
 #include "draw/dib_image.h"
-#include "core/fill_codes.h"
 #include "platform/win.h"
 
 const uint16_t GRADIENT_CURVE[GRADIENT_CURVE_LAST + 1] = {

@@ -7,8 +7,8 @@
 
 #include "core/export_guard.h"
 #include "core/job_context.h"
-#include "core/page_start.h"
 #include "core/job_table.h"
+#include "core/page_start.h"
 #include "core/units.h"
 #include "draw/bmp_reader.h"
 #include "draw/device_layer.h"

@@ -5,16 +5,16 @@
 #include <climits>
 
 #include "core/command_recorder.h"
-#include "core/page_start.h"
 #include "core/export_guard.h"
+#include "core/form_position.h"
+#include "core/job_folders.h"
 #include "core/job_table.h"
+#include "core/page_start.h"
 #include "core/result_codes.h"
 #include "core/string_modes.h"
 #include "core/units.h"
 #include "draw/image_draw.h"
 #include "draw/image_file.h"
-#include "core/job_folders.h"
-#include "core/form_position.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 

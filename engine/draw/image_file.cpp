@@ -70,4 +70,3 @@ int undecodedFileResult(const char *path) {
     std::fclose(file);
     return -3;
 }
-

@@ -46,4 +46,3 @@ template <class Decode> int decodeImageFile(const char *path, Decode &&decode) {
     std::fclose(file);
     return result;
 }
-

@@ -6,8 +6,8 @@
 #include "core/form_format.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
-#include "core/units.h"
 #include "core/text_attributes.h"
+#include "core/units.h"
 #include "platform/win.h"
 
 namespace {

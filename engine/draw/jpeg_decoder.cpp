@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "draw/image_file.h"
 #include "core/image_limits.h"
+#include "draw/image_file.h"
 #include "draw/image_place.h"
 #include "draw/jpeg_adapter.h"
 #include "draw/jpeg_glue.h"

@@ -4,17 +4,17 @@
 #include <cmath>
 #include <vector>
 
+#include "core/form_format.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
-#include "platform/little_endian.h"
 #include "core/units.h"
 #include "draw/brush_item.h"
 #include "draw/device_layer.h"
 #include "draw/effect_frame.h"
 #include "draw/effect_pictures.h"
 #include "draw/gradient_brush.h"
-#include "core/form_format.h"
 #include "draw/item_pen.h"
+#include "platform/little_endian.h"
 #include "platform/win.h"
 
 using namespace win;

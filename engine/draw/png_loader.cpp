@@ -5,8 +5,8 @@
 
 #include <sys/stat.h>
 
-#include "draw/bmp_format.h"
 #include "core/image_limits.h"
+#include "draw/bmp_format.h"
 #include "draw/png_stream.h"
 
 using namespace win;

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "core/job_table.h"
-#include "draw/builtin_textures.h"
 #include "core/byte_packing.h"
+#include "core/fill_codes.h"
+#include "core/job_table.h"
+#include "core/packing_format.h"
+#include "draw/builtin_textures.h"
 #include "draw/device_layer.h"
 #include "draw/dib_image.h"
-#include "core/fill_codes.h"
-#include "core/packing_format.h"
 #include "draw/texture_colours.h"
 #include "platform/win.h"
 

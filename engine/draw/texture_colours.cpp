@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "draw/colour_models.h"
 #include "core/fill_codes.h"
+#include "draw/colour_models.h"
 #include "platform/win.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/export_guard.h"
 #include "core/byte_packing.h"
+#include "core/export_guard.h"
 #include "core/packing_format.h"
 #include "kbrapi101.h"
 #include "platform/win.h"

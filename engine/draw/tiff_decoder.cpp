@@ -15,8 +15,8 @@
 
 #include <tiffio.h>
 
-#include "draw/dib_image.h"
 #include "core/image_limits.h"
+#include "draw/dib_image.h"
 #include "draw/image_place.h"
 #include "draw/tiff_adapter.h"
 

@@ -6,19 +6,19 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/big_format.h"
 #include "core/device_kind.h"
+#include "core/form_format.h"
+#include "core/form_layout.h"
+#include "core/form_position.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/units.h"
 #include "draw/device_layer.h"
 #include "draw/dib_image.h"
-#include "core/big_format.h"
 #include "forms/field_item_mask.h"
 #include "forms/field_values.h"
 #include "forms/form_draw.h"
-#include "core/form_format.h"
-#include "core/form_layout.h"
-#include "core/form_position.h"
 #include "forms/item_drawers.h"
 #include "forms/selection_button.h"
 #include "pdf/pdf_facade.h"

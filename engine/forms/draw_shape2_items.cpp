@@ -10,26 +10,26 @@
 #include <climits>
 #include <vector>
 
+#include "core/fill_codes.h"
+#include "core/form_format.h"
+#include "core/form_layout.h"
+#include "core/form_position.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
-#include "platform/little_endian.h"
+#include "core/shape2_item_format.h"
 #include "core/units.h"
 #include "draw/arrow_heads.h"
 #include "draw/bevel_shapes.h"
 #include "draw/brush_item.h"
 #include "draw/device_layer.h"
 #include "draw/draw_object.h"
-#include "core/fill_codes.h"
+#include "draw/item_pen.h"
 #include "draw/rounded_rect.h"
 #include "draw/smooth_outline.h"
 #include "forms/form_draw.h"
-#include "core/form_format.h"
-#include "core/form_layout.h"
 #include "forms/item_drawers.h"
-#include "draw/item_pen.h"
-#include "core/shape2_item_format.h"
-#include "core/form_position.h"
 #include "pdf/pdf_facade.h"
+#include "platform/little_endian.h"
 #include "platform/win.h"
 
 using namespace form;

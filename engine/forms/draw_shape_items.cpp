@@ -6,20 +6,20 @@
 #include <climits>
 #include <cstdlib>
 
+#include "core/basic_item_format.h"
+#include "core/fill_codes.h"
+#include "core/form_format.h"
+#include "core/form_layout.h"
+#include "core/form_position.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/units.h"
 #include "draw/brush_plain.h"
 #include "draw/device_layer.h"
-#include "core/fill_codes.h"
-#include "draw/smooth_outline.h"
-#include "core/basic_item_format.h"
-#include "forms/form_draw.h"
-#include "core/form_format.h"
-#include "core/form_layout.h"
-#include "core/form_position.h"
-#include "forms/item_drawers.h"
 #include "draw/item_pen.h"
+#include "draw/smooth_outline.h"
+#include "forms/form_draw.h"
+#include "forms/item_drawers.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
 

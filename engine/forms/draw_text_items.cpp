@@ -3,24 +3,24 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/job_context.h"
-#include "core/job_table.h"
-#include "draw/brush_plain.h"
-#include "draw/device_layer.h"
-#include "core/fill_codes.h"
 #include "core/basic_item_format.h"
-#include "forms/field_overrides.h"
-#include "forms/field_values.h"
+#include "core/fill_codes.h"
 #include "core/form_format.h"
 #include "core/form_layout.h"
+#include "core/job_context.h"
+#include "core/job_table.h"
+#include "core/text_attributes.h"
+#include "draw/brush_plain.h"
+#include "draw/device_layer.h"
+#include "forms/field_overrides.h"
+#include "forms/field_values.h"
 #include "forms/item_drawers.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
 #include "text/item_font.h"
-#include "text/recorded_glyphs.h"
 #include "text/item_text.h"
 #include "text/pdf_font_map.h"
-#include "core/text_attributes.h"
+#include "text/recorded_glyphs.h"
 
 using namespace form;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/export_guard.h"
+#include "core/form_layout.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/result_codes.h"
@@ -12,7 +13,6 @@
 #include "forms/field_getters.h"
 #include "forms/field_item_mask.h"
 #include "forms/form_fields.h"
-#include "core/form_layout.h"
 #include "forms/getter_texts.h"
 #include "forms/item_texts.h"
 #include "kbrapi101.h"

@@ -4,14 +4,14 @@
 #include <new>
 
 #include "core/command_recorder.h"
-#include "core/page_start.h"
 #include "core/export_guard.h"
+#include "core/form_position.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/page_start.h"
 #include "core/result_codes.h"
 #include "core/string_modes.h"
 #include "core/units.h"
-#include "core/form_position.h"
 #include "draw/device_layer.h"
 #include "forms/field_item_mask.h"
 #include "forms/field_values.h"

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "core/command_recorder.h"
-#include "core/page_start.h"
 #include "core/export_guard.h"
+#include "core/form_layout.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/page_start.h"
 #include "core/result_codes.h"
 #include "core/string_modes.h"
 #include "forms/date_mask.h"
@@ -18,7 +19,6 @@
 #include "forms/field_item_mask.h"
 #include "forms/field_overrides.h"
 #include "forms/fill_mask.h"
-#include "core/form_layout.h"
 #include "forms/item_values.h"
 #include "forms/number_mask.h"
 #include "kbrapi101.h"

@@ -15,9 +15,8 @@ constexpr int32_t FIELD_ERR_NO_FIELD = -70;
 constexpr int32_t FIELD_ERR_MASK = -71;
 constexpr int32_t FIELD_ERR_DOES_NOT_FIT = -72;
 
-constexpr int FIELD_NAME_MAX = 30; // bytes (units for the UTF-16 setter)
+constexpr int FIELD_NAME_MAX = 30;     // bytes (units for the UTF-16 setter)
 constexpr int FIELD_VALUE_MAX = 32767; // the length word is 16 bits
-
 
 struct FormLayout;
 struct JobContext;

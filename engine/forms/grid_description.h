@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "forms/form_fields.h"
 #include "core/form_layout.h"
+#include "forms/form_fields.h"
 
 // Rows a grid is drawn with at most: far beyond any designed form (only 100
 // rows take values), and it keeps a damaged count from drawing lines without end.

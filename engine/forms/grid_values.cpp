@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/command_recorder.h"
-#include "core/page_start.h"
 #include "core/export_guard.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/page_start.h"
 #include "core/result_codes.h"
 #include "core/string_modes.h"
 #include "forms/date_mask.h"

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/form_layout.h"
 #include "forms/field_chars.h"
 #include "forms/form_fields.h"
-#include "core/form_layout.h"
 
 using namespace form;
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "core/export_guard.h"
+#include "core/form_format.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/result_codes.h"
-#include "core/form_format.h"
 #include "forms/getter_texts.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"

@@ -11,12 +11,12 @@
 
 #include "core/bounded_text.h"
 #include "core/collection_format.h"
-#include "core/page_start.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
-#include "jobs/printer_settings.h"
+#include "core/page_start.h"
 #include "core/result_codes.h"
 #include "draw/device_layer.h"
+#include "jobs/printer_settings.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 

@@ -10,8 +10,8 @@
 #include "core/bounded_text.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
-#include "core/result_codes.h"
 #include "core/output_file.h"
+#include "core/result_codes.h"
 #include "draw/image_file.h"
 #include "platform/win.h"
 

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "core/image_limits.h"
 #include "core/job_devices.h"
 #include "core/job_table.h"
+#include "core/page_geometry.h"
 #include "core/result_codes.h"
 #include "core/units.h"
 #include "draw/device_layer.h"
-#include "core/image_limits.h"
-#include "core/page_geometry.h"
 #include "platform/win.h"
 
 int32_t printerOriginOffset(int32_t offset, int32_t margin, int32_t printerOffset, int32_t offsetRule,

@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "core/bounded_text.h"
-#include "jobs/document_lifecycle.h"
 #include "core/export_guard.h"
+#include "core/form_format.h"
 #include "core/job_devices.h"
-#include "jobs/job_printer_settings.h"
 #include "core/job_table.h"
+#include "core/string_modes.h"
+#include "core/units.h"
+#include "jobs/document_lifecycle.h"
+#include "jobs/job_printer_settings.h"
 #include "jobs/printer_codes.h"
 #include "jobs/printer_handle.h"
 #include "jobs/printer_settings_text.h"
 #include "jobs/settings.h"
-#include "core/string_modes.h"
-#include "core/units.h"
-#include "core/form_format.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 

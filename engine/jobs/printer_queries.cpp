@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "jobs/document_lifecycle.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
+#include "core/quoted_fields.h"
+#include "core/text_getter.h"
+#include "jobs/document_lifecycle.h"
 #include "jobs/printer_codes.h"
 #include "jobs/printer_handle.h"
 #include "jobs/spooler_jobs.h"
-#include "core/text_getter.h"
-#include "core/quoted_fields.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 

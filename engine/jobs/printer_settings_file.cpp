@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/export_guard.h"
+#include "core/output_file.h"
+#include "core/text_getter.h"
+#include "draw/image_file.h"
 #include "jobs/printer_codes.h"
 #include "jobs/printer_handle.h"
 #include "jobs/printer_settings_text.h"
-#include "core/text_getter.h"
-#include "core/output_file.h"
-#include "draw/image_file.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "core/quoted_fields.h"
 #include "jobs/printer_codes.h"
 #include "jobs/spooler_jobs.h"
-#include "core/quoted_fields.h"
 
 const win::DWORD DEVMODE_TEXT_BITS[DEVMODE_TEXT_FIELDS] = {
     win::DM_ORIENTATION, win::DM_PAPERSIZE,     win::DM_PAPERLENGTH,  win::DM_PAPERWIDTH, win::DM_SCALE,

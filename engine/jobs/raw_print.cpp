@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "jobs/document_lifecycle.h"
 #include "core/export_guard.h"
+#include "jobs/document_lifecycle.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 

@@ -4,11 +4,11 @@
 
 #include "core/command_recorder.h"
 #include "core/export_guard.h"
+#include "core/form_format.h"
 #include "core/job_table.h"
 #include "core/result_codes.h"
-#include "jobs/settings.h"
 #include "core/units.h"
-#include "core/form_format.h"
+#include "jobs/settings.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"

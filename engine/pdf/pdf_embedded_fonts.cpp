@@ -181,7 +181,8 @@ int32_t PdfDocument::showEmbeddedChar(int32_t x, int32_t y, char16_t unit, char1
 void PdfDocument::writeToUnicodeMap(PdfObject &map, int32_t number, const std::string &text) {
     PackedStream cmap = pack(text);
     encryptBytes(number, cmap.bytes);
-    map.append(format("<<\r\n%s/Length  %d\r\n>>\r\nstream\r\n", cmap.deflated ? "/Filter /FlateDecode\r\n" : "",
+    map.append(format("<<\r\n%s/Length  %d\r\n>>\r\nstream\r\n",
+                      cmap.deflated ? "/Filter /FlateDecode\r\n" : "",
                       static_cast<int32_t>(cmap.bytes.size())));
     map.append(cmap.bytes);
     map.append("\r\nendstream\r\n");

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
+#include "core/char_codes.h"
 #include "pdf/pdf_char_classes.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_number_format.h"
 #include "platform/win_kernel.h"
-#include "core/char_codes.h"
 
 namespace pdf {
 namespace {

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <map>
 
+#include "core/char_codes.h"
 #include "pdf/pdf_sfnt.h"
 #include "pdf/pdf_vertical_forms.h"
 #include "platform/gdi_font.h"
 #include "platform/win_gdi.h"
-#include "core/char_codes.h"
 
 namespace pdf {
 namespace {

@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/little_endian.h"
 #include "platform/gdi_internal.h"
+#include "platform/little_endian.h"
 
 namespace win::gdi {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/little_endian.h"
 #include "platform/handle_table.h"
+#include "platform/little_endian.h"
 #include "platform/win_gdi.h"
 
 namespace win::gdi {

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <new>
 
-#include "platform/little_endian.h"
 #include "platform/emf_format.h"
 #include "platform/gdi_emf.h"
 #include "platform/gdi_font.h"
 #include "platform/gdi_raster.h"
+#include "platform/little_endian.h"
 
 namespace win::gdi {
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <new>
 
-#include "platform/little_endian.h"
 #include "platform/emf_format.h"
 #include "platform/font_faces.h"
 #include "platform/gdi_emf.h"
 #include "platform/gdi_emf_record.h"
 #include "platform/gdi_font_record.h"
 #include "platform/gdi_raster.h"
+#include "platform/little_endian.h"
 
 namespace win::gdi::emfrec {
 

@@ -26,7 +26,8 @@ DecoBox decoItemBox(const JobContext &job, const TextAttributes &a, int32_t marg
     DecoBox b;
     if (job.outputDpi <= 0) return b;
     auto at = [&](int64_t v, int64_t label, int64_t origin, int64_t section) {
-        return saturateToInt32(((v + label - margin) * job.zoom / 100 - origin + section) * job.outputDpi / 1440);
+        return saturateToInt32(((v + label - margin) * job.zoom / 100 - origin + section) * job.outputDpi /
+                               1440);
     };
     b.x = at(a.x, job.labelCellX, job.originOffsetX, job.sectionOffsetX);
     b.y = at(a.y, job.labelCellY, job.originOffsetY, job.sectionOffsetY);
@@ -147,7 +148,8 @@ int32_t drawPathTextSpread(win::HDC dc, const TextAttributes2 &item, int32_t ang
         const NthChar c = nthChar(i + 1, text, wideText);
         const win::SIZE e = decoTextExtent(dc, c.narrow, c.w(), c.length);
         rotationOffset(e.cx / 2, e.cy / 2, angle, &dx, &dy);
-        const int32_t x = saturateToInt32(static_cast<int64_t>(std::trunc(i * gap + advance)) - dx + all.cy / 8);
+        const int32_t x =
+            saturateToInt32(static_cast<int64_t>(std::trunc(i * gap + advance)) - dx + all.cy / 8);
         result = out(x, top - dy, c.narrow, c.w(), c.length);
         advance += e.cx;
     }

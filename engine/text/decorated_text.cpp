@@ -6,24 +6,24 @@
 #include <string>
 
 #include "core/device_kind.h"
+#include "core/form_format.h"
+#include "core/form_layout.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
-#include "platform/little_endian.h"
 #include "draw/bevel.h"
 #include "draw/brush_item.h"
 #include "draw/device_layer.h"
 #include "draw/draw_object.h"
 #include "draw/effect_pictures.h"
-#include "core/form_layout.h"
-#include "core/form_format.h"
+#include "platform/little_endian.h"
 #include "platform/win.h"
 #include "text/deco_geometry.h"
 #include "text/deco_passes.h"
 #include "text/item_font.h"
 #include "text/item_text.h"
 #include "text/text_pens.h"
-#include "text/warped_text.h"
 #include "text/vertical.h"
+#include "text/warped_text.h"
 
 namespace {
 
@@ -450,4 +450,3 @@ int32_t drawDecoratedText(int32_t handle, const TextAttributes2 &item, const uin
     if (maskPen) win::DeleteObject(maskPen);
     return 0;
 }
-

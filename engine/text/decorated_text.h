@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/win_types.h"
 #include "core/text_attributes.h"
+#include "platform/win_types.h"
 
 struct DataValueSlot;
 struct JobContext;
@@ -35,4 +35,3 @@ int32_t drawSlantedText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outl
                         const TextAttributes2 &item, const char *text, const char16_t *wideText);
 int32_t drawArcText(int32_t handle, win::HDC dc, win::HPEN pen, int32_t outlineMode,
                     const TextAttributes2 &item, const char *text, const char16_t *wideText);
-

@@ -8,9 +8,9 @@
 #include "core/job_table.h"
 #include "core/string_modes.h"
 #include "draw/device_layer.h"
+#include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
-#include "kbrapi101.h"
 #include "text/pdf_font_map.h"
 
 namespace {

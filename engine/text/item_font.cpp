@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/form_format.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
-#include "draw/device_layer.h"
-#include "text/font_export.h"
-#include "core/form_format.h"
-#include "platform/win.h"
 #include "core/text_context.h"
+#include "draw/device_layer.h"
+#include "platform/win.h"
+#include "text/font_export.h"
 
 namespace {
 

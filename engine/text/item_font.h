@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/win_types.h"
 #include "core/text_attributes.h"
+#include "platform/win_types.h"
 
 struct JobContext;
 

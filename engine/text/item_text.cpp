@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "text/recorded_glyphs.h"
+#include "core/form_format.h"
+#include "core/form_layout.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
-#include "platform/little_endian.h"
-#include "draw/device_layer.h"
-#include "core/form_layout.h"
-#include "platform/win.h"
 #include "core/text_attributes.h"
+#include "core/text_context.h"
+#include "draw/device_layer.h"
+#include "platform/little_endian.h"
+#include "platform/win.h"
 #include "text/line_render.h"
+#include "text/recorded_glyphs.h"
 #include "text/text_box.h"
 #include "text/text_chars.h"
-#include "core/text_context.h"
-#include "core/form_format.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/form_format.h"
-#include "platform/win.h"
 #include "core/text_context.h"
+#include "platform/win.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "core/device_kind.h"
+#include "core/text_context.h"
 #include "core/units.h"
 #include "text/char_family.h"
 #include "text/text_chars.h"
-#include "core/text_context.h"
 #include "text/text_measure.h"
 #include "text/vertical.h"
 

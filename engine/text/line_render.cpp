@@ -6,24 +6,24 @@
 #include <cstring>
 
 #include "core/device_kind.h"
+#include "core/form_format.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
-#include "platform/little_endian.h"
+#include "core/text_context.h"
 #include "core/units.h"
 #include "draw/bevel.h"
 #include "draw/device_layer.h"
 #include "draw/draw_object.h"
+#include "pdf/pdf_facade.h"
+#include "platform/little_endian.h"
 #include "platform/win.h"
 #include "text/char_family.h"
 #include "text/external_char.h"
 #include "text/line_break.h"
 #include "text/pdf_font_map.h"
-#include "pdf/pdf_facade.h"
 #include "text/text_chars.h"
-#include "core/text_context.h"
 #include "text/text_pens.h"
 #include "text/vertical.h"
-#include "core/form_format.h"
 
 namespace {
 

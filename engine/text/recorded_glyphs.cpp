@@ -13,16 +13,16 @@
 #include "core/command_recorder.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
-#include "platform/little_endian.h"
 #include "core/recording_format.h"
 #include "core/units.h"
 #include "draw/device_layer.h"
 #include "draw/dib_image.h"
 #include "draw/effect_pictures.h"
 #include "draw/external_glyphs.h"
+#include "platform/little_endian.h"
+#include "platform/win.h"
 #include "text/external_char.h"
 #include "text/item_font.h"
-#include "platform/win.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include "core/device_kind.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/text_context.h"
 #include "core/units.h"
 #include "draw/device_layer.h"
+#include "pdf/pdf_facade.h"
 #include "platform/win.h"
 #include "text/layout_units.h"
 #include "text/line_break.h"
 #include "text/line_render.h"
-#include "pdf/pdf_facade.h"
-#include "core/text_context.h"
 #include "text/text_pens.h"
 
 namespace {

@@ -4,19 +4,19 @@
 #include <vector>
 
 #include "core/command_recorder.h"
-#include "core/page_start.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"
+#include "core/page_start.h"
 #include "core/string_modes.h"
 #include "core/units.h"
 #include "draw/device_layer.h"
-#include "text/font_export.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
+#include "text/font_export.h"
 #include "text/free_text.h"
-#include "text/text_box.h"
 #include "text/recorded_glyphs.h"
+#include "text/text_box.h"
 
 namespace {
 

@@ -42,4 +42,3 @@ int32_t fontTextHeightA(win::HDC dc, win::HFONT font, const char *text, int32_t 
 int32_t fontTextHeightW(win::HDC dc, win::HFONT font, const char16_t *text, int32_t length) {
     return textHeight(dc, font, text, length, win::GetTextExtentPoint32W);
 }
-

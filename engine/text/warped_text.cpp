@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "core/form_format.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
-#include "platform/little_endian.h"
+#include "core/units.h"
 #include "draw/bevel.h"
 #include "draw/brush_item.h"
 #include "draw/device_layer.h"
 #include "draw/draw_object.h"
 #include "draw/effect_cache.h"
 #include "draw/effect_frame.h"
-#include "core/units.h"
-#include "core/form_format.h"
+#include "platform/little_endian.h"
 #include "platform/win.h"
 #include "text/deco_geometry.h"
 #include "text/deco_passes.h"

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "core/text_attributes.h"
 #include "draw/effect_pictures.h"
 #include "platform/win_types.h"
-#include "core/text_attributes.h"
 
 // Pictures of renderTextBitmap.
 constexpr int32_t WARP_PICTURE_COLOUR = 0; // the text in its colours and brush

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "barcode/barcode_support.h"
-#include "core/page_start.h"
 #include "core/job_table.h"
+#include "core/page_start.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 #include "support/page_bitmap.h"

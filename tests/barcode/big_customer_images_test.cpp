@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "barcode_support.h"
+#include "core/big_format.h"
+#include "core/form_position.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/units.h"
-#include "core/big_format.h"
-#include "core/form_position.h"
 #include "forms/form_draw.h"
 #include "kbrapi101.h"
 #include "support/cp932_text.h"

@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "barcode_support.h"
-#include "core/job_context.h"
-#include "core/job_table.h"
 #include "core/big_format.h"
 #include "core/form_position.h"
+#include "core/job_context.h"
+#include "core/job_table.h"
 #include "forms/form_draw.h"
 #include "kbrapi101.h"
 #include "support/form_builder.h"

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "chart_fixture.h"
-#include "forms/big_chart_texts.h"
 #include "core/big_format.h"
+#include "core/form_position.h"
+#include "core/text_attributes.h"
+#include "forms/big_chart_texts.h"
 #include "forms/form_draw.h"
 #include "forms/item_drawers.h"
 #include "support/cp932_text.h"
-#include "core/text_attributes.h"
-#include "core/form_position.h"
 
 using namespace form;
 

@@ -11,9 +11,9 @@
 #include <numeric>
 
 #include "collection_fixture.h"
-#include "platform/little_endian.h"
 #include "jobs/metafile_collection.h"
 #include "platform/emf_format.h"
+#include "platform/little_endian.h"
 
 namespace {
 

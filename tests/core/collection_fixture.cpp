@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/basic_item_format.h"
 #include "core/page_start.h"
 #include "platform/little_endian.h"
-#include "core/basic_item_format.h"
 #include "support/cp932_text.h"
 #include "support/page_bitmap.h"
 #include "support/sample_form.h"

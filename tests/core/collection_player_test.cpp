@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "collection_fixture.h"
-#include "jobs/collection_player.h"
 #include "core/page_start.h"
+#include "jobs/collection_player.h"
 #include "platform/little_endian.h"
 #include "support/print_server.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/page_start.h"
-#include "jobs/page_setup.h"
 #include "core/string_modes.h"
+#include "jobs/page_setup.h"
 
 namespace {
 

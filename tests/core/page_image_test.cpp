@@ -12,9 +12,9 @@
 
 #include "../support/form_builder.h"
 #include "../support/picture_files.h"
-#include "core/page_start.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/page_start.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 #include "support/job_devices_fixture.h"

@@ -5,10 +5,10 @@
 #include "core_fixture.h"
 
 #include "jobs/document_handover.h"
-#include "text/font_export.h"
-#include "text/text_export.h"
 #include "platform/win_gdi.h"
 #include "platform/win_spool.h"
+#include "text/font_export.h"
+#include "text/text_export.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_packing.h"
+#include "core/fill_codes.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/packing_format.h"
 #include "draw/brush_item.h"
 #include "draw/brush_plain.h"
 #include "draw/builtin_textures.h"
-#include "core/byte_packing.h"
-#include "core/fill_codes.h"
-#include "core/packing_format.h"
 #include "draw/pattern_bitmaps.h"
 #include "draw/texture_brush.h"
 #include "draw/texture_colours.h"

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "core/page_start.h"
+#include "core/fill_codes.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
-#include "draw/device_layer.h"
+#include "core/page_start.h"
 #include "draw/brush_plain.h"
+#include "draw/device_layer.h"
 #include "draw/device_pdf_calls.h"
-#include "core/fill_codes.h"
 #include "draw/pattern_bitmaps.h"
 #include "kbrapi101.h"
 #include "platform/win.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/page_start.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/page_start.h"
 #include "draw/device_layer.h"
 #include "kbrapi101.h"
 #include "platform/win.h"

@@ -20,14 +20,14 @@
 
 #include "../platform/emf_builder.h"
 #include "../support/form_builder.h"
-#include "core/page_start.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/page_start.h"
 #include "draw/image_draw.h"
 #include "emf_corpus_documents.h"
-#include "support/emf_corpus_support.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
+#include "support/emf_corpus_support.h"
 #include "support/job_devices_fixture.h"
 
 namespace {

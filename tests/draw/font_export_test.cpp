@@ -7,19 +7,19 @@
 #include <filesystem>
 #include <string>
 
-#include "core/page_start.h"
-#include "core/job_context.h"
-#include "core/job_table.h"
-#include "text/font_export.h"
-#include "text/text_export.h"
-#include "core/units.h"
-#include "core/job_folders.h"
 #include "core/form_format.h"
+#include "core/job_context.h"
+#include "core/job_folders.h"
+#include "core/job_table.h"
+#include "core/page_start.h"
+#include "core/units.h"
+#include "draw/dc_attributes.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 #include "support/cp932_text.h"
 #include "support/job_devices_fixture.h"
-#include "draw/dc_attributes.h"
+#include "text/font_export.h"
+#include "text/text_export.h"
 
 namespace {
 

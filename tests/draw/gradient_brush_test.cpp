@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/form_format.h"
 #include "core/job_table.h"
 #include "draw/brush_item.h"
 #include "draw/gradient_brush.h"
-#include "core/form_format.h"
 #include "free_drawing_fixture.h"
 #include "pdf/pdf_facade.h"
 

@@ -13,9 +13,9 @@
 
 #include "../platform/emf_builder.h"
 #include "../support/form_builder.h"
-#include "core/page_start.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/page_start.h"
 #include "draw/image_draw.h"
 #include "draw/jpeg_adapter.h"
 #include "kbrapi101.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "core/output_file.h"
 #include "draw/image_file.h"
 #include "image_fixtures.h"
-#include "core/output_file.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "../support/form_builder.h"
-#include "core/page_start.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/page_start.h"
 #include "draw/image_draw.h"
 #include "image_suite_support.h"
 #include "kbrapi101.h"

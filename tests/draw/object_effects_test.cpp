@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/page_start.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/page_start.h"
+#include "core/text_attributes.h"
 #include "draw/bevel.h"
 #include "draw/device_layer.h"
 #include "draw/draw_object.h"
@@ -21,7 +22,6 @@
 #include "platform/win.h"
 #include "support/job_devices_fixture.h"
 #include "support/page_bitmap.h"
-#include "core/text_attributes.h"
 
 namespace {
 

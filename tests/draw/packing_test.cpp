@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "draw/builtin_textures.h"
 #include "core/packing_format.h"
+#include "draw/builtin_textures.h"
 #include "kbrapi101.h"
 
 namespace {

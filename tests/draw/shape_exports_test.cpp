@@ -8,11 +8,11 @@
 #include <cstring>
 #include <numbers>
 
-#include "jobs/document_lifecycle.h"
 #include "draw/device_layer.h"
 #include "draw/polygon_points.h"
 #include "draw/rounded_rect.h"
 #include "free_drawing_fixture.h"
+#include "jobs/document_lifecycle.h"
 
 namespace {
 

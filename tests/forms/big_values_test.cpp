@@ -2,8 +2,8 @@
 // with the readable text handed back, image files and bytes, chart texts.
 #include <fstream>
 
-#include "form_job_fixture.h"
 #include "core/big_format.h"
+#include "form_job_fixture.h"
 #include "forms/item_values.h"
 
 using namespace form;

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <sstream>
 
+#include "core/form_format.h"
+#include "core/form_position.h"
+#include "core/grid_format.h"
 #include "form_job_fixture.h"
 #include "forms/form_draw.h"
-#include "core/form_format.h"
-#include "core/grid_format.h"
-#include "core/form_position.h"
 #include "support/page_raster.h"
 #include "support/shell_command.h"
 

@@ -3,14 +3,14 @@
 // and the drawing state text items leave.
 #include <algorithm>
 
-#include "draw/device_pdf_calls.h"
-#include "form_job_fixture.h"
 #include "core/basic_item_format.h"
 #include "core/form_position.h"
+#include "draw/device_layer.h"
+#include "draw/device_pdf_calls.h"
+#include "draw/item_pen.h"
+#include "form_job_fixture.h"
 #include "forms/form_draw.h"
 #include "forms/item_drawers.h"
-#include "draw/item_pen.h"
-#include "draw/device_layer.h"
 
 using namespace form;
 

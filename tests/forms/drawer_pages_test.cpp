@@ -9,14 +9,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "form_job_fixture.h"
 #include "core/basic_item_format.h"
 #include "core/form_position.h"
-#include "forms/form_draw.h"
-#include "forms/item_drawers.h"
-#include "draw/item_pen.h"
 #include "draw/device_layer.h"
 #include "draw/device_pdf_calls.h"
+#include "draw/item_pen.h"
+#include "form_job_fixture.h"
+#include "forms/form_draw.h"
+#include "forms/item_drawers.h"
 #include "support/page_bitmap.h"
 
 using namespace form;

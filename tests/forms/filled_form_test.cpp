@@ -8,12 +8,12 @@
 #include <regex>
 #include <sstream>
 
+#include "core/form_position.h"
 #include "form_job_fixture.h"
 #include "forms/form_draw.h"
 #include "support/page_bitmap.h"
 #include "support/pdf_words.h"
 #include "support/sample_form.h"
-#include "core/form_position.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "core/form_position.h"
+#include "draw/item_pen.h"
 #include "form_job_fixture.h"
 #include "forms/form_draw.h"
-#include "draw/item_pen.h"
-#include "core/form_position.h"
 
 using namespace form;
 

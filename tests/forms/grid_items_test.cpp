@@ -7,11 +7,11 @@
 #include <fstream>
 #include <regex>
 
+#include "core/form_position.h"
+#include "core/grid_format.h"
 #include "form_job_fixture.h"
 #include "forms/field_overrides.h"
 #include "forms/form_draw.h"
-#include "core/grid_format.h"
-#include "core/form_position.h"
 #include "forms/item_values.h"
 #include "support/page_bitmap.h"
 #include "support/page_raster.h"

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "form_job_fixture.h"
 #include "core/basic_item_format.h"
 #include "core/form_format.h"
+#include "core/text_attributes.h"
+#include "form_job_fixture.h"
 #include "kbrapi101.h"
 #include "support/page_bitmap.h"
-#include "core/text_attributes.h"
 
 using namespace form;
 

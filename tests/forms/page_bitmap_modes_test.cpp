@@ -9,10 +9,10 @@
 #include <iterator>
 #include <regex>
 
+#include "core/shape2_item_format.h"
 #include "draw/image_samples.h"
 #include "draw/page_bitmap_mode.h"
 #include "form_job_fixture.h"
-#include "core/shape2_item_format.h"
 #include "platform/win_deferred.h"
 #include "support/sample_form.h"
 

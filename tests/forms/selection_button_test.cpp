@@ -12,11 +12,11 @@
 #include <set>
 #include <sstream>
 
-#include "form_job_fixture.h"
 #include "core/big_format.h"
-#include "forms/form_draw.h"
 #include "core/form_format.h"
 #include "core/form_position.h"
+#include "form_job_fixture.h"
+#include "forms/form_draw.h"
 #include "support/page_raster.h"
 #include "support/shell_command.h"
 

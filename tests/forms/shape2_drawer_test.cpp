@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "core/form_position.h"
+#include "core/shape2_item_format.h"
 #include "form_job_fixture.h"
 #include "forms/form_draw.h"
 #include "forms/item_drawers.h"
-#include "core/shape2_item_format.h"
-#include "core/form_position.h"
 #include "support/page_bitmap.h"
 #include "support/shell_command.h"
 

@@ -15,11 +15,11 @@
 #include <map>
 #include <sstream>
 
+#include "core/form_position.h"
+#include "core/shape2_item_format.h"
 #include "draw/effect_pictures.h"
 #include "form_job_fixture.h"
 #include "forms/form_draw.h"
-#include "core/shape2_item_format.h"
-#include "core/form_position.h"
 #include "support/page_raster.h"
 #include "support/picture_files.h"
 #include "support/shell_command.h"

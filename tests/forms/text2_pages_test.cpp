@@ -12,12 +12,12 @@
 #include <set>
 #include <sstream>
 
-#include "form_job_fixture.h"
-#include "forms/form_draw.h"
 #include "core/form_format.h"
 #include "core/form_position.h"
 #include "draw/effect_cache.h"
 #include "draw/effect_pictures.h"
+#include "form_job_fixture.h"
+#include "forms/form_draw.h"
 #include "support/page_bitmap.h"
 #include "support/page_raster.h"
 #include "support/shell_command.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/little_endian.h"
 #include "draw/external_glyph_format.h"
 #include "draw/external_glyphs.h"
+#include "platform/little_endian.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // A copy of exactly the file's size, so a read past it is seen.

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "jobs/form_sections.h"
 #include "core/page_geometry.h"
 #include "fuzz_support.h"
+#include "jobs/form_sections.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/little_endian.h"
 #include "platform/emf_format.h"
+#include "platform/little_endian.h"
 #include "platform/win.h"
 #include "support/memory_surface.h"
 #include "support/shell_command.h"

@@ -8,14 +8,14 @@
 #include <fstream>
 #include <random>
 
+#include "core/big_format.h"
 #include "core/command_recorder.h"
+#include "core/form_format.h"
+#include "core/grid_format.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/units.h"
-#include "core/big_format.h"
 #include "forms/field_item_mask.h"
-#include "core/form_format.h"
-#include "core/grid_format.h"
 #include "kbrapi101.h"
 #include "recordings/recording_reader.h"
 #include "support/external_glyph_file.h"

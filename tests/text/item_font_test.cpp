@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/form_format.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
-#include "core/form_format.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 #include "text/item_font.h"

@@ -3,9 +3,9 @@
 // classes and external characters.
 #include <gtest/gtest.h>
 
+#include "core/text_context.h"
 #include "text/external_char.h"
 #include "text/line_render.h"
-#include "core/text_context.h"
 #include "text/vertical.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <regex>
 
-#include "text/pdf_font_map.h"
 #include "core/page_start.h"
+#include "text/pdf_font_map.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/page_start.h"
+#include "core/form_format.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
-#include "core/form_format.h"
+#include "core/page_start.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 #include "support/cp932_text.h"

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/win.h"
 #include "core/text_attributes.h"
 #include "core/text_context.h"
+#include "platform/win.h"
 #include "text/text_measure.h"
 
 inline std::string sjis(const std::u16string &s) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/text_attributes.h"
 #include "forms/field_values.h"
 #include "text/item_text.h"
-#include "core/text_attributes.h"
 #include "text/text_chars.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // clipping, and the same layout from both encodings.
 #include "text/render_support.h"
 
-#include "text/line_render.h"
 #include "core/page_start.h"
+#include "text/line_render.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "support/page_agreement.h"
 #include "core/page_start.h"
+#include "support/page_agreement.h"
 
 namespace {
 

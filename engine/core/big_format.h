@@ -1,7 +1,7 @@
 // The BIG record (barcode, image and chart items) with the fields of its
 // parameter text, and the selection-button bytes of DATA2 records, shared by
 // the setters, the drawers, the test form builder and the tests. Fixed by the
-// files the form designer writes (see forms/form_format.h for the head and
+// files the form designer writes (see core/form_format.h for the head and
 // the parameter chunks).
 #pragma once
 

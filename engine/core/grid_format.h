@@ -1,6 +1,6 @@
 // The GRID record and its GridSpec text, shared by the grid setters, the
 // grid drawers, the test form builder and the tests. Fixed by the files the
-// form designer writes (see forms/form_format.h for the record's head and
+// form designer writes (see core/form_format.h for the record's head and
 // its spec chunks).
 #pragma once
 

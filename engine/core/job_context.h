@@ -1,6 +1,7 @@
-// The per-job record behind every job handle. Each subsystem keeps its part
-// in its own folder; the record is the sum of the parts, so every field is
-// reached by its own name (job.outputDc, job.formLayouts, job.pdfDocument).
+// The per-job record behind every job handle. Each subsystem has a part of
+// its own, plain data of the shared record types, all defined here in the low
+// core; the record is the sum of the parts, so every folder reaches every
+// field by its own name (job.outputDc, job.formLayouts, job.pdfDocument).
 #pragma once
 
 #include "core/device_kind.h"          // the tests on deviceKind

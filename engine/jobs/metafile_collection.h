@@ -1,7 +1,7 @@
 // Metafile collections: the pages of a collection job recorded as enhanced
 // metafiles, each appended to the page data as it ends, and packed into one
 // collection file (core/collection_format.h) when the document ends.
-// kbPrintCMF plays such files (core/collection_player.h).
+// kbPrintCMF plays such files (jobs/collection_player.h).
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Writes form files for tests from a short description. Items are given by
 // kind with their first record's fields set by offset (the offsets of
-// forms/form_format.h); texts, points and group members are spread over the
+// core/form_format.h); texts, points and group members are spread over the
 // continuation records the way the form designer stores them.
 #pragma once
 

@@ -286,8 +286,6 @@ int32_t reapplyDrawingState(int32_t handle) {
 int32_t openNextPage(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
-    if (!job->documentStarted) return ERR_NO_DOCUMENT;
-    if (job->pageOpen) return 0;
 
     int32_t result = 0;
     if (isPageImage(*job)) {

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// -3, -32 without a document, 0 when a page is open, else opens one: the
-// step behind beginPageIfNeeded.
+// Opens the next page of the started document: the job's step that
+// beginPageIfNeeded runs when no page is open. 0, or the failure.
 int32_t openNextPage(int32_t handle);
 // A PDF job's document left open (a page too) finished as kbEndPage and
 // kbEndDoc finish it; 0 when there was none to finish, else their result.

@@ -104,7 +104,14 @@ run() {
     rm -rf "$box"
 }
 
-is_pdf() { [ "$(head -c 4 "$1")" = "%PDF" ]; }
+# The offset of the first byte that differs (or "end of the shorter one").
+first_difference() {
+    local at
+    at=$(cmp "$1" "$2" 2>&1 | tr -d '\000' | sed -n 's/.* differ: byte \([0-9]*\).*/byte \1/p')
+    echo "${at:-the end of the shorter one}"
+}
+
+is_pdf() { [ "$(head -c 4 "$1" | tr -d '\000')" = "%PDF" ]; }
 
 # The copy of a PDF with the time stamps' digits zeroed (see above).
 masked() {
@@ -143,7 +150,7 @@ while read -r f; do
             continue
         fi
     fi
-    echo "differs: ${f#./} ($(cmp "$a/$f" "$b/$f" 2>&1 | sed 's/.*differ: //'))"
+    echo "differs: ${f#./} (first at $(first_difference "$a/$f" "$b/$f"); $(stat -c %s "$a/$f") and $(stat -c %s "$b/$f") bytes)"
     differing=$((differing + 1))
 done < <(comm -12 "$work/files-A" "$work/files-B")
 rm -f "$work/masked-A" "$work/masked-B"

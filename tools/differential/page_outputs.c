@@ -343,6 +343,17 @@ static void pageText(int32_t job) {
     R(kbSetLong(job, KB_LONG_BACKGROUND_MODE, KB_BACKGROUND_TRANSPARENT));
     R(kbDrawText(job, 1000, 26000, 15000, 27000, 0, 0, KB_ALIGN_START, 7, KB_LINE_SINGLE, KB_KINSOKU_OFF,
                  KB_WORD_WRAP_OFF, "refused direction"));
+    /* User-defined characters from the fixture file (it lists F040, F041
+     * and F9FC; F042 is not in it), across and down. */
+    static const uint16_t userDefined[] = {0x5916, 0x5B57, 0xE000, 0xE001, 0xE757, 0xE002, 0x005F, 0};
+    R(kbSetString(job, KB_STRING_EXTERNAL_CHAR_FILE, repoPath("tests/fuzz/seeds/external_glyph_fuzz/three24")));
+    R(kbSetLong(job, KB_LONG_TEXT_COLOUR, 0x008000));
+    R(kbSetFont(job, MINCHO, 200, 0, 0, KB_FONT_NATURAL_WIDTH, 0));
+    R(kbDrawTextW(job, 1000, 27200, 12000, 28800, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL, KB_LINE_SINGLE,
+                  KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, userDefined));
+    R(kbSetFont(job, MINCHO_VERTICAL, 160, 0, 0, KB_FONT_NATURAL_WIDTH, 270));
+    R(kbDrawTextW(job, 15000, 22000, 16800, 29000, 0, 0, KB_ALIGN_START, KB_DIRECTION_VERTICAL, KB_LINE_SINGLE,
+                  KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, userDefined));
 }
 
 /* Images from memory and from files, in both modes, fitted and at a dpi. */

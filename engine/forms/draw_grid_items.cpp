@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/char_codes.h"
 #include "core/command_recorder.h"
 #include "core/form_format.h"
 #include "core/form_layout.h"

@@ -1,5 +1,6 @@
 #include "forms/fill_mask.h"
 
+#include "core/char_codes.h"
 #include "text/item_text.h"
 #include "text/text_chars.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/char_codes.h"
 #include "core/grid_format.h"
 #include "forms/item_texts.h"
 #include "text/text_chars.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/char_codes.h"
 #include "platform/win.h"
 #include "text/line_break.h"
 #include "text/text_chars.h"

@@ -15,6 +15,7 @@
 #include "draw/device_layer.h"
 #include "draw/draw_object.h"
 #include "draw/effect_pictures.h"
+#include "draw/item_pen.h"
 #include "platform/little_endian.h"
 #include "platform/win.h"
 #include "text/deco_geometry.h"

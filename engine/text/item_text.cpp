@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/char_codes.h"
 #include "core/form_format.h"
 #include "core/form_layout.h"
 #include "core/job_context.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/char_codes.h"
 #include "core/device_kind.h"
 #include "core/text_context.h"
 #include "core/units.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/char_codes.h"
 #include "core/device_kind.h"
 #include "core/form_format.h"
 #include "core/job_context.h"
@@ -14,6 +15,7 @@
 #include "draw/bevel.h"
 #include "draw/device_layer.h"
 #include "draw/draw_object.h"
+#include "draw/item_pen.h"
 #include "pdf/pdf_facade.h"
 #include "platform/little_endian.h"
 #include "platform/win.h"

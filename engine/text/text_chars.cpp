@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/char_codes.h"
 #include "platform/win.h"
 #include "text/combining_marks.h"
 

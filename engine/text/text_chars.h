@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "core/char_codes.h"
-
 constexpr int32_t REVERSE_LIMIT = 512; // bytes or units reverseChars* handles
 
 // Units of the cluster at index: a surrogate pair, or a unit with the

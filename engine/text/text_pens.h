@@ -4,10 +4,6 @@
 
 #include <cstdint>
 
-#include "draw/item_pen.h"
-#include "draw/rotation.h"
-
-#include "core/text_attributes.h"
 #include "platform/win_types.h"
 
 // Ruled-line style code (0-7) to a width in hundredths of a millimetre and

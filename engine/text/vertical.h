@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "draw/rotation.h"
-
 // Punctuation classes of vertical writing.
 constexpr int32_t PUNCT_NONE = 0;
 constexpr int32_t PUNCT_TURNED = 1;  // brackets, bars and the like

@@ -10,6 +10,8 @@
 #include "core/form_format.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "draw/item_pen.h"
+#include "draw/rotation.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 #include "text/item_font.h"

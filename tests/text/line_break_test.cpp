@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/char_codes.h"
 #include "core/job_context.h"
 #include "text/kinsoku_lists.h"
 #include "text/line_break.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text_context.h"
+#include "draw/rotation.h"
 #include "text/external_char.h"
 #include "text/line_render.h"
 #include "text/vertical.h"

@@ -248,12 +248,14 @@ TEST_F(ExternalGlyphJob, StretchingPicturesToTheSizeTheyAreDrawnAt) {
     win::BITMAPINFOHEADER header{};
     // Enlarged, shrunk and stretched unevenly: the top half stays the top
     // half, in the picture's colour on white, top row first.
-    const struct { int32_t w, h; } sizes[] = {{48, 48}, {12, 12}, {60, 30}, {1, 1}};
+    const struct {
+        int32_t w, h;
+    } sizes[] = {{48, 48}, {12, 12}, {60, 30}, {1, 1}};
     for (const auto &size : sizes) {
         const int32_t bytes = dibSize24(size.w, size.h);
         std::vector<uint8_t> out(static_cast<size_t>(bytes));
-        ASSERT_EQ(stretchGlyphBmp(liveJob(h)->outputDc, info, pixels, size.w, size.h, bytes, fileHeader,
-                                  &header, out.data()),
+        ASSERT_EQ(stretchGlyphBmp(liveJob(h)->outputDc, info, pixels, size.w, size.h, bytes, fileHeader, &header,
+                                  out.data()),
                   0)
             << size.w << "x" << size.h;
         EXPECT_EQ(header.biWidth, size.w);
@@ -271,8 +273,8 @@ TEST_F(ExternalGlyphJob, StretchingPicturesToTheSizeTheyAreDrawnAt) {
     }
     // Sizes that do not fit the buffer, and no picture.
     std::vector<uint8_t> out(static_cast<size_t>(dibSize24(8, 8)));
-    EXPECT_EQ(stretchGlyphBmp(liveJob(h)->outputDc, info, pixels, 8, 8, dibSize24(8, 8) - 1, fileHeader,
-                              &header, out.data()),
+    EXPECT_EQ(stretchGlyphBmp(liveJob(h)->outputDc, info, pixels, 8, 8, dibSize24(8, 8) - 1, fileHeader, &header,
+                              out.data()),
               -4);
     EXPECT_EQ(stretchGlyphBmp(liveJob(h)->outputDc, info, pixels, 0, 8, dibSize24(0, 8), fileHeader, &header,
                               out.data()),

@@ -184,9 +184,7 @@ TEST_F(PageAgreement, FilledInvoice) {
         scene.name = utf8 ? "invoice-utf8" : "invoice-cp932";
         scene.form = fb::sampleForm();
         if (utf8)
-            scene.settings = [](int32_t h) {
-                EXPECT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
-            };
+            scene.settings = [](int32_t h) { EXPECT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0); };
         scene.draw = [utf8](int32_t h) {
             for (const Filled &f : kInvoice) {
                 const std::string value = utf8 ? f.value : fb::toCodePage932(f.value);

@@ -1,7 +1,5 @@
 #include "draw/item_pen.h"
 
-#include <climits>
-
 #include "core/device_kind.h"
 #include "core/form_format.h"
 #include "core/job_context.h"
@@ -9,16 +7,6 @@
 #include "core/text_attributes.h"
 #include "core/units.h"
 #include "platform/win.h"
-
-namespace {
-
-int32_t saturate(int64_t v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
-} // namespace
 
 int32_t penCodeToDots(int32_t code, int32_t dpi, int32_t dotDpi, int32_t percent, bool codeIsDots) {
     int64_t w;
@@ -32,7 +20,7 @@ int32_t penCodeToDots(int32_t code, int32_t dpi, int32_t dotDpi, int32_t percent
     } else {
         w = int64_t{dpi} * code / dotDpi;
     }
-    return saturate(w * percent / 100);
+    return saturateToInt32(w * percent / 100);
 }
 
 bool needsPdfCapture(int style, int fillCode, const uint8_t *effects) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/form_format.h"
+#include "core/form_position.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/units.h"
@@ -25,12 +26,8 @@ constexpr int32_t CHARSET_SHIFT_JIS = 128;
 DecoBox decoItemBox(const JobContext &job, const TextAttributes &a, int32_t margin) {
     DecoBox b;
     if (job.outputDpi <= 0) return b;
-    auto at = [&](int64_t v, int64_t label, int64_t origin, int64_t section) {
-        return saturateToInt32(((v + label - margin) * job.zoom / 100 - origin + section) * job.outputDpi /
-                               1440);
-    };
-    b.x = at(a.x, job.labelCellX, job.originOffsetX, job.sectionOffsetX);
-    b.y = at(a.y, job.labelCellY, job.originOffsetY, job.sectionOffsetY);
+    b.x = formToDeviceX(job, int64_t{a.x} - margin);
+    b.y = formToDeviceY(job, int64_t{a.y} - margin);
     b.w = saturateToInt32((int64_t{job.zoom} * (int64_t{a.width} + 2 * margin) / 100) * job.outputDpi / 1440);
     b.h = saturateToInt32((int64_t{job.zoom} * (int64_t{a.height} + 2 * margin) / 100) * job.outputDpi / 1440);
     return b;

@@ -10,6 +10,7 @@
 #include "core/form_layout.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
+#include "core/units.h"
 #include "draw/bevel.h"
 #include "draw/brush_item.h"
 #include "draw/device_layer.h"
@@ -31,8 +32,6 @@ namespace {
 constexpr int32_t RASTER_MARGIN_TWIPS = 600;
 // Effect work of placing one arc character: the longest ellipse search.
 constexpr int64_t ARC_SEARCH_WORK = 100001;
-
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // The text the item shows, from its own records or its value; the buffer
 // is sized from the text drawn.
@@ -92,7 +91,7 @@ struct PathPass {
     // An offset of output dots at the effect scale.
     int32_t toEffect(int32_t v) const {
         if (!passMode || job->zoom <= 0 || job->outputDpi <= 0) return v;
-        return clamp32(int64_t{v} * job->effectZoomPercent * job->effectResolution / job->zoom /
+        return saturateToInt32(int64_t{v} * job->effectZoomPercent * job->effectResolution / job->zoom /
                        job->outputDpi);
     }
 
@@ -102,7 +101,7 @@ struct PathPass {
             job->zoom > 0 && job->outputDpi > 0 && job->effectZoomPercent > 0 && job->effectResolution > 0 ? 1
                                                                                                            : 0;
         auto toOutput = [&](int32_t v) {
-            return back ? clamp32(int64_t{job->outputDpi} * job->zoom * v / job->effectZoomPercent /
+            return back ? saturateToInt32(int64_t{job->outputDpi} * job->zoom * v / job->effectZoomPercent /
                                   job->effectResolution)
                         : v;
         };

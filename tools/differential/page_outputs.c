@@ -668,19 +668,18 @@ static const struct output OUTPUTS[] = {
     {"window", KB_KIND_WINDOW, NULL, NULL, NULL, 0, 0, 0, 0},
 };
 
+/* `name` with `suffix` before its extension, into `out` (256 bytes). */
+static const char *suffixed(const char *name, const char *suffix, char *out) {
+    const char *dot = strrchr(name, '.');
+    snprintf(out, 256, "%.*s%s%s", (int)(dot - name), name, suffix, dot);
+    return out;
+}
+
 /* Names of form documents: the kind's file names with the form's suffix. */
 static struct output withSuffix(const struct output *o, const char *suffix, char names[2][256]) {
     struct output copy = *o;
-    if (o->createName) {
-        const char *dot = strrchr(o->createName, '.');
-        snprintf(names[0], 256, "%.*s%s%s", (int)(dot - o->createName), o->createName, suffix, dot);
-        copy.createName = names[0];
-    }
-    if (o->startName) {
-        const char *dot = strrchr(o->startName, '.');
-        snprintf(names[1], 256, "%.*s%s%s", (int)(dot - o->startName), o->startName, suffix, dot);
-        copy.startName = names[1];
-    }
+    if (o->createName) copy.createName = suffixed(o->createName, suffix, names[0]);
+    if (o->startName) copy.startName = suffixed(o->startName, suffix, names[1]);
     return copy;
 }
 

@@ -31,6 +31,8 @@ struct SharedArea {
         size = bytes;
         return view != nullptr;
     }
+    // Still as long as its view: another holder may have shortened it.
+    bool whole() const { return win::mappedViewIsWhole(view) != win::FALSE; }
     void close() {
         if (view) win::UnmapViewOfFile(view);
         if (mapping) win::CloseHandle(mapping);
@@ -235,6 +237,11 @@ void countRejected(JobStoreClient &c) {
 }
 
 int32_t storeLocked(JobStoreClient &c, int32_t size, const uint8_t *bytes) {
+    // The objects were mapped before the lock was had; one shortened since
+    // then is not touched.
+    if (!c.header.whole()) return NO_HEADER;
+    if (!c.slots.whole()) return NO_SLOTS;
+    if (!c.data.whole()) return NO_DATA;
     // The sizes the views were made for are the only ones trusted.
     if (readU32(c.header.view, H_AREA_SIZE) != c.areaSize ||
         readU32(c.header.view, H_SLOT_COUNT) != c.slotCount)

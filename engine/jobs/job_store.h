@@ -46,7 +46,7 @@ constexpr int32_t MAX_JOB_ID = 32767 * 32767;
 
 // Results besides the job id.
 constexpr int32_t REFUSED = -1; // full, or no print service
-constexpr int32_t NO_HEADER = -4;
+constexpr int32_t NO_HEADER = -4; // these three: not mapped, or shortened
 constexpr int32_t NO_SLOTS = -5;
 constexpr int32_t NO_DATA = -6;
 constexpr int32_t STAGE_SEARCH = -13;
@@ -61,6 +61,7 @@ constexpr int32_t STAGE_GATHER = -21;
 } // namespace store
 
 // Stores one packed recording: the job id (above 0), -1 refused or no print
-// service, -4/-5/-6 a store object not mapped, a stage code, or 0 when the
-// store's mutex cannot be had.
+// service, -4/-5/-6 a store object not mapped or, under the lock, found
+// shorter than its view, a stage code, or 0 when the store's mutex cannot be
+// had.
 int32_t sendJobToPrintService(int32_t size, const uint8_t *bytes);

@@ -32,9 +32,17 @@ HandleTable<Mapping> &mappings() {
     return table;
 }
 
+// A view keeps its own descriptor of the object, so that its size can be
+// checked after the mapping handle is closed.
+struct View {
+    size_t length = 0;
+    uint64_t end = 0; // offset + length in the object
+    int fd = -1;
+};
+
 std::mutex viewsLock;
-std::map<const void *, size_t> &views() {
-    static std::map<const void *, size_t> v;
+std::map<const void *, View> &views() {
+    static std::map<const void *, View> v;
     return v;
 }
 
@@ -180,19 +188,25 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offse
         return nullptr;
     }
     size_t length = bytes ? bytes : static_cast<size_t>(size - offset);
+    const int fd = ::fcntl(m->fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        SetLastError(errorFromErrno(errno));
+        return nullptr;
+    }
     void *p = ::mmap(nullptr, length, PROT_READ | (write ? PROT_WRITE : 0), MAP_SHARED, m->fd,
                      static_cast<off_t>(offset));
     if (p == MAP_FAILED) {
         SetLastError(errorFromErrno(errno));
+        ::close(fd);
         return nullptr;
     }
     std::lock_guard<std::mutex> g(viewsLock);
-    views()[p] = length;
+    views()[p] = View{length, offset + length, fd};
     return p;
 }
 
 BOOL UnmapViewOfFile(LPCVOID view) {
-    size_t length;
+    View v;
     {
         std::lock_guard<std::mutex> g(viewsLock);
         auto it = views().find(view);
@@ -200,11 +214,27 @@ BOOL UnmapViewOfFile(LPCVOID view) {
             SetLastError(ERROR_INVALID_ADDRESS);
             return FALSE;
         }
-        length = it->second;
+        v = it->second;
         views().erase(it);
     }
-    ::munmap(const_cast<void *>(view), length);
+    ::munmap(const_cast<void *>(view), v.length);
+    ::close(v.fd);
     return TRUE;
+}
+
+BOOL mappedViewIsWhole(LPCVOID view) {
+    std::lock_guard<std::mutex> g(viewsLock);
+    auto it = views().find(view);
+    if (it == views().end()) {
+        SetLastError(ERROR_INVALID_ADDRESS);
+        return FALSE;
+    }
+    struct stat st;
+    if (::fstat(it->second.fd, &st) != 0) {
+        SetLastError(errorFromErrno(errno));
+        return FALSE;
+    }
+    return static_cast<uint64_t>(st.st_size) >= it->second.end ? TRUE : FALSE;
 }
 
 BOOL closeMappingHandle(HANDLE h) {

@@ -248,6 +248,12 @@ HANDLE OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR name);
 LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes);
 BOOL UnmapViewOfFile(LPCVOID view);
 constexpr DWORD ALLOCATION_GRANULARITY = 65536; // view offsets are multiples of it
+// Whether the object behind a view still holds every byte of the view. A
+// holder with write access can shorten a named object after others mapped
+// it, and touching a view past the object's end kills the process; views
+// shared with others are checked under the lock their holders share before
+// they are touched. FALSE (ERROR_INVALID_ADDRESS) for no view of ours.
+BOOL mappedViewIsWhole(LPCVOID view);
 
 // Closing helpers behind CloseHandle; FALSE for a value of another family.
 BOOL closeMutexHandle(HANDLE h);

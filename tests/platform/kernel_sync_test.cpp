@@ -201,6 +201,43 @@ TEST_F(KernelSync, MappingAlreadyExistsKeepsItsSize) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
+TEST_F(KernelSync, AViewTellsWhetherItsObjectStillHoldsIt) {
+    const std::string n = name("kbshort");
+    HANDLE m = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 3 * 65536, n.c_str());
+    ASSERT_NE(m, nullptr);
+    auto *whole = static_cast<unsigned char *>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    auto *last = static_cast<unsigned char *>(MapViewOfFile(m, FILE_MAP_READ, 0, 2 * 65536, 65536));
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(mappedViewIsWhole(whole));
+    EXPECT_TRUE(mappedViewIsWhole(last));
+
+    // Another holder cuts the object short; the views are not touched.
+    const int fd = shm_open(("/" + n).c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 2 * 65536 + 100), 0);
+    EXPECT_FALSE(mappedViewIsWhole(whole));
+    EXPECT_FALSE(mappedViewIsWhole(last));
+    ASSERT_EQ(ftruncate(fd, 3 * 65536), 0);
+    EXPECT_TRUE(mappedViewIsWhole(last));
+    EXPECT_EQ(last[65535], 0);
+    ASSERT_EQ(ftruncate(fd, 0), 0);
+    close(fd);
+    // The view still checks once its mapping handle is closed.
+    EXPECT_TRUE(CloseHandle(m));
+    EXPECT_FALSE(mappedViewIsWhole(whole));
+
+    SetLastError(0);
+    int local = 0;
+    EXPECT_FALSE(mappedViewIsWhole(&local));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_ADDRESS);
+    EXPECT_TRUE(UnmapViewOfFile(whole));
+    EXPECT_TRUE(UnmapViewOfFile(last));
+    SetLastError(0);
+    EXPECT_FALSE(mappedViewIsWhole(whole));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_ADDRESS);
+}
+
 TEST_F(KernelSync, MappingSharedWithAnotherProcess) {
     std::string n = "Global\\" + name("kbshare");
     Child child = fork_([&] {

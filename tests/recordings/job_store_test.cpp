@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -288,6 +290,84 @@ TEST_F(StoreContents, HostileHeadersAndSlotsAreRefusedWithoutTouchingTheArea) {
         EXPECT_EQ(send(10, 0x77), f.result) << f.what;
         EXPECT_EQ(std::vector<uint8_t>(store.data(), store.data() + 100), snapshotFill) << f.what;
         EXPECT_EQ(std::vector<uint8_t>(store.slots(), store.slots() + 80), slotsBefore) << f.what;
+    }
+}
+
+// Whether some process waits for the flock on the file of that inode, as the
+// kernel's lock list shows it ("N: -> FLOCK ... MAJ:MIN:INODE ...").
+bool someoneWaitsForFlock(ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream in(line);
+        std::string number, arrow, kind, word;
+        in >> number >> arrow >> kind;
+        if (arrow != "->" || kind != "FLOCK") continue;
+        while (in >> word) {
+            const size_t colon = word.rfind(':');
+            if (std::count(word.begin(), word.end(), ':') == 2 && word.substr(colon + 1) == std::to_string(inode))
+                return true;
+        }
+    }
+    return false;
+}
+
+struct Shortening {
+    const char *what;
+    const char *object; // the file of the store object cut, or none
+    off_t keep;         // the bytes it keeps
+};
+
+TEST(StoreObjects, AnObjectShortenedWhileAnEngineWaitsForTheLockRefusesTheStoreAndTheEngineLives) {
+    constexpr uint32_t AREA = 3 * 65536, SLOTS = 4;
+    const std::vector<Shortening> cases = {
+        {"nothing shortened", nullptr, 0},
+        {"header emptied", "/dev/shm/ZUDUVAIDXNUM", 0},
+        {"header cut within its page", "/dev/shm/ZUDUVAIDXNUM", 20},
+        {"slot table emptied", "/dev/shm/ZUDUVAINFO", 0},
+        {"slot table cut within its page", "/dev/shm/ZUDUVAINFO", 40},
+        {"data area emptied", "/dev/shm/ZUDUVADATA", 0},
+        {"data area cut to its first page", "/dev/shm/ZUDUVADATA", 4096},
+    };
+    for (const Shortening &c : cases) {
+        SCOPED_TRACE(c.what);
+        peer::ServiceStore store;
+        ASSERT_TRUE(store.create(AREA, SLOTS));
+        struct stat lockFile {};
+        ASSERT_EQ(stat("/dev/shm/ZUDUVAMUTEX.lock", &lockFile), 0);
+        store.lock();
+        FILE *client = popen((std::string(KB_RECORDING_CLIENT) + " 1 shortened").c_str(), "r");
+        ASSERT_NE(client, nullptr);
+        bool waiting = false;
+        for (int i = 0; i < 2000 && !waiting; ++i) {
+            waiting = someoneWaitsForFlock(lockFile.st_ino);
+            if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(waiting) << "the engine maps the store, then waits for its lock";
+        if (c.object) {
+            EXPECT_EQ(truncate(c.object, c.keep), 0) << c.object;
+        }
+        store.unlock();
+        char line[256] = {};
+        const bool answered = std::fgets(line, sizeof line, client) != nullptr;
+        const int status = pclose(client);
+        // The sanitizer turns a fatal signal into exit status 1.
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the engine died, wait status " << status;
+        if (!answered) {
+            ADD_FAILURE() << "no result";
+            continue;
+        }
+        const int32_t result = std::atoi(line);
+        if (!c.object) {
+            EXPECT_GT(result, 0) << line;
+            continue;
+        }
+        EXPECT_EQ(result, KB_ERR_RECORDING) << line;
+        if (std::string(c.object) != "/dev/shm/ZUDUVAIDXNUM") {
+            EXPECT_EQ(get32(store.header(), 16), 0u) << "nothing stored";
+            EXPECT_EQ(get32(store.header(), 20), 0u) << "a fault, not a full store";
+            EXPECT_EQ(get32(store.header(), 12), 0u);
+        }
     }
 }
 

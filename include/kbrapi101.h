@@ -80,6 +80,14 @@ typedef uintptr_t KBHDC;
  * kbSetString KB_STRING_OUTPUT_NAME (or kbStartDoc's outputName) before the
  * page ends.
  *
+ * Files read. Form files, images, external characters, printer-settings
+ * files, collections (kbPrintCMF), raw print files (kbPrintFile) and
+ * makeBitmap's input are read only from regular files (also through a
+ * symbolic link): a FIFO, a device, a socket or a folder is refused at once,
+ * never waited for, with the function's code for a file that cannot be
+ * opened. makeBitmap and SaveBitmapAsPngFile likewise write only to
+ * regular files.
+ *
  * Devices. A printer job prints on the default printer; to choose another,
  * give kbSetDevMode that printer's name and a settings text
  * (kbGetPrinterDevMode gives its defaults) before kbStartDoc, or let the
@@ -501,7 +509,8 @@ KB_API int32_t kbSetStringW(int32_t handle, int32_t key, const uint16_t *text); 
 /* Packs the picture file inputPath and appends it to outputPath as C source
    text (the packed and plain lengths as TEXCMPLEN<n> and TEXTURELEN<n>,
    the bytes as the array texture<n>). 1 done; 0 the input could not be
-   read whole; -1 a file cannot be opened or packing failed. */
+   read whole; -1 a file cannot be opened (or is no regular file) or packing
+   failed. */
 KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const char *outputPath);
 
 /* ---- PDF security and embedded faces (PDF jobs; other kinds accept the keys
@@ -1083,7 +1092,8 @@ enum {
    refused); -8 memory. */
 KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dc, int32_t zoom, int32_t dpi, const char *path,
                        int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop, int32_t fit);
-/* Writes a fixed 400 x 320 test picture as a PNG file: 1 written, 0 failed. */
+/* Writes a fixed 400 x 320 test picture as a PNG file: 1 written, 0 failed
+   (also for a name that is no regular file). */
 KB_API int32_t SaveBitmapAsPngFile(const char *path);
 
 /* The largest picture the engine takes: 2^28 pixels (16384 x 16384). An

@@ -61,7 +61,7 @@ int imageFileKind(const char *path, ImageKind *kind) {
 
 std::FILE *openImageFile(const char *path) {
     if (!path) return nullptr;
-    return std::fopen(toNativePath(path).c_str(), "rb");
+    return openFileStream(path, "rb");
 }
 
 int undecodedFileResult(const char *path) {

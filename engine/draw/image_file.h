@@ -29,7 +29,8 @@ ImageKind imageKindFromData(const uint8_t *data, size_t size);
 int imageFileKind(const char *path, ImageKind *kind);
 
 // The named image file open for reading, as the image libraries read it;
-// null without a path or when it does not open.
+// null without a path or when it does not open (also for anything but a
+// regular file).
 std::FILE *openImageFile(const char *path);
 
 // What a decoder that gave up on the named file reports: -2 when the file

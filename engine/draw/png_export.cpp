@@ -94,7 +94,7 @@ static int32_t savePatternAsPng(const char *path) {
         return 0;
     }
     pngTakeEncoded(writer, info, size, bytes.data());
-    FILE *f = path ? std::fopen(win::toNativePath(path).c_str(), "wb") : nullptr;
+    FILE *f = win::openFileStream(path, "wb");
     if (!f) return 0;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     const bool closed = std::fclose(f) == 0;

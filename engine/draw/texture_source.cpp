@@ -28,7 +28,7 @@ static int32_t appendTextureSource(int32_t n, const char *inputPath, const char 
     std::vector<uint8_t> input;
     bool whole = true;
     {
-        File in{std::fopen(win::toNativePath(inputPath).c_str(), "rb")};
+        File in{win::openFileStream(inputPath, "rb")};
         if (!in.f) return -1;
         if (std::fseek(in.f, 0, SEEK_END) != 0) return -1;
         const long size = std::ftell(in.f);
@@ -45,7 +45,7 @@ static int32_t appendTextureSource(int32_t n, const char *inputPath, const char 
         packBytesWithKey(static_cast<int32_t>(input.size()), input.data(), packed.data(), DEFAULT_PACK_KEY);
     if (length < 1) return -1;
 
-    File out{std::fopen(win::toNativePath(outputPath).c_str(), "a")};
+    File out{win::openFileStream(outputPath, "a")};
     if (!out.f) return -1;
     std::fprintf(out.f, "#define TEXCMPLEN%d\t%d\n", n, length);
     std::fprintf(out.f, "#define TEXTURELEN%d\t%d\n", n, static_cast<int>(input.size()));

@@ -88,6 +88,25 @@ int openRetry(const char *path, int flags, mode_t mode) {
     return fd;
 }
 
+// Opens a regular file only (also through a link): a FIFO, device, socket
+// or folder is refused as access denied, not opened at all where its name
+// shows it, and never waited for where the name changes meanwhile.
+int openRegularFile(const std::string &path, int flags, mode_t mode) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = EACCES;
+        return -1;
+    }
+    const int fd = openRetry(path.c_str(), flags, mode);
+    if (fd < 0) return fd;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
 HANDLE issueFile(int fd) {
     auto f = std::make_unique<FileObject>();
     f->fd = fd;
@@ -197,7 +216,10 @@ HANDLE createNativeFile(const std::string &path, DWORD access, DWORD disposition
     }
     mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     if (flags & FILE_FLAG_OPEN_REPARSE_POINT) oflags |= O_NOFOLLOW;
-    int fd = openRetry(path.c_str(), oflags, mode);
+    // What the engine reads is a file: a device or a pipe there would be
+    // read without end or waited on.
+    const bool reading = !(access & GENERIC_WRITE);
+    int fd = reading ? openRegularFile(path, oflags, mode) : openRetry(path.c_str(), oflags, mode);
     if (fd < 0) {
         setOpenError(errno, path);
         return INVALID_HANDLE_VALUE;
@@ -319,13 +341,13 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
         return FALSE;
     }
     std::string src = nativePath(from), dst = nativePath(to);
-    int in = openRetry(src.c_str(), O_RDONLY, 0);
+    int in = openRegularFile(src, O_RDONLY, 0);
     if (in < 0) {
         setOpenError(errno, src);
         return FALSE;
     }
     struct stat sst;
-    if (::fstat(in, &sst) != 0 || S_ISDIR(sst.st_mode)) {
+    if (::fstat(in, &sst) != 0) {
         ::close(in);
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
@@ -371,6 +393,36 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
         return FALSE;
     }
     return TRUE;
+}
+
+std::FILE *openFileStream(LPCSTR name, const char *mode) {
+    if (!name || !*name) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return nullptr;
+    }
+    int flags;
+    switch (mode ? mode[0] : '\0') {
+    case 'r': flags = O_RDONLY; break;
+    case 'w': flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case 'a': flags = O_WRONLY | O_CREAT | O_APPEND; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+    }
+    if (std::strchr(mode, '+')) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const std::string path = nativePath(name);
+    const int fd = openRegularFile(path, flags, 0666);
+    if (fd < 0) {
+        setOpenError(errno, path);
+        return nullptr;
+    }
+    std::FILE *f = ::fdopen(fd, mode);
+    if (!f) {
+        SetLastError(errorFromErrno(errno));
+        ::close(fd);
+    }
+    return f;
 }
 
 BOOL DeleteFileA(LPCSTR name) {

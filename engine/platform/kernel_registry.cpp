@@ -5,11 +5,11 @@
 // as on the home system; double-byte characters are compared as they stand.
 #include "platform/win_kernel.h"
 #include "platform/handle_table.h"
+#include "platform/native_paths.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -129,6 +129,25 @@ void parse(const std::string &text, RegistryFile &file) {
     }
 }
 
+// The file's text, opened the way every reader opens a file: a name that
+// meanwhile leads to a FIFO or a device gives none. The caller's last error
+// stays as it was.
+std::string settingsText(const std::string &path) {
+    const DWORD error = GetLastError();
+    std::string text;
+    HANDLE f = createNativeFile(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (f != INVALID_HANDLE_VALUE) {
+        char block[65536];
+        DWORD got = 0;
+        while (text.size() <= static_cast<size_t>(MAX_REGISTRY_FILE) &&
+               ReadFile(f, block, sizeof block, &got, nullptr) && got > 0)
+            text.append(block, got);
+        CloseHandle(f);
+    }
+    SetLastError(error);
+    return text.size() > static_cast<size_t>(MAX_REGISTRY_FILE) ? std::string() : text;
+}
+
 // Brings the cache up to date with the file. Call with registryLock held.
 RegistryFile &current() {
     RegistryFile &file = cache();
@@ -150,10 +169,7 @@ RegistryFile &current() {
     file.mtime = st.st_mtim;
     file.ctime = st.st_ctim;
     if (st.st_size > MAX_REGISTRY_FILE) return file; // not a settings file
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    parse(text.str(), file);
+    parse(settingsText(path), file);
     return file;
 }
 

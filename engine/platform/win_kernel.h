@@ -4,6 +4,7 @@
 
 #include "platform/win_types.h"
 
+#include <cstdio>
 #include <string>
 
 namespace win {
@@ -94,6 +95,9 @@ constexpr DWORD FILE_CURRENT = 1;
 constexpr DWORD FILE_END = 2;
 constexpr DWORD MAX_PATH = 260;
 
+// Nothing is waited for: a FIFO or socket is refused as access denied, and
+// so is anything but a regular file (also through a link) opened for
+// reading alone; a device is taken for writing.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPVOID security, DWORD disposition, DWORD flags,
                    HANDLE templateFile);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID overlapped);
@@ -102,6 +106,12 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG *distanceHigh, DWORD metho
 DWORD GetFileSize(HANDLE file, LPDWORD high);
 BOOL CloseHandle(HANDLE h); // files, mutexes and mappings
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
+// The C runtime's fopen over a name as the A functions take it, for the
+// readers and writers that work on standard I/O streams: mode "r", "w" or
+// "a" (a "b" in it changes nothing). Only a regular file (also through a
+// link) is opened, and never waited for: a FIFO, a device, a socket or a
+// folder is refused as access denied. Null with the last error set.
+std::FILE *openFileStream(LPCSTR name, const char *mode);
 BOOL DeleteFileA(LPCSTR name);
 DWORD GetFileAttributesA(LPCSTR name);
 DWORD GetTempPathA(DWORD size, LPSTR buffer);

@@ -1,9 +1,12 @@
 // WIN.INI answers, the registry file, modules and message boxes.
 #include "platform/win_kernel.h"
 #include "platform/win_gdi.h"
+#include "support/child_call.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -172,6 +175,21 @@ TEST_F(KernelRegistry, DamagedFileGivesNotFound) {
         RegCloseKey(key);
     } else {
         EXPECT_EQ(status, static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    }
+}
+
+TEST_F(KernelRegistry, AFifoOrADeviceAsTheFileHoldsNoKeysAndIsNotWaitedFor) {
+    const std::string fifo = dir + "/registry.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &name : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(name);
+        setenv("KBRAPI101_CONFIG", name.c_str(), 1);
+        const childcall::Answer a = childcall::within(std::chrono::milliseconds(1000), [] {
+            HKEY key = nullptr;
+            return RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Maker\\Store", 0, KEY_READ, &key);
+        });
+        EXPECT_TRUE(a.answered);
+        EXPECT_EQ(a.result, static_cast<LONG>(ERROR_FILE_NOT_FOUND));
     }
 }
 

@@ -364,6 +364,73 @@ TEST_F(KernelFiles, FifosAreRefusedWithoutWaiting) {
     EXPECT_FALSE(CopyFileA(path("src").c_str(), fifo.c_str(), FALSE));
 }
 
+TEST_F(KernelFiles, OnlyRegularFilesAreReadAndStreamsOpenOnlyThem) {
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    write(path("file"), "abc");
+    ASSERT_EQ(symlink(path("file").c_str(), path("link").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", path("zero").c_str()), 0);
+    // Reading: a device, a folder or a pipe is refused, a file also through a link.
+    for (const std::string &name : {std::string("/dev/zero"), path("zero"), dir, fifo}) {
+        SCOPED_TRACE(name);
+        SetLastError(0);
+        EXPECT_EQ(CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+                  INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        EXPECT_FALSE(CopyFileA(name.c_str(), path("copy").c_str(), FALSE));
+        EXPECT_FALSE(exists(path("copy")));
+        for (const char *mode : {"rb", "w", "ab"}) {
+            SetLastError(0);
+            EXPECT_EQ(openFileStream(name.c_str(), mode), nullptr) << mode;
+            EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << mode;
+        }
+    }
+    HANDLE h = CreateFileA(path("link").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    // Writing to a device stays allowed.
+    h = CreateFileA("/dev/null", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+
+    // Streams: read, replace and append, by the A functions' names.
+    std::FILE *f = openFileStream(path("link").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text, f), 3u);
+    std::fclose(f);
+    EXPECT_STREQ(text, "abc");
+    f = openFileStream(path("new").c_str(), "a");
+    ASSERT_NE(f, nullptr);
+    std::fputs("x", f);
+    std::fclose(f);
+    f = openFileStream(path("new").c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    std::fputs("y", f);
+    std::fclose(f);
+    EXPECT_EQ(read(path("new")), "xy");
+    f = openFileStream(path("new").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(read(path("new")), "");
+    ASSERT_EQ(mkdir(path("sub").c_str(), 0700), 0);
+    f = openFileStream((dir + "\\sub\\back").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(exists(path("sub/back"))) << "a backslash is a separator";
+    SetLastError(0);
+    EXPECT_EQ(openFileStream(path("missing").c_str(), "r"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    for (const char *mode : {"r+", "x", ""}) {
+        SetLastError(0);
+        EXPECT_EQ(openFileStream(path("file").c_str(), mode), nullptr) << mode;
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << mode;
+    }
+    EXPECT_EQ(openFileStream(nullptr, "r"), nullptr);
+    EXPECT_EQ(openFileStream(path("file").c_str(), nullptr), nullptr);
+    EXPECT_EQ(read(path("file")), "abc");
+}
+
 namespace {
 
 // "帳票" in code page 932 (its second character's trail byte is 0x5B) and

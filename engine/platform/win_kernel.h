@@ -97,7 +97,7 @@ constexpr DWORD MAX_PATH = 260;
 
 // Nothing is waited for: a FIFO or socket is refused as access denied, and
 // so is anything but a regular file (also through a link) opened for
-// reading alone; a device is taken for writing.
+// reading alone, and CopyFileA's source; a device is taken for writing.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPVOID security, DWORD disposition, DWORD flags,
                    HANDLE templateFile);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID overlapped);

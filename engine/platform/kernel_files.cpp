@@ -226,14 +226,14 @@ HANDLE CreateOutputFileA(LPCSTR name) {
         return INVALID_HANDLE_VALUE;
     }
     const std::string path = nativePath(name);
-    OutputReplacement output;
-    if (!openReplacement(path, false, output)) {
+    // The object owns the new file from the start: whatever fails later
+    // removes it.
+    auto f = std::make_unique<FileObject>();
+    if (!openReplacement(path, false, f->output)) {
         setOpenError(errno, path);
         return INVALID_HANDLE_VALUE;
     }
-    auto f = std::make_unique<FileObject>();
-    f->fd = output.fd;
-    f->output = std::move(output);
+    f->fd = f->output.fd;
     const uint32_t h = files().add(std::move(f));
     if (!h) {
         SetLastError(ERROR_TOO_MANY_OPEN_FILES);

@@ -78,23 +78,29 @@ bool openReplacement(const std::string &target, bool privateFile, OutputReplacem
         return false;
     }
     if (!targetAccepted(target)) return false;
+    // The names are held before the file exists, so nothing is left behind
+    // when memory runs out.
+    out.target = target;
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
         const std::string random = randomPart();
-        if (random.empty()) return false;
-        const std::string temp = besideTarget(target, random);
+        if (random.empty()) {
+            errno = EIO;
+            break;
+        }
+        out.temp = besideTarget(target, random);
         int fd;
         do {
-            fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, privateFile ? 0600 : 0666);
+            fd = ::open(out.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, privateFile ? 0600 : 0666);
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
-            out.target = target;
-            out.temp = temp;
             out.fd = fd;
             return true;
         }
-        if (errno != EEXIST) return false;
+        if (errno != EEXIST) break;
     }
-    errno = EEXIST;
+    const int error = errno;
+    out = OutputReplacement{};
+    errno = error;
     return false;
 }
 

@@ -295,9 +295,19 @@ KB_API int32_t kbGetOpenError(void);
    A start that fails leaves no document: kbEndPage, kbEndDoc and kbAbortDoc
    then give -32 and drawing calls the page start's -32, until a start
    succeeds. A captured printer job's earlier capture file is deleted when
-   its next document starts. Page images and files that cannot be written
-   whole are reported (kbEndPage -2 for BMP, -15 for JPEG and PNG; kbEndDoc
-   -15 for TIFF; kbClose -44 for PDF) and what was written of them removed.
+   its next document starts. Every output file (PDF, page images, TIFF,
+   collection, kept recording, a printer's file, a captured job's output)
+   is written to a new file beside its name (".<name>.<random>.tmp") and
+   renamed onto the name only once it is complete and flushed to disk, with
+   mode 0666 less the umask; a symbolic link at the name is replaced by the
+   file, never written through. Page images and files that cannot be
+   written whole are reported (kbEndPage -2 for BMP, -15 for JPEG and PNG;
+   kbEndDoc -15 for TIFF and collections, -44 for a captured job's output;
+   kbClose -44 for PDF and kept recordings; a printer's file: kbEndPage -18
+   or kbEndDoc -15), the new file is removed and the file of that name
+   keeps what it had. A name that is a folder, a device, a FIFO or a
+   socket, or a symbolic link to one or to nothing, is refused the same way
+   (a printer's file at kbStartDoc, -14), without being opened.
    kbEndDoc gives -15 for a PDF document the writer could not finish.
    kbClose of a PDF job whose document is still open ends its open page
    and finishes it, as kbEndPage and kbEndDoc do, before writing the file;
@@ -322,7 +332,10 @@ KB_API int32_t kbEndPage(int32_t handle);
    KB_ERR_OUT_OF_MEMORY (a page of the TIFF could not be written for want
    of memory: the TIFF is neither handed out nor written);
    KB_ERR_FILE_WRITE (a captured printer job's file could not be copied to
-   its output name); KB_ERR_COLLECTION_PAGE; KB_ERR_RECORDING. */
+   its output name); KB_ERR_COLLECTION_PAGE; KB_ERR_RECORDING. A captured
+   job's capture file (KBPRN, 16 random hex digits, ".TMP", mode 0600, in
+   KB_STRING_CAPTURE_FOLDER or the temporary folder) is read through the
+   file the printer wrote, whatever is renamed in that folder meanwhile. */
 KB_API int32_t kbEndDoc(int32_t handle);
 /* Abandons the document: nothing of it is printed or written. 0;
    KB_ERR_BAD_HANDLE; KB_ERR_NO_DOCUMENT; KB_ERR_ABORT_DOC. */
@@ -1051,7 +1064,8 @@ KB_API int32_t kbDrawGraph(int32_t handle, int32_t type, int32_t x, int32_t y, i
    Kept recordings: the packed recording of the last document ended with
    kbEndDoc; KB_ERR_RECORDING (also from the size query) when there is
    none. Page images and TIFF: their bytes; captured printer jobs: the
-   capture file. 0; KB_ERR_BAD_ARGUMENT (a kind without a document);
+   document the printer wrote into the capture file (KB_ERR_OUTPUT_MISSING
+   before a document has ended). 0; KB_ERR_BAD_ARGUMENT (a kind without a document);
    KB_ERR_BAD_HANDLE; KB_ERR_OUT_OF_MEMORY (no buffer);
    KB_ERR_OUTPUT_MISSING. */
 KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/job_field_sizes.h"
+#include "platform/win_types.h"
 
 struct JobDocumentState {
     int32_t ready = 0;
@@ -44,6 +45,9 @@ struct JobDocumentState {
     // Printer output captured in a file.
     int32_t captureOutput = 0;
     char captureFileName[CAPTURE_FILE_NAME_SIZE] = {};
+    // The file the printer wrote the last document to, held open: null
+    // until a document has ended.
+    win::HANDLE capturedDocument = nullptr;
     char captureFolder[PATH_FIELD_SIZE] = {};
     char capturePrinter[PATH_FIELD_SIZE] = {};
 };

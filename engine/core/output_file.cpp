@@ -6,25 +6,34 @@
 
 #include "platform/win.h"
 
+namespace {
+
+// The new file is put in place when everything was written; otherwise
+// closing it removes it.
+int32_t finishFile(win::HANDLE f, bool written) {
+    if (!written) {
+        win::CloseHandle(f);
+        return -1;
+    }
+    return win::CommitOutputFile(f) ? 0 : -1;
+}
+
+} // namespace
+
 int32_t writeWholeFile(const char *name, const uint8_t *bytes, size_t size) {
     if (!name || !name[0] || size > 0xFFFFFFFFu) return -1;
-    win::HANDLE f = win::CreateFileA(name, win::GENERIC_WRITE, 0, nullptr, win::CREATE_ALWAYS,
-                                     win::FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (!f || f == win::INVALID_HANDLE_VALUE) return -1;
+    win::HANDLE f = win::CreateOutputFileA(name);
+    if (f == win::INVALID_HANDLE_VALUE) return -1;
     win::DWORD written = 0;
     const bool ok = win::WriteFile(f, bytes, static_cast<win::DWORD>(size), &written, nullptr) &&
                     written == size;
-    const bool closed = win::CloseHandle(f);
-    if (ok && closed) return 0;
-    removePartialFile(name);
-    return -1;
+    return finishFile(f, ok);
 }
 
 int32_t writeFilePieces(const char *name, const std::function<bool(const FilePieceWriter &)> &produce) {
     if (!name || !name[0]) return -1;
-    win::HANDLE f = win::CreateFileA(name, win::GENERIC_WRITE, 0, nullptr, win::CREATE_ALWAYS,
-                                     win::FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (!f || f == win::INVALID_HANDLE_VALUE) return -1;
+    win::HANDLE f = win::CreateOutputFileA(name);
+    if (f == win::INVALID_HANDLE_VALUE) return -1;
     constexpr size_t CHUNK = 1 << 16;
     std::vector<uint8_t> chunk;
     bool ok = true;
@@ -53,17 +62,7 @@ int32_t writeFilePieces(const char *name, const std::function<bool(const FilePie
     } catch (const std::bad_alloc &) {
         ok = false;
     }
-    const bool closed = win::CloseHandle(f);
-    if (ok && closed) return 0;
-    removePartialFile(name);
-    return -1;
-}
-
-void removePartialFile(const char *name) {
-    // The platform deletes files only, never a device written to.
-    const win::DWORD error = win::GetLastError();
-    win::DeleteFileA(name);
-    win::SetLastError(error);
+    return finishFile(f, ok);
 }
 
 int fileSizeByName(const char *name) {

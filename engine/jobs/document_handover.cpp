@@ -7,30 +7,10 @@
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/result_codes.h"
+#include "jobs/capture_file.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
-
-namespace {
-
-// The captured printer output, read whole into the caller's buffer.
-int32_t copyCaptureFile(const JobContext &job, uint8_t *buffer) {
-    win::HANDLE f = win::CreateFileA(job.captureFileName, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
-                                     win::OPEN_EXISTING, 0, nullptr);
-    if (f == win::INVALID_HANDLE_VALUE) return ERR_NO_CAPTURE_FILE;
-    const win::DWORD size = win::GetFileSize(f, nullptr);
-    int32_t rc = 0;
-    if (size == win::INVALID_FILE_SIZE || size == 0 || size > INT32_MAX) {
-        rc = ERR_NO_CAPTURE_FILE;
-    } else {
-        win::DWORD got = 0;
-        if (!win::ReadFile(f, buffer, size, &got, nullptr) || got != size) rc = ERR_NO_CAPTURE_FILE;
-    }
-    win::CloseHandle(f);
-    return rc;
-}
-
-} // namespace
 
 static int32_t handOverDocument(int32_t handle, uint8_t *buffer) {
     JobContext *job = liveJob(handle);
@@ -58,7 +38,7 @@ static int32_t handOverDocument(int32_t handle, uint8_t *buffer) {
         job->documentFetched = 1;
         return 0;
     }
-    return copyCaptureFile(*job, buffer);
+    return readCapturedDocument(*job, buffer);
 }
 
 extern "C" KB_API int32_t kbGetDocument(int32_t handle, uint8_t *buffer) {

@@ -16,6 +16,7 @@
 #include "draw/dc_attributes.h"
 #include "draw/device_layer.h"
 #include "forms/field_values.h"
+#include "jobs/capture_file.h"
 #include "jobs/form_sections.h"
 #include "jobs/metafile_collection.h"
 #include "jobs/page_images.h"
@@ -27,40 +28,8 @@
 
 namespace {
 
-constexpr const char *CAPTURE_MUTEX_NAME = "ZUDUVAMUTEX";
-constexpr const char *CAPTURE_FILE_PREFIX = "KBPRN";
-
 // Pages of a metafile collection are being recorded.
 bool recordsCollectionPages(const JobContext &job) { return job.metafileMode == 3; }
-
-// The temporary file a captured printer job prints into. The name is drawn
-// under the mutex the print service shares, so two processes never pick the
-// same one.
-bool makeCaptureFileName(JobContext &job) {
-    char folder[PATH_FIELD_SIZE] = {};
-    if (job.captureFolder[0]) {
-        std::memcpy(folder, job.captureFolder, sizeof folder);
-    } else {
-        const win::DWORD n = win::GetTempPathA(sizeof folder, folder);
-        if (n == 0 || n >= sizeof folder) return false;
-    }
-    char name[CAPTURE_FILE_NAME_SIZE] = {};
-    win::HANDLE mutex = win::CreateMutexA(nullptr, win::FALSE, CAPTURE_MUTEX_NAME);
-    if (mutex) win::WaitForSingleObject(mutex, win::INFINITE);
-    const win::UINT made = win::GetTempFileNameA(folder, CAPTURE_FILE_PREFIX, 0, name);
-    if (mutex) {
-        win::ReleaseMutex(mutex);
-        win::CloseHandle(mutex);
-    }
-    if (made == 0) return false;
-    return copyBoundedText(job.captureFileName, sizeof job.captureFileName, name);
-}
-
-void deleteCaptureFile(JobContext &job) {
-    if (!job.captureFileName[0]) return;
-    win::DeleteFileA(job.captureFileName);
-    std::memset(job.captureFileName, 0, sizeof job.captureFileName);
-}
 
 // Printer jobs without a DC get the printer now: the capture printer, the
 // chosen printer or the default printer.
@@ -117,16 +86,17 @@ int32_t startPrinterDocument(int32_t handle, JobContext &job, const char *docume
     info.cbSize = sizeof info;
     info.lpszDocName = job.documentName;
     if (job.captureOutput) {
-        // A captured job always prints into its capture file; kbEndDoc
-        // copies that onto the job's output name. The last document's file
-        // has been handed over by now.
-        deleteCaptureFile(job);
-        if (!makeCaptureFileName(job)) {
+        // A captured job always prints into its capture file, private to
+        // its user; kbEndDoc copies that onto the job's output name. The
+        // last document's file has been handed over by now.
+        releaseCaptureFile(job);
+        if (!makeCaptureFile(job)) {
             job.lastWinError = static_cast<int32_t>(win::GetLastError());
             setOpenError(job.lastWinError);
             return ERR_START_DOC;
         }
         info.lpszOutput = job.captureFileName;
+        info.fwType = win::DI_PRIVATE_OUTPUT;
     } else if (outputName && outputName[0]) {
         info.lpszOutput = outputName;
     }
@@ -232,7 +202,7 @@ void undoDocumentStart(int32_t handle, int32_t wasAborted, bool spooled) {
     const int32_t lastWinError = job->lastWinError;
     const int32_t openError = kbGetOpenError();
     if (spooled || job->pageOpen || isPageImage(*job)) abandonDocument(handle, *job);
-    if (isPrinter(*job) && job->captureOutput) deleteCaptureFile(*job);
+    if (isPrinter(*job) && job->captureOutput) releaseCaptureFile(*job);
     job->documentStarted = 0;
     job->pageOpen = 0;
     job->documentAborted = wasAborted;
@@ -448,9 +418,13 @@ int32_t endDocument(int32_t handle) {
             job->lastWinError = static_cast<int32_t>(win::GetLastError());
             return ERR_END_DOC;
         }
-        if (job->captureOutput && job->outputName[0] &&
-            !win::CopyFileA(job->captureFileName, job->outputName, win::FALSE))
-            return ERR_FILE_WRITE;
+        // The captured document comes from the file the printer wrote, not
+        // from whatever the capture file's name holds now.
+        if (job->captureOutput) {
+            const bool captured = takePrintedCapture(*job);
+            if (job->outputName[0] && (!captured || writeCapturedDocument(*job, job->outputName) != 0))
+                return ERR_FILE_WRITE;
+        }
     }
     if (job->keepRecording) {
         result = packRecording(handle);

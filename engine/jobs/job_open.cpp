@@ -15,6 +15,7 @@
 #include "core/units.h"
 #include "draw/device_layer.h"
 #include "draw/pattern_bitmaps.h"
+#include "jobs/capture_file.h"
 #include "jobs/document_lifecycle.h"
 #include "jobs/form_sections.h"
 #include "jobs/metafile_collection.h"
@@ -520,10 +521,7 @@ int32_t closeJob(int32_t handle) {
         job->pdfDocument = nullptr;
     }
     if (isRecording(*job)) report(closeRecording(handle, aborted));
-    if (isPrinter(*job) && job->captureOutput && job->captureFileName[0]) {
-        win::DeleteFileA(job->captureFileName);
-        std::memset(job->captureFileName, 0, sizeof job->captureFileName);
-    }
+    if (isPrinter(*job) && job->captureOutput) releaseCaptureFile(*job);
     releaseJob(handle, job);
     return result;
 }

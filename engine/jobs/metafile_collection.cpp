@@ -56,12 +56,12 @@ bool readAll(win::HANDLE file, void *data, size_t size) {
     return win::ReadFile(file, data, static_cast<win::DWORD>(size), &got, nullptr) && got == size;
 }
 
-// Exactly `size` bytes from one file to the other, a block at a time.
-bool copyBytes(win::HANDLE from, win::HANDLE to, int64_t size) {
+// Exactly `size` bytes from the file to the writer, a block at a time.
+bool copyBytes(win::HANDLE from, const FilePieceWriter &to, int64_t size) {
     std::vector<uint8_t> block(COPY_BLOCK);
     while (size > 0) {
         const size_t n = static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(block.size())));
-        if (!readAll(from, block.data(), n) || !writeAll(to, block.data(), n)) return false;
+        if (!readAll(from, block.data(), n) || !to(block.data(), n)) return false;
         size -= static_cast<int64_t>(n);
     }
     return true;
@@ -269,14 +269,15 @@ int32_t writeCollectionFile(int32_t handle) {
     if (!job) return 0;
     const std::string page = temporaryName(*job, cmf::PAGE_SUFFIX);
     const std::string data = temporaryName(*job, cmf::DATA_SUFFIX);
-    auto giveUp = [&] {
+    auto dropTemporaries = [&] {
         win::DeleteFileA(page.c_str());
         win::DeleteFileA(data.c_str());
         clearPages(*job);
         return 0;
     };
     const size_t count = job->collectionPages.size();
-    if (job->collectionPageCount < 1 || count != static_cast<size_t>(job->collectionPageCount)) return giveUp();
+    if (job->collectionPageCount < 1 || count != static_cast<size_t>(job->collectionPageCount))
+        return dropTemporaries();
 
     CollectionHeader &h = job->collectionHeader;
     h.pageWidth = job->collectionPageWidth;
@@ -289,26 +290,22 @@ int32_t writeCollectionFile(int32_t handle) {
     try {
         head.resize(cmf::HEAD_SIZE + cmf::ENTRY_SIZE * count);
     } catch (const std::bad_alloc &) {
-        return giveUp();
+        return dropTemporaries();
     }
     encodeCollectionHeader(h, head.data());
     for (size_t i = 0; i < count; ++i)
         encodeCollectionEntry(job->collectionPages[i], head.data() + cmf::HEAD_SIZE + cmf::ENTRY_SIZE * i);
 
-    win::HANDLE out = createFresh(page);
-    if (out == win::INVALID_HANDLE_VALUE) return giveUp();
-    bool ok = writeAll(out, head.data(), head.size());
-    if (ok) {
-        win::HANDLE in = openOwn(data, win::GENERIC_READ);
-        ok = in != win::INVALID_HANDLE_VALUE && copyBytes(in, out, job->collectionDataSize);
-        if (in != win::INVALID_HANDLE_VALUE) win::CloseHandle(in);
-    }
-    win::CloseHandle(out);
-    if (!ok) return giveUp();
-    // A copy that fails leaves the files and the table for kbClose.
-    if (!win::CopyFileA(page.c_str(), job->outputName, win::FALSE)) return 0;
-    giveUp();
-    return 1;
+    // The head and the page data go straight into the output file, which
+    // takes the name only once it is whole.
+    win::HANDLE in = openOwn(data, win::GENERIC_READ);
+    if (in == win::INVALID_HANDLE_VALUE) return dropTemporaries();
+    const int32_t written = writeFilePieces(job->outputName, [&](const FilePieceWriter &put) {
+        return put(head.data(), head.size()) && copyBytes(in, put, job->collectionDataSize);
+    });
+    win::CloseHandle(in);
+    dropTemporaries();
+    return written == 0 ? 1 : 0;
 }
 
 void freeCollectionPages(int32_t handle) {

@@ -94,19 +94,8 @@ int32_t writeBmp(JobContext &job, int32_t w, int32_t h, const uint8_t *rows, uin
     std::memcpy(job.outputBytes.data() + BMP_FILE_HEADER_SIZE, &info, BMP_INFO_HEADER_SIZE);
     std::memcpy(job.outputBytes.data() + BMP_PIXEL_OFFSET, rows, bytes);
     if (std::strlen(job.outputName) < 2) return 0;
-    win::OFSTRUCT of{};
-    win::HFILE f = win::OpenFile(job.outputName, &of, win::OF_CREATE | win::OF_WRITE);
-    if (f == win::HFILE_ERROR) return PAGE_NOT_WRITTEN;
-    int32_t rc = 0;
-    const auto *head = reinterpret_cast<const char *>(job.outputBytes.data());
-    if (win::_lwrite(f, head, BMP_PIXEL_OFFSET) != BMP_PIXEL_OFFSET) rc = PAGE_NOT_WRITTEN;
-    // A short pixel write loses the page as surely as a short header.
-    else if (win::_hwrite(f, head + BMP_PIXEL_OFFSET, static_cast<win::LONG>(bytes)) !=
-             static_cast<win::LONG>(bytes))
-        rc = PAGE_NOT_WRITTEN;
-    win::_lclose(f);
-    if (rc != 0) removePartialFile(job.outputName);
-    return rc;
+    const bool written = writeWholeFile(job.outputName, job.outputBytes.data(), job.outputBytes.size()) == 0;
+    return written ? 0 : PAGE_NOT_WRITTEN;
 }
 
 // JPEG and PNG: the encoder's bytes become the page's output.

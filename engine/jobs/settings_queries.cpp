@@ -8,6 +8,7 @@
 #include "core/job_table.h"
 #include "core/result_codes.h"
 #include "core/units.h"
+#include "jobs/capture_file.h"
 #include "jobs/settings.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
@@ -48,16 +49,7 @@ int32_t outputSize(int32_t handle, JobContext &job) {
         return pdfDocumentFinished(job.pdfDocument) ? pdfWriteFile(job.pdfDocument, nullptr) : ERR_BAD_ARGUMENT;
     if (isPageImage(job)) return static_cast<int32_t>(job.outputBytes.size());
     if (isRecording(job) && job.keepRecording) return keptRecordingSize(handle);
-    if (isPrinter(job) && job.captureOutput) {
-        win::HANDLE f = win::CreateFileA(job.captureFileName, win::GENERIC_READ,
-                                         win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
-                                         win::OPEN_EXISTING, 0, nullptr);
-        if (f == win::INVALID_HANDLE_VALUE) return -130;
-        const win::DWORD size = win::GetFileSize(f, nullptr);
-        win::CloseHandle(f);
-        if (size == win::INVALID_FILE_SIZE || size == 0 || size > INT32_MAX) return -130;
-        return static_cast<int32_t>(size);
-    }
+    if (isPrinter(job) && job.captureOutput) return capturedSize(job);
     // Other kinds have no finished document.
     (void)handle;
     return ERR_BAD_ARGUMENT;

@@ -6,6 +6,7 @@
 #include "platform/codepage_text.h"
 #include "platform/handle_table.h"
 #include "platform/native_paths.h"
+#include "platform/output_replacement.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -21,7 +22,11 @@ namespace {
 
 struct FileObject {
     int fd = -1;
+    // An output file not yet put in place; closed without CommitOutputFile,
+    // it goes.
+    OutputReplacement output;
     ~FileObject() {
+        discardReplacement(output);
         if (fd >= 0) ::close(fd);
     }
 };
@@ -214,7 +219,7 @@ HANDLE createNativeFile(const std::string &path, DWORD access, DWORD disposition
         struct stat st;
         existed = ::stat(path.c_str(), &st) == 0;
     }
-    mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : (flags & FILE_ATTRIBUTE_TEMPORARY) ? 0600 : 0666;
     if (flags & FILE_FLAG_OPEN_REPARSE_POINT) oflags |= O_NOFOLLOW;
     // What the engine reads is a file: a device or a pipe there would be
     // read without end or waited on.
@@ -233,6 +238,46 @@ HANDLE createNativeFile(const std::string &path, DWORD access, DWORD disposition
     if (h == INVALID_HANDLE_VALUE) return h;
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return h;
+}
+
+HANDLE adoptNativeFile(int fd) { return issueFile(fd); }
+
+HANDLE CreateOutputFileA(LPCSTR name) {
+    if (!name || !*name) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::string path = nativePath(name);
+    // The object owns the new file from the start: whatever fails later
+    // removes it.
+    auto f = std::make_unique<FileObject>();
+    if (!openReplacement(path, false, f->output)) {
+        setOpenError(errno, path);
+        return INVALID_HANDLE_VALUE;
+    }
+    f->fd = f->output.fd;
+    const uint32_t h = files().add(std::move(f));
+    if (!h) {
+        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+        return INVALID_HANDLE_VALUE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return handleFromValue<HANDLE>(h);
+}
+
+BOOL CommitOutputFile(HANDLE file) {
+    FileObject *f = findFile(file);
+    if (!f) return FALSE;
+    if (f->output.temp.empty()) {
+        files().remove(handleValue(file));
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const bool put = commitReplacement(f->output);
+    const DWORD error = put ? ERROR_SUCCESS : errorFromErrno(errno);
+    files().remove(handleValue(file));
+    SetLastError(error);
+    return put ? TRUE : FALSE;
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID) {

@@ -20,5 +20,7 @@ std::string ansiPath(const std::string &native);
 // CreateFileA and DeleteFileA over a name already in its Linux form.
 HANDLE createNativeFile(const std::string &path, DWORD access, DWORD disposition, DWORD flags);
 BOOL deleteNativeFile(const std::string &path);
+// A file handle for a descriptor, which the handle then owns.
+HANDLE adoptNativeFile(int fd);
 
 } // namespace win

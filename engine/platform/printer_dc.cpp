@@ -137,6 +137,7 @@ void takePendingSettings(HDC dc) {
 
 PrinterJob::~PrinterJob() {
     if (doc != DocState::None || surface || file) discardDocument(*this);
+    forgetPrintedFile(*this);
 }
 
 } // namespace win::gdi

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/output_replacement.h"
 #include "platform/win_spool.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -49,8 +50,10 @@ struct PrinterJob {
     std::string devMode; // copy of the DEVMODE bytes given, may be empty
     DocState doc = DocState::None;
     int jobId = 0;
-    std::string outputPath; // file the document is written to
+    OutputReplacement output; // the output file being written, when the document has one
     FILE *file = nullptr;
+    bool keepPrinted = false; // the output file is private and stays open after EndDoc
+    int printedFd = -1;       // that file of the last finished document, for OpenPrintedFile
     bool writeFailed = false;
     int writeErrno = 0;
     cairo_surface_t *surface = nullptr;
@@ -66,8 +69,10 @@ struct PrinterJob {
 // Settings waiting from ResetDCA become the DC's at the start of a page.
 void takePendingSettings(HDC dc);
 
-// Drops a document in progress: no more output, the partial file removed,
-// the waiting CUPS job cancelled.
+// Drops a document in progress: no more output, the partial file removed
+// (the output's name keeps what it had), the waiting CUPS job cancelled.
 void discardDocument(PrinterJob &job);
+// Closes the last finished document's output file.
+void forgetPrintedFile(PrinterJob &job);
 
 } // namespace win::gdi

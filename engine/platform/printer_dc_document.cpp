@@ -1,20 +1,22 @@
 // Documents on printer DCs: a cairo PDF surface in device units, one page per
 // StartPage/EndPage, sized as the paper at that moment. A document with an
-// output file is written there and spooled nowhere (the virtual printer
-// needs one); otherwise StartDocA creates the CUPS job, the PDF collects in
-// an unnamed spool file, and EndDoc sends it as the job's document.
+// output file is written beside it and put in place whole at EndDoc, and
+// spooled nowhere (the virtual printer needs one); otherwise StartDocA
+// creates the CUPS job, the PDF collects in an unnamed spool file, and EndDoc
+// sends it as the job's document.
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
 
 #include "platform/gdi_internal.h"
+#include "platform/native_paths.h"
+#include "platform/output_replacement.h"
 #include "platform/printer_dc.h"
 #include "platform/spool_internal.h"
 #include "platform/spool_ipp.h"
@@ -60,25 +62,30 @@ cairo_status_t writeToFile(void *closure, const unsigned char *data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
-// Only a regular file we were writing is removed, never a device or a link.
-void removeOutput(const std::string &path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
-}
-
-// Opens the output without blocking on a FIFO that nobody reads.
-FILE *openOutput(const char *path) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE *f = fdopen(fd, "wb");
+// The output file: a new file beside the name, put in place at EndDoc. Its
+// descriptor belongs to the stream.
+FILE *openOutput(PrinterJob &job, const std::string &path, bool privateFile) {
+    if (!openReplacement(path, privateFile, job.output)) return nullptr;
+    FILE *f = fdopen(job.output.fd, "w+b");
     if (!f) {
-        int e = errno;
-        close(fd);
+        const int e = errno;
+        discardReplacement(job.output);
+        close(job.output.fd);
+        job.output = OutputReplacement{};
         errno = e;
     }
     return f;
+}
+
+// Puts a finished output file in place, keeping a private one open for
+// OpenPrintedFile; a file not put in place goes. 0 or the errno.
+int finishOutput(PrinterJob &job, FILE *f, int error) {
+    if (error == 0 && !commitReplacement(job.output)) error = errno;
+    if (error == 0 && job.keepPrinted) job.printedFd = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
+    else discardReplacement(job.output);
+    std::fclose(f); // flushed and synced already
+    job.output = OutputReplacement{};
+    return error;
 }
 
 double points(int dots, int dpi) { return dots * 72.0 / dpi; }
@@ -132,12 +139,18 @@ void discardDocument(PrinterJob &job) {
     }
     job.surface = nullptr;
     if (f) {
+        discardReplacement(job.output);
         std::fclose(f);
-        removeOutput(job.outputPath);
     }
+    job.output = OutputReplacement{};
     job.doc = DocState::None;
     job.writeFailed = false;
     job.writeErrno = 0;
+}
+
+void forgetPrintedFile(PrinterJob &job) {
+    if (job.printedFd >= 0) close(job.printedFd);
+    job.printedFd = -1;
 }
 
 } // namespace win::gdi
@@ -154,13 +167,14 @@ int StartDocA(HDC dc, const DOCINFOA *info) {
     const bool hasOutput = info->lpszOutput && info->lpszOutput[0] != '\0';
     // The virtual printer has nowhere to put a document without a file name.
     if (!hasOutput && job->desc.writesFileOnly) return fail(ERROR_INVALID_PARAMETER);
+    forgetPrintedFile(*job);
     FILE *f = nullptr;
     if (hasOutput) {
         const std::string path = toNativePath(info->lpszOutput);
         if (path.size() >= 4096) return fail(ERROR_FILENAME_EXCED_RANGE);
-        f = openOutput(path.c_str());
+        job->keepPrinted = (info->fwType & DI_PRIVATE_OUTPUT) != 0;
+        f = openOutput(*job, path, job->keepPrinted);
         if (!f) return fail(spoolErrorFromErrno(errno));
-        job->outputPath = path;
     } else {
         const int fd = spool::openSpoolFile();
         f = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
@@ -178,7 +192,6 @@ int StartDocA(HDC dc, const DOCINFOA *info) {
             std::fclose(f);
             return fail(error);
         }
-        job->outputPath.clear(); // nothing with a name to remove
         job->spoolJobId = id;
     }
     job->file = f;
@@ -248,11 +261,11 @@ int EndDoc(HDC dc) {
             !spool::sendDocument(job->desc.queue, job->spoolJobId, fileno(f), "application/pdf", &sendError) &&
             sendError == 0)
             sendError = ERROR_WRITE_FAULT;
-        if (std::fclose(f) != 0 && e == 0) e = errno;
+        if (job->output.fd >= 0) e = finishOutput(*job, f, e);
+        else if (std::fclose(f) != 0 && e == 0) e = errno;
         if (e != 0) {
             job->writeErrno = e;
             rc = writeFailure(*job);
-            removeOutput(job->outputPath);
         } else if (sendError != 0) {
             SetLastError(sendError);
             rc = SP_ERROR;
@@ -273,6 +286,26 @@ int EndDoc(HDC dc) {
     discardDocument(*job);
     SetLastError(error);
     return rc;
+}
+
+HANDLE OpenPrintedFile(HDC dc) {
+    PrinterJob *job = printerOf(dc);
+    if (!job) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (job->printedFd < 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    const int fd = fcntl(job->printedFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0 || lseek(fd, 0, SEEK_SET) != 0) {
+        const int e = errno;
+        if (fd >= 0) close(fd);
+        SetLastError(errorFromErrno(e));
+        return INVALID_HANDLE_VALUE;
+    }
+    return adoptNativeFile(fd);
 }
 
 int AbortDoc(HDC dc) {

@@ -207,11 +207,24 @@ struct DOCINFOA {
     LPCSTR lpszDatatype;
     DWORD fwType;
 };
+// DOCINFOA.fwType: the output file is private to its user (mode 0600), as a
+// temporary file is, instead of 0666 less the umask, and OpenPrintedFile
+// reads it back after EndDoc.
+constexpr DWORD DI_PRIVATE_OUTPUT = 0x80000000u;
+// An output file is written beside lpszOutput and renamed onto it at EndDoc,
+// once complete; a document that fails or is aborted leaves the name as it
+// was. A name that is a folder, a device, a FIFO or a socket is refused.
 int StartDocA(HDC dc, const DOCINFOA *info); // job id (>0) or <= 0
 int StartPage(HDC dc);
 int EndPage(HDC dc);
 int EndDoc(HDC dc);
 int AbortDoc(HDC dc);
+// The private output file (DI_PRIVATE_OUTPUT) the DC's last finished
+// document was written to, opened for reading from its start: that file
+// itself, whatever has since been renamed in its folder.
+// INVALID_HANDLE_VALUE when the last document went to no such file, or a
+// document has been started since.
+HANDLE OpenPrintedFile(HDC dc);
 constexpr int SP_ERROR = -1;
 constexpr int SP_OUTOFDISK = -4;
 constexpr int SP_OUTOFMEMORY = -5;

@@ -85,6 +85,8 @@ constexpr DWORD TRUNCATE_EXISTING = 5;
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+// A temporary file is private to its user: created with mode 0600.
+constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x100;
 // The name itself is opened: a symbolic link there is refused, not followed.
 constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
@@ -116,6 +118,16 @@ BOOL DeleteFileA(LPCSTR name);
 DWORD GetFileAttributesA(LPCSTR name);
 DWORD GetTempPathA(DWORD size, LPSTR buffer);
 UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR out);
+// Output files put in place whole. CreateOutputFileA opens, for writing, a
+// new file beside `name` (mode 0666 less the umask); CommitOutputFile
+// flushes it to disk, renames it onto `name` and closes the handle, in every
+// case. A handle closed without being committed removes its new file, so
+// whatever had the name stays as it was. A file or a symbolic link at the
+// name is replaced, never written through; a name that is a folder, a
+// device, a FIFO or a socket, or a link to one or to nothing, is refused
+// with ERROR_ACCESS_DENIED without being opened.
+HANDLE CreateOutputFileA(LPCSTR name);
+BOOL CommitOutputFile(HANDLE file);
 // Stored names may use backslashes; the platform reads them as separators.
 // Returns the Linux form of a path: backslashes turned into slashes, a name
 // in code page 932 converted to UTF-8 (so it may grow by half).

@@ -343,6 +343,10 @@ TEST_F(PageImageJob, GetDocumentOfACapturedPrinterJob) {
     JobContext *job = liveJob(h);
     std::snprintf(job->captureFolder, sizeof job->captureFolder, "%s", temp.c_str());
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    // Nothing is captured before the document ends.
+    std::vector<uint8_t> early(64);
+    EXPECT_EQ(kbGetLong(h, KB_QUERY_DOCUMENT_SIZE), KB_ERR_OUTPUT_MISSING);
+    EXPECT_EQ(kbGetDocument(h, early.data()), KB_ERR_OUTPUT_MISSING);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
     const std::vector<uint8_t> capture = readAll(job->captureFileName);
@@ -352,7 +356,15 @@ TEST_F(PageImageJob, GetDocumentOfACapturedPrinterJob) {
     ASSERT_EQ(kbGetDocument(h, b.data()), 0);
     EXPECT_EQ(b, capture);
     EXPECT_EQ(kbGetDocument(h, nullptr), KB_ERR_OUT_OF_MEMORY);
+    // The document comes from the file the printer wrote, whatever becomes
+    // of its name.
     std::filesystem::remove(job->captureFileName);
+    std::fill(b.begin(), b.end(), 0);
+    EXPECT_EQ(kbGetDocument(h, b.data()), 0);
+    EXPECT_EQ(b, capture);
+    // A document given up leaves none to fetch.
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+    ASSERT_EQ(kbAbortDoc(h), 0);
     EXPECT_EQ(kbGetDocument(h, b.data()), KB_ERR_OUTPUT_MISSING);
 }
 

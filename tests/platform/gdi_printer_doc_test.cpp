@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -11,15 +12,24 @@
 
 #include "platform/win.h"
 #include "support/shell_command.h"
+#include "support/small_tmpfs.h"
 
 using namespace win;
 using kbtest::runShell;
 
 namespace {
 
-bool exists(const std::string &path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
+void writeText(const std::string &path, const std::string &text) { std::ofstream(path) << text; }
+
+std::string readText(const std::string &path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+size_t filesIn(const std::string &folder) {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator(folder)) ++n;
+    return n;
 }
 
 std::string tempPdf(const char *tag) {
@@ -156,16 +166,22 @@ TEST(GdiPrinterDoc, StartDocWithoutOutputIsRefused) {
 }
 
 TEST(GdiPrinterDoc, AbortAndDeleteRemoveThePartialFile) {
-    const std::string pdf = tempPdf("abort");
+    std::string folder = testing::TempDir() + "/kb_gdi_abortXXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string pdf = folder + "/abort.pdf";
+    writeText(pdf, "earlier");
     HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
     DOCINFOA di = docInfo(pdf);
     ASSERT_GT(StartDocA(dc, &di), 0);
     ASSERT_GT(StartPage(dc), 0);
     RECT r{0, 0, 100, 100};
     FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
-    EXPECT_TRUE(exists(pdf));
+    // The document grows beside the name, which keeps its file meanwhile.
+    EXPECT_EQ(readText(pdf), "earlier");
+    EXPECT_EQ(filesIn(folder), 2u);
     EXPECT_GT(AbortDoc(dc), 0);
-    EXPECT_FALSE(exists(pdf));
+    EXPECT_EQ(readText(pdf), "earlier");
+    EXPECT_EQ(filesIn(folder), 1u);
     EXPECT_EQ(EndPage(dc), SP_ERROR);
 
     // The DC can start again; deleting it mid-document drops the document.
@@ -173,7 +189,10 @@ TEST(GdiPrinterDoc, AbortAndDeleteRemoveThePartialFile) {
     ASSERT_GT(second, 0);
     ASSERT_GT(StartPage(dc), 0);
     EXPECT_TRUE(DeleteDC(dc));
-    EXPECT_FALSE(exists(pdf));
+    EXPECT_EQ(readText(pdf), "earlier");
+    EXPECT_EQ(filesIn(folder), 1u);
+    std::remove(pdf.c_str());
+    rmdir(folder.c_str());
 }
 
 TEST(GdiPrinterDoc, EndDocEndsAnOpenPage) {
@@ -229,36 +248,57 @@ TEST(GdiPrinterDoc, ResetDcChangesThePaperFromTheNextPageOn) {
 }
 
 TEST(GdiPrinterDoc, WriteFailuresAreReported) {
-    // Every write to /dev/full fails with "no space left".
-    struct stat dev {};
-    if (stat("/dev/full", &dev) != 0 || !S_ISCHR(dev.st_mode)) GTEST_SKIP() << "no /dev/full";
+    // A disk with not one byte left: the failure is "no space left" and
+    // the name keeps its file.
+    std::string folder = testing::TempDir() + "/kb_gdi_fullXXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string pdf = folder + "/full.pdf";
+    const int verdict = kbtest::inSmallTmpfs(folder, 1 << 20, [&] {
+        writeText(pdf, "earlier");
+        if (kbtest::fillFileSystem(folder + "/filler") < 0) return 1;
+        HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
+        DOCINFOA di = docInfo(pdf);
+        if (StartDocA(dc, &di) <= 0 || StartPage(dc) <= 0) return 2;
+        RECT r{0, 0, 500, 500};
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        const int page = EndPage(dc);
+        SetLastError(0);
+        const int doc = EndDoc(dc);
+        if (page != SP_OUTOFDISK && doc != SP_OUTOFDISK) return 3;
+        if (doc > 0 || GetLastError() != ERROR_DISK_FULL) return 4;
+        DeleteDC(dc);
+        return readText(pdf) == "earlier" && filesIn(folder) == 2 ? 0 : 5;
+    });
+    rmdir(folder.c_str());
+    if (verdict != kbtest::NO_SMALL_TMPFS) {
+        EXPECT_EQ(verdict, 0);
+    }
+
+    // A device, a FIFO nobody reads, a folder or a link to one of them is
+    // refused at once, untouched.
     HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);
-    const std::string full = "/dev/full";
-    DOCINFOA di = docInfo(full);
-    ASSERT_GT(StartDocA(dc, &di), 0);
-    ASSERT_GT(StartPage(dc), 0);
-    RECT r{0, 0, 500, 500};
-    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    int page = EndPage(dc);
-    SetLastError(0);
-    int doc = EndDoc(dc);
-    EXPECT_TRUE(page == SP_OUTOFDISK || doc == SP_OUTOFDISK) << page << " " << doc;
-    EXPECT_LE(doc, 0);
-    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
-    // The device is not "cleaned up" like a partial file.
+    std::string fifo = tempPdf("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string link = tempPdf("link");
+    ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+    for (const std::string &name : {std::string("/dev/full"), fifo, testing::TempDir(), link}) {
+        DOCINFOA di = docInfo(name);
+        SetLastError(0);
+        EXPECT_EQ(StartDocA(dc, &di), SP_ERROR) << name;
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << name;
+    }
     struct stat st {};
     ASSERT_EQ(stat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
-
-    // A FIFO nobody reads fails at once instead of blocking.
-    std::string fifo = tempPdf("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    di = docInfo(fifo);
-    EXPECT_EQ(StartDocA(dc, &di), SP_ERROR);
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
     std::remove(fifo.c_str());
+    std::remove(link.c_str());
     // Names longer than any path are refused, not cut short.
     std::string longName = "/tmp/" + std::string(5000, 'a');
-    di = docInfo(longName);
+    DOCINFOA di = docInfo(longName);
     EXPECT_EQ(StartDocA(dc, &di), SP_ERROR);
     EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
     DeleteDC(dc);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -509,6 +510,119 @@ TEST_F(KernelFiles, DevicesAreNeverDeleted) {
     ASSERT_EQ(symlink("/dev/null", path("link").c_str()), 0);
     EXPECT_TRUE(DeleteFileA(path("link").c_str())) << "a link goes, not what it names";
     EXPECT_TRUE(exists("/dev/null"));
+}
+
+} // namespace
+
+namespace {
+
+std::set<std::string> namesIn(const std::string &folder) {
+    std::set<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+mode_t modeOf(const std::string &p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+bool writeAll(HANDLE f, const std::string &text) {
+    DWORD done = 0;
+    return WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) && done == text.size();
+}
+
+TEST_F(KernelFiles, OutputFilesTakeTheirNameOnlyWhenCommitted) {
+    const std::string out = path("out.bin");
+    write(out, "earlier");
+    chmod(out.c_str(), 0600);
+    const mode_t mask = umask(022);
+    HANDLE f = CreateOutputFileA(out.c_str());
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(writeAll(f, "new bytes"));
+    // While it is written the new file lies beside the name, hidden.
+    EXPECT_EQ(read(out), "earlier");
+    std::set<std::string> names = namesIn(dir);
+    ASSERT_EQ(names.size(), 2u);
+    names.erase("out.bin");
+    EXPECT_EQ(names.begin()->rfind(".out.bin.", 0), 0u) << *names.begin();
+    // Closed without being committed, it goes.
+    EXPECT_TRUE(CloseHandle(f));
+    EXPECT_EQ(read(out), "earlier");
+    EXPECT_EQ(namesIn(dir), std::set<std::string>{"out.bin"});
+
+    f = CreateOutputFileA(out.c_str());
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(writeAll(f, "new bytes"));
+    EXPECT_TRUE(CommitOutputFile(f));
+    EXPECT_FALSE(CloseHandle(f)) << "committing closed the handle";
+    EXPECT_EQ(read(out), "new bytes");
+    EXPECT_EQ(modeOf(out) & 07777, 0644u) << "0666 less the umask";
+    EXPECT_EQ(namesIn(dir), std::set<std::string>{"out.bin"});
+    umask(mask);
+}
+
+TEST_F(KernelFiles, OutputFilesReplaceALinkAndRefuseWhatIsNoFile) {
+    // A link at the name is replaced; what it named stays as it was.
+    write(path("target"), "target");
+    ASSERT_EQ(symlink(path("target").c_str(), path("link").c_str()), 0);
+    HANDLE f = CreateOutputFileA(path("link").c_str());
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(writeAll(f, "new"));
+    ASSERT_TRUE(CommitOutputFile(f));
+    EXPECT_TRUE(S_ISREG(modeOf(path("link"))));
+    EXPECT_EQ(read(path("link")), "new");
+    EXPECT_EQ(read(path("target")), "target");
+
+    // A folder, a FIFO, a device, a link to one or to nothing: refused,
+    // without being opened.
+    ASSERT_EQ(mkdir(path("folder").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/null", path("device").c_str()), 0);
+    ASSERT_EQ(symlink(path("missing").c_str(), path("dangling").c_str()), 0);
+    const std::set<std::string> before = namesIn(dir);
+    for (const char *name : {"folder", "fifo", "device", "dangling", "folder/"}) {
+        SetLastError(0);
+        EXPECT_EQ(CreateOutputFileA(path(name).c_str()), INVALID_HANDLE_VALUE) << name;
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << name;
+    }
+    EXPECT_EQ(namesIn(dir), before);
+    EXPECT_TRUE(S_ISFIFO(modeOf(path("fifo"))));
+    SetLastError(0);
+    EXPECT_EQ(CreateOutputFileA(path("missing/out").c_str()), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(CommitOutputFile(INVALID_HANDLE_VALUE));
+}
+
+TEST_F(KernelFiles, AnOutputFileMovedAwayIsNotPutInPlace) {
+    // Someone who renames the new file and puts his own under its name gets
+    // neither his file at the output's name nor ours removed.
+    const std::string out = path("out.bin");
+    write(out, "earlier");
+    HANDLE f = CreateOutputFileA(out.c_str());
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(writeAll(f, "ours"));
+    std::set<std::string> names = namesIn(dir);
+    names.erase("out.bin");
+    const std::string partial = path(*names.begin());
+    ASSERT_EQ(rename(partial.c_str(), path("moved").c_str()), 0);
+    write(partial, "someone else's");
+    SetLastError(0);
+    EXPECT_FALSE(CommitOutputFile(f));
+    EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(read(out), "earlier");
+    EXPECT_EQ(read(partial), "someone else's");
+}
+
+TEST_F(KernelFiles, TemporaryFilesArePrivate) {
+    const mode_t mask = umask(0);
+    HANDLE f = CreateFileA(path("t").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY,
+                           nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    CloseHandle(f);
+    EXPECT_EQ(modeOf(path("t")) & 07777, 0600u);
+    umask(mask);
 }
 
 } // namespace

@@ -1,0 +1,473 @@
+// Outputs that take their name only when whole: a disk filled to the brim,
+// a process killed mid-write, links, FIFOs and devices at the output's name,
+// and captured output in a folder that others may write.
+#include "core_fixture.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "../support/picture_files.h"
+#include "core/collection_format.h"
+#include "support/other_user.h"
+#include "support/shell_command.h"
+#include "support/small_tmpfs.h"
+
+namespace {
+
+// "ＭＳ 明朝" in code page 932.
+const std::string MINCHO_932 = "\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9";
+constexpr size_t SMALL_DISK = size_t{2} << 20;
+
+enum class Kind { Pdf, Tiff, Bmp, Png, Jpeg, Collection, KeptRecording, Captured, PrintToFile };
+
+// What each step of a job reported.
+struct Steps {
+    int32_t startDoc = 0, endPage = 0, endDoc = 0, close = 0;
+    bool operator==(const Steps &o) const {
+        return startDoc == o.startDoc && endPage == o.endPage && endDoc == o.endDoc && close == o.close;
+    }
+};
+
+std::string describe(const Steps &s) {
+    return std::to_string(s.startDoc) + "/" + std::to_string(s.endPage) + "/" + std::to_string(s.endDoc) + "/" +
+           std::to_string(s.close);
+}
+
+struct OutputCase {
+    Kind kind;
+    const char *file;
+    Steps full; // with no room left for the new file
+};
+
+const OutputCase OUTPUTS[] = {
+    {Kind::Pdf, "out.pdf", {0, 0, 0, -44}},
+    {Kind::Tiff, "out.tif", {0, 0, -15, 0}},
+    {Kind::Bmp, "out.bmp", {0, -2, 0, 0}},
+    {Kind::Png, "out.png", {0, -15, 0, 0}},
+    {Kind::Jpeg, "out.jpg", {0, -15, 0, 0}},
+    {Kind::Collection, "out.cmf", {0, -96, -15, 0}},
+    {Kind::KeptRecording, "out.rec", {0, 0, 0, -44}},
+    {Kind::Captured, "captured.pdf", {0, 0, -44, 0}},
+    {Kind::PrintToFile, "printed.pdf", {0, 0, -15, 0}},
+};
+
+std::vector<uint8_t> fileBytes(const std::string &file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool isRegular(const std::string &file) {
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+mode_t permissions(const std::string &file) {
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+std::set<std::string> namesIn(const std::string &folder) {
+    std::set<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+std::vector<uint8_t> earlierBytes() {
+    const std::string line = "the file the user already had\n";
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 40; ++i) bytes.insert(bytes.end(), line.begin(), line.end());
+    return bytes;
+}
+
+class OutputsInPlace : public JobTest {
+protected:
+    int32_t openJob(Kind kind, const std::string &out) {
+        switch (kind) {
+        case Kind::Pdf: return kbCreate(KB_KIND_PDF, 0, 0, 0, 5000, 5000, out.c_str());
+        case Kind::Tiff: return kbCreate(KB_KIND_TIFF, 0, 0, 0, 5000, 5000, out.c_str());
+        case Kind::Bmp: return kbCreate(KB_KIND_BMP, 0, 0, 0, 5000, 5000, out.c_str());
+        case Kind::Png: return kbCreate(KB_KIND_PNG, 0, 0, 0, 5000, 5000, out.c_str());
+        case Kind::Jpeg: return kbCreate(KB_KIND_JPEG, 0, 0, 0, 5000, 5000, out.c_str());
+        case Kind::Collection:
+            return kbCreate(KB_KIND_COLLECTION, 0, asApi(printerDc), asApi(screenDc), 5000, 5000, out.c_str());
+        case Kind::KeptRecording: return kbCreate(KB_KIND_RECORDING_KEPT, 0, 0, 0, 5000, 5000, out.c_str());
+        case Kind::Captured: {
+            const int32_t h = kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, 0, 0, 0, out.c_str());
+            if (h > 0) kbSetString(h, KB_STRING_CAPTURE_FOLDER, dir.c_str());
+            return h;
+        }
+        case Kind::PrintToFile: return kbCreate(KB_KIND_PRINTER, 0, asApi(printerDc), 0, 0, 0, nullptr);
+        }
+        return 0;
+    }
+
+    static int32_t drawPage(int32_t h, const char *text) {
+        const int32_t font = kbSetFont(h, MINCHO_932.c_str(), 120, 0, 0, KB_FONT_NATURAL_WIDTH, 0);
+        if (font != 0) return font;
+        return kbDrawText(h, 500, 500, 4500, 2000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                          KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, text);
+    }
+
+    // Runs a one-page job writing `out`; what it handed over after kbEndDoc
+    // goes to `handedOver`.
+    Steps runJob(Kind kind, const std::string &out, std::vector<uint8_t> *handedOver = nullptr) {
+        Steps s;
+        const int32_t h = openJob(kind, out);
+        if (h <= 0) {
+            s.startDoc = -1000;
+            return s;
+        }
+        s.startDoc = kbStartDoc(h, "doc", kind == Kind::PrintToFile ? out.c_str() : nullptr);
+        if (s.startDoc == 0) {
+            drawPage(h, "written whole or not at all");
+            s.endPage = kbEndPage(h);
+            s.endDoc = kbEndDoc(h);
+            const int32_t size = kbGetLong(h, KB_QUERY_DOCUMENT_SIZE);
+            if (handedOver && s.endDoc == 0 && size > 0) {
+                handedOver->resize(static_cast<size_t>(size));
+                if (kbGetDocument(h, handedOver->data()) != 0) handedOver->clear();
+            }
+            if (s.endDoc != 0) kbAbortDoc(h);
+        }
+        s.close = kbClose(h);
+        return s;
+    }
+
+    // The complete file of its kind, by a reader nobody here wrote where
+    // there is one, and equal to what the job handed over.
+    static bool complete(Kind kind, const std::string &file, const std::vector<uint8_t> &handedOver) {
+        const std::vector<uint8_t> bytes = fileBytes(file);
+        if (bytes.empty() || (!handedOver.empty() && bytes != handedOver)) return false;
+        switch (kind) {
+        case Kind::Pdf:
+        case Kind::Captured:
+        case Kind::PrintToFile: return runCommand("qpdf --check '" + file + "'") == 0;
+        case Kind::Tiff:
+        case Kind::Bmp:
+        case Kind::Png:
+        case Kind::Jpeg:
+            return runCommand("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                              "Image.open(sys.argv[1]).load()\" '" +
+                              file + "'") == 0;
+        case Kind::Collection: {
+            if (bytes.size() < cmf::HEAD_SIZE + cmf::ENTRY_SIZE) return false;
+            auto u32 = [&](size_t at) {
+                return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+                       uint32_t{bytes[at + 3]} << 24;
+            };
+            const size_t pageSize = u32(cmf::HEAD_SIZE + cmf::ENTRY_SIZE_AT);
+            return u32(cmf::MAGIC_AT) == cmf::MAGIC &&
+                   bytes.size() == cmf::HEAD_SIZE + cmf::ENTRY_SIZE + pageSize;
+        }
+        case Kind::KeptRecording: return !handedOver.empty();
+        }
+        return false;
+    }
+};
+
+// Runs body in a child process that may be stopped by a signal; its exit
+// status, 255 when it did not exit (killed, hung past `seconds`).
+int inChild(unsigned seconds, const std::function<int()> &body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(seconds);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// ---- a disk filled to the brim ----
+
+TEST_F(OutputsInPlace, AFullDiskKeepsTheEarlierFileAndRoomGivesTheWholeNewOne) {
+    const std::string disk = path("disk");
+    ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+    const std::vector<uint8_t> earlier = earlierBytes();
+    const int verdict = kbtest::inSmallTmpfs(disk, SMALL_DISK, [&] {
+        umask(002);
+        int failures = 0;
+        auto fail = [&](const OutputCase &c, bool linked, const std::string &what) {
+            std::fprintf(stderr, "%s%s: %s\n", c.file, linked ? " (through a link)" : "", what.c_str());
+            ++failures;
+        };
+        for (const OutputCase &c : OUTPUTS) {
+            for (const bool linked : {false, true}) {
+                const std::string out = disk + "/" + c.file;
+                // The earlier file, or a link at the name to it.
+                const std::string earlierFile = linked ? disk + "/target" : out;
+                kbtest::writeFileBytes(earlierFile, earlier);
+                chmod(earlierFile.c_str(), 0640);
+                if (linked) symlink(earlierFile.c_str(), out.c_str());
+                const std::set<std::string> before = namesIn(disk);
+                const std::string filler = disk + "/filler";
+                if (kbtest::fillFileSystem(filler) < 0) return 1;
+
+                const Steps full = runJob(c.kind, out);
+                if (!(full == c.full)) fail(c, linked, "full disk reported " + describe(full));
+                if (fileBytes(earlierFile) != earlier) fail(c, linked, "the earlier file changed");
+                if (isRegular(out) == linked) fail(c, linked, "the name changed its kind");
+                std::set<std::string> after = namesIn(disk);
+                after.erase("filler");
+                if (after != before) fail(c, linked, "something was left beside the file");
+
+                unlink(filler.c_str());
+                std::vector<uint8_t> handedOver;
+                const Steps room = runJob(c.kind, out, &handedOver);
+                if (!(room == Steps{})) fail(c, linked, "with room reported " + describe(room));
+                if (!isRegular(out) || !complete(c.kind, out, handedOver)) fail(c, linked, "not complete");
+                if (permissions(out) != 0664) fail(c, linked, "mode " + std::to_string(permissions(out)));
+                if (linked && fileBytes(earlierFile) != earlier) fail(c, linked, "the link's target changed");
+                if (namesIn(disk) != before) fail(c, linked, "something was left beside the new file");
+                unlink(out.c_str());
+                unlink(earlierFile.c_str());
+            }
+        }
+        return failures;
+    });
+    if (verdict == kbtest::NO_SMALL_TMPFS) GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(verdict, 0) << "cases that failed (listed on standard error)";
+}
+
+// ---- names that are no files ----
+
+TEST_F(OutputsInPlace, AFifoADeviceOrAFolderAtTheNameIsRefusedWithoutWaiting) {
+    const std::string fifo = path("fifo"), folder = path("folder"), device = path("device");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
+    const int verdict = inChild(120, [&] {
+        int failures = 0;
+        for (const OutputCase &c : OUTPUTS) {
+            // A printer's file is refused as its document starts.
+            const Steps refused = c.kind == Kind::PrintToFile  ? Steps{-14, 0, 0, 0}
+                                  : c.kind == Kind::Collection ? Steps{0, 0, -15, 0}
+                                                               : c.full;
+            for (const std::string &name : {fifo, folder, device}) {
+                const Steps s = runJob(c.kind, name);
+                if (!(s == refused)) {
+                    std::fprintf(stderr, "%s at %s: %s\n", c.file, name.c_str(), describe(s).c_str());
+                    ++failures;
+                }
+            }
+        }
+        return failures;
+    });
+    EXPECT_EQ(verdict, 0) << "cases that failed (listed on standard error), 255: one hung";
+    struct stat st {};
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(namesIn(dir.string()), (std::set<std::string>{"device", "fifo", "folder"}));
+}
+
+// ---- a process killed mid-write ----
+
+TEST_F(OutputsInPlace, AProcessKilledWhileWritingALongPdfLeavesTheEarlierFile) {
+    const std::string out = path("long.pdf");
+    const std::vector<uint8_t> earlier = earlierBytes();
+    ASSERT_TRUE(kbtest::writeFileBytes(out, earlier));
+    auto writeLongPdf = [&] {
+        const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, 0, 21000, 29700, out.c_str());
+        if (h <= 0 || kbStartDoc(h, "long", nullptr) != 0) return 1;
+        for (int page = 1; page <= 2000; ++page) {
+            if (drawPage(h, ("page " + std::to_string(page)).c_str()) != 0 || kbEndPage(h) != 0) return 2;
+        }
+        if (kbEndDoc(h) != 0) return 3;
+        return kbClose(h) == 0 ? 0 : 4;
+    };
+    // Killed as soon as the new file appears beside the name.
+    const pid_t pid = fork();
+    if (pid == 0) _exit(writeLongPdf());
+    const std::regex beside("\\.long\\.pdf\\.[0-9a-f]{16}\\.tmp");
+    std::string partial;
+    while (partial.empty()) {
+        for (const std::string &name : namesIn(dir.string()))
+            if (std::regex_match(name, beside)) partial = name;
+        int status = 0;
+        if (partial.empty() && waitpid(pid, &status, WNOHANG) == pid) FAIL() << "ended before writing";
+        usleep(200);
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(fileBytes(out), earlier) << "the name keeps the earlier file";
+    EXPECT_TRUE(isRegular(path(partial))) << "the cut file is only the one beside it";
+
+    // Left to finish, the name holds the whole new document.
+    EXPECT_EQ(inChild(600, writeLongPdf), 0);
+    EXPECT_EQ(runCommand("qpdf --check '" + out + "'"), 0);
+}
+
+TEST_F(OutputsInPlace, APrinterJobKilledWhilePrintingToAFileLeavesTheEarlierFile) {
+    const std::string out = path("printed.pdf");
+    const std::vector<uint8_t> earlier = earlierBytes();
+    ASSERT_TRUE(kbtest::writeFileBytes(out, earlier));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int32_t h = kbCreate(KB_KIND_PRINTER, 0, asApi(printerDc), 0, 0, 0, nullptr);
+        if (h <= 0 || kbStartDoc(h, "printed", out.c_str()) != 0) _exit(1);
+        for (int page = 1; page <= 5; ++page)
+            if (drawPage(h, "printed in part") != 0 || kbEndPage(h) != 0) _exit(2);
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(3);
+        pause();
+        _exit(4);
+    }
+    close(ready[1]);
+    char byte = 0;
+    EXPECT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(fileBytes(out), earlier) << "the document is not yet at the name";
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(fileBytes(out), earlier);
+}
+
+// ---- captured output in a folder others may write ----
+
+class CapturedOutput : public OutputsInPlace {
+protected:
+    void SetUp() override {
+        OutputsInPlace::SetUp();
+        if (HasFatalFailure()) return;
+        shared = path("shared");
+        ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+        ASSERT_EQ(chmod(shared.c_str(), 0777), 0); // whatever the umask, no sticky bit
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+        if (!kbtest::nobody(uid, gid)) {
+            uid = geteuid();
+            gid = getegid();
+        }
+    }
+
+    // The other user's work, in a child of that user's (the same user when
+    // this run cannot become another).
+    int asOther(const std::function<int()> &body) const {
+        if (uid == geteuid()) return inChild(60, body);
+        return kbtest::asUser(uid, gid, body);
+    }
+
+    // Every file in the shared folder renamed away and a file of the other
+    // user's put under its name; that user can read none of the job's.
+    void swapEverything() const {
+        const int readable = asOther([&] {
+            int readable = 0;
+            for (const std::string &name : namesIn(shared)) {
+                const std::string file = shared + "/" + name;
+                const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ++readable;
+                    close(fd);
+                }
+                if (rename(file.c_str(), (shared + "/moved-" + name).c_str()) != 0) return 100;
+                std::ofstream(file) << "24 bytes of someone else";
+                chmod(file.c_str(), 0666);
+            }
+            return readable;
+        });
+        EXPECT_NE(readable, 100) << "a file could not be moved";
+        if (uid != geteuid()) {
+            EXPECT_EQ(readable, 0) << "the other user reads the job's files";
+        }
+    }
+
+    // A captured job with one page of the user's own drawn and ended.
+    int32_t jobWithOwnPage(const std::string &out) {
+        const int32_t h = kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, 0, 0, 0, out.c_str());
+        EXPECT_GT(h, 0);
+        EXPECT_EQ(kbSetString(h, KB_STRING_CAPTURE_FOLDER, shared.c_str()), 0);
+        EXPECT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+        EXPECT_EQ(drawPage(h, "OWN PAGES"), 0);
+        EXPECT_EQ(kbEndPage(h), 0);
+        return h;
+    }
+
+    // The user's own pages: a PDF whose text is what the job drew.
+    static bool ownPages(const std::vector<uint8_t> &bytes, const std::string &scratch) {
+        if (bytes.size() < 100) return false;
+        kbtest::writeFileBytes(scratch, bytes);
+        const std::string text = kbtest::runShell("pdftotext '" + scratch + "' - 2>/dev/null");
+        return text.find("OWN PAGES") != std::string::npos;
+    }
+
+    std::vector<uint8_t> fetched(int32_t h) {
+        const int32_t size = kbGetLong(h, KB_QUERY_DOCUMENT_SIZE);
+        if (size <= 0) return {};
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        return kbGetDocument(h, bytes.data()) == 0 ? bytes : std::vector<uint8_t>{};
+    }
+
+    std::string shared;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+TEST_F(CapturedOutput, FilesSwappedWhileTheJobPrintsGiveTheUsersOwnPagesOrAnError) {
+    const std::string out = path("captured.pdf");
+    const int32_t h = jobWithOwnPage(out);
+    // The capture file and the one being printed, both swapped.
+    swapEverything();
+    const int32_t endDoc = kbEndDoc(h);
+    if (endDoc == 0) {
+        EXPECT_TRUE(ownPages(fetched(h), path("fetched.pdf")));
+        EXPECT_TRUE(ownPages(fileBytes(out), path("copy.pdf")));
+    } else {
+        EXPECT_EQ(endDoc, KB_ERR_END_DOC);
+        EXPECT_FALSE(std::filesystem::exists(out)) << "nothing of the other user's reaches the output";
+    }
+    EXPECT_EQ(kbClose(h), 0);
+}
+
+TEST_F(CapturedOutput, ACaptureFileSwappedAfterTheDocumentEndsStillGivesTheUsersOwnPages) {
+    const std::string out = path("captured.pdf");
+    const int32_t h = jobWithOwnPage(out);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    const std::set<std::string> names = namesIn(shared);
+    ASSERT_EQ(names.size(), 1u);
+    const std::string capture = shared + "/" + *names.begin();
+    EXPECT_TRUE(std::regex_match(*names.begin(), std::regex("KBPRN[0-9A-F]{16}\\.TMP"))) << *names.begin();
+    EXPECT_EQ(permissions(capture), 0600);
+    swapEverything();
+    EXPECT_EQ(fileBytes(capture).size(), 24u);
+    const std::vector<uint8_t> bytes = fetched(h);
+    EXPECT_TRUE(ownPages(bytes, path("fetched.pdf")));
+    EXPECT_EQ(bytes, fileBytes(out));
+    EXPECT_EQ(kbClose(h), 0);
+}
+
+TEST_F(CapturedOutput, CaptureNamesCannotBeUsedUpByOthers) {
+    // Every name of the four-digit form taken by the other user.
+    ASSERT_EQ(asOther([&] {
+                  for (unsigned n = 0; n <= 0xFFFF; ++n) {
+                      char name[32];
+                      std::snprintf(name, sizeof name, "/KBPRN%04X.TMP", n);
+                      const int fd = open((shared + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                      if (fd < 0) return 1;
+                      close(fd);
+                  }
+                  return 0;
+              }),
+              0);
+    const std::string out = path("captured.pdf");
+    const int32_t h = jobWithOwnPage(out);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    EXPECT_TRUE(ownPages(fileBytes(out), path("copy.pdf")));
+    EXPECT_EQ(kbClose(h), 0);
+    EXPECT_EQ(namesIn(shared).size(), 0x10000u) << "the job's own capture file is gone";
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+#include "support/small_tmpfs.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kbtest {
+
+namespace {
+
+bool writeText(const char *file, const std::string &text) {
+    const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return whole;
+}
+
+// A mount namespace of the child's own: as root directly, otherwise inside
+// a user namespace where the caller is root.
+bool privateMounts() {
+    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0) return true;
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    writeText("/proc/self/setgroups", "deny");
+    return writeText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+           writeText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
+bool mountTmpfs(const std::string &folder, size_t bytes) {
+    if (!privateMounts()) return false;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+    return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+} // namespace
+
+int inSmallTmpfs(const std::string &folder, size_t bytes, const std::function<int()> &body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!mountTmpfs(folder, bytes)) ::_exit(NO_SMALL_TMPFS);
+        ::prctl(PR_SET_DUMPABLE, 1); // the sanitizer reads /proc/self
+        const int result = body();
+        ::_exit(result < 0 || result >= NO_SMALL_TMPFS ? NO_SMALL_TMPFS - 1 : result);
+    }
+    if (pid < 0) return NO_SMALL_TMPFS;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return WIFEXITED(status) ? WEXITSTATUS(status) : SMALL_TMPFS_CHILD_DIED;
+}
+
+long long fillFileSystem(const std::string &file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    long long size = 0;
+    // Large blocks first, then single bytes into the last page.
+    std::vector<char> block(1 << 16, 'f');
+    for (size_t piece = block.size(); piece > 0; piece /= 2) {
+        for (;;) {
+            const ssize_t n = ::write(fd, block.data(), piece);
+            if (n <= 0) break;
+            size += n;
+        }
+    }
+    ::close(fd);
+    return size;
+}
+
+} // namespace kbtest

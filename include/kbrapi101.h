@@ -361,9 +361,13 @@ enum {
    computed fields are worked out first, then the items in their order.
    Needs a started document. 0; KB_ERR_BAD_HANDLE; KB_ERR_BAD_ARGUMENT (a
    mode not listed); the page start's codes (KB_ERR_NO_DOCUMENT before
-   kbStartDoc); KB_WARN_PDF_TEXT, KB_WARN_PDF_FONT (PDF: drawn, with a
-   character or face the PDF cannot show); KB_ERR_RECORDING. On label
-   sheets the field values are freed after each label is drawn. */
+   kbStartDoc); KB_ERR_BARCODE_CHAR, KB_ERR_BARCODE_LENGTH (a barcode item
+   whose data, fixed in the form, its symbol refuses: the first such item's
+   code; that item is left off, the rest of the form is drawn); KB_WARN_PDF_TEXT,
+   KB_WARN_PDF_FONT (PDF: drawn, with a character or face the PDF cannot
+   show); KB_ERR_RECORDING. On label sheets the field values are freed
+   after each label is drawn (not when the result is one of the barcode
+   codes or warnings). */
 KB_API int32_t kbDrawForm(int32_t handle, int32_t mode);
 
 /* ---- settings by key ------------------------------------------------------ */
@@ -612,7 +616,13 @@ KB_API int32_t kbSetFieldLong(int32_t handle, const char *name, int32_t property
    kbSetFieldBarcode: the data (at most KB_BARCODE_DATA_MAX bytes; null is
    empty) of the first barcode item of that name, checked against its
    symbology: KB_ERR_BARCODE_CHAR or KB_ERR_BARCODE_LENGTH, and nothing
-   stored, for data the symbology refuses. The readable text (check
+   stored, for data the symbology refuses. A two-dimensional item also
+   refuses data its symbol (of the item's level, version and size) cannot
+   hold, with the code kbDrawBarcode gives for the same data and
+   parameters: KB_ERR_BARCODE_LENGTH, or KB_ERR_BAD_ARGUMENT when the
+   item's parameters are out of range or make no symbol of the data (a
+   MicroPDF417 text no version holds). Recording jobs check the data so
+   before they record it. The readable text (check
    characters included, empty for two-dimensional types and empty data) is
    copied into `readableText` when it fits in KB_BARCODE_TEXT_LIMIT bytes
    with its terminator; `readableText` may be null.

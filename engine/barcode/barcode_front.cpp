@@ -211,3 +211,14 @@ int32_t drawBarcodeSymbol(int32_t handle, int32_t x, int32_t y, int32_t height, 
     if (!drawing) return callDrawer(handle, drawer, p, data, text, textSize);
     return drawWithBlackInk(handle, *job, drawer, p, data, text, textSize);
 }
+
+int32_t checkMatrixBarcodeData(int32_t type, const char *paramText, const char *data) {
+    if (!isMatrixBarcode(type) || !data || !data[0]) return 0;
+    BarcodeParams p;
+    std::memset(&p, 0, sizeof p);
+    p.type = type;
+    if (paramText && paramText[0])
+        if (const int32_t rc = readMatrixParams(paramText, p); rc != 0) return rc;
+    const BarcodeDrawer drawer = barcodeDrawer(type);
+    return drawer.fits ? drawer.fits(p, data) : 0;
+}

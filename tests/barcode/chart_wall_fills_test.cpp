@@ -204,7 +204,6 @@ protected:
         scene.draw = drawCells;
         out_ = new agreement::Outputs(agreement::drawScene(scene, folder_->path()));
         pdf_ = new Raster(agreement::readers().front().render(out_->pdf, out_->dpi));
-        printer_ = new Raster(printerPage(folder_->path(), folder_->file("walls.frm"), out_->dpi));
         agreement::writeComparison(out_->image, *pdf_, folder_->file("walls.compare.ppm"));
     }
     static void TearDownTestSuite() {
@@ -212,6 +211,12 @@ protected:
         delete pdf_;
         delete out_;
         delete folder_;
+    }
+    // The printer's page, drawn by the tests that look at it.
+    static const Raster &printer() {
+        if (!printer_)
+            printer_ = new Raster(printerPage(folder_->path(), folder_->file("walls.frm"), out_->dpi));
+        return *printer_;
     }
     static size_t referenceOf(size_t i) {
         for (size_t j = 0; j < std::size(kCells); ++j)
@@ -229,35 +234,27 @@ agreement::Outputs *ChartWallFills::out_ = nullptr;
 Raster *ChartWallFills::pdf_ = nullptr;
 Raster *ChartWallFills::printer_ = nullptr;
 
-TEST_F(ChartWallFills, NoWallIsBlack) {
+TEST_F(ChartWallFills, NoWallIsBlackAndCodesThatNameNoFillLeaveTheWallsHollow) {
     ASSERT_GT(out_->dpi, 0);
+    const Raster &onPrinter = printer();
+    const std::pair<const char *, const Raster *> outputs[] = {
+        {"page image", &out_->image}, {"PDF page", pdf_}, {"printer", &onPrinter}};
     for (size_t i = 0; i < std::size(kCells); ++i) {
-        const Box box = cellBox(i, out_->dpi);
-        const long area = static_cast<long>(box.right - box.left) * (box.bottom - box.top);
-        for (const Raster *r : {&out_->image, pdf_, printer_}) {
-            // Outlines and grid lines only: a black wall covers a fifth of
-            // the box and more.
-            EXPECT_LT(count(*r, box, dark), area / 20) << "code " << kCells[i].code
-                                                       << (r == pdf_       ? " on the PDF page"
-                                                           : r == printer_ ? " on the printer"
-                                                                           : "");
-        }
-    }
-}
-
-TEST_F(ChartWallFills, CodesThatNameNoFillLeaveTheWallsHollow) {
-    for (size_t i = 0; i < std::size(kCells); ++i) {
-        if (kCells[i].expect != Expect::Hollow) continue;
         SCOPED_TRACE("code " + std::to_string(kCells[i].code) + ", kind " + std::to_string(kCells[i].type));
         const Box box = cellBox(i, out_->dpi), ref = cellBox(referenceOf(i), out_->dpi);
+        const long area = static_cast<long>(box.right - box.left) * (box.bottom - box.top);
+        // Outlines and grid lines only: a black wall covers a fifth of the
+        // box and more.
+        for (const auto &[name, r] : outputs) EXPECT_LT(count(*r, box, dark), area / 20) << name;
+        if (kCells[i].expect != Expect::Hollow) continue;
         // The page image: dot for dot the chart of code 0, wherever within a
         // dot or two the cells' rounding puts it.
         EXPECT_EQ(leastDifference(out_->image, box, ref), 0);
-        for (const Raster *r : {&out_->image, pdf_, printer_}) {
+        for (const auto &[name, r] : outputs) {
             const long lines = count(*r, ref, dark);
-            EXPECT_NEAR(count(*r, box, dark), lines, lines / 10 + 20);
+            EXPECT_NEAR(count(*r, box, dark), lines, lines / 10 + 20) << name;
             // Nothing of the fill colours.
-            EXPECT_LT(countNear(*r, box, RED) + countNear(*r, box, YELLOW), 10);
+            EXPECT_LT(countNear(*r, box, RED) + countNear(*r, box, YELLOW), 10) << name;
         }
     }
 }

@@ -196,7 +196,9 @@ int32_t drawBarcodeSymbol(int32_t handle, int32_t x, int32_t y, int32_t height, 
     if (!data[0]) return 0;
     bool drawing = drawFlag == BARCODE_DRAW;
     if (isRecording(*job)) {
-        if (isMatrixBarcode(type)) return 0;
+        // Recorded, not drawn: two-dimensional data is checked against its
+        // symbol all the same.
+        if (isMatrixBarcode(type)) return checkMatrixBarcodeData(type, paramText, data);
         drawing = false;
     }
     const BarcodeDrawer drawer = barcodeDrawer(type);

@@ -25,7 +25,7 @@ constexpr int32_t BARCODE_DRAW = 1;
 // drawer; -50 / -51 pen / brush not made; the page start's code; the
 // drawer's -65 / -66. Empty data returns 0 and draws nothing. On recording
 // jobs nothing is drawn: linear types are measured, two-dimensional ones
-// return 0 at once.
+// checked (checkMatrixBarcodeData).
 int32_t drawBarcodeSymbol(int32_t handle, int32_t x, int32_t y, int32_t height, const char *paramText,
                           int32_t gap, int32_t type, int32_t checkFlag, int32_t direction, const char *data,
                           char *text, int32_t textSize, int32_t drawFlag);

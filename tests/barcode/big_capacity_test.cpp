@@ -190,12 +190,15 @@ TEST_F(BigCapacity, TheSettersRefuseWhatKbDrawBarcodeRefuses) {
     }
 }
 
-TEST_F(BigCapacity, ARecordingRefusesTheValueBeforeRecordingIt) {
+TEST_F(BigCapacity, ARecordingRefusesTheDataBeforeRecordingIt) {
     const int32_t h = formJob(KB_KIND_RECORDING_KEPT, capacityForm(), "");
     for (const Capacity &c : kCases) {
         SCOPED_TRACE(c.name);
         const std::string over(static_cast<size_t>(c.largest) + 1, c.filler);
         EXPECT_EQ(kbSetFieldBarcodeEx(h, c.name, over.c_str(), nullptr, 0), c.over);
+        // kbDrawBarcode checks two-dimensional data before it records it.
+        char text[KB_BARCODE_TEXT_LIMIT] = {};
+        EXPECT_EQ(kbDrawBarcode(h, 100, 100, 2000, c.paramText, 0, c.type, 0, 0, over.c_str(), text), c.over);
     }
     EXPECT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(kbEndDoc(h), 0);

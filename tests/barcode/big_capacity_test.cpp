@@ -81,23 +81,13 @@ const Capacity kCases[] = {
 std::string parameterText(const std::string &name, int32_t type,
                           std::vector<std::pair<int, std::string>> fields, const std::string &fixedData = "") {
     fields.emplace_back(1, std::to_string(type));
-    int last = 0;
-    for (const auto &f : fields) last = std::max(last, f.first);
     // Fixed data goes into the symbology's data field.
     const int dataField = type == KB_BARCODE_PDF417                              ? 8
                           : type == KB_BARCODE_MICRO_PDF417                      ? 6
                           : type >= KB_BARCODE_QR && type <= KB_BARCODE_MICRO_QR ? 6
                                                                                  : 14;
-    if (!fixedData.empty()) {
-        fields.emplace_back(dataField, fixedData);
-        last = std::max(last, dataField);
-    }
-    std::vector<std::string> all(static_cast<size_t>(last) + 1);
-    all[0] = name;
-    for (const auto &f : fields) all[static_cast<size_t>(f.first)] = f.second;
-    std::string s = all[0];
-    for (size_t i = 1; i < all.size(); ++i) s += "\t" + all[i];
-    return s;
+    if (!fixedData.empty()) fields.emplace_back(dataField, fixedData);
+    return fb::bigParameters(name, fields);
 }
 
 fb::Item placed(fb::Item item, int32_t x, int32_t y) {

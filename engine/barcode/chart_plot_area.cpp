@@ -38,10 +38,13 @@ void fillParameterBlock(const PlotFill &fill, uint8_t (&block)[form::ITEM_EFFECT
 }
 
 // A wall whose fill code names no fill, or whose brush the service does not
-// make, is left hollow: its outline and the grid lines show.
+// make, is left hollow: its outline and the grid lines show. The brush's
+// colours and origin are set where the wall is drawn: the page bitmap of
+// printers and PDF pages, else the chart's context.
 void drawWall(int32_t handle, const ChartSpec &spec, const PlotFill &fill, bool base,
-              const win::POINT (&points)[4], const win::RECT &box, win::HDC brushDc) {
+              const win::POINT (&points)[4], const win::RECT &box) {
     win::HDC dc = spec.dc;
+    win::HDC brushDc = currentDrawDc(handle);
     JobContext *job = liveJob(handle);
     PdfDocument *pdf = chartOnPdf(handle) ? job->pdfDocument : nullptr;
     win::HBRUSH brush = nullptr;
@@ -73,26 +76,23 @@ void drawWall(int32_t handle, const ChartSpec &spec, const PlotFill &fill, bool 
 
 void drawWalls(int32_t handle, const ChartSpec &spec, const Plot &p) {
     const int32_t l = p.l, t = p.t, r = p.r, b = p.b, dx = p.dx, dy = p.dy;
-    win::HDC dc = spec.dc;
     if (spec.type == CHART_VERTICAL_BARS_3D) {
-        // The floor's brush is set up where the floor is drawn: the page
-        // bitmap of printers and PDF pages, else the chart's context.
         drawWall(handle, spec, spec.baseFill, true, {{l, b}, {r, b}, {r + dx, b + dy}, {l + dx, b + dy}},
-                 win::RECT{l, b, r + dx, b + dy}, currentDrawDc(handle));
+                 win::RECT{l, b, r + dx, b + dy});
         drawWall(handle, spec, spec.wallFill, false, {{l, b}, {l + dx, b + dy}, {l + dx, t + dy}, {l, t}},
-                 win::RECT{l, t + dy, l + dx, b}, dc);
+                 win::RECT{l, t + dy, l + dx, b});
         drawWall(handle, spec, spec.wallFill, false,
                  {{l + dx, b + dy}, {l + dx, t + dy}, {r + dx, t + dy}, {r + dx, b + dy}},
-                 win::RECT{l + dx, t + dy, r + dx, b + dy}, dc);
+                 win::RECT{l + dx, t + dy, r + dx, b + dy});
         return;
     }
     drawWall(handle, spec, spec.baseFill, true, {{l, t}, {l + dx, t + dy}, {l + dx, b + dy}, {l, b}},
-             win::RECT{l, t + dy, l + dx, b}, dc);
+             win::RECT{l, t + dy, l + dx, b});
     drawWall(handle, spec, spec.wallFill, false,
              {{l + dx, b + dy}, {r + dx, b + dy}, {r + dx, t + dy}, {l + dx, t + dy}},
-             win::RECT{l + dx, t + dy, r + dx, b + dy}, dc);
+             win::RECT{l + dx, t + dy, r + dx, b + dy});
     drawWall(handle, spec, spec.wallFill, false, {{l, b}, {r, b}, {r + dx, b + dy}, {l + dx, b + dy}},
-             win::RECT{l, t + dy, r + dx, b}, dc);
+             win::RECT{l, t + dy, r + dx, b});
 }
 
 // The y ticks and, on 3D vertical bars, the grid line along the walls.

@@ -1,9 +1,9 @@
 // The walls of the 3D bar charts in one fill per chart across the fill
 // classes, on a page image, a PDF page and a printer's page: a code that
-// names no fill leaves its wall hollow on all three, the floor of a 3D
-// vertical bar chart shows the background colour and the brush origin asked
-// for, and the page image and the PDF page agree where both draw the fill
-// alike.
+// names no fill leaves its wall hollow on all three, hatches lie on the
+// background colour asked for on all three, the floor of a 3D vertical bar
+// chart shows that colour and its brush origin, and the page image and the
+// PDF page agree where both draw the fill alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -271,6 +271,29 @@ TEST_F(ChartWallFills, TheFloorTakesTheBackgroundColourAskedFor) {
             EXPECT_GT(countNear(*r, inside, YELLOW), dots / 4) << (r == pdf_ ? "PDF" : "page image");
             EXPECT_GT(countNear(*r, inside, RED), dots / 20) << (r == pdf_ ? "PDF" : "page image");
             EXPECT_EQ(countNear(*r, inside, WHITE, 24), 0) << (r == pdf_ ? "PDF" : "page image");
+        }
+    }
+}
+
+// Hatches and patterns of every wall over the yellow asked for, also on the
+// printer, whose page comes as a picture of its own resolution: its red
+// lines on yellow blend to orange there, on white they would blend to pink.
+TEST_F(ChartWallFills, HatchedWallsLieOnTheirBackgroundColourOnEveryOutput) {
+    const Raster &onPrinter = printer();
+    const std::pair<const char *, const Raster *> outputs[] = {
+        {"page image", &out_->image}, {"PDF page", pdf_}, {"printer", &onPrinter}};
+    auto warm = [](uint32_t v) { return channel(v, 16) > 200 && channel(v, 8) > 120 && channel(v, 0) < 100; };
+    auto pink = [](uint32_t v) {
+        return channel(v, 16) > 200 && channel(v, 0) > 100 && channel(v, 0) < 245 && channel(v, 8) < 245;
+    };
+    for (size_t i = 0; i < std::size(kCells); ++i) {
+        if (kCells[i].expect != Expect::TwoColour) continue;
+        SCOPED_TRACE("code " + std::to_string(kCells[i].code) + ", kind " + std::to_string(kCells[i].type));
+        const Box box = cellBox(i, out_->dpi);
+        const long area = static_cast<long>(box.right - box.left) * (box.bottom - box.top);
+        for (const auto &[name, r] : outputs) {
+            EXPECT_GT(count(*r, box, warm), area / 8) << name;
+            EXPECT_LT(count(*r, box, pink), area / 100) << name;
         }
     }
 }

@@ -61,7 +61,15 @@ typedef uintptr_t KBHDC;
  *                                      and free the job
  *
  * A drawing call made after kbStartDoc with no page open opens the next
- * page itself; before kbStartDoc it gives KB_ERR_NO_DOCUMENT.
+ * page itself; before kbStartDoc it gives KB_ERR_NO_DOCUMENT. "The page
+ * start's codes" in the comments below are what opening that page can
+ * give: KB_ERR_NO_DOCUMENT (no document started); KB_ERR_START_PAGE
+ * (printers and PDF: the page could not be started); KB_ERR_BAD_ARGUMENT
+ * or KB_ERR_OUT_OF_MEMORY (page images: no page bitmap of that size could
+ * be made; the page is open all the same); KB_ERR_COLLECTION_PAGE
+ * (collections: the page's metafile could not be made, as in a folder that
+ * is gone); KB_ERR_RECORDING (recordings: the page's form could not be
+ * recorded).
  *
  * Units, unless a function says otherwise: positions and sizes on the page
  * in hundredths of a millimetre (0.01 mm), measured from the form's origin
@@ -78,7 +86,10 @@ typedef uintptr_t KBHDC;
  * writes one file per page; with one fixed output name every page is
  * written to that same file, so give each page its own name with
  * kbSetString KB_STRING_OUTPUT_NAME (or kbStartDoc's outputName) before the
- * page ends.
+ * page ends. Every page image states the resolution of its dots (the
+ * output's dots per inch at the job's zoom: 96 on a printer at zoom 100) in
+ * its format's own field: BMP pixels per metre, the JPEG's JFIF density,
+ * the PNG's pHYs chunk, the TIFF's XResolution and YResolution.
  *
  * Files read. Form files, images, external characters, printer-settings
  * files, collections (kbPrintCMF), raw print files (kbPrintFile) and
@@ -263,19 +274,25 @@ KB_API int32_t kbCreate(int32_t kind, KBHWND window, KBHDC printerDc, KBHDC wind
                         int32_t pageHeight, const char *outputName);
 /* Gives the job a memory page bitmap of width x height (0.01 mm at the
    output resolution) in place of its output. 0; KB_ERR_BAD_ARGUMENT for a
-   side under one dot; KB_ERR_OUT_OF_MEMORY; KB_ERR_BAD_HANDLE. */
+   side under one dot or a bitmap beyond KB_IMAGE_MAX_PIXELS;
+   KB_ERR_OUT_OF_MEMORY; KB_ERR_BAD_HANDLE. */
 KB_API int32_t kbCreateBitmap(int32_t handle, int32_t width, int32_t height);
 /* Writes what the job still owes (the PDF file of a PDF job with an output
    name) and frees the job; the handle is then dead. 0; KB_ERR_BAD_HANDLE;
    KB_ERR_FILE_WRITE (the PDF file could not be written whole; nothing of
    it is left); KB_ERR_NO_PDF_OUTPUT (a PDF job without output name whose
-   document was never fetched). A recording job handed to the print service
-   gives the service's job id (above 0). Close every job, also after a
-   failure. */
+   document was never fetched, or one that could not be laid out);
+   KB_ERR_OPEN_MEMORY (no memory to lay the PDF file out); KB_ERR_RECORDING
+   (a recording that could not be packed or handed over, a kept recording
+   with an output name but no ended document). A recording job handed to
+   the print service gives the service's job id (above 0). Close every job,
+   also after a failure. */
 KB_API int32_t kbClose(int32_t handle);
 /* Why the last kbOpen / kbCreate failed: 0 after a successful open, else a
-   KB_ERR_OPEN_* code, KB_ERR_NO_DEFAULT_PRINTER or KB_ERR_BAD_ARGUMENT (a
-   collection without usable output name). Failed form loads, document and
+   KB_ERR_OPEN_* code, KB_ERR_NO_DEFAULT_PRINTER, KB_ERR_BAD_ARGUMENT (a
+   collection without usable output name or page size, an output name over
+   260 bytes) or KB_ERR_RECORDING (a recording that could not be begun).
+   Failed form loads, document and
    page starts and some printer calls replace it with the system's error
    number. */
 KB_API int32_t kbGetOpenError(void);
@@ -291,7 +308,11 @@ KB_API int32_t kbGetOpenError(void);
    would hold more than KB_IMAGE_MAX_PIXELS dots, as a square PDF page of
    more than about 8192 points a side does),
    -13 (no printer), -37, -14 (the spooler
-   refused the document), -23 (the first page did not start), -4 (memory).
+   refused the document, or no capture file could be named), -23 (the
+   first page did not start), -96 (a collection's first page could not be
+   made, as in a folder that is gone), -111 (a recording could not record
+   the start or its first page), -4 (memory: the PDF's first objects, the
+   first page bitmap).
    A start that fails leaves no document: kbEndPage, kbEndDoc and kbAbortDoc
    then give -32 and drawing calls the page start's -32, until a start
    succeeds. A captured printer job's earlier capture file is deleted when
@@ -323,7 +344,7 @@ KB_API int32_t kbStartDoc(int32_t handle, const char *documentName, const char *
    KB_ERR_END_PAGE_DISK, KB_ERR_END_PAGE_MEMORY (the printer refused the
    page; or no memory was left to make the page image or the TIFF page);
    KB_ERR_BAD_ARGUMENT (BMP) or KB_ERR_END_DOC (JPEG, PNG) when the page
-   image could not be written; KB_ERR_COLLECTION_PAGE. */
+   image could not be written; KB_ERR_COLLECTION_PAGE; KB_ERR_RECORDING. */
 KB_API int32_t kbEndPage(int32_t handle);
 /* Finishes the document; end the last page with kbEndPage first (a page
    still open gives KB_ERR_PAGE_OPEN, except on collections, which end it).
@@ -338,7 +359,8 @@ KB_API int32_t kbEndPage(int32_t handle);
    file the printer wrote, whatever is renamed in that folder meanwhile. */
 KB_API int32_t kbEndDoc(int32_t handle);
 /* Abandons the document: nothing of it is printed or written. 0;
-   KB_ERR_BAD_HANDLE; KB_ERR_NO_DOCUMENT; KB_ERR_ABORT_DOC. */
+   KB_ERR_BAD_HANDLE; KB_ERR_NO_DOCUMENT; KB_ERR_ABORT_DOC; KB_ERR_RECORDING
+   (the abandon could not be recorded). */
 KB_API int32_t kbAbortDoc(int32_t handle);
 
 /* ---- forms ---------------------------------------------------------------- */
@@ -351,7 +373,8 @@ KB_API int32_t kbAbortDoc(int32_t handle);
    offsetX, offsetY: 0.01 mm, move the whole form right and down. Call it
    before kbStartDoc on page-image jobs (their page is the form's paper);
    on other kinds before or after it. Results: 0; KB_ERR_BAD_HANDLE;
-   KB_ERR_BAD_ARGUMENT (zoom, no file name, a damaged section);
+   KB_ERR_BAD_ARGUMENT (zoom, no file name, a damaged section, a paper whose
+   page bitmap would pass KB_IMAGE_MAX_PIXELS);
    KB_ERR_FILE_OPEN; KB_ERR_FILE_SHORT; KB_ERR_FORM_SIGNATURE;
    KB_ERR_FORM_VERSION; KB_ERR_SECTION_NAME; KB_ERR_SECTION_NOT_FOUND;
    KB_ERR_OUT_OF_MEMORY (also a form whose check value is wrong);
@@ -365,7 +388,8 @@ KB_API int32_t kbSetForm(int32_t handle, const char *fileName, int32_t sectionNu
    kbDrawForm(handle, mode) and moves the position down by its height.
    kbSetSection: 0 (also for a section of height 0, not loaded);
    KB_ERR_BAD_HANDLE; KB_ERR_SECTION_NAME_ARGUMENT; KB_ERR_BAD_ARGUMENT (no
-   form given before); KB_ERR_SECTION_NOT_FOUND; KB_ERR_FILE_OPEN;
+   form given before, or a file whose header cannot be read);
+   KB_ERR_SECTION_NOT_FOUND; KB_ERR_FILE_OPEN;
    KB_ERR_FILE_SHORT; KB_ERR_OUT_OF_MEMORY; KB_ERR_SECTION_DOES_NOT_FIT;
    else kbSetForm's result. kbDrawSection: kbDrawForm's result, or 1 when
    a further section of the same height would not fit on the page
@@ -382,9 +406,13 @@ enum {
    computed fields are worked out first, then the items in their order.
    Needs a started document. 0; KB_ERR_BAD_HANDLE; KB_ERR_BAD_ARGUMENT (a
    mode not listed); the page start's codes (KB_ERR_NO_DOCUMENT before
-   kbStartDoc); KB_WARN_PDF_TEXT, KB_WARN_PDF_FONT (PDF: drawn, with a
-   character or face the PDF cannot show); KB_ERR_RECORDING. On label
-   sheets the field values are freed after each label is drawn. */
+   kbStartDoc); KB_ERR_BARCODE_CHAR, KB_ERR_BARCODE_LENGTH (a barcode item
+   whose data, fixed in the form, its symbol refuses: the first such item's
+   code; that item is left off, the rest of the form is drawn); KB_WARN_PDF_TEXT,
+   KB_WARN_PDF_FONT (PDF: drawn, with a character or face the PDF cannot
+   show); KB_ERR_RECORDING. On label sheets the field values are freed
+   after each label is drawn (not when the result is one of the barcode
+   codes or warnings). */
 KB_API int32_t kbDrawForm(int32_t handle, int32_t mode);
 
 /* ---- settings by key ------------------------------------------------------ */
@@ -504,15 +532,16 @@ enum {
    during a document); KB_ERR_PEN, KB_ERR_BRUSH (for the open page);
    KB_ERR_RECORDING.
    kbGetLong: the value; KB_ERR_BAD_ARGUMENT for a key not listed (and
-   KB_QUERY_DOCUMENT_SIZE on kinds without a document to hand over);
-   KB_ERR_BAD_HANDLE; KB_ERR_OUTPUT_MISSING (the size of a missing capture
-   file).
+   KB_QUERY_DOCUMENT_SIZE on kinds without a document to hand over, or of a
+   PDF not finished yet); KB_ERR_BAD_HANDLE; KB_ERR_OUTPUT_MISSING (the size
+   of a missing capture file); KB_ERR_RECORDING (the size of a kept
+   recording before its first kbEndDoc).
    kbSetString: text in the job's string mode; 0; KB_ERR_BAD_HANDLE;
    KB_ERR_BAD_ARGUMENT (a key not listed, no text, a length outside the
    key's, KB_STRING_OUTPUT_NAME on other than page-image jobs);
    KB_ERR_DOCUMENT_STARTED; KB_WARN_PDF_FONT; KB_ERR_RECORDING.
    kbSetStringW: only KB_STRING_PAGE_TITLE, 1 to 100 UTF-16 units; else
-   KB_ERR_BAD_ARGUMENT. */
+   KB_ERR_BAD_ARGUMENT; KB_ERR_BAD_HANDLE; KB_ERR_RECORDING. */
 KB_API int32_t kbSetLong(int32_t handle, int32_t key, int32_t value);
 KB_API int32_t kbGetLong(int32_t handle, int32_t key);
 KB_API int32_t kbSetString(int32_t handle, int32_t key, const char *text);
@@ -577,7 +606,8 @@ enum {
    kbStartDoc); KB_ERR_FIELD_NOT_FOUND (also with no form loaded);
    KB_ERR_VALUE_MASK; KB_ERR_VALUE_TOO_LONG (the value is then kept cut
    when KB_LONG_TRUNCATE_VALUES is 1); KB_ERR_OUT_OF_MEMORY; -1 for
-   kbSetFieldTextW on a field of an old form whose mask begins with '!'. */
+   kbSetFieldTextW on a field of an old form whose mask begins with '!';
+   KB_ERR_RECORDING. */
 KB_API int32_t kbSetFieldText(int32_t handle, const char *name, const char *value);
 KB_API int32_t kbSetFieldTextW(int32_t handle, const uint16_t *name, const uint16_t *value);
 
@@ -588,9 +618,9 @@ KB_API int32_t kbSetFieldTextW(int32_t handle, const uint16_t *name, const uint1
    formatted by its column's mask as a text field's value is; the row keeps
    the page's last value. Results: KB_OK; -71 or -72 for the last cell its
    mask refused or cut, with the row stored; KB_ERR_BAD_ARGUMENT for a null
-   or bad name or a row outside the grid; KB_ERR_BAD_HANDLE; KB_ERR_NO_DOCUMENT
-   before kbStartDoc; -70 when the form has no grid of that name;
-   KB_ERR_OUT_OF_MEMORY. In UTF-8 string mode kbSetFieldGrid takes UTF-8 and
+   or bad name or a row outside the grid; KB_ERR_BAD_HANDLE; the page
+   start's codes (KB_ERR_NO_DOCUMENT before kbStartDoc); -70 when the form
+   has no grid of that name; KB_ERR_OUT_OF_MEMORY; KB_ERR_RECORDING. In UTF-8 string mode kbSetFieldGrid takes UTF-8 and
    stores the row as kbSetFieldGridW does. */
 #define KB_GRID_ROW_MAX 100
 KB_API int32_t kbSetFieldGrid(int32_t handle, const char *name, int32_t row, const char *text);
@@ -608,9 +638,10 @@ KB_API int32_t kbSetFieldGridW(int32_t handle, const uint16_t *name, int32_t row
    0x00BBGGRR, KB_FIELD_RULE_OFFSET -50 to 50. DATA fields draw only the text
    and background colours. Results: KB_OK; KB_ERR_BAD_ARGUMENT for a property
    or value outside these, a bad name, or a DATA2 selection button;
-   KB_ERR_BAD_HANDLE; KB_ERR_NO_DOCUMENT before kbStartDoc; -70 for no field
-   of that name or a malformed cell suffix; -1 when the override list cannot
-   grow (the page's overrides are then dropped). */
+   KB_ERR_BAD_HANDLE; the page start's codes (KB_ERR_NO_DOCUMENT before
+   kbStartDoc); -70 for no field of that name or a malformed cell suffix; -1
+   when the override list cannot grow (the page's overrides are then
+   dropped); KB_ERR_RECORDING. */
 enum {
     KB_FIELD_SIZE = 1,
     KB_FIELD_BOLD = 2,
@@ -629,12 +660,20 @@ KB_API int32_t kbSetFieldLong(int32_t handle, const char *name, int32_t property
    every barcode, image or chart item whose content the form leaves to the
    caller; in UTF-8 string mode the texts are UTF-8. Common results: KB_OK;
    KB_ERR_BAD_ARGUMENT for a null or bad name or an argument outside the
-   limits below; KB_ERR_BAD_HANDLE; KB_ERR_NO_DOCUMENT before kbStartDoc;
-   -70 when no such item takes a value; KB_ERR_OUT_OF_MEMORY.
+   limits below; KB_ERR_BAD_HANDLE; the page start's codes
+   (KB_ERR_NO_DOCUMENT before kbStartDoc); -70 when no such item takes a
+   value; KB_ERR_OUT_OF_MEMORY; KB_ERR_RECORDING.
    kbSetFieldBarcode: the data (at most KB_BARCODE_DATA_MAX bytes; null is
    empty) of the first barcode item of that name, checked against its
    symbology: KB_ERR_BARCODE_CHAR or KB_ERR_BARCODE_LENGTH, and nothing
-   stored, for data the symbology refuses. The readable text (check
+   stored, for data the symbology refuses (KB_ERR_BARCODE_CHAR also for a
+   character code page 932 lacks, in UTF-8 string mode). A two-dimensional item also
+   refuses data its symbol (of the item's level, version and size) cannot
+   hold, with the code kbDrawBarcode gives for the same data and
+   parameters: KB_ERR_BARCODE_LENGTH, or KB_ERR_BAD_ARGUMENT when the
+   item's parameters are out of range or make no symbol of the data (a
+   MicroPDF417 text no version holds). Recording jobs check the data so
+   before they record it. The readable text (check
    characters included, empty for two-dimensional types and empty data) is
    copied into `readableText` when it fits in KB_BARCODE_TEXT_LIMIT bytes
    with its terminator; `readableText` may be null.
@@ -1016,7 +1055,9 @@ enum {
  *          caption and percentages; 5 scale caption; 6 legend (1 draws it);
  *          7-28, when field 7 is present, the fills of the 3D bar walls: 11
  *          numbers for the back walls then 11 for the wall the bars stand on
- *          (fill code (negative: stock grey), foreground and background
+ *          (fill code (negative: stock grey; a code that names no fill,
+ *          such as 40-100 or 249-300, leaves the wall hollow, its outline and
+ *          grid lines drawn), foreground and background
  *          colour, texture hue, lightness, saturation shift -50..50, gradient
  *          one-colour switch, brightness 0-100, first and second colour,
  *          shape).
@@ -1137,7 +1178,7 @@ KB_API int32_t SaveBitmapAsPngFile(const char *path);
  * terminating zero is copied and the result is 0; when `size` is not larger
  * than the text's length nothing is copied and the result is the size needed
  * (length + 1); the result is KB_GETTER_NO_BUFFER (-4) when no buffer is
- * given. In string mode 2 texts come back in UTF-8, and sizes count the UTF-8
+ * given (and when memory runs out). In string mode 2 texts come back in UTF-8, and sizes count the UTF-8
  * bytes.
  */
 #define KB_GETTER_BAD_ARGUMENT (-2)
@@ -1385,8 +1426,9 @@ enum {
    (no settings); KB_ERR_OUT_OF_MEMORY; KB_ERR_PRINTER_NOT_LISTED;
    KB_ERR_PRINTER_DATA; KB_ERR_NO_PRINTER_DC; KB_ERR_PRINTER_RESOLUTION;
    KB_ERR_SETTINGS_FILE_DAMAGED; KB_ERR_PRINTER_REFUSED when the defaults
-   were refused (the job's printer has the settings all the same). Jobs of
-   other kinds: 0, nothing changes. Strings in the job's string mode. */
+   were refused (the job's printer has the settings all the same).
+   Recording jobs record the call: 0 or KB_ERR_RECORDING. Jobs of other
+   kinds: 0, nothing changes. Strings in the job's string mode. */
 KB_API int32_t kbSetDevMode(int32_t handle, int32_t mode, const char *printerName, const char *settings);
 
 /* The print dialogs. Their input text holds up to seven comma-separated
@@ -1462,10 +1504,11 @@ KB_API int32_t kbDeletePrintDC(KBHDC dc);
  * figures included, has no stroke.
  *
  * Results of every function here: KB_OK; KB_ERR_BAD_HANDLE; KB_ERR_BAD_ARGUMENT
- * as each function says; KB_ERR_OUT_OF_MEMORY; KB_ERR_NO_DOCUMENT (-32) or
- * KB_ERR_START_PAGE (-23) when no page can be opened; KB_ERR_PEN when the
- * pen without outline cannot be made; the failed drawing step:
- * KB_ERR_MOVE_TO ... KB_ERR_POLY_BEZIER. */
+ * as each function says; KB_ERR_OUT_OF_MEMORY; the page start's codes when
+ * no page can be opened (KB_ERR_NO_DOCUMENT before kbStartDoc); KB_ERR_PEN
+ * when the pen without outline cannot be made; the failed drawing step:
+ * KB_ERR_MOVE_TO ... KB_ERR_POLY_BEZIER; KB_ERR_RECORDING (recording jobs
+ * record the call instead of drawing). */
 
 /* A line from (x1, y1) to (x2, y2) in the current pen (its end point is not
    set, as GDI draws lines). On PDF pages a stroked path with a round cap. */
@@ -1558,12 +1601,14 @@ enum {
    is embedded once per file and mode; JPEG, PNG and TIFF images kept in
    their aspect ratio then start at the box's corner instead of its centre;
    metafiles cannot go to PDF pages.
-   Results: KB_OK; KB_ERR_BAD_ARGUMENT for imageDpi above KB_IMAGE_DPI_MAX,
-   an empty box with KB_IMAGE_DPI_FIT, another mode or no path (before any
-   page is opened); KB_ERR_IMAGE_FILE when the file cannot be opened;
-   KB_ERR_IMAGE_FORMAT when it is not an image of a known kind or does not
-   decode; KB_ERR_OUT_OF_MEMORY; KB_ERR_IMAGE_DRAW when it cannot be drawn
-   (a metafile on a PDF page). */
+   Results: KB_OK; KB_ERR_BAD_HANDLE; KB_ERR_BAD_ARGUMENT for imageDpi above
+   KB_IMAGE_DPI_MAX, an empty box with KB_IMAGE_DPI_FIT, another mode or no
+   path (before any page is opened); the page start's codes;
+   KB_ERR_IMAGE_FILE when the file cannot be opened; KB_ERR_IMAGE_FORMAT
+   when it is not an image of a known kind or does not decode;
+   KB_ERR_OUT_OF_MEMORY; KB_ERR_IMAGE_DRAW when it cannot be drawn (a
+   metafile on a PDF page); KB_ERR_RECORDING (recording jobs record the
+   call with the file). */
 KB_API int32_t kbDrawImage(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t imageDpi,
                            int32_t mode, const char *path);
 /* The same for an image of `size` bytes at `data`, told by its first bytes

@@ -19,10 +19,10 @@ BarcodeDrawer barcodeDrawer(int32_t type) {
     case BARCODE_UPC: return {drawUpc, nullptr};
     case BARCODE_CODE128_FINE: return {drawCode128Fine, nullptr};
     case BARCODE_QR:
-    case BARCODE_QR_TURNED: return {nullptr, drawQrCode};
-    case BARCODE_MICRO_QR: return {nullptr, drawMicroQr};
-    case BARCODE_PDF417: return {nullptr, drawPdf417};
-    case BARCODE_MICRO_PDF417: return {nullptr, drawMicroPdf417};
+    case BARCODE_QR_TURNED: return {nullptr, drawQrCode, qrCodeDataFits};
+    case BARCODE_MICRO_QR: return {nullptr, drawMicroQr, microQrDataFits};
+    case BARCODE_PDF417: return {nullptr, drawPdf417, pdf417DataFits};
+    case BARCODE_MICRO_PDF417: return {nullptr, drawMicroPdf417, microPdf417DataFits};
     // A type without a case here (the reserved type 6 among them) has no
     // drawer.
     default: return {};

@@ -10,10 +10,14 @@
 
 using TextSymbolDrawer = int32_t (*)(int32_t handle, BarcodeParams &params, const char *data, BarcodeText text);
 using MatrixSymbolDrawer = int32_t (*)(int32_t handle, BarcodeParams &params, const char *data);
+// The two-dimensional drawers' data check alone: 0, or the code the drawer
+// gives for data its symbol cannot hold.
+using MatrixDataCheck = int32_t (*)(const BarcodeParams &params, const char *data);
 
 struct BarcodeDrawer {
     TextSymbolDrawer withText = nullptr;
     MatrixSymbolDrawer matrix = nullptr;
+    MatrixDataCheck fits = nullptr;
     bool exists() const { return withText || matrix; }
 };
 

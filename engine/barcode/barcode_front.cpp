@@ -196,7 +196,9 @@ int32_t drawBarcodeSymbol(int32_t handle, int32_t x, int32_t y, int32_t height, 
     if (!data[0]) return 0;
     bool drawing = drawFlag == BARCODE_DRAW;
     if (isRecording(*job)) {
-        if (isMatrixBarcode(type)) return 0;
+        // Recorded, not drawn: two-dimensional data is checked against its
+        // symbol all the same.
+        if (isMatrixBarcode(type)) return checkMatrixBarcodeData(type, paramText, data);
         drawing = false;
     }
     const BarcodeDrawer drawer = barcodeDrawer(type);
@@ -210,4 +212,15 @@ int32_t drawBarcodeSymbol(int32_t handle, int32_t x, int32_t y, int32_t height, 
         return rc;
     if (!drawing) return callDrawer(handle, drawer, p, data, text, textSize);
     return drawWithBlackInk(handle, *job, drawer, p, data, text, textSize);
+}
+
+int32_t checkMatrixBarcodeData(int32_t type, const char *paramText, const char *data) {
+    if (!isMatrixBarcode(type) || !data || !data[0]) return 0;
+    BarcodeParams p;
+    std::memset(&p, 0, sizeof p);
+    p.type = type;
+    if (paramText && paramText[0])
+        if (const int32_t rc = readMatrixParams(paramText, p); rc != 0) return rc;
+    const BarcodeDrawer drawer = barcodeDrawer(type);
+    return drawer.fits ? drawer.fits(p, data) : 0;
 }

@@ -25,10 +25,18 @@ constexpr int32_t BARCODE_DRAW = 1;
 // drawer; -50 / -51 pen / brush not made; the page start's code; the
 // drawer's -65 / -66. Empty data returns 0 and draws nothing. On recording
 // jobs nothing is drawn: linear types are measured, two-dimensional ones
-// return 0 at once.
+// checked (checkMatrixBarcodeData).
 int32_t drawBarcodeSymbol(int32_t handle, int32_t x, int32_t y, int32_t height, const char *paramText,
                           int32_t gap, int32_t type, int32_t checkFlag, int32_t direction, const char *data,
                           char *text, int32_t textSize, int32_t drawFlag);
+
+// The data check of the two-dimensional types (10 to 14) against the symbol
+// paramText describes (as drawBarcodeSymbol reads it), without a job or a
+// page: 0 when it fits (and for other types and empty data), else the code
+// drawBarcodeSymbol gives for the same data: ERR_BARCODE_LENGTH for data
+// the symbol cannot hold, ERR_BAD_ARGUMENT for a parameter out of range or
+// a size no symbol has (also a MicroPDF417 text no version holds).
+int32_t checkMatrixBarcodeData(int32_t type, const char *paramText, const char *data);
 
 // kbDrawBarcode's caller gives no size for the text: it is handed back
 // within this many bytes, terminator included, in either string mode.

@@ -5,6 +5,7 @@
 
 #include "barcode/chart_layout.h"
 #include "barcode/chart_primitives.h"
+#include "core/fill_codes.h"
 #include "core/form_format.h"
 #include "core/job_table.h"
 #include "draw/brush_item.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr int32_t FILL_GREY_CODE = 3;
-constexpr int32_t FILL_LIGHT_GREY_CODE = 4;
 constexpr int32_t PDF_OPAQUE = 2;
 
 struct Plot {
@@ -38,16 +37,21 @@ void fillParameterBlock(const PlotFill &fill, uint8_t (&block)[form::ITEM_EFFECT
     std::memcpy(block + form::FX_GRADIENT_COLOUR2, &fill[9], 4);
 }
 
+// A wall whose fill code names no fill, or whose brush the service does not
+// make, is left hollow: its outline and the grid lines show. The brush's
+// colours and origin are set where the wall is drawn: the page bitmap of
+// printers and PDF pages, else the chart's context.
 void drawWall(int32_t handle, const ChartSpec &spec, const PlotFill &fill, bool base,
-              const win::POINT (&points)[4], const win::RECT &box, win::HDC brushDc) {
+              const win::POINT (&points)[4], const win::RECT &box) {
     win::HDC dc = spec.dc;
+    win::HDC brushDc = currentDrawDc(handle);
     JobContext *job = liveJob(handle);
     PdfDocument *pdf = chartOnPdf(handle) ? job->pdfDocument : nullptr;
     win::HBRUSH brush = nullptr;
     if (fill[0] < 0) {
         brush = static_cast<win::HBRUSH>(win::GetStockObject(base ? win::GRAY_BRUSH : win::LTGRAY_BRUSH));
-        if (pdf) pdfSetFillKind(pdf, base ? FILL_GREY_CODE : FILL_LIGHT_GREY_CODE);
-    } else {
+        if (pdf) pdfSetFillKind(pdf, base ? FILL_GREY : FILL_LIGHT_GREY);
+    } else if (namesFill(fill[0])) {
         uint8_t block[form::ITEM_EFFECTS_SIZE];
         fillParameterBlock(fill, block);
         const auto fore = static_cast<win::COLORREF>(fill[1]), back = static_cast<win::COLORREF>(fill[2]);
@@ -61,8 +65,8 @@ void drawWall(int32_t handle, const ChartSpec &spec, const PlotFill &fill, bool 
                                 box.bottom, 0, spec.dpi, spec.zoom);
     }
     if (!brush) {
-        devPolygon(handle, dc, points, 4);
-        return;
+        brush = static_cast<win::HBRUSH>(win::GetStockObject(win::NULL_BRUSH));
+        if (pdf) pdfSetFillKind(pdf, FILL_NONE);
     }
     win::HGDIOBJ old1 = nullptr, old2 = nullptr;
     devSelectPair(handle, dc, brush, &old1, &old2);
@@ -72,24 +76,23 @@ void drawWall(int32_t handle, const ChartSpec &spec, const PlotFill &fill, bool 
 
 void drawWalls(int32_t handle, const ChartSpec &spec, const Plot &p) {
     const int32_t l = p.l, t = p.t, r = p.r, b = p.b, dx = p.dx, dy = p.dy;
-    win::HDC dc = spec.dc;
     if (spec.type == CHART_VERTICAL_BARS_3D) {
         drawWall(handle, spec, spec.baseFill, true, {{l, b}, {r, b}, {r + dx, b + dy}, {l + dx, b + dy}},
-                 win::RECT{l, b, r + dx, b + dy}, currentSecondDc(handle));
+                 win::RECT{l, b, r + dx, b + dy});
         drawWall(handle, spec, spec.wallFill, false, {{l, b}, {l + dx, b + dy}, {l + dx, t + dy}, {l, t}},
-                 win::RECT{l, t + dy, l + dx, b}, dc);
+                 win::RECT{l, t + dy, l + dx, b});
         drawWall(handle, spec, spec.wallFill, false,
                  {{l + dx, b + dy}, {l + dx, t + dy}, {r + dx, t + dy}, {r + dx, b + dy}},
-                 win::RECT{l + dx, t + dy, r + dx, b + dy}, dc);
+                 win::RECT{l + dx, t + dy, r + dx, b + dy});
         return;
     }
     drawWall(handle, spec, spec.baseFill, true, {{l, t}, {l + dx, t + dy}, {l + dx, b + dy}, {l, b}},
-             win::RECT{l, t + dy, l + dx, b}, dc);
+             win::RECT{l, t + dy, l + dx, b});
     drawWall(handle, spec, spec.wallFill, false,
              {{l + dx, b + dy}, {r + dx, b + dy}, {r + dx, t + dy}, {l + dx, t + dy}},
-             win::RECT{l + dx, t + dy, r + dx, b + dy}, dc);
+             win::RECT{l + dx, t + dy, r + dx, b + dy});
     drawWall(handle, spec, spec.wallFill, false, {{l, b}, {r, b}, {r + dx, b + dy}, {l + dx, b + dy}},
-             win::RECT{l, t + dy, r + dx, b}, dc);
+             win::RECT{l, t + dy, r + dx, b});
 }
 
 // The y ticks and, on 3D vertical bars, the grid line along the walls.

@@ -37,18 +37,25 @@ bool makePicture(const std::vector<uint8_t> &matrix, int32_t width, int32_t heig
     return true;
 }
 
-int32_t drawStacked(int32_t handle, BarcodeParams &p, const char *data, bool micro) {
-    if (!liveJob(handle)) return ERR_BAD_HANDLE;
-    if (p.height <= 0) return ERR_BAD_ARGUMENT;
+// The data in the size and at the level the parameters ask for: 0,
+// ERR_BARCODE_LENGTH when it does not fit, ERR_BAD_ARGUMENT when no such
+// symbol can be made.
+int32_t encodeSymbol(const BarcodeParams &p, const char *data, bool micro, Pdf417Symbol &s) {
     const size_t length = strnlen(data, PDF417_MAX_TEXT + 1);
     if (length > PDF417_MAX_TEXT) return ERR_BARCODE_LENGTH;
     const auto *text = reinterpret_cast<const uint8_t *>(data);
-    Pdf417Symbol s;
     const int32_t rc = micro ? encodeMicroPdf417(text, static_cast<int32_t>(length), p.microPdf417Version, s)
                              : encodePdf417(text, static_cast<int32_t>(length), p.pdf417ErrorLevel,
                                             p.pdf417Columns, p.pdf417Rows, s);
     if (rc == PDF417_TOO_BIG) return ERR_BARCODE_LENGTH;
-    if (rc != PDF417_OK) return ERR_BAD_ARGUMENT;
+    return rc == PDF417_OK ? 0 : ERR_BAD_ARGUMENT;
+}
+
+int32_t drawStacked(int32_t handle, BarcodeParams &p, const char *data, bool micro) {
+    if (!liveJob(handle)) return ERR_BAD_HANDLE;
+    if (p.height <= 0) return ERR_BAD_ARGUMENT;
+    Pdf417Symbol s;
+    if (const int32_t rc = encodeSymbol(p, data, micro, s); rc != 0) return rc;
     const int64_t ratio = p.moduleRatio > 0 ? p.moduleRatio : DEFAULT_MODULE_RATIO;
     const int64_t height = p.height;
     if (p.deviceKind == 0) {
@@ -83,4 +90,14 @@ int32_t drawPdf417(int32_t handle, BarcodeParams &params, const char *data) {
 
 int32_t drawMicroPdf417(int32_t handle, BarcodeParams &params, const char *data) {
     return drawStacked(handle, params, data, true);
+}
+
+int32_t pdf417DataFits(const BarcodeParams &params, const char *data) {
+    Pdf417Symbol s;
+    return encodeSymbol(params, data, false, s);
+}
+
+int32_t microPdf417DataFits(const BarcodeParams &params, const char *data) {
+    Pdf417Symbol s;
+    return encodeSymbol(params, data, true, s);
 }

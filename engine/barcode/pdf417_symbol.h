@@ -13,3 +13,7 @@
 // ERR_BAD_ARGUMENT for impossible sizes.
 int32_t drawPdf417(int32_t handle, BarcodeParams &params, const char *data);
 int32_t drawMicroPdf417(int32_t handle, BarcodeParams &params, const char *data);
+// Whether the data fits the symbol of the parameters' size and level: 0,
+// or the drawers' ERR_BARCODE_LENGTH and ERR_BAD_ARGUMENT. Nothing is drawn.
+int32_t pdf417DataFits(const BarcodeParams &params, const char *data);
+int32_t microPdf417DataFits(const BarcodeParams &params, const char *data);

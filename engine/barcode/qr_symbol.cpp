@@ -78,16 +78,20 @@ bool makeQrPicture(const QrMatrix &m, MatrixPicture &picture) {
     return true;
 }
 
+// The data at the level and in the version the parameters ask for.
+bool encodeSymbol(const BarcodeParams &p, const char *data, bool micro, QrCodewords &symbol) {
+    const auto *text = reinterpret_cast<const uint8_t *>(data);
+    const auto length = static_cast<int32_t>(strnlen(data, INT32_MAX));
+    return micro ? encodeMicroQrCodewords(text, length, p.qrErrorLevel, p.qrVersion, symbol)
+                 : encodeQrCodewords(text, length, p.qrErrorLevel, p.qrVersion, symbol);
+}
+
 int32_t drawSymbol(int32_t handle, BarcodeParams &p, const char *data, bool micro) {
     if (p.height <= 0) return ERR_BAD_ARGUMENT;
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
-    const auto *text = reinterpret_cast<const uint8_t *>(data);
-    const auto length = static_cast<int32_t>(strnlen(data, INT32_MAX));
     QrCodewords symbol;
-    const bool encoded = micro ? encodeMicroQrCodewords(text, length, p.qrErrorLevel, p.qrVersion, symbol)
-                               : encodeQrCodewords(text, length, p.qrErrorLevel, p.qrVersion, symbol);
-    if (!encoded) return ERR_BARCODE_LENGTH;
+    if (!encodeSymbol(p, data, micro, symbol)) return ERR_BARCODE_LENGTH;
     const int32_t n = micro ? microQrModules(symbol.version) : qrModules(symbol.version);
     const QrPlacement q = placeSymbol(*job, p, n, micro);
     if (!placementFits(q)) return ERR_BAD_ARGUMENT;
@@ -114,4 +118,14 @@ int32_t drawQrCode(int32_t handle, BarcodeParams &params, const char *data) {
 
 int32_t drawMicroQr(int32_t handle, BarcodeParams &params, const char *data) {
     return drawSymbol(handle, params, data, true);
+}
+
+int32_t qrCodeDataFits(const BarcodeParams &params, const char *data) {
+    QrCodewords symbol;
+    return encodeSymbol(params, data, false, symbol) ? 0 : ERR_BARCODE_LENGTH;
+}
+
+int32_t microQrDataFits(const BarcodeParams &params, const char *data) {
+    QrCodewords symbol;
+    return encodeSymbol(params, data, true, symbol) ? 0 : ERR_BARCODE_LENGTH;
 }

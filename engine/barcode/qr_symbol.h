@@ -13,3 +13,7 @@
 // when the data does not fit.
 int32_t drawQrCode(int32_t handle, BarcodeParams &params, const char *data);
 int32_t drawMicroQr(int32_t handle, BarcodeParams &params, const char *data);
+// Whether the data fits the symbol at the parameters' level and version:
+// 0, or the drawers' ERR_BARCODE_LENGTH. Nothing is drawn.
+int32_t qrCodeDataFits(const BarcodeParams &params, const char *data);
+int32_t microQrDataFits(const BarcodeParams &params, const char *data);

@@ -31,6 +31,11 @@ inline bool isTextureFill(int32_t code) {
     return (code >= FILL_TEXTURE2_FIRST && code <= FILL_TEXTURE2_LAST) ||
            (code >= FILL_TEXTURE256_FIRST && code <= FILL_TEXTURE256_LAST);
 }
+// The codes above name a fill; every other one (below 0, 40-100, 249-300)
+// names none.
+inline bool namesFill(int32_t code) {
+    return (code >= FILL_NONE && code <= FILL_PATTERN_LAST) || isGradientFill(code) || isTextureFill(code);
+}
 
 // The fold of fill codes onto what a hatching device shows (direct mode and
 // the PDF writer): some textures become hatches, every other code above 100

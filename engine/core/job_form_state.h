@@ -78,6 +78,9 @@ struct FormJobState {
     int32_t labelCellX = 0; // twips
     int32_t labelCellY = 0;
     int32_t drawMode = 0;
+    // The first barcode item of a kbDrawForm call whose data its symbol
+    // refused (-65 or -66), 0 when none was.
+    int32_t barcodeItemFailure = 0;
     int32_t colorFixedByCaller = 0; // long setting 6 given
     int32_t callerColorOutput = 0;  // its colour flag
     char sectionName[FORM_SECTION_NAME_SIZE] = {};

@@ -1,9 +1,16 @@
 #include "draw/dib_image.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 using namespace win;
+
+int32_t pixelsPerMetre(double dpi) {
+    // An inch is 0.0254 m; beyond 32 bits no page is drawn.
+    if (!(dpi > 0) || dpi > 1e6) return 0;
+    return static_cast<int32_t>(std::lround(dpi * 10000 / 254));
+}
 
 uint64_t dibRowStride(int64_t width, uint32_t bits) {
     if (width <= 0) return 0;

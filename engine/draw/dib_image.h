@@ -21,6 +21,15 @@ struct DibHeaderStorage {
 // top row first.
 win::BITMAPINFOHEADER dibInfoHeader(int32_t width, int32_t height, uint16_t bits, uint32_t imageBytes = 0);
 
+// The resolution of a picture's pixels in dots per inch, across and down;
+// 0 where none is stated.
+struct PixelDensity {
+    double x = 0, y = 0;
+};
+// Dots per inch as the pixels per metre of a DIB header, to the nearest (0
+// for none).
+int32_t pixelsPerMetre(double dpi);
+
 // Bytes of one row of `width` pixels at `bits` per pixel, padded to 4 bytes.
 // 64-bit so that no header can make it wrap; negative widths count as 0.
 uint64_t dibRowStride(int64_t width, uint32_t bits);

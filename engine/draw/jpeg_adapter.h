@@ -20,11 +20,12 @@ int jpegMemoryToDib(int32_t size, const uint8_t *data, int32_t zoom, int32_t dpi
                     uint8_t **rows);
 
 // Encodes the rows of a bottom-up 24-bit DIB (blue, green, red; rows padded
-// to 4 bytes) at `quality` (baseline tables), progressive when asked.
-// Returns the byte count, held by `*encoder` until jpegTakeEncoded; 0 when
-// nothing was made (and `*encoder` is null).
+// to 4 bytes) at `quality` (baseline tables), progressive when asked, the
+// density given stated in the JFIF header in dots per inch. Returns the byte
+// count, held by `*encoder` until jpegTakeEncoded; 0 when nothing was made
+// (and `*encoder` is null).
 int32_t jpegEncodeDib(void **encoder, int32_t width, int32_t height, const uint8_t *rows, int32_t quality,
-                      int32_t progressive);
+                      int32_t progressive, PixelDensity density = {});
 // Copies the bytes to `dest` when `size` is their count; in every case
 // releases the encoder. 0.
 int32_t jpegTakeEncoded(void *encoder, int32_t size, void *dest);

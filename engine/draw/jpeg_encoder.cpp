@@ -1,4 +1,6 @@
 // Page bitmaps to JPEG bytes in memory.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +17,11 @@ struct JpegEncoder {
     JSAMPLE *row;
 };
 
+constexpr uint8_t JFIF_DOTS_PER_INCH = 1;
+
+// JFIF densities are whole numbers of 16 bits.
+UINT16 jfifDensity(double dpi) { return static_cast<UINT16>(std::clamp(std::lround(dpi), 1L, 65535L)); }
+
 void releaseEncoder(JpegEncoder *e) {
     jpeg_destroy_compress(&e->cinfo);
     std::free(e->dest.bytes);
@@ -25,7 +32,7 @@ void releaseEncoder(JpegEncoder *e) {
 } // namespace
 
 int32_t jpegEncodeDib(void **encoder, int32_t width, int32_t height, const uint8_t *rows, int32_t quality,
-                      int32_t progressive) {
+                      int32_t progressive, PixelDensity density) {
     *encoder = nullptr;
     if (width <= 0 || height <= 0 || !rows) return 0;
     auto *e = static_cast<JpegEncoder *>(std::calloc(1, sizeof(JpegEncoder)));
@@ -44,6 +51,11 @@ int32_t jpegEncodeDib(void **encoder, int32_t width, int32_t height, const uint8
     jpeg_set_defaults(&e->cinfo);
     jpeg_set_quality(&e->cinfo, quality, TRUE);
     if (progressive) jpeg_simple_progression(&e->cinfo);
+    if (density.x > 0 && density.y > 0) {
+        e->cinfo.density_unit = JFIF_DOTS_PER_INCH;
+        e->cinfo.X_density = jfifDensity(density.x);
+        e->cinfo.Y_density = jfifDensity(density.y);
+    }
 
     size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
     e->row = static_cast<JSAMPLE *>(std::malloc(static_cast<size_t>(width) * 3));

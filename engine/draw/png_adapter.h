@@ -33,9 +33,11 @@ void pngPixelsToRows(uint32_t width, uint32_t height, int channels, const uint8_
                      PngBackground background, uint8_t *rows);
 
 // Encodes the rows of a bottom-up 24-bit DIB as an 8-bit RGB PNG with an
-// sBIT chunk. Returns the byte count, held by `*writer`/`*info` until
-// pngTakeEncoded; 0 on failure (nothing held).
-int32_t pngEncodeDib(void **writer, void **info, int32_t width, int32_t height, const uint8_t *rows);
+// sBIT chunk, and a pHYs chunk of the density when one is given. Returns
+// the byte count, held by `*writer`/`*info` until pngTakeEncoded; 0 on
+// failure (nothing held).
+int32_t pngEncodeDib(void **writer, void **info, int32_t width, int32_t height, const uint8_t *rows,
+                     PixelDensity density = {});
 // Copies the bytes to `dest` and releases the writer: 0. -1, with nothing
 // done, when `size` is not the byte count.
 int32_t pngTakeEncoded(void *writer, void *info, int32_t size, void *dest);

@@ -24,7 +24,8 @@ void releaseWriter(png_structp png, png_infop info) {
 
 } // namespace
 
-int32_t pngEncodeDib(void **writer, void **info, int32_t width, int32_t height, const uint8_t *rows) {
+int32_t pngEncodeDib(void **writer, void **info, int32_t width, int32_t height, const uint8_t *rows,
+                     PixelDensity density) {
     *writer = nullptr;
     *info = nullptr;
     if (width <= 0 || height <= 0 || !rows) return 0;
@@ -47,6 +48,10 @@ int32_t pngEncodeDib(void **writer, void **info, int32_t width, int32_t height, 
     png_color_8 sig{};
     sig.red = sig.green = sig.blue = 8;
     png_set_sBIT(png, pi, &sig);
+    const int32_t perMetreX = pixelsPerMetre(density.x), perMetreY = pixelsPerMetre(density.y);
+    if (perMetreX > 0 && perMetreY > 0)
+        png_set_pHYs(png, pi, static_cast<png_uint_32>(perMetreX), static_cast<png_uint_32>(perMetreY),
+                     PNG_RESOLUTION_METER);
     png_write_info(png, pi);
     png_set_bgr(png);
     size_t stride = (static_cast<size_t>(width) * 24 + 31) / 32 * 4;

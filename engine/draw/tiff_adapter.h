@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "draw/dib_image.h"
 #include "platform/win.h"
 
 typedef struct tiff TIFF;
@@ -25,10 +26,11 @@ void tiffClose(TIFF *tif);
 
 // Appends one page from the rows of a bottom-up 24-bit DIB (blue, green,
 // red), top row first: RGB in colour, one grey byte per pixel otherwise;
-// deflate unless `uncompressed`. Page 1 carries the Software tag.
+// deflate unless `uncompressed`. Page 1 carries the Software tag. The
+// resolution tags state the density given (72 dots per inch without one).
 // 0, or -3 when libtiff refuses a tag, a row or the directory.
 int tiffWritePage(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, const uint8_t *rows,
-                  bool colour, bool uncompressed);
+                  bool colour, bool uncompressed, PixelDensity density = {});
 
 // Reads `count` rows of the page from row `top` (top row 0) into `rows` as a
 // top-down 24-bit DIB; false when they cannot be read.
@@ -39,7 +41,7 @@ constexpr int32_t TIFF_BAND_ROWS = 64;
 // `readBand(context, ...)` rather than held whole; the same bytes. -3 also
 // when a band cannot be read.
 int tiffWritePageBands(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, bool colour,
-                       bool uncompressed, TiffBandReader readBand, void *context);
+                       bool uncompressed, TiffBandReader readBand, void *context, PixelDensity density = {});
 
 // 16 when any of the first `count` colour-map entries is 256 or more, else 8.
 int tiffColormapBits(int count, const uint16_t *red, const uint16_t *green, const uint16_t *blue);

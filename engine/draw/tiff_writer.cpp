@@ -30,7 +30,11 @@ void greyLine(const uint8_t *src, int32_t width, uint8_t *out) {
 
 namespace {
 
-bool setPageTags(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, bool colour, bool uncompressed) {
+// A resolution tag: the density, or the fixed one where none is known.
+float resolutionTag(double dpi) { return dpi > 0 ? static_cast<float>(dpi) : TIFF_PAGE_RESOLUTION; }
+
+bool setPageTags(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, bool colour, bool uncompressed,
+                 PixelDensity density) {
     const uint16_t samples = colour ? 3 : 1;
     bool ok = true;
     if (pageNumber == 1) ok = TIFFSetField(tif, TIFFTAG_SOFTWARE, TIFF_SOFTWARE_NAME) == 1;
@@ -44,8 +48,8 @@ bool setPageTags(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, b
     ok = ok && TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB) == 1;
     ok = ok && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1;
     ok = ok && TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == 1;
-    ok = ok && TIFFSetField(tif, TIFFTAG_XRESOLUTION, TIFF_PAGE_RESOLUTION) == 1;
-    ok = ok && TIFFSetField(tif, TIFFTAG_YRESOLUTION, TIFF_PAGE_RESOLUTION) == 1;
+    ok = ok && TIFFSetField(tif, TIFFTAG_XRESOLUTION, resolutionTag(density.x)) == 1;
+    ok = ok && TIFFSetField(tif, TIFFTAG_YRESOLUTION, resolutionTag(density.y)) == 1;
     ok = ok && TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) == 1;
     ok = ok && TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(pageNumber), 0) == 1;
     return ok;
@@ -54,8 +58,8 @@ bool setPageTags(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, b
 // Tags, then every row top first from `rowAt(y)` (a 24-bit DIB row, or null
 // when it cannot be had), then the directory.
 template <typename RowAt> int writePageRows(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height,
-                                            bool colour, bool uncompressed, RowAt rowAt) {
-    if (!setPageTags(tif, pageNumber, width, height, colour, uncompressed)) return -3;
+                                            bool colour, bool uncompressed, PixelDensity density, RowAt rowAt) {
+    if (!setPageTags(tif, pageNumber, width, height, colour, uncompressed, density)) return -3;
     const size_t samples = colour ? 3 : 1;
     auto *line = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(width) * samples));
     if (!line) return -3;
@@ -75,17 +79,17 @@ template <typename RowAt> int writePageRows(TIFF *tif, int32_t pageNumber, int32
 } // namespace
 
 int tiffWritePage(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, const uint8_t *rows,
-                  bool colour, bool uncompressed) {
+                  bool colour, bool uncompressed, PixelDensity density) {
     if (!tif || width <= 0 || height <= 0 || !rows) return -3;
     const size_t stride = static_cast<size_t>(dibRowStride(width, 24));
     // Top row first: the bottom-up DIB's last row.
-    return writePageRows(tif, pageNumber, width, height, colour, uncompressed, [&](int32_t y) {
+    return writePageRows(tif, pageNumber, width, height, colour, uncompressed, density, [&](int32_t y) {
         return rows + (static_cast<size_t>(height) - 1 - static_cast<size_t>(y)) * stride;
     });
 }
 
 int tiffWritePageBands(TIFF *tif, int32_t pageNumber, int32_t width, int32_t height, bool colour,
-                       bool uncompressed, TiffBandReader readBand, void *context) {
+                       bool uncompressed, TiffBandReader readBand, void *context, PixelDensity density) {
     if (!tif || width <= 0 || height <= 0 || !readBand) return -3;
     const size_t stride = static_cast<size_t>(dibRowStride(width, 24));
     const int32_t bandRows = std::min(height, TIFF_BAND_ROWS);
@@ -96,7 +100,7 @@ int tiffWritePageBands(TIFF *tif, int32_t pageNumber, int32_t width, int32_t hei
         return -3;
     }
     int32_t bandTop = 0, bandCount = 0;
-    return writePageRows(tif, pageNumber, width, height, colour, uncompressed,
+    return writePageRows(tif, pageNumber, width, height, colour, uncompressed, density,
                          [&](int32_t y) -> const uint8_t * {
                              if (y >= bandTop + bandCount) {
                                  bandTop = y;

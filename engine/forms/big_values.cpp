@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "barcode/barcode_checks.h"
+#include "barcode/barcode_front.h"
 #include "core/big_format.h"
 #include "core/command_recorder.h"
 #include "core/export_guard.h"
@@ -20,6 +21,7 @@
 #include "core/result_codes.h"
 #include "core/string_modes.h"
 #include "core/units.h"
+#include "forms/big_barcode_args.h"
 #include "forms/field_values.h"
 #include "forms/form_fields.h"
 #include "forms/item_texts.h"
@@ -76,13 +78,16 @@ bool nameLengthOk(const char *name, size_t &length) {
     return length >= 1 && length <= FIELD_NAME_MAX;
 }
 
-// The readable text of barcode data for item `index`: 0, -65 or -66.
+// The readable text of barcode data for item `index`, the data checked
+// against the symbol the item draws: 0, -65 or -66 (-2 for a
+// two-dimensional item whose parameters make no symbol of the data).
 int32_t checkBarcodeFieldData(const FormLayout &layout, int32_t index, const char *data, char *text,
                               int32_t textSize) {
     const TextFields fields = splitTextFields(bigParameterText(layout, index));
-    const int32_t type = fields.number(big::TYPE);
-    const int32_t check = fields.number(big::LINEAR_CHECK) == 1 ? 1 : 0;
-    return normalizeBarcodeData(type, check, data, text, textSize);
+    const BigBarcodeArgs args = bigBarcodeArgs(fields);
+    const int32_t check = args.check == 1 ? 1 : 0;
+    if (const int32_t r = normalizeBarcodeData(args.type, check, data, text, textSize); r != 0) return r;
+    return checkMatrixBarcodeData(args.type, args.params.c_str(), data);
 }
 
 // The readable text as the caller gets it: UTF-8 in UTF-8 mode.

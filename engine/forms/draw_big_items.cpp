@@ -15,8 +15,10 @@
 #include "core/job_context.h"
 #include "core/job_folders.h"
 #include "core/job_table.h"
+#include "core/result_codes.h"
 #include "core/units.h"
 #include "draw/image_draw.h"
+#include "forms/big_barcode_args.h"
 #include "forms/big_chart_texts.h"
 #include "forms/form_draw.h"
 #include "forms/form_fields.h"
@@ -31,8 +33,6 @@ using namespace form;
 namespace {
 
 constexpr int32_t BIG_FIXED = 1;
-constexpr int32_t TYPE_CUSTOMER = 8;
-constexpr int32_t TYPE_QR_FIRST = 10, TYPE_MICRO_QR = 12, TYPE_PDF417 = 13, TYPE_MICRO_PDF417 = 14;
 constexpr int32_t ERR_IMAGE_NOT_OPENED = -2;
 
 struct BigItem {
@@ -41,65 +41,19 @@ struct BigItem {
     const BigValueSlot *slot;
 };
 
-std::string joined(const TextFields &f, int64_t first, int64_t last, bool trailingComma) {
-    std::string s;
-    for (int64_t i = first; i <= last; ++i) {
-        if (i > first && !trailingComma) s += ',';
-        s += f.at(i);
-        if (trailingComma) s += ',';
-    }
-    return s;
-}
-
-// The barcode engine's arguments from the parameter fields.
-struct BarcodeArgs {
-    std::string params;
-    int64_t dataField;
-    int32_t height, direction, gap = 0, check = 0;
-};
-
-BarcodeArgs barcodeArgs(const TextFields &f, int32_t type) {
-    BarcodeArgs a{};
-    if (type >= TYPE_QR_FIRST && type <= TYPE_MICRO_QR) {
-        a.params = joined(f, big::QR_LEVEL, big::QR_MASK, false);
-        a.height = f.number(big::QR_MODULE);
-        a.direction = f.number(big::QR_DIRECTION);
-        a.dataField = big::QR_DATA;
-    } else if (type == TYPE_PDF417) {
-        a.params = joined(f, big::PDF417_LEVEL, big::PDF417_RATIO, false);
-        a.height = f.number(big::PDF417_HEIGHT);
-        a.direction = f.number(big::PDF417_DIRECTION);
-        a.dataField = big::PDF417_DATA;
-    } else if (type == TYPE_MICRO_PDF417) {
-        a.params = joined(f, big::MICRO_PDF417_VERSION, big::MICRO_PDF417_RATIO, false);
-        a.height = f.number(big::MICRO_PDF417_HEIGHT);
-        a.direction = f.number(big::MICRO_PDF417_DIRECTION);
-        a.dataField = big::MICRO_PDF417_DATA;
-    } else {
-        if (type == TYPE_CUSTOMER) {
-            a.params = f.at(big::LINEAR_BARS) + "," + f.at(big::LINEAR_BARS + 1) + "," +
-                       f.at(big::LINEAR_SPACES) + "," + f.at(big::LINEAR_SPACES + 1) + ",0,0,0,0,";
-        } else {
-            a.params = joined(f, big::LINEAR_BARS, big::LINEAR_SPACES + 3, true);
-        }
-        a.height = f.number(big::LINEAR_HEIGHT);
-        a.direction = f.number(big::LINEAR_DIRECTION);
-        a.gap = f.number(big::LINEAR_GAP);
-        a.check = f.number(big::LINEAR_CHECK);
-        a.dataField = big::LINEAR_DATA;
-    }
-    a.height = saturateToInt32(int64_t{a.height} * 10);
-    return a;
-}
-
+// A barcode whose data its symbol refuses is reported by kbDrawForm: the
+// first such code of the call is kept.
 void drawBigBarcode(int32_t handle, const BigItem &item, const TextFields &f) {
-    const int32_t type = f.number(big::TYPE);
-    const BarcodeArgs a = barcodeArgs(f, type);
+    const BigBarcodeArgs a = bigBarcodeArgs(f);
     const std::string data = item.fixed ? f.at(a.dataField)
                                         : std::string(static_cast<const char *>(item.slot->value));
     char text[BARCODE_ITEM_TEXT_SIZE] = {};
-    drawBarcodeSymbol(handle, twipsToHundredthMm(item.x), twipsToHundredthMm(item.y), a.height,
-                      a.params.c_str(), a.gap, type, a.check, a.direction, data.c_str(), text, sizeof text, 1);
+    const int32_t r = drawBarcodeSymbol(handle, twipsToHundredthMm(item.x), twipsToHundredthMm(item.y),
+                                        a.height, a.params.c_str(), a.gap, a.type, a.check, a.direction,
+                                        data.c_str(), text, sizeof text, 1);
+    JobContext *job = liveJob(handle);
+    if (job != nullptr && job->barcodeItemFailure == 0 && (r == ERR_BARCODE_CHAR || r == ERR_BARCODE_LENGTH))
+        job->barcodeItemFailure = r;
 }
 
 void drawBigImage(int32_t handle, JobContext &job, const BigItem &item, const TextFields &f) {

@@ -179,6 +179,7 @@ static int32_t drawFormPage(int32_t handle, int32_t mode) {
     job->pdfFailedChar = 0;
     job->pdfFontWarning = 0;
     job->pdfFontWarningFace[0] = 0;
+    job->barcodeItemFailure = 0;
     if (mode < 1 || mode > 3) return -2;
     job->drawMode = mode;
     int32_t r = beginPageIfNeeded(handle);
@@ -191,6 +192,8 @@ static int32_t drawFormPage(int32_t handle, int32_t mode) {
     computeDataFields(handle);
     computeData2Fields(handle);
     drawPageItems(handle);
+    // A barcode left off the page outweighs the PDF warnings.
+    if (job->barcodeItemFailure != 0) return job->barcodeItemFailure;
     if (job->pdfTextFailure == -1) return -125;
     if (job->pdfFontWarning == 1) return -124;
     if (sectionInfoValue(job->formLayouts[0], SI_LABEL_SHEET) != 0) freeFieldValues(handle);

@@ -15,6 +15,7 @@
 #include "draw/jpeg_adapter.h"
 #include "draw/png_adapter.h"
 #include "draw/tiff_adapter.h"
+#include "jobs/page_setup.h"
 #include "platform/win.h"
 
 namespace {
@@ -83,12 +84,15 @@ void toGrey(uint8_t *rows, int32_t w, int32_t h, size_t stride) {
     }
 }
 
-int32_t writeBmp(JobContext &job, int32_t w, int32_t h, const uint8_t *rows, uint32_t bytes) {
+int32_t writeBmp(JobContext &job, int32_t w, int32_t h, const uint8_t *rows, uint32_t bytes,
+                 PixelDensity density) {
     win::BITMAPFILEHEADER file{};
     file.bfType = BMP_SIGNATURE;
     file.bfSize = bytes + BMP_PIXEL_OFFSET;
     file.bfOffBits = BMP_PIXEL_OFFSET;
-    const win::BITMAPINFOHEADER info = dibInfoHeader(w, h, 24, bytes);
+    win::BITMAPINFOHEADER info = dibInfoHeader(w, h, 24, bytes);
+    info.biXPelsPerMeter = pixelsPerMetre(density.x);
+    info.biYPelsPerMeter = pixelsPerMetre(density.y);
     job.outputBytes.resize(BMP_PIXEL_OFFSET + static_cast<size_t>(bytes));
     std::memcpy(job.outputBytes.data(), &file, BMP_FILE_HEADER_SIZE);
     std::memcpy(job.outputBytes.data() + BMP_FILE_HEADER_SIZE, &info, BMP_INFO_HEADER_SIZE);
@@ -146,7 +150,7 @@ struct PageBands {
 
 // A page the writer refuses is memory it could not have (its output grows
 // in memory); the document then counts as damaged.
-int32_t writeTiffPage(JobContext &job, int32_t w, int32_t h, bool colour) {
+int32_t writeTiffPage(JobContext &job, int32_t w, int32_t h, bool colour, PixelDensity density) {
     auto &writers = tiffWriters();
     if (job.pageCount == 1) {
         closeTiffWriter(&job);
@@ -159,7 +163,7 @@ int32_t writeTiffPage(JobContext &job, int32_t w, int32_t h, bool colour) {
     }
     PageBands bands(job, w, h);
     if (tiffWritePageBands(doc.tif, job.pageCount, w, h, colour, job.tiffUncompressed == 1, PageBands::read,
-                           &bands) != 0) {
+                           &bands, density) != 0) {
         doc.pageLost = true;
         return PAGE_NO_MEMORY;
     }
@@ -186,10 +190,12 @@ int32_t writePageImage(int32_t handle) {
     const uint64_t stride = dibRowStride(w, 24);
     const uint64_t total = stride * static_cast<uint64_t>(h);
     const bool colour = colorOutput(*job) != 0;
+    // Every kind states the resolution of its dots.
+    const PixelDensity density = imagePageDensity(handle);
     // TIFF strips are made from the page bitmap's rows as they are read.
     if (isTiff(*job)) {
         try {
-            return writeTiffPage(*job, w, h, colour);
+            return writeTiffPage(*job, w, h, colour, density);
         } catch (const std::bad_alloc &) {
             return loseTiffPage(*job, PAGE_NO_MEMORY);
         }
@@ -203,11 +209,11 @@ int32_t writePageImage(int32_t handle) {
 
     try {
         switch (job->deviceKind) {
-        case DEVICE_BMP: return writeBmp(*job, w, h, page.rows, bytes);
+        case DEVICE_BMP: return writeBmp(*job, w, h, page.rows, bytes, density);
         case DEVICE_JPEG: {
             void *encoder = nullptr;
             const int32_t size =
-                jpegEncodeDib(&encoder, w, h, page.rows, job->jpegQuality, job->jpegProgressive == 1);
+                jpegEncodeDib(&encoder, w, h, page.rows, job->jpegQuality, job->jpegProgressive == 1, density);
             if (size <= 0) {
                 if (encoder) jpegTakeEncoded(encoder, -1, nullptr);
                 job->outputBytes.clear();
@@ -217,7 +223,7 @@ int32_t writePageImage(int32_t handle) {
         }
         case DEVICE_PNG: {
             void *writer = nullptr, *info = nullptr;
-            const int32_t size = pngEncodeDib(&writer, &info, w, h, page.rows);
+            const int32_t size = pngEncodeDib(&writer, &info, w, h, page.rows, density);
             if (size <= 0) {
                 job->outputBytes.clear();
                 return PAGE_FILE_FAILED;

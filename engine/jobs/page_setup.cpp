@@ -79,6 +79,18 @@ void imagePageSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int3
     *height = imagePageSide(*job, paperHeight, dpiY, job->createPageHeight);
 }
 
+PixelDensity imagePageDensity(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return {};
+    // While the page bitmap stands in for the output, the output is the
+    // device the page was laid out on.
+    win::HDC device = job->outputBitmapOld ? job->savedOutputDc : job->outputDc;
+    if (!device || job->zoom <= 0) return {};
+    const double scale = job->zoom / 100.0;
+    return {win::GetDeviceCaps(device, win::LOGPIXELSX) * scale,
+            win::GetDeviceCaps(device, win::LOGPIXELSY) * scale};
+}
+
 bool createPagePoints(const JobContext &job, int32_t *width, int32_t *height) {
     *width = job.createPageWidth > 0 ? static_cast<int32_t>(hundredthMmToPoints(job.createPageWidth)) : 0;
     *height = job.createPageHeight > 0 ? static_cast<int32_t>(hundredthMmToPoints(job.createPageHeight)) : 0;

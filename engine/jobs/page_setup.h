@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "draw/dib_image.h"
+
 struct JobContext;
 
 // Offsets in 0.01 mm; sets originOffsetX/Y of the job.
@@ -17,6 +19,9 @@ int32_t printerOriginOffset(int32_t offset, int32_t margin, int32_t printerOffse
 // (no form) takes the page size given to kbCreate, which on BMP jobs
 // replaces the form's.
 void imagePageSize(int32_t handle, int32_t paperWidth, int32_t paperHeight, int32_t *width, int32_t *height);
+// The resolution of an image page's dots: the output's dots per inch at the
+// job's zoom, as imagePageSize lays the page out (0 without an output).
+PixelDensity imagePageDensity(int32_t handle);
 
 // The page sides a PDF page may have, in points.
 constexpr int32_t PDF_MIN_PAGE_POINTS = 3;

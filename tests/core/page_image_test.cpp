@@ -58,8 +58,9 @@ protected:
         JobDevicesTest::TearDown();
     }
 
-    // A job on a 40 x 20 mm form page, in colour or monochrome.
-    int32_t open(int32_t kind, bool colour = true) {
+    // A job on a 40 x 20 mm form page, in colour or monochrome, at the
+    // form's zoom (the 600-dpi printer's page is drawn at 96 dpi at 100 %).
+    int32_t open(int32_t kind, bool colour = true, int32_t zoom = 100) {
         fb::Form f;
         fb::Section s;
         s.name = "MAIN";
@@ -75,7 +76,7 @@ protected:
         EXPECT_GT(h, 0);
         if (h <= 0) return h;
         handles.push_back(h);
-        EXPECT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 0, 0), 0);
+        EXPECT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, zoom, 0, 0), 0);
         return h;
     }
     // Starts the page and paints it: colour quarters and a ramp in the
@@ -223,6 +224,57 @@ TEST_F(PageImageJob, TiffHasOneDirectoryPerPageAndTheSoftwareTagOnce) {
         EXPECT_EQ(second.at(1, 1)[2], 255);
         EXPECT_EQ(second.at(1, 1)[0], 0);
     }
+}
+
+// The dots per inch each file states, as Pillow reads it ("x y").
+std::string statedDpi(const std::string &file) {
+    return run(
+        "/usr/bin/python3 -c \"import sys; from PIL import Image; d = Image.open(sys.argv[1]).info.get('dpi'); "
+        "print('%.1f %.1f' % (float(d[0]), float(d[1])) if d else 'none')\" '" +
+        file + "' 2>&1");
+}
+
+// Every page image states the resolution its dots have: the output's at
+// the form's zoom, so that the page shows and prints at its paper's size.
+TEST_F(PageImageJob, EveryKindStatesTheResolutionOfItsDots) {
+    struct Case {
+        int32_t kind;
+        const char *extension;
+    } kinds[] = {{KB_KIND_PNG, ".png"}, {KB_KIND_JPEG, ".jpg"}, {KB_KIND_BMP, ".bmp"}, {KB_KIND_TIFF, ".tif"}};
+    for (const Case &c : kinds) {
+        for (const int32_t zoom : {100, 150, 250}) {
+            const std::string out = path("dpi" + std::to_string(zoom) + c.extension);
+            SCOPED_TRACE(out);
+            const int32_t h = open(c.kind, true, zoom);
+            ASSERT_EQ(kbStartDoc(h, "doc", out.c_str()), 0);
+            paint(h);
+            const int32_t width = pageWidth(h);
+            ASSERT_EQ(kbEndPage(h), 0);
+            if (c.kind == KB_KIND_TIFF) {
+                ASSERT_EQ(kbEndDoc(h), 0);
+            }
+            const double dpi = 96.0 * zoom / 100;
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%.1f %.1f\n", dpi, dpi);
+            EXPECT_EQ(statedDpi(out), expected);
+            // The 40 mm page is 40 mm wide at that resolution.
+            EXPECT_NEAR(width * 25.4 / dpi, 40.0, 0.3);
+            if (c.kind == KB_KIND_TIFF) {
+                std::snprintf(expected, sizeof expected, "Resolution: %g, %g pixels/inch", dpi, dpi);
+                EXPECT_NE(run("tiffinfo " + out + " 2>&1").find(expected), std::string::npos);
+            }
+        }
+    }
+    // On a window the screen's 96 dpi at the form's zoom.
+    fb::Form f = fb::onePage(801);
+    ASSERT_TRUE(fb::writeForm(f, path("window.frm")));
+    const int32_t h = kbCreate(KB_KIND_PNG, KB_DESKTOP_WINDOW, 0, 0, 0, 0, nullptr);
+    ASSERT_GT(h, 0);
+    handles.push_back(h);
+    ASSERT_EQ(kbSetForm(h, path("window.frm").c_str(), 1, nullptr, 50, 0, 0), 0);
+    ASSERT_EQ(kbStartDoc(h, "doc", path("window.png").c_str()), 0);
+    ASSERT_EQ(kbEndPage(h), 0);
+    EXPECT_EQ(statedDpi(path("window.png")), "48.0 48.0\n");
 }
 
 // A page after a painted one starts white all over, on the same page

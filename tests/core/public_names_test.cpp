@@ -128,6 +128,50 @@ TEST_F(PublicNamesTest, ResultsAsTheHeaderGivesThem) {
     EXPECT_EQ(kbClose(h), KB_ERR_BAD_HANDLE);
 }
 
+// The page start's codes reach every call that opens a page: a collection
+// whose folder is gone cannot make the metafile of its next page.
+TEST_F(PublicNamesTest, ThePageStartsCodesReachTheCallsThatOpenAPage) {
+    const std::filesystem::path folder = dir / "pages";
+    const std::string out = (folder / "doc.cmf").string();
+    const int32_t h =
+        kbCreate(KB_KIND_COLLECTION, 0, asApi(printerDc), asApi(screenDc), 21000, 29700, out.c_str());
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(kbStartDoc(h, "doc", nullptr), KB_ERR_COLLECTION_PAGE) << "the folder is not there yet";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(kbStartDoc(h, "doc", nullptr), KB_OK);
+    ASSERT_EQ(kbEndPage(h), KB_OK);
+    std::filesystem::remove_all(folder);
+    char text[KB_BARCODE_TEXT_LIMIT] = {};
+    const struct {
+        const char *what;
+        int32_t (*call)(int32_t handle);
+    } opening[] = {
+        {"a line", [](int32_t j) { return kbDrawLine(j, 0, 0, 100, 100); }},
+        {"free text",
+         [](int32_t j) {
+             return kbDrawText(j, 0, 0, 5000, 1000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                               KB_LINE_SINGLE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "x");
+         }},
+        {"an image", [](int32_t j) { return kbDrawImage(j, 0, 0, 100, 100, 0, KB_IMAGE_OPAQUE, "none.png"); }},
+        {"a chart",
+         [](int32_t j) {
+             return kbDrawGraph(j, KB_CHART_VERTICAL_BARS, 0, 0, 5000, 5000, "1", ",9,,9,,9", "0,10,1,0,,0",
+                                "S,0,0,0,1,0,0", nullptr);
+         }},
+        {"the form", [](int32_t j) { return kbDrawForm(j, KB_DRAW_ALL); }},
+        {"a field value", [](int32_t j) { return kbSetFieldText(j, "NAME", "x"); }},
+        {"a grid row", [](int32_t j) { return kbSetFieldGrid(j, "GRID", 1, "x"); }},
+        {"a field override", [](int32_t j) { return kbSetFieldLong(j, "NAME", KB_FIELD_BOLD, 1); }},
+        {"a chart value", [](int32_t j) { return kbSetFieldGraph(j, "CHART", "1"); }},
+    };
+    for (const auto &p : opening) EXPECT_EQ(p.call(h), KB_ERR_COLLECTION_PAGE) << p.what;
+    EXPECT_EQ(kbDrawBarcode(h, 0, 0, 1000, nullptr, 0, KB_BARCODE_CODE39, 0, 0, "A", text),
+              KB_ERR_COLLECTION_PAGE);
+    EXPECT_EQ(kbSetFieldBarcode(h, "CODE", "A", text), KB_ERR_COLLECTION_PAGE);
+    EXPECT_EQ(kbAbortDoc(h), KB_OK);
+    EXPECT_EQ(kbClose(h), KB_OK);
+}
+
 TEST_F(PublicNamesTest, OpenErrorsAndHandleFreeCalls) {
     EXPECT_EQ(kbCreate(6, 0, 0, 0, 0, 0, nullptr), KB_ERR_FAILED);
     EXPECT_EQ(kbGetOpenError(), KB_ERR_OPEN_KIND);

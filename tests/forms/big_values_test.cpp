@@ -97,7 +97,12 @@ TEST_F(BigValues, BarcodeDataIsCheckedAndItsReadableTextHandedBack) {
     EXPECT_EQ(kbSetFieldBarcode(h, nullptr, "1", readable), KB_ERR_BAD_ARGUMENT);
     EXPECT_EQ(kbSetFieldBarcode(h, "QR", std::string(KB_BARCODE_DATA_MAX + 1, 'A').c_str(), readable),
               KB_ERR_BAD_ARGUMENT);
-    EXPECT_EQ(kbSetFieldBarcode(h, "QR", std::string(KB_BARCODE_DATA_MAX, 'A').c_str(), nullptr), 0);
+    // The limit is the largest QR Code's count of digits; as many letters
+    // are more than any QR Code holds.
+    EXPECT_EQ(kbSetFieldBarcode(h, "QR", std::string(KB_BARCODE_DATA_MAX, '1').c_str(), nullptr), 0);
+    EXPECT_EQ(kbSetFieldBarcode(h, "QR", std::string(KB_BARCODE_DATA_MAX, 'A').c_str(), nullptr),
+              KB_ERR_BARCODE_LENGTH);
+    EXPECT_EQ(text(h, 3), std::string(KB_BARCODE_DATA_MAX, '1'));
     EXPECT_EQ(kbSetFieldBarcode(99999, "QR", "1", readable), KB_ERR_BAD_HANDLE);
 
     // Values end with the page.

@@ -192,6 +192,18 @@ Item big(int subKind, bool fixedContent, const std::string &parameters) {
         .withText(parameters);
 }
 
+std::string bigParameters(const std::string &name, const std::vector<std::pair<int, std::string>> &fields) {
+    int last = 0;
+    for (const auto &f : fields) last = std::max(last, f.first);
+    std::vector<std::string> all(static_cast<size_t>(last) + 1);
+    all[0] = name;
+    for (const auto &f : fields)
+        if (f.first > 0) all[static_cast<size_t>(f.first)] = f.second;
+    std::string s = all[0];
+    for (size_t i = 1; i < all.size(); ++i) s += "\t" + all[i];
+    return s;
+}
+
 Item group(std::vector<std::pair<int, int32_t>> members) {
     return item(KIND_GROUP).withMembers(std::move(members));
 }

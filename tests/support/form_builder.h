@@ -67,6 +67,9 @@ Item box(int32_t x, int32_t y, int32_t w, int32_t h, int32_t penWidthCode = 1);
 Item text(int32_t x, int32_t y, int32_t w, int32_t h, const std::string &t, int fontIndex = 0);
 Item data(int32_t x, int32_t y, int32_t w, int32_t h, const std::string &nameMaskFormula, int fontIndex = 0);
 Item big(int subKind, bool fixedContent, const std::string &parameters);
+// A BIG item's parameter text: `name`, then TAB-separated fields by their
+// number (from 1); fields not given are empty.
+std::string bigParameters(const std::string &name, const std::vector<std::pair<int, std::string>> &fields);
 Item group(std::vector<std::pair<int, int32_t>> members);
 // Version-2 shapes, coordinates in twips, a solid pen of the code and
 // colour (0x00BBGGRR), transparent background, white background colour:

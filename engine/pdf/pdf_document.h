@@ -168,7 +168,7 @@ public:
 
     // ---- fonts ----
     int32_t setFont(win::HDC__ *dc, const char *face, int32_t size, int32_t italic, int32_t bold, int32_t width,
-                    int32_t angle, int32_t pitchAndFamily = 0, int32_t charSet = 1);
+                    int32_t angle, int32_t pitchAndFamily = 0, int32_t charSet = 1, bool naturalWidth = false);
     int32_t useCurrentFontA();
     // kUtf16Text, or kSurrogateText before a character beyond the BMP.
     int32_t useCurrentFontW(int32_t textKind = kUtf16Text);
@@ -331,6 +331,7 @@ private:
 
     // Font selection values.
     int32_t fontSize_ = 100, fontItalic_ = 0, fontBold_ = 0, fontWidth_ = 100, fontAngle_ = 0;
+    bool naturalWidth_ = false; // the selection keeps the face's own width in font-size mode 1
     std::string currentFace_;
     int32_t vertical_ = 0;
     int32_t currentFont_ = -1;

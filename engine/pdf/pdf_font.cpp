@@ -198,7 +198,9 @@ int32_t PdfDocument::findFont(const std::string &face, int32_t textKind) {
 }
 
 int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int32_t italic, int32_t bold,
-                             int32_t width, int32_t angle, int32_t pitchAndFamily, int32_t charSet) {
+                             int32_t width, int32_t angle, int32_t pitchAndFamily, int32_t charSet,
+                             bool naturalWidth) {
+    naturalWidth_ = naturalWidth;
     std::string name = substitutedFace(
         dc, foldFaceName(std::string_view(face ? face : "").substr(0, kMaxFaceName)), pitchAndFamily, charSet);
     // Every face after "*" is embedded, and every vertical face: readers

@@ -78,10 +78,11 @@ PdfDocument::CellMetrics PdfDocument::cellMetrics() const {
 // The glyphs' horizontal scale. With sizes as cell heights (font-size mode
 // 1) the face is asked for an average width of half the cell at 100 %, which
 // the page's own text output reaches by scaling the face's own average
-// width; otherwise the width percent is the scale.
+// width, unless the selection keeps the face's natural width; otherwise the
+// width percent is the scale.
 double PdfDocument::horizontalScale() const {
     const double k = fontWidth_ / 100.0;
-    if (fontSizeMode_ != 1 || metrics_.emAverageWidth <= 0 || metrics_.emAscent <= 0) return k;
+    if (fontSizeMode_ != 1 || naturalWidth_ || metrics_.emAverageWidth <= 0 || metrics_.emAscent <= 0) return k;
     const double cellPerEm = (metrics_.emAscent + metrics_.emDescent) / 10000.0;
     return k * 0.5 * cellPerEm / (metrics_.emAverageWidth / 10000.0);
 }

@@ -134,6 +134,15 @@ FaceStore &store() {
     return *s;
 }
 
+// Serif families by name; the URW faces name no PANOSE class.
+bool serifByName(const std::string &family) {
+    for (const char *part : {"Serif", "Mincho", "Roman"})
+        if (family.find(part) != std::string::npos) return true;
+    for (const char *serif : {"C059", "P052", "URW Bookman"})
+        if (family == serif) return true;
+    return false;
+}
+
 // A Latin text face whose PANOSE serif style is one of the serif kinds
 // (2-10; 11-13 are the sans serif ones).
 bool serifByPanose(FT_Face ft) {
@@ -176,8 +185,7 @@ const FaceEntry *openFace(FaceStore &s, const std::string &path, int index, cons
     e->bold = (ft->style_flags & FT_STYLE_FLAG_BOLD) != 0 || e->weightClass >= 600;
     e->italic = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     e->fixedPitch = FT_IS_FIXED_WIDTH(ft);
-    e->serif = family.find("Serif") != std::string::npos || family.find("Mincho") != std::string::npos ||
-               serifByPanose(ft);
+    e->serif = serifByName(family) || serifByPanose(ft);
     e->hb = hb_ft_font_create_referenced(ft);
     hb_font_set_scale(e->hb, e->unitsPerEm, e->unitsPerEm);
     hb_ft_font_set_load_flags(e->hb, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);

@@ -64,7 +64,7 @@ FontPlan planItemFont(JobContext &job, const TextAttributes &a, int32_t unit, in
     } else {
         lf.lfHeight = truncToI32(height);
         lf.lfWidth = truncToI32(w);
-        if (entry.charset != SHIFTJIS && a.widthPercent == 100) lf.lfWidth = 0;
+        if (itemNaturalWidth(entry, a)) lf.lfWidth = 0;
     }
     lf.lfOrientation = 0;
     lf.lfWeight = a.bold == 1 ? 700 : 400;
@@ -101,6 +101,10 @@ void deleteFont(win::HFONT &font) {
 
 uint8_t itemPitchAndFamily(const ItemFontEntry &entry) {
     return static_cast<uint8_t>(entry.pitchAndFamily | (entry.outlineFlag ? 4 : 0));
+}
+
+bool itemNaturalWidth(const ItemFontEntry &entry, const TextAttributes &a) {
+    return entry.charset != SHIFTJIS && a.widthPercent == 100;
 }
 
 bool isVerticalItemFace(const char *face) {

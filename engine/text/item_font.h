@@ -28,6 +28,9 @@ ItemFontEntry itemFontEntry(const JobContext &job, int32_t fontIndex);
 // DEFAULT_CHARSET.
 uint8_t itemPitchAndFamily(const ItemFontEntry &entry);
 inline constexpr int32_t ITEM_FONT_CHARSET = 1;
+// Whether an item's fonts with sizes as cell heights keep the face's natural
+// width: an entry of another character set than Shift-JIS at 100 %.
+bool itemNaturalWidth(const ItemFontEntry &entry, const TextAttributes &a);
 
 // Faces with a meaning of their own.
 inline constexpr const char *BARCODE_FACE = "CN-EAN128S";

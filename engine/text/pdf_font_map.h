@@ -30,15 +30,16 @@ int32_t mapPdfFontFace(int32_t handle, const char *currentFace, char out[FONT_MA
 
 // Selects a face in the job's PDF writer and keeps it as the job's current
 // PDF face; the writer's result (0, or non-zero when it has no font for it).
-// The pitch and family and character set are those of the logical font the
-// page image draws the face with.
+// `logical` tells of the logical font the page image draws the face with.
 int32_t selectPdfFace(int32_t handle, const char *face, int32_t size, int32_t italic, int32_t bold,
-                      int32_t width, int32_t angle, int32_t pitchAndFamily = PDF_DEFAULT_PITCH_AND_FAMILY,
-                      int32_t charSet = PDF_DEFAULT_CHARSET);
+                      int32_t width, int32_t angle, const PdfLogicalFont &logical = {});
 
-// The same for a text item or grid cell: the face of its font entry, with
-// the entry's pitch and family as the item's fonts have them, and the
-// attributes' size, styles, width and angle.
+// The logical font of the job's current PDF face.
+PdfLogicalFont pdfFaceLogicalFont(const JobContext &job);
+
+// The same for a text item or grid cell: the face of its font entry, as the
+// item's fonts have it (pitch and family, character set, natural width), and
+// the attributes' size, styles, width and angle.
 int32_t selectItemPdfFace(int32_t handle, const ItemFontEntry &entry, const TextAttributes &a);
 
 // Called by the line renderers on PDF jobs: selects the font map's

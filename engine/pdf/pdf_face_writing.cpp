@@ -144,18 +144,21 @@ int32_t PdfDocument::showElsewhere(int32_t x, int32_t y, char16_t unit, char16_t
     // where it has one, else its regular one stroked and slanted.
     embedStyle_ = selectionStyle(fontBold_, fontItalic_);
     if (isRegisteredFace(face)) registerStyledFace(textDc_, face, embedStyle_);
-    const int32_t index = lastEmbeddedFace(face);
+    // The character sits on the current face's line at its size, as the
+    // page's text output sets a fallback glyph; a styled design without it
+    // leaves it to the regular one, as the page image takes it.
     int32_t shown = -1;
-    if (index >= 0) {
-        // The character sits on the current face's line at its size, as the
-        // page's text output sets a fallback glyph.
+    for (int32_t style : {embedStyle_, 0}) {
+        embedStyle_ = style;
+        const int32_t index = lastEmbeddedFace(face);
+        if (index < 0) break;
         makeFaceCurrent(index);
         metrics_ = line;
         styleBuiltIn_ = faces_[static_cast<size_t>(index)].builtInStyle;
         shown = showEmbeddedChar(x, y, unit, partner, charType, unit, handedBack, result);
-    } else if (result) {
-        *result = handedBack;
+        if (shown != -1 || style == 0) break;
     }
+    if (shown == -1 && result) *result = handedBack;
     metrics_ = line;
     faceEmbedded_ = wasEmbedded;
     currentFaceIndex_ = wasIndex;

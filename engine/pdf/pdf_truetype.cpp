@@ -196,7 +196,9 @@ std::shared_ptr<const FaceSource> readFaceSource(win::HDC__ *dc, const char *fac
         {"prep", &t.prep}, {"cmap", &t.cmap}, {"OS/2", &t.os2},  {"GSUB", &t.gsub}};
     if (previous)
         for (const auto &[tag, bytes] : tables) *bytes = readFontTable(dc, tag);
-    const bool cff = previous && t.glyf.empty() && t.loca.empty() && !readFontTable(dc, "CFF ").empty();
+    const bool cff = previous && t.glyf.empty() && t.loca.empty() &&
+                     win::GetFontData(dc, win::makeTableTag('C', 'F', 'F', ' '), 0, nullptr, 0) !=
+                         static_cast<win::DWORD>(win::GDI_ERROR);
     if (previous) win::SelectObject(dc, previous);
     win::DeleteObject(font);
     if (!previous) return nullptr;

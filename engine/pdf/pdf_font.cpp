@@ -377,7 +377,8 @@ void PdfDocument::noteCidShown(int32_t cid, char16_t unit) {
     for (CidFontWidths &open : cidFonts_) {
         if (open.object != font->descendant) continue;
         if (!open.widths.contains(cid))
-            open.widths.emplace(cid, measureAdvances(textDc_, font->faceName.c_str(), std::u16string(1, unit))[0]);
+            open.widths.emplace(cid,
+                                measureAdvances(textDc_, font->faceName.c_str(), std::u16string(1, unit))[0]);
         return;
     }
 }

@@ -53,7 +53,8 @@ void addPoint(Contour &c, Point p, bool on) {
 void addCubic(Contour &c, Point p0, Point c1, Point c2, Point p3) {
     const double dx = p3.x - 3 * c2.x + 3 * c1.x - p0.x, dy = p3.y - 3 * c2.y + 3 * c1.y - p0.y;
     const double error = std::sqrt(3.0) / 36 * std::hypot(dx, dy);
-    const int pieces = std::clamp(static_cast<int>(std::ceil(std::cbrt(error / kCurveTolerance))), 1, kMostPieces);
+    const int pieces =
+        std::clamp(static_cast<int>(std::ceil(std::cbrt(error / kCurveTolerance))), 1, kMostPieces);
     for (int i = 0; i < pieces; ++i) {
         const double t0 = double(i) / pieces, t1 = double(i + 1) / pieces;
         // The cubic piece from t0 to t1 by de Casteljau.
@@ -164,13 +165,13 @@ std::string glyphFromOutline(std::string_view records, uint32_t *points, uint32_
 
 bool outlineGlyphTables(win::HDC__ *dc, const char *face, int32_t style, FaceTableBytes &t) {
     const uint32_t glyphs = u16(t.maxp, 4), unitsPerEm = u16(t.head, 18);
-    if (!dc || !face || glyphs == 0 || unitsPerEm == 0 || t.head.size() < kHeadIndexToLocFormat + 2) return false;
+    if (!dc || !face || glyphs == 0 || unitsPerEm == 0 || t.head.size() < kHeadIndexToLocFormat + 2)
+        return false;
     // An em of the face's own units gives the outlines in font units.
-    win::HFONT font = win::CreateFontA(-static_cast<int>(unitsPerEm), 0, 0, 0,
-                                       (style & kStyleBold) ? win::FW_BOLD : win::FW_NORMAL,
-                                       (style & kStyleItalic) ? 1 : 0, 0, 0, win::DEFAULT_CHARSET,
-                                       win::OUT_DEFAULT_PRECIS, win::CLIP_DEFAULT_PRECIS, win::DEFAULT_QUALITY,
-                                       win::DEFAULT_PITCH, face[0] == '@' ? face + 1 : face);
+    win::HFONT font = win::CreateFontA(
+        -static_cast<int>(unitsPerEm), 0, 0, 0, (style & kStyleBold) ? win::FW_BOLD : win::FW_NORMAL,
+        (style & kStyleItalic) ? 1 : 0, 0, 0, win::DEFAULT_CHARSET, win::OUT_DEFAULT_PRECIS,
+        win::CLIP_DEFAULT_PRECIS, win::DEFAULT_QUALITY, win::DEFAULT_PITCH, face[0] == '@' ? face + 1 : face);
     if (!font) return false;
     win::HGDIOBJ previous = win::SelectObject(dc, font);
     const win::MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
@@ -186,7 +187,8 @@ bool outlineGlyphTables(win::HDC__ *dc, const char *face, int32_t style, FaceTab
         const win::DWORD size = win::GetGlyphOutlineW(dc, g, kFormat, &metrics, 0, nullptr, &identity);
         if (size == kError) continue; // a glyph without an outline stays empty
         records.assign(size, '\0');
-        if (size > 0 && win::GetGlyphOutlineW(dc, g, kFormat, &metrics, size, records.data(), &identity) != size)
+        if (size > 0 &&
+            win::GetGlyphOutlineW(dc, g, kFormat, &metrics, size, records.data(), &identity) != size)
             continue;
         glyf += glyphFromOutline(records, &points, &contours);
     }

@@ -44,7 +44,9 @@ public:
     }
     void lineTo(const FT_Vector &p) { add(TT_PRIM_LINE, {p}); }
     void conicTo(const FT_Vector &c, const FT_Vector &p) { add(TT_PRIM_QSPLINE, {c, p}, false); }
-    void cubicTo(const FT_Vector &a, const FT_Vector &b, const FT_Vector &p) { add(TT_PRIM_CSPLINE, {a, b, p}); }
+    void cubicTo(const FT_Vector &a, const FT_Vector &b, const FT_Vector &p) {
+        add(TT_PRIM_CSPLINE, {a, b, p});
+    }
 
     std::vector<uint8_t> finish() {
         closeContour();
@@ -152,10 +154,10 @@ DWORD GetGlyphOutlineW(HDC dc, UINT c, UINT format, GLYPHMETRICS *metrics, DWORD
     *metrics = GLYPHMETRICS{};
     metrics->gmBlackBoxX = static_cast<UINT>(std::lround(std::max(1.0, (box.xMax - box.xMin) * sx)));
     metrics->gmBlackBoxY = static_cast<UINT>(std::lround(std::max(1.0, (box.yMax - box.yMin) * sy)));
-    metrics->gmptGlyphOrigin = POINT{static_cast<LONG>(std::lround(box.xMin * sx)),
-                                     static_cast<LONG>(std::lround(box.yMax * sy))};
-    metrics->gmCellIncX = static_cast<SHORT>(
-        std::clamp<long>(r->advancePx(static_cast<int>(ft->glyph->advance.x), face.unitsPerEm), SHRT_MIN, SHRT_MAX));
+    metrics->gmptGlyphOrigin =
+        POINT{static_cast<LONG>(std::lround(box.xMin * sx)), static_cast<LONG>(std::lround(box.yMax * sy))};
+    metrics->gmCellIncX = static_cast<SHORT>(std::clamp<long>(
+        r->advancePx(static_cast<int>(ft->glyph->advance.x), face.unitsPerEm), SHRT_MIN, SHRT_MAX));
     if (kind == GGO_METRICS) return 0;
     const std::vector<uint8_t> records = outlineRecords(ft->glyph->outline, sx, sy, *matrix);
     if (!buffer || size == 0) return static_cast<DWORD>(records.size());

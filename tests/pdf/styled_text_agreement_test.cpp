@@ -171,20 +171,22 @@ protected:
         return out;
     }
 
-    static constexpr const char *kFaces[] = {"Arial", "Times New Roman", "Courier New", "Tahoma", "Century",
-                                             "ＭＳ 明朝"};
+    static constexpr const char *kFaces[] = {"Arial",   "Times New Roman", "Courier New", "Tahoma",
+                                             "Century", "Century Gothic",  "ＭＳ 明朝"};
 };
 
 // Latin, accented and Cyrillic text and symbols: what a standard font
 // cannot encode comes from the face's own bold and italic designs.
 TEST_F(StyledTextAgreement, EuropeanTextInEveryFaceAndStyle) {
-    const Outputs out = expectStyledLines(
-        "european", u"Invoice \u0141\u00F3d\u017A \u010Cesk\u00FD \u20AC \u00A9 \u00BD caf\u00E9 M\u00FCller \u0416\u0438\u0437\u043D\u044C");
+    const Outputs out = expectStyledLines("european",
+                                          u"Invoice \u0141\u00F3d\u017A \u010Cesk\u00FD \u20AC \u00A9 \u00BD "
+                                          u"caf\u00E9 M\u00FCller \u0416\u0438\u0437\u043D\u044C");
     const std::vector<std::string> names = fontNames(out.pdf);
     for (const char *design :
          {"LiberationSans-Bold", "LiberationSans-Italic", "LiberationSans-BoldItalic", "LiberationSerif-Bold",
-          "LiberationSerif-Italic", "LiberationSerif-BoldItalic", "LiberationMono-Bold", "LiberationMono-Italic",
-          "LiberationMono-BoldItalic", "C059-Roman", "C059-Bold", "C059-Italic", "C059-BdIta"})
+          "LiberationSerif-Italic", "LiberationSerif-BoldItalic", "LiberationMono-Bold",
+          "LiberationMono-Italic", "LiberationMono-BoldItalic", "C059-Roman", "C059-Bold", "C059-Italic",
+          "C059-BdIta", "URWGothic-Book", "URWGothic-Demi", "URWGothic-BookOblique", "URWGothic-DemiOblique"})
         EXPECT_NE(std::find(names.begin(), names.end(), design), names.end()) << design;
 }
 
@@ -237,13 +239,13 @@ TEST_F(StyledTextAgreement, FontEntriesChooseOneFaceForBothOutputs) {
     for (size_t i = 0; i < std::size(entries); ++i) {
         const Entry &e = entries[i];
         scene.form.fonts.push_back({static_cast<int>(i), 0, e.face, -1, e.pitchAndFamily, e.charset});
-        section.items.push_back(fb::text(720, kItemTop + kItemPitch * static_cast<int32_t>(i), 9000, 500, text,
-                                         static_cast<int>(i))
-                                    .i16(8, 1)
-                                    .i16(24, 140)
-                                    .u8(28, 128)
-                                    .u8(29, 128)
-                                    .i32(60, 0));
+        section.items.push_back(
+            fb::text(720, kItemTop + kItemPitch * static_cast<int32_t>(i), 9000, 500, text, static_cast<int>(i))
+                .i16(8, 1)
+                .i16(24, 140)
+                .u8(28, 128)
+                .u8(29, 128)
+                .i32(60, 0));
     }
     scene.form.sections = {section};
     scene.draw = [](int32_t h) { EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0); };
@@ -305,7 +307,8 @@ TEST_F(StyledTextAgreement, VerticalLatinFaceShowsVerticalJapaneseForms) {
     for (const agreement::Reader &reader : agreement::readers()) {
         SCOPED_TRACE(reader.name);
         const Raster render = reader.render(out.pdf, out.dpi);
-        agreement::writeComparison(out.image, render, folder.file(std::string("vertical.") + reader.name + ".ppm"));
+        agreement::writeComparison(out.image, render,
+                                   folder.file(std::string("vertical.") + reader.name + ".ppm"));
         // Vertical faces of every kind set their glyphs a dot or so left of
         // the page image's on the PDF page.
         agreement::Disagreement d = agreement::disagreement(out.image, render);

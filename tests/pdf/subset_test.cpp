@@ -52,9 +52,9 @@ public:
     // `style` (pdf::kStyleBold, pdf::kStyleItalic) asks for the face's bold
     // or italic design.
     SourceFace(win::HDC dc, const char *face, int32_t style = 0) {
-        win::HFONT font = win::CreateFontA(100, 0, 0, 0, (style & pdf::kStyleBold) ? win::FW_BOLD : win::FW_NORMAL,
-                                           (style & pdf::kStyleItalic) ? 1 : 0, 0, 0, win::DEFAULT_CHARSET, 0, 0,
-                                           0, 0, face);
+        win::HFONT font =
+            win::CreateFontA(100, 0, 0, 0, (style & pdf::kStyleBold) ? win::FW_BOLD : win::FW_NORMAL,
+                             (style & pdf::kStyleItalic) ? 1 : 0, 0, 0, win::DEFAULT_CHARSET, 0, 0, 0, 0, face);
         win::HGDIOBJ previous = win::SelectObject(dc, font);
         const win::DWORD size = win::GetFontData(dc, 0, 0, nullptr, 0);
         if (size != static_cast<win::DWORD>(win::GDI_ERROR) && size > 0) {
@@ -185,8 +185,7 @@ void checkFontFile(const std::string &file, const std::string &name, const std::
         if (std::string_view(FT_Get_Font_Format(source.face())) == "CFF")
             EXPECT_TRUE(sameShape(mine, theirs, source.face()->units_per_EM / 100))
                 << "U+" << std::hex << uint32_t(codePoint(chars[k]));
-        else
-            EXPECT_TRUE(sameOutline(mine, theirs)) << "U+" << std::hex << uint32_t(codePoint(chars[k]));
+        else EXPECT_TRUE(sameOutline(mine, theirs)) << "U+" << std::hex << uint32_t(codePoint(chars[k]));
     }
     FT_Done_Face(subset);
 

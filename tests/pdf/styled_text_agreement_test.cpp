@@ -5,17 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <sstream>
 
-#include "core/form_format.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 #include "support/cp932_text.h"
-#include "text/item_font.h"
 #include "support/page_agreement.h"
 #include "support/sample_form.h"
+#include "text/item_font.h"
 
 namespace {
 

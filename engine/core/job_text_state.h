@@ -32,6 +32,12 @@ struct TextJobState {
     int32_t pdfFaceBold = 0;
     int32_t pdfFaceWidth = 0;
     int32_t pdfFaceAngle = 0;
+    // The logical font the face came with (an item's font entry): its pitch
+    // and family and character set, by which unknown faces are substituted,
+    // and whether it keeps the face's natural width.
+    int32_t pdfFacePitchAndFamily = 0;
+    int32_t pdfFaceCharSet = 1;
+    bool pdfFaceNaturalWidth = false;
 
     // Settings the layout reads: long settings 90 and 91, string setting 55.
     int32_t scriptGap = 0;

@@ -135,13 +135,7 @@ int32_t fontFlagOf(const JobContext &job, int32_t fontIndex) {
 // writer; on printer and PDF jobs the measuring font goes back on the output.
 void selectGridPdfFont(int32_t handle, JobContext &job, const TextAttributes &a) {
     if (isPdf(job)) {
-        const ItemFontEntry entry = itemFontEntry(job, a.fontIndex);
-        char face[form::FONT_FACE_SIZE] = {};
-        if (entry.face != nullptr)
-            std::memcpy(
-                face, entry.face,
-                static_cast<size_t>(std::clamp<int32_t>(entry.faceLength, 0, form::FONT_FACE_SIZE - 1)));
-        selectPdfFace(handle, face, a.size, a.italic, a.bold, a.widthPercent, a.angle);
+        selectItemPdfFace(handle, itemFontEntry(job, a.fontIndex), a);
         PdfDocument *doc = job.pdfDocument;
         pdfSetTextOutline(doc, 0);
         pdfSetFillKind(doc, PDF_FILL_SOLID);

@@ -94,15 +94,10 @@ void makeEffectFonts(int32_t handle, JobContext &job, const TextAttributes2 &cop
 }
 
 void registerPdfFace(int32_t handle, JobContext &job, const TextAttributes &a) {
-    const ItemFontEntry entry = itemFontEntry(job, a.fontIndex);
-    char face[form::FONT_FACE_SIZE] = {};
-    if (entry.face)
-        std::memcpy(face, entry.face,
-                    static_cast<size_t>(std::clamp<int32_t>(entry.faceLength, 0, form::FONT_FACE_SIZE - 1)));
-    if (selectPdfFace(handle, face, a.size, a.italic, a.bold, a.widthPercent, a.angle) == 0) return;
+    if (selectItemPdfFace(handle, itemFontEntry(job, a.fontIndex), a) == 0) return;
     if (job.pdfFontWarning) return;
     job.pdfFontWarning = 1;
-    std::snprintf(job.pdfFontWarningFace, sizeof job.pdfFontWarningFace, "%s", face);
+    std::snprintf(job.pdfFontWarningFace, sizeof job.pdfFontWarningFace, "%s", job.pdfFaceName);
 }
 
 // The PDF writer's text state for the item's characters.

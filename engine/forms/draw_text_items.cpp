@@ -99,13 +99,7 @@ int32_t drawTextKind(int32_t handle, int kind, int32_t index) {
     if (isPdf(*job)) {
         PdfDocument *doc = job->pdfDocument;
         // The writer shows the item's characters in the item's own face.
-        const ItemFontEntry entry = itemFontEntry(*job, a.fontIndex);
-        char face[form::FONT_FACE_SIZE] = {};
-        if (entry.face)
-            std::memcpy(
-                face, entry.face,
-                static_cast<size_t>(std::clamp<int32_t>(entry.faceLength, 0, form::FONT_FACE_SIZE - 1)));
-        selectPdfFace(handle, face, a.size, a.italic, a.bold, a.widthPercent, a.angle);
+        selectItemPdfFace(handle, itemFontEntry(*job, a.fontIndex), a);
         pdfSetTextColor(doc, textColour);
         pdfSetBackgroundColor(doc, backgroundColour);
         pdfSetStrokeColor(doc, textColour);

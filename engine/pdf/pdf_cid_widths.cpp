@@ -96,14 +96,42 @@ std::string cidWidthArray(const std::vector<std::pair<int32_t, int32_t>> &widths
     return out + "]";
 }
 
-std::string faceWidthArray(win::HDC__ *dc, const char *face) {
+std::vector<std::pair<int32_t, int32_t>> faceWidths(win::HDC__ *dc, const char *face) {
     std::vector<std::pair<int32_t, int32_t>> widths;
     for (const CidRun &run : singleByteCidRuns()) {
         const std::vector<int32_t> advances = measureAdvances(dc, face, run.characters);
         for (size_t i = 0; i < advances.size(); ++i)
             widths.emplace_back(run.firstCid + static_cast<int32_t>(i), advances[i]);
     }
-    return cidWidthArray(widths);
+    return widths;
+}
+
+namespace {
+
+struct CidRange {
+    uint16_t first, last;
+    int32_t cid;
+};
+
+#include "pdf/pdf_japan1_cids.inc"
+
+template <size_t N> int32_t cidIn(const CidRange (&table)[N], uint16_t code) {
+    const CidRange *end = table + N;
+    const CidRange *at =
+        std::upper_bound(table, end, code, [](uint16_t c, const CidRange &r) { return c < r.first; });
+    if (at == table) return 0;
+    --at;
+    return code <= at->last ? at->cid + (code - at->first) : 0;
+}
+
+} // namespace
+
+int32_t unicodeCid(char16_t unit) { return cidIn(kUnicodeCids, static_cast<uint16_t>(unit)); }
+int32_t codePageCid(uint16_t code) { return cidIn(kCodePageCids, code); }
+
+bool cidFontReaches(char16_t unit) {
+    const bool ideograph = (unit >= 0x3400 && unit <= 0x9FFF) || (unit >= 0xF900 && unit <= 0xFAFF);
+    return ideograph || unicodeCid(unit) != 0;
 }
 
 } // namespace pdf

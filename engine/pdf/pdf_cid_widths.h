@@ -31,7 +31,17 @@ std::vector<int32_t> measureAdvances(win::HDC__ *dc, const char *face, const std
 // "first [widths]", CIDs rising. CIDs no run names take the default width.
 std::string cidWidthArray(const std::vector<std::pair<int32_t, int32_t>> &widths);
 
-// The array for a face: every run of singleByteCidRuns measured on dc.
-std::string faceWidthArray(win::HDC__ *dc, const char *face);
+// The widths of a face for every run of singleByteCidRuns, measured on dc.
+std::vector<std::pair<int32_t, int32_t>> faceWidths(win::HDC__ *dc, const char *face);
+
+// The CID the writer's CMaps give a character: a UTF-16 unit through
+// UniJIS-UCS2-H, a code of the system code page (one byte, or the lead byte
+// high) through 90ms-RKSJ-H. 0 for a code the CMap does not map, and for
+// CJK ideographs, which take the default width.
+int32_t unicodeCid(char16_t unit);
+int32_t codePageCid(uint16_t code);
+// Whether the UTF-16 CMap reaches a glyph of the collection for the unit:
+// a CJK ideograph, or a unit unicodeCid maps.
+bool cidFontReaches(char16_t unit);
 
 } // namespace pdf

@@ -219,6 +219,7 @@ void PdfDocument::clearDocument() {
     pendingImages_.clear();
     pageOpen_ = false;
     fonts_.clear();
+    cidFonts_.clear();
     pendingFonts_.clear();
     faces_.clear();
     refusedFaces_.clear();
@@ -403,6 +404,7 @@ int32_t PdfDocument::finishDocument() {
     }
 
     writeEmbeddedFonts();
+    writeCidWidths();
 
     for (int32_t i = 0; i < pageCount; ++i) {
         const int32_t number = newObject();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "pdf/pdf_dib.h"
@@ -167,7 +168,7 @@ public:
 
     // ---- fonts ----
     int32_t setFont(win::HDC__ *dc, const char *face, int32_t size, int32_t italic, int32_t bold, int32_t width,
-                    int32_t angle);
+                    int32_t angle, int32_t pitchAndFamily = 0, int32_t charSet = 1, bool naturalWidth = false);
     int32_t useCurrentFontA();
     // kUtf16Text, or kSurrogateText before a character beyond the BMP.
     int32_t useCurrentFontW(int32_t textKind = kUtf16Text);
@@ -247,6 +248,11 @@ private:
     };
     CharFace charFace(char32_t c);
     FaceWriting writingOf(win::HDC__ *dc, const std::string &face);
+    // The installed face the platform draws a name with under the logical
+    // font's pitch and family and character set, when they choose another
+    // face than the writer's own measuring would; else the name itself.
+    std::string substitutedFace(win::HDC__ *dc, const std::string &face, int32_t pitchAndFamily,
+                                int32_t charSet);
     // A character the current font cannot show, shown in a subset of the
     // face the page's text output draws it with, on the current face's line
     // and size; handed back when no face has it.
@@ -273,7 +279,11 @@ private:
     void writeFontSelection(int32_t number, int32_t size);
     const PdfFont *fontByNumber(int32_t number) const;
     void writeCidFonts(const FaceMeasure &measure, const std::string &postScriptName,
-                       const std::string &widths);
+                       const std::vector<std::pair<int32_t, int32_t>> &widths);
+    // The current CID font shows `cid` with the character `unit`: its width
+    // joins the font's width array.
+    void noteCidShown(int32_t cid, char16_t unit);
+    void writeCidWidths();
     int32_t addUtf16Entry(const PdfFont &base, int32_t textKind);
 
     // Page geometry in points; y coordinates are measured from the height.
@@ -321,6 +331,7 @@ private:
 
     // Font selection values.
     int32_t fontSize_ = 100, fontItalic_ = 0, fontBold_ = 0, fontWidth_ = 100, fontAngle_ = 0;
+    bool naturalWidth_ = false; // the selection keeps the face's own width in font-size mode 1
     std::string currentFace_;
     int32_t vertical_ = 0;
     int32_t currentFont_ = -1;
@@ -330,6 +341,13 @@ private:
     FontMetrics metrics_;
     std::string lastPostScriptName_;
     std::vector<PdfFont> fonts_;
+    // A Japanese CID font stays open until the document's end, when it gets
+    // the widths of its face's single-byte CIDs and of every CID it showed.
+    struct CidFontWidths {
+        int32_t object = 0;
+        std::map<int32_t, int32_t> widths; // CID to its advance per 1000 em
+    };
+    std::vector<CidFontWidths> cidFonts_;
     std::vector<int32_t> pendingFonts_;
     std::vector<EmbeddedFace> faces_;
     int32_t currentFaceIndex_ = -1;
@@ -346,6 +364,7 @@ private:
     win::HDC__ *textDc_ = nullptr; // the context the last selection measured on
     std::map<std::string, FaceWriting> writings_;
     std::map<std::pair<std::string, char32_t>, CharFace> charFaces_;
+    std::map<std::tuple<std::string, int32_t, int32_t>, std::string> substitutes_;
     win::HDC__ *pendingFaceDc_ = nullptr;
 
     std::vector<PdfObject> objects_;

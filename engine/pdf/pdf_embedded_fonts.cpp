@@ -73,7 +73,10 @@ void PdfDocument::registerStyledFace(win::HDC__ *dc, const std::string &name, in
 }
 
 int32_t builtInStyle(const FaceTables &t) {
-    return ((t.macStyle & 1) ? kStyleBold : 0) | ((t.macStyle & 2) ? kStyleItalic : 0);
+    // A semibold or heavier weight is a bold design too (some faces set no
+    // macStyle bit for it), as the platform takes it.
+    const bool bold = (t.macStyle & 1) || t.weightClass >= kSemiboldWeight;
+    return (bold ? kStyleBold : 0) | ((t.macStyle & 2) ? kStyleItalic : 0);
 }
 
 int32_t PdfDocument::addEmbeddedFace(const std::string &name, std::shared_ptr<const FaceSource> source,

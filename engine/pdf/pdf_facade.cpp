@@ -207,9 +207,11 @@ int32_t pdfDrawImage(PdfDocument *document, const char *name, int32_t, const voi
 }
 
 int32_t pdfSetFont(PdfDocument *document, win::HDC__ *dc, const char *face, int32_t size, int32_t italic,
-                   int32_t bold, int32_t width, int32_t angle) {
-    return forward(document,
-                   [&](PdfDocument &d) { return d.setFont(dc, face, size, italic, bold, width, angle); });
+                   int32_t bold, int32_t width, int32_t angle, const PdfLogicalFont &logical) {
+    return forward(document, [&](PdfDocument &d) {
+        return d.setFont(dc, face, size, italic, bold, width, angle, logical.pitchAndFamily, logical.charSet,
+                         logical.naturalWidth);
+    });
 }
 int32_t pdfUseFontA(PdfDocument *document) {
     return forward(document, [&](PdfDocument &d) { return d.useCurrentFontA(); });

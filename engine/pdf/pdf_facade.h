@@ -99,10 +99,23 @@ int32_t pdfDrawImage(PdfDocument *document, const char *name, int32_t byteSize, 
 namespace win {
 struct HDC__;
 } // namespace win
+// What a selection knows of the logical font the page image draws its text
+// with: the LOGFONT's pitch and family and character set (0 and 1,
+// DEFAULT_CHARSET, for no preference), by which the platform substitutes a
+// face the system does not have; and whether, with sizes as cell heights,
+// the font keeps the face's own width instead of an average width of half
+// the cell.
+constexpr int32_t PDF_DEFAULT_PITCH_AND_FAMILY = 0;
+constexpr int32_t PDF_DEFAULT_CHARSET = 1;
+struct PdfLogicalFont {
+    int32_t pitchAndFamily = PDF_DEFAULT_PITCH_AND_FAMILY;
+    int32_t charSet = PDF_DEFAULT_CHARSET;
+    bool naturalWidth = false;
+};
 // Selects a face (size in 0.1 pt, width in percent, angle in degrees ccw),
 // measured on dc; 0, or non-zero when no font could be had for it.
 int32_t pdfSetFont(PdfDocument *document, win::HDC__ *dc, const char *face, int32_t size, int32_t italic,
-                   int32_t bold, int32_t width, int32_t angle);
+                   int32_t bold, int32_t width, int32_t angle, const PdfLogicalFont &logical = {});
 int32_t pdfUseFontA(PdfDocument *document); // before double-byte characters
 int32_t pdfUseFontW(PdfDocument *document); // before UTF-16 characters
 int32_t pdfIsFontEmbedded(PdfDocument *document);

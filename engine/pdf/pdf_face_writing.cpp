@@ -65,6 +65,38 @@ FaceWriting PdfDocument::writingOf(win::HDC__ *dc, const std::string &face) {
     return writing;
 }
 
+namespace {
+
+// The face the platform selects for a logical font of these values.
+std::string selectedFace(win::HDC__ *dc, const std::string &face, int32_t pitchAndFamily, int32_t charSet) {
+    win::HFONT font = win::CreateFontA(100, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, static_cast<win::DWORD>(charSet),
+                                       win::OUT_DEFAULT_PRECIS, win::CLIP_DEFAULT_PRECIS, win::DEFAULT_QUALITY,
+                                       static_cast<win::DWORD>(pitchAndFamily), face.c_str());
+    if (!font) return {};
+    char selected[201] = {};
+    if (win::HGDIOBJ previous = win::SelectObject(dc, font)) {
+        win::GetTextFaceA(dc, sizeof selected, selected);
+        win::SelectObject(dc, previous);
+    }
+    win::DeleteObject(font);
+    return selected;
+}
+
+} // namespace
+
+std::string PdfDocument::substitutedFace(win::HDC__ *dc, const std::string &face, int32_t pitchAndFamily,
+                                         int32_t charSet) {
+    if (!dc || face.empty() || (pitchAndFamily == win::DEFAULT_PITCH && charSet == win::DEFAULT_CHARSET))
+        return face;
+    const auto key = std::make_tuple(face, pitchAndFamily, charSet);
+    if (auto it = substitutes_.find(key); it != substitutes_.end()) return it->second;
+    const std::string asked = selectedFace(dc, face, pitchAndFamily, charSet);
+    const std::string measured = selectedFace(dc, face, win::DEFAULT_PITCH, win::DEFAULT_CHARSET);
+    const std::string out = asked.empty() || asked == measured ? face : asked;
+    substitutes_.emplace(key, out);
+    return out;
+}
+
 PdfDocument::CharFace PdfDocument::charFace(char32_t c) {
     const auto key = std::make_pair(currentFace_, c);
     if (auto it = charFaces_.find(key); it != charFaces_.end()) return it->second;
@@ -98,27 +130,40 @@ int32_t PdfDocument::showElsewhere(int32_t x, int32_t y, char16_t unit, char16_t
         if (result) *result = handedBack;
         return -1;
     }
+    // A vertical face's characters from another face stand in their
+    // vertical forms, as the page image sets them.
+    const std::string face = currentFace_.starts_with('@') ? "@" + where.face : where.face;
     const FontMetrics line = metrics_;
     const bool wasEmbedded = faceEmbedded_;
     const int32_t wasIndex = currentFaceIndex_;
-    int32_t index = lastEmbeddedFace(where.face);
-    if (index < 0 && !isRefusedFace(where.face)) {
-        if (registerEmbeddedFace(textDc_, where.face.c_str()) != 0) refusedFaces_.push_back(where.face);
-        index = lastEmbeddedFace(where.face);
-    }
+    const int32_t wasBuiltIn = styleBuiltIn_;
+    const int32_t wasEmbedStyle = embedStyle_;
+    if (!isRegisteredFace(face) && !isRefusedFace(face) && registerEmbeddedFace(textDc_, face.c_str()) != 0)
+        refusedFaces_.push_back(face);
+    // The line's bold and italic: the other face's own bold or italic design
+    // where it has one, else its regular one stroked and slanted.
+    embedStyle_ = selectionStyle(fontBold_, fontItalic_);
+    if (isRegisteredFace(face)) registerStyledFace(textDc_, face, embedStyle_);
+    // The character sits on the current face's line at its size, as the
+    // page's text output sets a fallback glyph; a styled design without it
+    // leaves it to the regular one, as the page image takes it.
     int32_t shown = -1;
-    if (index >= 0) {
-        // The character sits on the current face's line at its size, as the
-        // page's text output sets a fallback glyph.
+    for (int32_t style : {embedStyle_, 0}) {
+        embedStyle_ = style;
+        const int32_t index = lastEmbeddedFace(face);
+        if (index < 0) break;
         makeFaceCurrent(index);
         metrics_ = line;
+        styleBuiltIn_ = faces_[static_cast<size_t>(index)].builtInStyle;
         shown = showEmbeddedChar(x, y, unit, partner, charType, unit, handedBack, result);
-    } else if (result) {
-        *result = handedBack;
+        if (shown != -1 || style == 0) break;
     }
+    if (shown == -1 && result) *result = handedBack;
     metrics_ = line;
     faceEmbedded_ = wasEmbedded;
     currentFaceIndex_ = wasIndex;
+    styleBuiltIn_ = wasBuiltIn;
+    embedStyle_ = wasEmbedStyle;
     // The next character of the current face selects its font again.
     currentKind_ = -1;
     return shown;

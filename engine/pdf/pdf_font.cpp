@@ -97,7 +97,7 @@ int32_t PdfDocument::writeBase14Font(const std::string &face) {
 // Descriptor, CIDFontType2 and the double-byte Type0 font, in three
 // consecutive objects.
 void PdfDocument::writeCidFonts(const FaceMeasure &measure, const std::string &postScriptName,
-                                const std::string &widths) {
+                                const std::vector<std::pair<int32_t, int32_t>> &widths) {
     const FaceTables &t = measure.tables;
     const std::string name = fontNameText(postScriptName);
     char text[256];
@@ -133,12 +133,13 @@ void PdfDocument::writeCidFonts(const FaceMeasure &measure, const std::string &p
     }
     std::snprintf(text, sizeof text,
                   "/Supplement 4\r\n>>\r\n/DW 1000\r\n/FontDescriptor %d 0 R\r\n/Subtype /CIDFontType2\r\n"
-                  "/Type /Font\r\n/W",
+                  "/Type /Font\r\n",
                   descriptor);
     cidFont.append(text);
-    cidFont.append(widths);
-    cidFont.append("\r\n>>\r\n");
-    cidFont.close();
+    CidFontWidths open;
+    open.object = cid;
+    open.widths.insert(widths.begin(), widths.end());
+    cidFonts_.push_back(std::move(open));
 
     const int32_t type0 = newObject();
     if (type0 < 0) return;
@@ -175,7 +176,7 @@ int32_t PdfDocument::loadFontMetrics(win::HDC__ *dc, const std::string &face, bo
     if (result < 0) return result;
     metrics_ = measure.metrics;
     lastPostScriptName_ = measure.tables.postScriptName;
-    if (!registerOnly) writeCidFonts(measure, lastPostScriptName_, faceWidthArray(dc, face.c_str()));
+    if (!registerOnly) writeCidFonts(measure, lastPostScriptName_, faceWidths(dc, face.c_str()));
     return registerOnly && measure.selectedFace != face ? 1 : 0;
 }
 
@@ -197,8 +198,11 @@ int32_t PdfDocument::findFont(const std::string &face, int32_t textKind) {
 }
 
 int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int32_t italic, int32_t bold,
-                             int32_t width, int32_t angle) {
-    std::string name = foldFaceName(std::string_view(face ? face : "").substr(0, kMaxFaceName));
+                             int32_t width, int32_t angle, int32_t pitchAndFamily, int32_t charSet,
+                             bool naturalWidth) {
+    naturalWidth_ = naturalWidth;
+    std::string name = substitutedFace(
+        dc, foldFaceName(std::string_view(face ? face : "").substr(0, kMaxFaceName)), pitchAndFamily, charSet);
     // Every face after "*" is embedded, and every vertical face: readers
     // differ in the vertical forms a non-embedded face's vertical CMap
     // reaches, the embedded face carries the forms the page shows. A face
@@ -365,6 +369,30 @@ int32_t PdfDocument::useCurrentFontW(int32_t textKind) {
     writeFontSelection(candidate, size);
     currentKind_ = textKind;
     return 0;
+}
+
+void PdfDocument::noteCidShown(int32_t cid, char16_t unit) {
+    const PdfFont *font = fontByNumber(currentFont_);
+    if (cid <= 0 || vertical_ || !font || font->standard) return;
+    for (CidFontWidths &open : cidFonts_) {
+        if (open.object != font->descendant) continue;
+        if (!open.widths.contains(cid))
+            open.widths.emplace(cid,
+                                measureAdvances(textDc_, font->faceName.c_str(), std::u16string(1, unit))[0]);
+        return;
+    }
+}
+
+void PdfDocument::writeCidWidths() {
+    for (const CidFontWidths &open : cidFonts_) {
+        PdfObject *cidFont = objectAt(open.object);
+        if (!cidFont) continue;
+        cidFont->append("/W");
+        cidFont->append(cidWidthArray({open.widths.begin(), open.widths.end()}));
+        cidFont->append("\r\n>>\r\n");
+        cidFont->close();
+    }
+    cidFonts_.clear();
 }
 
 void PdfDocument::getFontMetrics(int32_t *ascent, int32_t *descent, int32_t *internalLeading,

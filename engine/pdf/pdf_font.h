@@ -130,7 +130,9 @@ void readHheaTable(std::string_view table, int32_t unitsPerEm, FontMetrics &out)
 void readNameTable(std::string_view table, FaceTables &out);
 void readCmapTable(std::string_view table, FaceTables &out);
 
-// The styles a face's own design has (head's macStyle).
+// The styles a face's own design has: head's macStyle, and bold for an
+// OS/2 weight of kSemiboldWeight or more.
+constexpr int32_t kSemiboldWeight = 600;
 int32_t builtInStyle(const FaceTables &t);
 
 // Unicode to the WinAnsi byte of a standard font (0 when it has none); the

@@ -10,6 +10,7 @@
 
 #include "core/char_codes.h"
 #include "pdf/pdf_char_classes.h"
+#include "pdf/pdf_cid_widths.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_number_format.h"
 #include "platform/win_kernel.h"
@@ -77,10 +78,11 @@ PdfDocument::CellMetrics PdfDocument::cellMetrics() const {
 // The glyphs' horizontal scale. With sizes as cell heights (font-size mode
 // 1) the face is asked for an average width of half the cell at 100 %, which
 // the page's own text output reaches by scaling the face's own average
-// width; otherwise the width percent is the scale.
+// width, unless the selection keeps the face's natural width; otherwise the
+// width percent is the scale.
 double PdfDocument::horizontalScale() const {
     const double k = fontWidth_ / 100.0;
-    if (fontSizeMode_ != 1 || metrics_.emAverageWidth <= 0 || metrics_.emAscent <= 0) return k;
+    if (fontSizeMode_ != 1 || naturalWidth_ || metrics_.emAverageWidth <= 0 || metrics_.emAscent <= 0) return k;
     const double cellPerEm = (metrics_.emAscent + metrics_.emDescent) / 10000.0;
     return k * 0.5 * cellPerEm / (metrics_.emAverageWidth / 10000.0);
 }
@@ -268,9 +270,13 @@ int32_t PdfDocument::showCharA(int32_t x, int32_t y, const char *bytes, int32_t 
         return showElsewhere(x, y, units[0], made > 1 ? units[1] : u'\0', count, handedBack, result);
     } else if (count == 1) {
         std::snprintf(operand, sizeof operand, "<%02x>", static_cast<uint8_t>(bytes[0]));
+        noteCidShown(codePageCid(static_cast<uint8_t>(bytes[0])), ch);
     } else {
         std::snprintf(operand, sizeof operand, "<%02x%02x>", static_cast<uint8_t>(bytes[0]),
                       static_cast<uint8_t>(bytes[1]));
+        noteCidShown(codePageCid(static_cast<uint16_t>(static_cast<uint8_t>(bytes[0]) << 8 |
+                                                       static_cast<uint8_t>(bytes[1]))),
+                     ch);
     }
     return showText(x, y, operand, count, ch);
 }
@@ -304,13 +310,15 @@ int32_t PdfDocument::showCharW(int32_t x, int32_t y, const char16_t *units, int3
         if (code == 0 && font->style >= 0) return showElsewhere(x, y, first, partner, type, handedBack, result);
         if (code == 0) return handBack(result, handedBack);
         std::snprintf(operand, sizeof operand, "<%02x>", code);
-    } else if (!charFace(c).own) {
-        // Not in the face: the face the page image falls back on shows it.
+    } else if (!charFace(c).own || (!pair && !cidFontReaches(first))) {
+        // Not in the face: the face the page image falls back on shows it; in
+        // the face but beyond the CID font's CMap: a subset of the face.
         return showElsewhere(x, y, first, partner, type, handedBack, result);
     } else if (pair) {
         std::snprintf(operand, sizeof operand, "<%04x%04x>", first, partner);
     } else {
         std::snprintf(operand, sizeof operand, "<%04x>", first);
+        noteCidShown(unicodeCid(first), first);
     }
     return showText(x, y, operand, type, first);
 }

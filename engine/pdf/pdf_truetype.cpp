@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/char_codes.h"
+#include "pdf/pdf_outline_glyphs.h"
 #include "pdf/pdf_sfnt.h"
 #include "pdf/pdf_vertical_forms.h"
 #include "platform/gdi_font.h"
@@ -152,8 +153,10 @@ std::shared_ptr<const FaceSource> parseFaceSource(const FaceTableBytes &t) {
     if (t.maxp.size() < kMaxpSize || u32(t.maxp, 0) != 0x00010000u) return nullptr;
     if (t.head.size() < kHeadSize || t.hhea.size() < kHheaSize || t.post.size() < kPostHeaderSize)
         return nullptr;
-    for (const std::string *copied : {&t.cvt, &t.fpgm, &t.prep, &t.name, &t.os2, &t.glyf})
+    for (const std::string *copied : {&t.name, &t.os2, &t.glyf})
         if (copied->empty()) return nullptr;
+    for (const std::string *program : {&t.cvt, &t.fpgm, &t.prep})
+        if (program->empty() && !t.outlinesConverted) return nullptr;
     f->numGlyphs = static_cast<int32_t>(u16(t.maxp, 4));
     f->unitsPerEm = static_cast<int32_t>(u16(t.head, 18));
     const int32_t locaFormat = s16(t.head, kHeadIndexToLocFormat);
@@ -187,21 +190,21 @@ std::shared_ptr<const FaceSource> readFaceSource(win::HDC__ *dc, const char *fac
     if (!font) return nullptr;
     win::HGDIOBJ previous = win::SelectObject(dc, font);
     FaceTableBytes t;
-    // In the order the face is read; the first one missing ends the reading.
     const std::pair<const char *, std::string *> tables[] = {
         {"maxp", &t.maxp}, {"head", &t.head}, {"cvt ", &t.cvt},  {"fpgm", &t.fpgm}, {"glyf", &t.glyf},
         {"hhea", &t.hhea}, {"hmtx", &t.hmtx}, {"loca", &t.loca}, {"name", &t.name}, {"post", &t.post},
-        {"prep", &t.prep}, {"cmap", &t.cmap}, {"OS/2", &t.os2}};
-    bool complete = previous != nullptr;
-    for (const auto &[tag, bytes] : tables) {
-        if (!complete) break;
-        *bytes = readFontTable(dc, tag);
-        complete = !bytes->empty();
-    }
-    if (complete) t.gsub = readFontTable(dc, "GSUB");
+        {"prep", &t.prep}, {"cmap", &t.cmap}, {"OS/2", &t.os2},  {"GSUB", &t.gsub}};
+    if (previous)
+        for (const auto &[tag, bytes] : tables) *bytes = readFontTable(dc, tag);
+    const bool cff = previous && t.glyf.empty() && t.loca.empty() &&
+                     win::GetFontData(dc, win::makeTableTag('C', 'F', 'F', ' '), 0, nullptr, 0) !=
+                         static_cast<win::DWORD>(win::GDI_ERROR);
     if (previous) win::SelectObject(dc, previous);
     win::DeleteObject(font);
-    return complete ? parseFaceSource(t) : nullptr;
+    if (!previous) return nullptr;
+    // Outlines in CFF become TrueType glyphs of the same shapes.
+    if (cff && !outlineGlyphTables(dc, face, style, t)) return nullptr;
+    return parseFaceSource(t);
 }
 
 bool sameFaceSource(const FaceSource &a, const FaceSource &b) {
@@ -421,7 +424,8 @@ SubsetFont buildSubsetFont(const FaceSource &face, const std::vector<SubsetChar>
     for (size_t at = 24; at < 32; at += 2) set16(hhea, at, 0);
     set16(hhea, kHheaNumberOfHMetrics, glyphCount);
 
-    // The directory is sorted by tag, as readers search it.
+    // The directory is sorted by tag, as readers search it; a face without
+    // hinting programs has no cvt, fpgm and prep.
     std::vector<TableRecord> tables = {{"OS/2", face.os2},  {"cmap", cmapTable(face, chars.size())},
                                        {"cvt ", face.cvt},  {"fpgm", face.fpgm},
                                        {"glyf", glyf},      {"head", head},
@@ -429,6 +433,7 @@ SubsetFont buildSubsetFont(const FaceSource &face, const std::vector<SubsetChar>
                                        {"loca", loca},      {"maxp", maxp},
                                        {"name", face.name}, {"post", post},
                                        {"prep", face.prep}};
+    std::erase_if(tables, [](const TableRecord &t) { return t.bytes.empty(); });
 
     const auto tableCount = static_cast<uint32_t>(tables.size());
     uint32_t searchRange = 16, entrySelector = 0;

@@ -65,6 +65,9 @@ struct FaceSource {
 struct FaceTableBytes {
     std::string maxp, head, cvt, fpgm, glyf, hhea, hmtx, loca, name, post, prep, cmap, os2;
     std::string gsub; // optional: the vertical forms
+    // glyf, loca and maxp were made from the face's CFF outlines, which have
+    // no hinting programs to carry over (cvt, fpgm and prep stay empty).
+    bool outlinesConverted = false;
 };
 // Null when a table is missing or does not hold what the others claim.
 std::shared_ptr<const FaceSource> parseFaceSource(const FaceTableBytes &tables);

@@ -45,6 +45,10 @@ constexpr MappedName FACE_MAP[] = {
     {u"Times New Roman", "Liberation Serif"},
     {u"Courier New", "Liberation Mono"},
     {u"Tahoma", "DejaVu Sans"},
+    {u"Verdana", "DejaVu Sans"},
+    {u"Segoe UI", "DejaVu Sans"},
+    {u"Century", "C059"},
+    {u"Century Gothic", "URW Gothic"},
     // The standard PDF font names, drawn with the faces PDF readers take
     // for them.
     {u"Times-Roman", "Nimbus Roman"},
@@ -130,6 +134,24 @@ FaceStore &store() {
     return *s;
 }
 
+// Serif families by name; the URW faces name no PANOSE class.
+bool serifByName(const std::string &family) {
+    for (const char *part : {"Serif", "Mincho", "Roman"})
+        if (family.find(part) != std::string::npos) return true;
+    for (const char *serif : {"C059", "P052", "URW Bookman"})
+        if (family == serif) return true;
+    return false;
+}
+
+// A Latin text face whose PANOSE serif style is one of the serif kinds
+// (2-10; 11-13 are the sans serif ones).
+bool serifByPanose(FT_Face ft) {
+    constexpr unsigned char LATIN_TEXT = 2, FIRST_SERIF = 2, LAST_SERIF = 10;
+    auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+    return os2 && os2->version != 0xFFFF && os2->panose[0] == LATIN_TEXT && os2->panose[1] >= FIRST_SERIF &&
+           os2->panose[1] <= LAST_SERIF;
+}
+
 // Opens (once) a face file; null when FreeType cannot read it.
 const FaceEntry *openFace(FaceStore &s, const std::string &path, int index, const std::string &family) {
     auto key = std::make_pair(path, index);
@@ -163,7 +185,7 @@ const FaceEntry *openFace(FaceStore &s, const std::string &path, int index, cons
     e->bold = (ft->style_flags & FT_STYLE_FLAG_BOLD) != 0 || e->weightClass >= 600;
     e->italic = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     e->fixedPitch = FT_IS_FIXED_WIDTH(ft);
-    e->serif = family.find("Serif") != std::string::npos || family.find("Mincho") != std::string::npos;
+    e->serif = serifByName(family) || serifByPanose(ft);
     e->hb = hb_ft_font_create_referenced(ft);
     hb_font_set_scale(e->hb, e->unitsPerEm, e->unitsPerEm);
     hb_ft_font_set_load_flags(e->hb, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
@@ -264,6 +286,8 @@ FaceChoice chooseFace(std::u16string_view name, int charSet, int pitchAndFamily,
     if (!f) f = findFamily(s, "DejaVu Sans", bold, italic);
     FaceChoice c;
     c.face = f;
+    c.bold = bold;
+    c.italic = italic;
     if (f) {
         c.synthBold = bold && !f->bold;
         c.synthItalic = italic && !f->italic;
@@ -280,15 +304,18 @@ int glyphAdvance(const FaceEntry &face, unsigned glyph) {
     return static_cast<int>(adv);
 }
 
-const FaceEntry *fallbackFaceFor(char32_t c, const FaceEntry &primary) {
+const FaceEntry *fallbackFaceFor(char32_t c, const FaceEntry &primary, bool bold, bool italic) {
     if (isPrivateUse(c) || c < 0x20) return nullptr;
     FaceStore &s = store();
     std::lock_guard<std::mutex> g(s.lock);
     const char *order[] = {primary.serif ? "IPAMincho" : "IPAGothic", primary.serif ? "IPAGothic" : "IPAMincho",
                            "DejaVu Sans"};
+    auto shows = [&](const FaceEntry *f) { return f && f != &primary && FT_Get_Char_Index(f->ft, c) != 0; };
     for (const char *family : order) {
-        const FaceEntry *f = findFamily(s, family, false, false);
-        if (f && f != &primary && FT_Get_Char_Index(f->ft, c) != 0) return f;
+        // The family's bold or italic design where it has one that shows the
+        // character, else its regular one.
+        if (const FaceEntry *styled = findFamily(s, family, bold, italic); shows(styled)) return styled;
+        if (const FaceEntry *f = findFamily(s, family, false, false); shows(f)) return f;
     }
     return nullptr;
 }

@@ -37,6 +37,7 @@ struct FaceChoice {
     const FaceEntry *face = nullptr;
     bool synthBold = false;
     bool synthItalic = false;
+    bool bold = false, italic = false; // the styles the font asks for
 };
 
 // The face for a logical font's face name (UTF-16, without a leading '@'),
@@ -47,9 +48,10 @@ FaceChoice chooseFace(std::u16string_view name, int charSet, int pitchAndFamily,
 // The installed family a home-system face name stands for, or empty.
 std::string mappedFamily(std::u16string_view name);
 
-// The face that shows a character the primary face lacks; null when none
-// does or for private-use characters, which are never substituted.
-const FaceEntry *fallbackFaceFor(char32_t c, const FaceEntry &primary);
+// The face that shows a character the primary face lacks, in the bold or
+// italic design of its family where one is installed; null when none does
+// or for private-use characters, which are never substituted.
+const FaceEntry *fallbackFaceFor(char32_t c, const FaceEntry &primary, bool bold = false, bool italic = false);
 
 // Glyph index of a character in a face, 0 when it has none.
 unsigned glyphIndex(const FaceEntry &face, char32_t c);

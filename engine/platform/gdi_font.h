@@ -169,6 +169,58 @@ BOOL GetCharABCWidthsA(HDC dc, UINT first, UINT last, ABC *out);
 // null buffer or size 0: the table's size. GDI_ERROR when there is none.
 DWORD GetFontData(HDC dc, DWORD table, DWORD offset, LPVOID buffer, DWORD size);
 
+// Glyph outlines. FIXED is a 16.16 value (fraction first, as the structure
+// lays it out); outline points are in the font's pixels, y up from the
+// glyph's origin on the baseline.
+struct FIXED {
+    WORD fract;
+    SHORT value;
+};
+struct MAT2 {
+    FIXED eM11, eM12, eM21, eM22;
+};
+struct POINTFX {
+    FIXED x, y;
+};
+struct GLYPHMETRICS {
+    UINT gmBlackBoxX, gmBlackBoxY;
+    POINT gmptGlyphOrigin;
+    SHORT gmCellIncX, gmCellIncY;
+};
+// A contour: its header (cb bytes, the header included), then curve records
+// up to cb; the contour closes back to pfxStart.
+struct TTPOLYGONHEADER {
+    DWORD cb;
+    DWORD dwType; // TT_POLYGON_TYPE
+    POINTFX pfxStart;
+};
+// cpfx points: TT_PRIM_LINE a polyline; TT_PRIM_QSPLINE quadratic B-spline
+// control points, the last on the curve (between two control points lies
+// the on-curve point halfway); TT_PRIM_CSPLINE cubic Beziers, three points
+// each (two control points and the end point).
+struct TTPOLYCURVE {
+    WORD wType;
+    WORD cpfx;
+    POINTFX apfx[1];
+};
+constexpr DWORD TT_POLYGON_TYPE = 24;
+constexpr WORD TT_PRIM_LINE = 1;
+constexpr WORD TT_PRIM_QSPLINE = 2;
+constexpr WORD TT_PRIM_CSPLINE = 3;
+constexpr UINT GGO_METRICS = 0;
+constexpr UINT GGO_NATIVE = 2;
+constexpr UINT GGO_GLYPH_INDEX = 0x80;
+constexpr UINT GGO_UNHINTED = 0x100;
+// GGO_METRICS fills only the metrics; GGO_NATIVE also writes the outline in
+// the face's own curves (quadratic for TrueType outlines, cubic for CFF
+// ones). The character is a glyph index of the selected face with
+// GGO_GLYPH_INDEX. The matrix turns the outline (it must be given). Returns
+// the outline's size in bytes (with a null buffer or size 0 too), GDI_ERROR
+// as a DWORD when the font, glyph or format is unknown or the buffer too
+// small.
+DWORD GetGlyphOutlineW(HDC dc, UINT c, UINT format, GLYPHMETRICS *metrics, DWORD size, LPVOID buffer,
+                       const MAT2 *matrix);
+
 constexpr DWORD makeTableTag(char a, char b, char c, char d) {
     return static_cast<DWORD>(static_cast<BYTE>(a)) | static_cast<DWORD>(static_cast<BYTE>(b)) << 8 |
            static_cast<DWORD>(static_cast<BYTE>(c)) << 16 | static_cast<DWORD>(static_cast<BYTE>(d)) << 24;

@@ -71,6 +71,9 @@ struct PlacedGlyph {
     unsigned glyph = 0;
     int advance = 0;     // pixels along the baseline
     bool turned = false; // vertical face: full-width glyph turned 90 degrees
+    // Bold and slant drawn onto a face that lacks the design the font asks
+    // for (its own face, or the one a missing character falls back on).
+    bool synthBold = false, synthItalic = false;
 };
 std::vector<PlacedGlyph> layoutGlyphs(const RealizedFont &font, const std::u32string &text);
 

@@ -80,16 +80,19 @@ std::u32string codePointsAnsi(const char *s, int n) {
     return codePoints(w.data(), static_cast<size_t>(units));
 }
 
-// A cairo face per FreeType face and synthesis, made once.
-cairo_font_face_t *cairoFace(const FaceEntry &face, bool bold, bool italic) {
+// The slant given to a face without an italic design: a third of a unit
+// across for each unit up, the slant PDF pages give such faces too.
+constexpr double SYNTHETIC_SLANT = 0.33;
+
+// A cairo face per FreeType face and synthesis of bold, made once.
+cairo_font_face_t *cairoFace(const FaceEntry &face, bool bold) {
     static std::mutex lock;
-    static auto &faces = *new std::map<std::tuple<const FaceEntry *, bool, bool>, cairo_font_face_t *>;
+    static auto &faces = *new std::map<std::pair<const FaceEntry *, bool>, cairo_font_face_t *>;
     std::lock_guard<std::mutex> g(lock);
-    auto key = std::make_tuple(&face, bold, italic);
+    auto key = std::make_pair(&face, bold);
     if (auto it = faces.find(key); it != faces.end()) return it->second;
     cairo_font_face_t *cf = cairo_ft_font_face_create_for_ft_face(face.ft, FT_LOAD_NO_HINTING);
-    unsigned flags = (bold ? CAIRO_FT_SYNTHESIZE_BOLD : 0) | (italic ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
-    if (flags) cairo_ft_font_face_set_synthesize(cf, flags);
+    if (bold) cairo_ft_font_face_set_synthesize(cf, CAIRO_FT_SYNTHESIZE_BOLD);
     faces.emplace(key, cf);
     return cf;
 }
@@ -126,11 +129,9 @@ TextGeometry placeText(const RealizedFont &font, const std::vector<PlacedGlyph> 
     const double dx = a.dx, dy = a.dy, ux = a.ux, uy = a.uy;
     const double bx = x + font.ascent * ux, by = y + font.ascent * uy;
     long long pen = 0;
-    const bool synthBold = font.choice.synthBold;
-    const bool synthItalic = font.choice.synthItalic;
     for (const PlacedGlyph &g : run) {
         DrawGlyph d{};
-        d.face = cairoFace(*g.face, synthBold, synthItalic);
+        d.face = cairoFace(*g.face, g.synthBold);
         d.glyph = g.glyph;
         cairo_matrix_init_rotate(&d.matrix, -font.angle);
         double ox = static_cast<double>(pen), oy = 0; // origin in the line's frame
@@ -144,6 +145,12 @@ TextGeometry placeText(const RealizedFont &font, const std::vector<PlacedGlyph> 
             oy = cy + lx;
         }
         cairo_matrix_scale(&d.matrix, font.emPx * font.xScale, font.emPx);
+        if (g.synthItalic) {
+            // Slanted about the glyph's origin before it is scaled and turned.
+            cairo_matrix_t shear;
+            cairo_matrix_init(&shear, 1, 0, -SYNTHETIC_SLANT, 1, 0, 0);
+            cairo_matrix_multiply(&d.matrix, &shear, &d.matrix);
+        }
         d.x = bx + ox * dx + oy * ux;
         d.y = by + ox * dy + oy * uy;
         t.glyphs.push_back(d);
@@ -319,6 +326,8 @@ std::vector<PlacedGlyph> glyphIndexRun(const RealizedFont &font, const std::u32s
     for (char32_t id : ids) {
         PlacedGlyph g;
         g.face = &face;
+        g.synthBold = font.choice.synthBold;
+        g.synthItalic = font.choice.synthItalic;
         g.glyph = static_cast<long>(id) < glyphs ? id : 0;
         g.advance = font.advancePx(g.glyph ? glyphAdvance(face, g.glyph) : 0, face.unitsPerEm);
         out.push_back(g);
@@ -533,14 +542,20 @@ std::vector<PlacedGlyph> layoutGlyphs(const RealizedFont &font, const std::u32st
     std::vector<PlacedGlyph> out;
     out.reserve(text.size());
     const FaceEntry &primary = *font.choice.face;
+    const bool bold = font.choice.bold, italic = font.choice.italic;
     for (char32_t c : text) {
         PlacedGlyph g;
         g.face = &primary;
         g.glyph = glyphIndex(primary, c);
+        g.synthBold = font.choice.synthBold;
+        g.synthItalic = font.choice.synthItalic;
         if (g.glyph == 0) {
-            if (const FaceEntry *f = fallbackFaceFor(c, primary)) {
+            // A character from another face keeps the line's bold and slant.
+            if (const FaceEntry *f = fallbackFaceFor(c, primary, bold, italic)) {
                 g.face = f;
                 g.glyph = glyphIndex(*f, c);
+                g.synthBold = bold && !f->bold;
+                g.synthItalic = italic && !f->italic;
             }
         }
         if (font.vertical && g.glyph != 0) {

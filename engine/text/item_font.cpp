@@ -13,9 +13,14 @@
 
 namespace {
 
-// "@ＭＳ 明朝" and "@ＭＳ ゴシック" in code page 932.
-constexpr char VERTICAL_MINCHO[] = "@\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9";
-constexpr char VERTICAL_GOTHIC[] = "@\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
+// "@ＭＳ 明朝" and "@ＭＳ ゴシック" in code page 932, and the same two faces as
+// callers also spell them, in Latin letters.
+constexpr const char *VERTICAL_FACES[] = {
+    "@\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9",
+    "@\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e",
+    "@MS Mincho",
+    "@MS Gothic",
+};
 
 constexpr int32_t SHIFTJIS = 128;
 
@@ -59,13 +64,13 @@ FontPlan planItemFont(JobContext &job, const TextAttributes &a, int32_t unit, in
     } else {
         lf.lfHeight = truncToI32(height);
         lf.lfWidth = truncToI32(w);
-        if (entry.charset != SHIFTJIS && a.widthPercent == 100) lf.lfWidth = 0;
+        if (itemNaturalWidth(entry, a)) lf.lfWidth = 0;
     }
     lf.lfOrientation = 0;
     lf.lfWeight = a.bold == 1 ? 700 : 400;
     lf.lfItalic = a.italic == 1 ? 1 : 0;
-    lf.lfCharSet = win::DEFAULT_CHARSET;
-    lf.lfPitchAndFamily = static_cast<win::BYTE>(entry.pitchAndFamily | (entry.outlineFlag ? 4 : 0));
+    lf.lfCharSet = ITEM_FONT_CHARSET;
+    lf.lfPitchAndFamily = itemPitchAndFamily(entry);
     return plan;
 }
 
@@ -94,8 +99,18 @@ void deleteFont(win::HFONT &font) {
 
 } // namespace
 
+uint8_t itemPitchAndFamily(const ItemFontEntry &entry) {
+    return static_cast<uint8_t>(entry.pitchAndFamily | (entry.outlineFlag ? 4 : 0));
+}
+
+bool itemNaturalWidth(const ItemFontEntry &entry, const TextAttributes &a) {
+    return entry.charset != SHIFTJIS && a.widthPercent == 100;
+}
+
 bool isVerticalItemFace(const char *face) {
-    return std::strcmp(face, VERTICAL_MINCHO) == 0 || std::strcmp(face, VERTICAL_GOTHIC) == 0;
+    for (const char *vertical : VERTICAL_FACES)
+        if (std::strcmp(face, vertical) == 0) return true;
+    return false;
 }
 
 ItemFontEntry itemFontEntry(const JobContext &job, int32_t fontIndex) {

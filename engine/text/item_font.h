@@ -23,9 +23,19 @@ struct ItemFontEntry {
 // index); an empty entry when the form has no such font.
 ItemFontEntry itemFontEntry(const JobContext &job, int32_t fontIndex);
 
+// The pitch-and-family byte of an entry's logical fonts: the entry's own,
+// with 4 added when its outline flag is set; their character set is always
+// DEFAULT_CHARSET.
+uint8_t itemPitchAndFamily(const ItemFontEntry &entry);
+inline constexpr int32_t ITEM_FONT_CHARSET = 1;
+// Whether an item's fonts with sizes as cell heights keep the face's natural
+// width: an entry of another character set than Shift-JIS at 100 %.
+bool itemNaturalWidth(const ItemFontEntry &entry, const TextAttributes &a);
+
 // Faces with a meaning of their own.
 inline constexpr const char *BARCODE_FACE = "CN-EAN128S";
-bool isVerticalItemFace(const char *face); // "@ＭＳ 明朝" or "@ＭＳ ゴシック"
+// "@ＭＳ 明朝" or "@ＭＳ ゴシック", also as "@MS Mincho" and "@MS Gothic".
+bool isVerticalItemFace(const char *face);
 
 // Version-1 item font: unit is 144000 / the target resolution, factor a
 // height factor in percent; outVertical gets 1 for the vertical faces;

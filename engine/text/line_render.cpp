@@ -490,7 +490,7 @@ private:
         std::memcpy(own, job.pdfFaceName, sizeof own);
         own[sizeof own - 1] = '\0';
         selectPdfFace(c.handle, own, job.pdfFaceSize, job.pdfFaceItalic, job.pdfFaceBold, job.pdfFaceWidth,
-                      job.pdfFaceAngle);
+                      job.pdfFaceAngle, pdfFaceLogicalFont(job));
         substitute = false;
     }
 

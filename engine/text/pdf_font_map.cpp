@@ -1,7 +1,11 @@
 #include "text/pdf_font_map.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "core/form_format.h"
+#include "core/text_attributes.h"
 
 #include "core/job_context.h"
 #include "core/job_table.h"
@@ -84,7 +88,7 @@ int32_t mapPdfFontFace(int32_t handle, const char *currentFace, char out[FONT_MA
 }
 
 int32_t selectPdfFace(int32_t handle, const char *face, int32_t size, int32_t italic, int32_t bold,
-                      int32_t width, int32_t angle) {
+                      int32_t width, int32_t angle, const PdfLogicalFont &logical) {
     JobContext *job = lookupJobContext(handle);
     if (!job) return -1;
     std::snprintf(job->pdfFaceName, sizeof job->pdfFaceName, "%s", face ? face : "");
@@ -93,7 +97,27 @@ int32_t selectPdfFace(int32_t handle, const char *face, int32_t size, int32_t it
     job->pdfFaceBold = bold;
     job->pdfFaceWidth = width;
     job->pdfFaceAngle = angle;
-    return pdfSetFont(job->pdfDocument, job->outputDc, job->pdfFaceName, size, italic, bold, width, angle);
+    job->pdfFacePitchAndFamily = logical.pitchAndFamily;
+    job->pdfFaceCharSet = logical.charSet;
+    job->pdfFaceNaturalWidth = logical.naturalWidth;
+    return pdfSetFont(job->pdfDocument, job->outputDc, job->pdfFaceName, size, italic, bold, width, angle,
+                      logical);
+}
+
+PdfLogicalFont pdfFaceLogicalFont(const JobContext &job) {
+    return PdfLogicalFont{job.pdfFacePitchAndFamily, job.pdfFaceCharSet, job.pdfFaceNaturalWidth};
+}
+
+int32_t selectItemPdfFace(int32_t handle, const ItemFontEntry &entry, const TextAttributes &a) {
+    char face[form::FONT_FACE_SIZE] = {};
+    if (entry.face)
+        std::memcpy(face, entry.face,
+                    static_cast<size_t>(std::clamp<int32_t>(entry.faceLength, 0, form::FONT_FACE_SIZE - 1)));
+    const JobContext *job = lookupJobContext(handle);
+    if (!job) return -1;
+    return selectPdfFace(handle, face, a.size, a.italic, a.bold, a.widthPercent, a.angle,
+                         PdfLogicalFont{itemPitchAndFamily(entry), ITEM_FONT_CHARSET,
+                                        job->multibyteFontMode == 1 && itemNaturalWidth(entry, a)});
 }
 
 int32_t mapPdfFont(int32_t handle) {
@@ -104,6 +128,6 @@ int32_t mapPdfFont(int32_t handle) {
     // The current face stays the one the item asked for, so that the next
     // lookup finds the same substitute.
     pdfSetFont(job->pdfDocument, job->outputDc, face, job->pdfFaceSize, job->pdfFaceItalic, job->pdfFaceBold,
-               job->pdfFaceWidth, job->pdfFaceAngle);
+               job->pdfFaceWidth, job->pdfFaceAngle, pdfFaceLogicalFont(*job));
     return 0;
 }

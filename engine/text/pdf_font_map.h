@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "pdf/pdf_facade.h"
+#include "text/item_font.h"
+
 constexpr int32_t FONT_MAP_FIELD_SIZE = 32; // a face of the map, terminator included
 constexpr int32_t MAX_MAPPED_PDF_FACES = 100;
 constexpr int32_t PDF_SETTING_FONT_DC = 30; // the DC whose fonts a face is taken from
@@ -27,8 +30,17 @@ int32_t mapPdfFontFace(int32_t handle, const char *currentFace, char out[FONT_MA
 
 // Selects a face in the job's PDF writer and keeps it as the job's current
 // PDF face; the writer's result (0, or non-zero when it has no font for it).
+// `logical` tells of the logical font the page image draws the face with.
 int32_t selectPdfFace(int32_t handle, const char *face, int32_t size, int32_t italic, int32_t bold,
-                      int32_t width, int32_t angle);
+                      int32_t width, int32_t angle, const PdfLogicalFont &logical = {});
+
+// The logical font of the job's current PDF face.
+PdfLogicalFont pdfFaceLogicalFont(const JobContext &job);
+
+// The same for a text item or grid cell: the face of its font entry, as the
+// item's fonts have it (pitch and family, character set, natural width), and
+// the attributes' size, styles, width and angle.
+int32_t selectItemPdfFace(int32_t handle, const ItemFontEntry &entry, const TextAttributes &a);
 
 // Called by the line renderers on PDF jobs: selects the font map's
 // substitute for the current PDF face with that face's values. 0 when a

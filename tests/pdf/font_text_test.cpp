@@ -236,17 +236,18 @@ TEST(PdfFonts, VerticalFaceTakesTheVerticalEncodings) {
         EXPECT_EQ(forms, (std::set<std::string>{"TrueType WinAnsi", "CID TrueType Identity-V"}))
             << "mode " << mode;
     }
-    // Outlines in CFF: no subset can be made of them. (The kanji it lacks
-    // come from a subset of the Japanese face the page image falls back on.)
+    // A face no subset can be made of (it lacks the hinting programs a subset
+    // carries). The kanji it lacks come from a subset of the Japanese face
+    // the page image falls back on, in its vertical forms.
     PdfDocument *d = openDocument(1);
-    EXPECT_NE(pdfSetFont(d, m.dc, "@Nimbus Sans", 120, 0, 0, 100, 0), 0);
+    EXPECT_NE(pdfSetFont(d, m.dc, "@DejaVu Math TeX Gyre", 120, 0, 0, 100, 0), 0);
     showTextA(d, 300, 40, "\x93\xfa\x96\x7b", 0);
     showTextW(d, 300, 100, u"\u6f22", 0);
     std::vector<FontRow> fonts = listFonts(finishDocument(d, "fonts-vertical-cid"));
     std::set<std::string> forms;
     for (const FontRow &f : fonts) forms.insert(f.type + " " + f.encoding);
     EXPECT_EQ(forms, (std::set<std::string>{"CID TrueType 90ms-RKSJ-V", "CID TrueType UniJIS-UCS2-V",
-                                            "TrueType WinAnsi"}));
+                                            "CID TrueType Identity-V"}));
 }
 
 TEST(PdfFonts, AFontChosenInsideAClipIsChosenAgainAfterIt) {

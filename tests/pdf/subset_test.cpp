@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_FONT_FORMATS_H
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +33,8 @@ using pdftest::run;
 const char *const kGothic = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e"; // ＭＳ ゴシック
 const char *const kVerticalMincho = "@\x82\x6c\x82\x72 \x96\xbe\x92\xa9";        // @ＭＳ 明朝
 const char *const kCffFace = "Nimbus Sans"; // outlines in CFF: no glyf, loca, cvt ...
+// TrueType outlines without the hinting programs (fpgm, prep) a subset carries.
+const char *const kUnembeddableFace = "DejaVu Math TeX Gyre";
 
 std::string quoted(const std::string &text) { return "'" + text + "'"; }
 
@@ -46,9 +49,12 @@ struct MeasuringDc {
 // The whole font file of a face, and FreeType's reading of it.
 class SourceFace {
 public:
-    SourceFace(win::HDC dc, const char *face) {
+    // `style` (pdf::kStyleBold, pdf::kStyleItalic) asks for the face's bold
+    // or italic design.
+    SourceFace(win::HDC dc, const char *face, int32_t style = 0) {
         win::HFONT font =
-            win::CreateFontA(100, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, win::DEFAULT_CHARSET, 0, 0, 0, 0, face);
+            win::CreateFontA(100, 0, 0, 0, (style & pdf::kStyleBold) ? win::FW_BOLD : win::FW_NORMAL,
+                             (style & pdf::kStyleItalic) ? 1 : 0, 0, 0, win::DEFAULT_CHARSET, 0, 0, 0, 0, face);
         win::HGDIOBJ previous = win::SelectObject(dc, font);
         const win::DWORD size = win::GetFontData(dc, 0, 0, nullptr, 0);
         if (size != static_cast<win::DWORD>(win::GDI_ERROR) && size > 0) {
@@ -91,6 +97,29 @@ bool loadOutline(FT_Face face, FT_UInt glyph, Outline &out) {
     out.contours.assign(o.contours, o.contours + o.n_contours);
     out.advance = face->glyph->metrics.horiAdvance;
     return true;
+}
+
+// The outline's box, in font units.
+FT_BBox boxOf(const Outline &o) {
+    FT_BBox b{0, 0, 0, 0};
+    for (size_t i = 0; i < o.points.size(); ++i) {
+        const FT_Vector &p = o.points[i];
+        if (i == 0) b = {p.x, p.y, p.x, p.y};
+        b.xMin = std::min(b.xMin, p.x);
+        b.yMin = std::min(b.yMin, p.y);
+        b.xMax = std::max(b.xMax, p.x);
+        b.yMax = std::max(b.yMax, p.y);
+    }
+    return b;
+}
+
+// A glyph made from cubic outlines: its advance, and its control points'
+// box within `tolerance` font units of the cubic one's.
+bool sameShape(const Outline &a, const Outline &b, FT_Pos tolerance) {
+    const FT_BBox x = boxOf(a), y = boxOf(b);
+    return a.advance == b.advance && std::abs(x.xMin - y.xMin) <= tolerance &&
+           std::abs(x.yMin - y.yMin) <= tolerance && std::abs(x.xMax - y.xMax) <= tolerance &&
+           std::abs(x.yMax - y.yMax) <= tolerance && a.contours.size() == b.contours.size();
 }
 
 bool sameOutline(const Outline &a, const Outline &b) {
@@ -152,7 +181,11 @@ void checkFontFile(const std::string &file, const std::string &name, const std::
         Outline mine, theirs;
         ASSERT_TRUE(loadOutline(subset, glyph, mine));
         ASSERT_TRUE(loadOutline(source.face(), FT_Get_Char_Index(source.face(), codePoint(chars[k])), theirs));
-        EXPECT_TRUE(sameOutline(mine, theirs)) << "U+" << std::hex << uint32_t(codePoint(chars[k]));
+        // Outlines in CFF come as quadratic curves of the same shapes.
+        if (std::string_view(FT_Get_Font_Format(source.face())) == "CFF")
+            EXPECT_TRUE(sameShape(mine, theirs, source.face()->units_per_EM / 100))
+                << "U+" << std::hex << uint32_t(codePoint(chars[k]));
+        else EXPECT_TRUE(sameOutline(mine, theirs)) << "U+" << std::hex << uint32_t(codePoint(chars[k]));
     }
     FT_Done_Face(subset);
 
@@ -266,7 +299,7 @@ void checkEverySubset(PdfDocument *d, const std::string &path, const MeasuringDc
                       const std::string &password = "") {
     for (int32_t i = 0; i < d->faceCount(); ++i) {
         const pdf::EmbeddedFace &face = d->face(i);
-        const SourceFace source(m.dc, face.faceName.c_str());
+        const SourceFace source(m.dc, face.faceName.c_str(), face.style);
         ASSERT_NE(source.face(), nullptr) << face.faceName;
         for (size_t s = 0; s < face.subsets.size(); ++s) {
             const pdf::TrueTypeSubset &subset = face.subsets[s];
@@ -626,6 +659,28 @@ TEST(PdfSubsets, NamesOfOneInstalledFaceShareItsTables) {
     destroyPdfDocument(d);
 }
 
+// Outlines in CFF are embedded too, as TrueType glyphs of the same shapes:
+// a subset of each style the text is set in.
+TEST(PdfSubsets, FacesWithCffOutlinesAreEmbeddedAsTrueTypeGlyphs) {
+    MeasuringDc m;
+    PdfDocument *d = startDocument(m, {kCffFace, "C059"});
+    ASSERT_EQ(d->faceCount(), 2);
+    ASSERT_EQ(pdfSetFont(d, m.dc, kCffFace, 240, 0, 0, 100, 0), 0);
+    EXPECT_EQ(pdfIsFontEmbedded(d), 1);
+    showA(d, 40, 40, "Plain 123", 30);
+    ASSERT_EQ(pdfSetFont(d, m.dc, "C059", 240, 1, 1, 100, 0), 0);
+    showA(d, 40, 100, "Bold sQ&", 30);
+    const std::string path = finish(d, "subsets-cff");
+    expectCleanFile(path);
+    checkEverySubset(d, path, m);
+    for (const FontRow &f : listFonts(path)) {
+        EXPECT_EQ(f.type, "TrueType") << f.name;
+        EXPECT_EQ(f.embedded, "yes") << f.name;
+    }
+    EXPECT_EQ(pageText(path), "Plain123BoldsQ&");
+    destroyPdfDocument(d);
+}
+
 // ---- faces that cannot be embedded ----
 
 TEST(PdfSubsets, AFaceWithoutTheTablesASubsetNeedsIsWrittenAsACidFont) {
@@ -633,7 +688,7 @@ TEST(PdfSubsets, AFaceWithoutTheTablesASubsetNeedsIsWrittenAsACidFont) {
     PdfDocument *d = nullptr;
     createPdfDocument(&d);
     pdfSetProperty(d, 30, m.handleText().c_str());
-    EXPECT_NE(pdfSetProperty(d, 29, kCffFace), 0);
+    EXPECT_NE(pdfSetProperty(d, 29, kUnembeddableFace), 0);
     EXPECT_EQ(pdfSetProperty(d, 29, "*"), 0);
     pdfStartDocument(d, nullptr);
     pdfNewPage(d);
@@ -641,12 +696,12 @@ TEST(PdfSubsets, AFaceWithoutTheTablesASubsetNeedsIsWrittenAsACidFont) {
     pdfSetFillKind(d, 1);
     // Every face is to be embedded: this one cannot be, so it is written as a
     // CID font and the selection reports it, each time it is made.
-    EXPECT_NE(pdfSetFont(d, m.dc, kCffFace, 200, 0, 0, 100, 0), 0);
+    EXPECT_NE(pdfSetFont(d, m.dc, kUnembeddableFace, 200, 0, 0, 100, 0), 0);
     EXPECT_EQ(pdfIsFontEmbedded(d), 0);
     showA(d, 40, 40, "Plain", 30);
-    EXPECT_NE(pdfSetFont(d, m.dc, kCffFace, 240, 0, 0, 100, 0), 0);
-    // So is a vertical face without TrueType outlines.
-    EXPECT_NE(pdfSetFont(d, m.dc, (std::string("@") + kCffFace).c_str(), 240, 0, 0, 100, 0), 0);
+    EXPECT_NE(pdfSetFont(d, m.dc, kUnembeddableFace, 240, 0, 0, 100, 0), 0);
+    // So is its vertical face.
+    EXPECT_NE(pdfSetFont(d, m.dc, (std::string("@") + kUnembeddableFace).c_str(), 240, 0, 0, 100, 0), 0);
     EXPECT_EQ(pdfIsFontEmbedded(d), 0);
     ASSERT_EQ(pdfSetFont(d, m.dc, "Arial", 200, 0, 0, 100, 0), 0);
     showA(d, 40, 100, "Kept", 30);
@@ -850,7 +905,7 @@ TEST_F(PdfSubsetSettings, FacesRegisteredByKey29AreEmbedded) {
     const int32_t h = kbCreate(KB_KIND_PDF, 0, 0, reinterpret_cast<KBHDC>(screenDc), 0, 0, out.c_str());
     ASSERT_GT(h, 0);
     EXPECT_EQ(kbSetString(h, KB_STRING_PDF_EMBED_FACE, kGothic), 0);
-    EXPECT_EQ(kbSetString(h, KB_STRING_PDF_EMBED_FACE, kCffFace), KB_WARN_PDF_FONT);
+    EXPECT_EQ(kbSetString(h, KB_STRING_PDF_EMBED_FACE, kUnembeddableFace), KB_WARN_PDF_FONT);
     ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
     EXPECT_EQ(kbSetString(h, KB_STRING_PDF_EMBED_FACE, "Arial"), KB_ERR_DOCUMENT_STARTED);
     ASSERT_EQ(kbSetFont(h, kGothic, 140, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
@@ -867,8 +922,8 @@ TEST_F(PdfSubsetSettings, FacesRegisteredByKey29AreEmbedded) {
     ASSERT_EQ(kbClose(h), 0);
     expectCleanFile(out);
     std::vector<FontRow> fonts = listFonts(out);
-    // The subset, and the face that could not be embedded, written as the
-    // standard font of its widths.
+    // The subset, and a face nobody registered that has a standard font's
+    // widths, written as that standard font.
     ASSERT_EQ(fonts.size(), 2u);
     EXPECT_EQ(fonts[0].name, "IPAGothic");
     EXPECT_EQ(fonts[0].type, "TrueType");
@@ -888,8 +943,8 @@ TEST_F(PdfSubsetSettings, StarEmbedsTheFacesTextIsSetIn) {
     ASSERT_EQ(kbDrawText(h, 1000, 1000, 15000, 3000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
                          KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "Everything embedded"),
               0);
-    // A face without TrueType outlines is kept as a CID font, with the warning.
-    EXPECT_EQ(kbSetFont(h, kCffFace, 140, 0, 0, KB_FONT_NATURAL_WIDTH, 0), KB_WARN_PDF_FONT);
+    // A face that cannot be embedded is kept as a CID font, with the warning.
+    EXPECT_EQ(kbSetFont(h, kUnembeddableFace, 140, 0, 0, KB_FONT_NATURAL_WIDTH, 0), KB_WARN_PDF_FONT);
     ASSERT_EQ(kbDrawText(h, 1000, 4000, 15000, 6000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
                          KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, "Fallback"),
               0);

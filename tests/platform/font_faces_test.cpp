@@ -79,6 +79,10 @@ TEST(FontFaces, HomeFaceNamesMapToInstalledFamilies) {
         {u"Times New Roman", "Liberation Serif"},
         {u"Courier New", "Liberation Mono"},
         {u"Tahoma", "DejaVu Sans"},
+        {u"Verdana", "DejaVu Sans"},
+        {u"Segoe UI", "DejaVu Sans"},
+        {u"Century", "C059"},
+        {u"Century Gothic", "URW Gothic"},
         {u"arial", "Liberation Sans"},
         {u"DejaVu Serif", "DejaVu Serif"},
     };
@@ -406,6 +410,42 @@ TEST(FontFaces, MissingCharactersFallBackExceptPrivateUse) {
     SIZE sz{};
     ASSERT_TRUE(GetTextExtentPoint32A(f.dc, many.data(), static_cast<int>(many.size()), &sz));
     EXPECT_EQ(sz.cx, 100 * 2000);
+}
+
+// A character from another face keeps the line's bold and italic: the
+// other face's own bold or italic design where it has one, else its regular
+// one made bold and slanted.
+TEST(FontFaces, FallbackGlyphsKeepTheLinesStyles) {
+    struct Case {
+        const char *face;
+        int weight, italic;
+        char32_t c;
+        const char *family;
+        bool faceBold, faceItalic;   // the fallback face's own design
+        bool synthBold, synthItalic; // what is drawn onto it
+    } cases[] = {
+        {"Arial", 700, 0, U'\u8ACB', "IPAGothic", false, false, true, false},
+        {"Arial", 400, 1, U'\u8ACB', "IPAGothic", false, false, false, true},
+        {"Times New Roman", 700, 1, U'\u8ACB', "IPAMincho", false, false, true, true},
+        {"Century", 700, 0, U'\uFF76', "IPAMincho", false, false, true, false},
+        {"Arial", 700, 1, U'\u0531', "DejaVu Sans", true, true, false, false},
+        // The bold oblique design has no Arabic: the regular one, made so.
+        {"Arial", 700, 1, U'\u0645', "DejaVu Sans", false, false, true, true},
+        {"Arial", 400, 0, U'\u8ACB', "IPAGothic", false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        HFONT font = CreateFontA(-100, 0, 0, 0, c.weight, c.italic, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, c.face);
+        const std::vector<gdi::PlacedGlyph> g = placed(font, std::u32string(1, c.c));
+        ASSERT_EQ(g.size(), 1u);
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.weight) + (c.italic ? " italic" : ""));
+        EXPECT_EQ(g[0].face->family, c.family);
+        EXPECT_NE(g[0].glyph, 0u);
+        EXPECT_EQ(g[0].face->bold, c.faceBold);
+        EXPECT_EQ(g[0].face->italic, c.faceItalic);
+        EXPECT_EQ(g[0].synthBold, c.synthBold);
+        EXPECT_EQ(g[0].synthItalic, c.synthItalic);
+        DeleteObject(font);
+    }
 }
 
 } // namespace

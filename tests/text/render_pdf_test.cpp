@@ -57,21 +57,10 @@ TEST_F(RenderPdf, AlignedLinesAndWholeClusters) {
     EXPECT_NEAR(r->xMax, right, 1.5);
     EXPECT_NEAR((m->xMin + m->xMax) / 2, (left + right) / 2, 1.5);
     EXPECT_LT(l->yMax, r->yMin + 0.5);
-    ASSERT_NE(find("\xE3\x81\x8B"), nullptr); // the kana, in UTF-8
-    // Its mark is shown too, right after it: the page content read by qpdf.
-    const std::string qdf = (dir / "q.pdf").string();
-    ASSERT_EQ(std::system(("qpdf --qdf --object-streams=disable '" + out + "' '" + qdf + "'").c_str()), 0);
-    FILE *f = std::fopen(qdf.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::string content;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
-    std::fclose(f);
-    const size_t mark = content.find("<3099>Tj"), x = content.find("<0058>Tj");
-    ASSERT_NE(mark, std::string::npos);
-    ASSERT_NE(x, std::string::npos);
-    EXPECT_LT(mark, x);
+    // The kana, in UTF-8, and its mark shown too, right after it.
+    const Word *kana = find("\xE3\x81\x8B");
+    ASSERT_NE(kana, nullptr);
+    EXPECT_EQ(kana->text, "\xE3\x81\x8B\xE3\x82\x99X");
 }
 
 } // namespace

@@ -21,13 +21,27 @@ SavedSurfaceColours saveSurfaceColours(int32_t handle);
 void restoreSurfaceColours(int32_t handle, win::HDC dc, const SavedSurfaceColours &saved);
 
 // The object's box and margins (0.01 mm) and its work size in effect dots.
+// A box too large for an effect picture at the job's effect resolution
+// lowers that resolution while the box lives (the effect drawer's call):
+// the effect is worked out at the lower one and placed at the output's.
 struct EffectBox {
     int32_t x = 0, y = 0, w = 0, h = 0, mx = 0, my = 0;
     int32_t W = 0, H = 0;
+
+    EffectBox() = default;
+    EffectBox(const EffectBox &) = delete;
+    EffectBox &operator=(const EffectBox &) = delete;
+    ~EffectBox();
+    void lowerResolution(JobContext &job, int32_t dpi);
+
+private:
+    JobContext *job_ = nullptr;
+    int32_t savedResolution_ = 0, savedUnitsPerDot_ = 0;
 };
 // objectBounds and objectMargins at the effect resolution and zoom; the
 // size grown by `growPercent` before the work size is taken. False when
-// the work size is empty or too large for an effect picture.
+// the work size is empty, or too large even at a lower resolution (the
+// drawing call then reports an effect left out).
 bool effectBox(int32_t handle, DrawObject &object, EffectBox &box, int32_t growPercent = 100);
 
 // Draws the object into a work surface at the box's margins with pass

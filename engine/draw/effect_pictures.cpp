@@ -441,6 +441,11 @@ void blendDarken(int32_t percent, int32_t w, int32_t h, const uint8_t *source, u
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t *s = source + stride * static_cast<size_t>(y);
         uint8_t *t = target + stride * static_cast<size_t>(y);
+        if (k == 0) {
+            // The darker of each channel; white leaves the target as it is.
+            for (size_t i = 0; i < 3 * static_cast<size_t>(w); ++i) t[i] = std::min(t[i], s[i]);
+            continue;
+        }
         for (int32_t x = 0; x < w; ++x) {
             if (isWhite(s + 3 * x)) continue;
             for (int c = 0; c < 3; ++c) {
@@ -619,6 +624,25 @@ constexpr int32_t SMOOTH_REACH = 2;
 
 } // namespace
 
+AreaPart smoothingPart(const AreaPart &band, int32_t width, int32_t height) {
+    return {std::max(band.left - SMOOTH_REACH, 0), std::max(band.top - SMOOTH_REACH, 0),
+            std::min(band.right + SMOOTH_REACH, width), std::min(band.bottom + SMOOTH_REACH, height)};
+}
+
+bool compositeEffectBand(int32_t handle, HDC pageDc, int32_t x, int32_t y, const EffectPicture &colour,
+                         const EffectPicture &maskPicture, const AreaPart &worked, const AreaPart &band) {
+    EffectPicture background, written;
+    const int32_t wx = saturateToInt32(int64_t{x} + worked.left);
+    const int32_t wy = saturateToInt32(int64_t{y} + worked.top);
+    if (!readPageArea(handle, wx, wy, worked.width(), worked.height(), background)) return false;
+    copyMaskedPixels(background.bits(), colour.bits(), maskPicture.bits(), worked.width(), worked.height());
+    smoothEdges(background.bits(), maskPicture.bits(), worked.width(), worked.height());
+    if (!innerPart(handle, background, worked, band, written)) return false;
+    writePageArea(handle, pageDc, saturateToInt32(int64_t{x} + band.left), saturateToInt32(int64_t{y} + band.top),
+                  written);
+    return true;
+}
+
 int32_t blendOntoPage(int32_t handle, HDC pageDc, int32_t percent, const POINT corners[3], HDC sourceDc,
                       int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height) {
     EffectPicture source;
@@ -651,25 +675,12 @@ int32_t compositeEffectImage(int32_t handle, HDC pageDc, const POINT corners[3],
     const bool resampled = picture.width() != width || picture.height() != height;
     if (!resampled && (maskPicture.width() != width || maskPicture.height() != height)) return 0;
     const int32_t x = corners[0].x, y = corners[0].y;
-    const AreaPart whole{0, 0, width, height};
-    const AreaPart onPage = visibleAreaPart(handle, x, y, width, height);
-    // Each band is worked with the dots its edge smoothing looks at around
-    // it; only the band itself is written.
-    for (const AreaPart &band : areaBands(onPage)) {
-        const AreaPart worked{std::max(band.left - SMOOTH_REACH, 0), std::max(band.top - SMOOTH_REACH, 0),
-                              std::min(band.right + SMOOTH_REACH, whole.right),
-                              std::min(band.bottom + SMOOTH_REACH, whole.bottom)};
-        EffectPicture colour, mask, background, written;
+    for (const AreaPart &band : areaBands(visibleAreaPart(handle, x, y, width, height))) {
+        const AreaPart worked = smoothingPart(band, width, height);
+        EffectPicture colour, mask;
         if (!stretchedBand(handle, maskPicture, width, height, worked, BLACKONWHITE, mask)) return 0;
         if (!stretchedBand(handle, picture, width, height, worked, HALFTONE, colour)) return 0;
-        const int32_t wx = saturateToInt32(int64_t{x} + worked.left);
-        const int32_t wy = saturateToInt32(int64_t{y} + worked.top);
-        if (!readPageArea(handle, wx, wy, worked.width(), worked.height(), background)) return 0;
-        copyMaskedPixels(background.bits(), colour.bits(), mask.bits(), worked.width(), worked.height());
-        smoothEdges(background.bits(), mask.bits(), worked.width(), worked.height());
-        if (!innerPart(handle, background, worked, band, written)) return 0;
-        writePageArea(handle, pageDc, saturateToInt32(int64_t{x} + band.left),
-                      saturateToInt32(int64_t{y} + band.top), written);
+        if (!compositeEffectBand(handle, pageDc, x, y, colour, mask, worked, band)) return 0;
     }
     return 1;
 }

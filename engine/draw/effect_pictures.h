@@ -204,6 +204,16 @@ int32_t compositeEffectImage(int32_t handle, win::HDC pageDc, const win::POINT c
                              const EffectPicture &picture, const EffectPicture &maskPicture, int32_t width,
                              int32_t height);
 
+// A band of a width x height area grown by the dots the edge smoothing
+// looks at around each dot (within the area).
+AreaPart smoothingPart(const AreaPart &band, int32_t width, int32_t height);
+// One band of a masked composite of an area at (x, y): `colour` and
+// `maskPicture` hold the `worked` part of it (smoothingPart of the band);
+// the page takes them as compositeEffectImage says, and only `band` is
+// written. False when memory runs out or the page cannot be read back.
+bool compositeEffectBand(int32_t handle, win::HDC pageDc, int32_t x, int32_t y, const EffectPicture &colour,
+                         const EffectPicture &maskPicture, const AreaPart &worked, const AreaPart &band);
+
 // The corners of a width x height box at (x, y).
 inline void boxCorners(int32_t x, int32_t y, int32_t width, int32_t height, win::POINT corners[3]) {
     corners[0] = {x, y};

@@ -295,6 +295,7 @@ int32_t drawBevelled(int32_t handle, HDC drawDc, HBRUSH fillBrush, int32_t left,
     // starts at the band.
     POINT origin{0, 0};
     GetBrushOrgEx(drawDc, &origin);
+    MaskedCompositeBands composite(handle, drawDc, left, top);
     for (const AreaPart &band : areaBands(visibleAreaPart(handle, left, top, w, h))) {
         const AreaPart worked = masked ? smoothingPart(band, w, h) : band;
         const POINT at{saturateToInt32(int64_t{left} + worked.left), saturateToInt32(int64_t{top} + worked.top)};
@@ -310,7 +311,7 @@ int32_t drawBevelled(int32_t handle, HDC drawDc, HBRUSH fillBrush, int32_t left,
             bevelBoxPart(zones.depth, zones.band, fx.bevelKind, fx.bevelStrength, shape.cornerBits, w, h, worked,
                          picture.bits());
         if (masked) {
-            if (!compositeEffectBand(handle, drawDc, left, top, picture, mask, worked, band)) return -1;
+            if (!composite.put(picture, mask, worked, band)) return -1;
         } else {
             devStretchDIBits(handle, drawDc, at.x, at.y, picture.width(), picture.height(), 0, 0, picture.width(),
                              picture.height(), picture.bits(), picture.info(), DIB_RGB_COLORS, SRCCOPY);

@@ -70,12 +70,15 @@ bool effectBox(int32_t handle, DrawObject &object, EffectBox &box, int32_t growP
     // Too large for a picture: a lower resolution in proportion, a little
     // lower again while the margins keep it too large. Only figures given
     // in 0.01 mm can be redrawn so; polygon points come in effect dots.
+    // It never goes below EFFECT_MIN_DPI at the effect zoom: a box larger
+    // than any page would then still be too large, and is left out.
     const bool scalable = object.kind >= OBJECT_LINE && object.kind <= OBJECT_ARC;
+    const int64_t lowest = job->effectZoomPercent > 0 ? int64_t{EFFECT_MIN_DPI} * 100 / job->effectZoomPercent : 0;
     for (int tries = 0; scalable && !effectSizeOk(W, H) && W > 0 && H > 0 && tries < 8; ++tries) {
         const double byPixels = std::sqrt(double(EFFECT_MAX_PIXELS) / (double(W) * double(H)));
         const double bySide = double(EFFECT_MAX_SIDE) / double(std::max(W, H));
         const int32_t dpi = static_cast<int32_t>(job->effectResolution * std::min(byPixels, bySide) * 0.97);
-        if (dpi < 1 || dpi >= job->effectResolution) break;
+        if (dpi < std::max<int64_t>(lowest, 1) || dpi >= job->effectResolution) break;
         box.lowerResolution(*job, dpi);
         measureEffectBox(handle, *job, object, box, growPercent, &W, &H);
     }

@@ -20,6 +20,11 @@ SavedSurfaceColours saveSurfaceColours(int32_t handle);
 // Puts them back on the object's device context through the device layer.
 void restoreSurfaceColours(int32_t handle, win::HDC dc, const SavedSurfaceColours &saved);
 
+// An effect picture too large at the job's effect resolution is worked at
+// a lower one, but never at fewer dots per inch than this (at the effect
+// zoom).
+constexpr int32_t EFFECT_MIN_DPI = 72;
+
 // The object's box and margins (0.01 mm) and its work size in effect dots.
 // A box too large for an effect picture at the job's effect resolution
 // lowers that resolution while the box lives (the effect drawer's call):

@@ -443,7 +443,8 @@ void blendDarken(int32_t percent, int32_t w, int32_t h, const uint8_t *source, u
         uint8_t *t = target + stride * static_cast<size_t>(y);
         if (k == 0) {
             // The darker of each channel; white leaves the target as it is.
-            for (size_t i = 0; i < 3 * static_cast<size_t>(w); ++i) t[i] = std::min(t[i], s[i]);
+            const size_t n = 3 * static_cast<size_t>(w);
+            for (size_t i = 0; i < n; ++i) t[i] = s[i] < t[i] ? s[i] : t[i];
             continue;
         }
         for (int32_t x = 0; x < w; ++x) {
@@ -629,17 +630,30 @@ AreaPart smoothingPart(const AreaPart &band, int32_t width, int32_t height) {
             std::min(band.right + SMOOTH_REACH, width), std::min(band.bottom + SMOOTH_REACH, height)};
 }
 
-bool compositeEffectBand(int32_t handle, HDC pageDc, int32_t x, int32_t y, const EffectPicture &colour,
-                         const EffectPicture &maskPicture, const AreaPart &worked, const AreaPart &band) {
+MaskedCompositeBands::MaskedCompositeBands(int32_t handle, HDC pageDc, int32_t x, int32_t y)
+    : handle_(handle), pageDc_(pageDc), x_(x), y_(y) {}
+
+bool MaskedCompositeBands::put(const EffectPicture &colour, const EffectPicture &maskPicture,
+                               const AreaPart &worked, const AreaPart &band) {
     EffectPicture background, written;
-    const int32_t wx = saturateToInt32(int64_t{x} + worked.left);
-    const int32_t wy = saturateToInt32(int64_t{y} + worked.top);
-    if (!readPageArea(handle, wx, wy, worked.width(), worked.height(), background)) return false;
+    const int32_t wx = saturateToInt32(int64_t{x_} + worked.left);
+    const int32_t wy = saturateToInt32(int64_t{y_} + worked.top);
+    if (!readPageArea(handle_, wx, wy, worked.width(), worked.height(), background)) return false;
+    // The rows above the band were written by the band before: they take
+    // back what the page held, which the smoothing looks at.
+    const size_t rowBytes = 3 * static_cast<size_t>(worked.width());
+    for (int32_t y = std::max(worked.top, kept_.top); y < std::min(band.top, kept_.bottom); ++y)
+        if (kept_.left == worked.left && kept_.right == worked.right)
+            std::memcpy(background.bits() + background.stride() * static_cast<size_t>(y - worked.top),
+                        keptRows_.bits() + keptRows_.stride() * static_cast<size_t>(y - kept_.top), rowBytes);
+    // And this band's last rows, as the page holds them, for the next band.
+    kept_ = AreaPart{worked.left, std::max(band.bottom - SMOOTH_REACH, worked.top), worked.right, band.bottom};
+    if (!innerPart(handle_, background, worked, kept_, keptRows_)) return false;
     copyMaskedPixels(background.bits(), colour.bits(), maskPicture.bits(), worked.width(), worked.height());
     smoothEdges(background.bits(), maskPicture.bits(), worked.width(), worked.height());
-    if (!innerPart(handle, background, worked, band, written)) return false;
-    writePageArea(handle, pageDc, saturateToInt32(int64_t{x} + band.left), saturateToInt32(int64_t{y} + band.top),
-                  written);
+    if (!innerPart(handle_, background, worked, band, written)) return false;
+    writePageArea(handle_, pageDc_, saturateToInt32(int64_t{x_} + band.left),
+                  saturateToInt32(int64_t{y_} + band.top), written);
     return true;
 }
 
@@ -675,12 +689,13 @@ int32_t compositeEffectImage(int32_t handle, HDC pageDc, const POINT corners[3],
     const bool resampled = picture.width() != width || picture.height() != height;
     if (!resampled && (maskPicture.width() != width || maskPicture.height() != height)) return 0;
     const int32_t x = corners[0].x, y = corners[0].y;
+    MaskedCompositeBands bands(handle, pageDc, x, y);
     for (const AreaPart &band : areaBands(visibleAreaPart(handle, x, y, width, height))) {
         const AreaPart worked = smoothingPart(band, width, height);
         EffectPicture colour, mask;
         if (!stretchedBand(handle, maskPicture, width, height, worked, BLACKONWHITE, mask)) return 0;
         if (!stretchedBand(handle, picture, width, height, worked, HALFTONE, colour)) return 0;
-        if (!compositeEffectBand(handle, pageDc, x, y, colour, mask, worked, band)) return 0;
+        if (!bands.put(colour, mask, worked, band)) return 0;
     }
     return 1;
 }

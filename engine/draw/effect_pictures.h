@@ -207,12 +207,26 @@ int32_t compositeEffectImage(int32_t handle, win::HDC pageDc, const win::POINT c
 // A band of a width x height area grown by the dots the edge smoothing
 // looks at around each dot (within the area).
 AreaPart smoothingPart(const AreaPart &band, int32_t width, int32_t height);
-// One band of a masked composite of an area at (x, y): `colour` and
-// `maskPicture` hold the `worked` part of it (smoothingPart of the band);
-// the page takes them as compositeEffectImage says, and only `band` is
-// written. False when memory runs out or the page cannot be read back.
-bool compositeEffectBand(int32_t handle, win::HDC pageDc, int32_t x, int32_t y, const EffectPicture &colour,
-                         const EffectPicture &maskPicture, const AreaPart &worked, const AreaPart &band);
+// A masked composite of an area at (x, y) put on the page band by band,
+// top down: for each band `colour` and `maskPicture` hold the `worked` part
+// of the area (smoothingPart of the band); the page takes them as
+// compositeEffectImage says and only the band is written. The page rows
+// the smoothing looks at above a band are kept as they were before the
+// band above them was written, so the bands join as the whole would.
+class MaskedCompositeBands {
+public:
+    MaskedCompositeBands(int32_t handle, win::HDC pageDc, int32_t x, int32_t y);
+    // False when memory runs out or the page cannot be read back.
+    bool put(const EffectPicture &colour, const EffectPicture &maskPicture, const AreaPart &worked,
+             const AreaPart &band);
+
+private:
+    int32_t handle_;
+    win::HDC pageDc_;
+    int32_t x_, y_;
+    AreaPart kept_;
+    EffectPicture keptRows_;
+};
 
 // The corners of a width x height box at (x, y).
 inline void boxCorners(int32_t x, int32_t y, int32_t width, int32_t height, win::POINT corners[3]) {

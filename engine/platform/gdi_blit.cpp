@@ -163,23 +163,30 @@ bool copyNearest(BitmapRecord &dest, RECT c, RECT d, const Source &src, const st
     const bool fromDib = !src.bitmap && src.bits && src.indices.empty() && src.dib.compression == BI_RGB &&
                          (src.dib.bitsPerPixel == 24 || src.dib.bitsPerPixel == 32);
     if (!fromBitmap && !fromDib) return false;
-    for (int x = c.left; x < c.right; ++x)
-        if (xs[static_cast<size_t>(x - d.left)].count != 1) return false;
+    // Each column's source byte offset (-1 off the source).
+    std::vector<long long> offsets;
+    const int bytes = fromDib ? src.dib.bitsPerPixel / 8 : 4;
+    for (int x = c.left; x < c.right; ++x) {
+        const Span &span = xs[static_cast<size_t>(x - d.left)];
+        if (span.count != 1) return false;
+        offsets.push_back(span.first >= 0 && span.first < src.width ? static_cast<long long>(span.first) * bytes
+                                                                      : -1);
+    }
     for (int y = c.top; y < c.bottom; ++y)
         if (ys[static_cast<size_t>(y - d.top)].count != 1) return false;
-    const int bytes = fromDib ? src.dib.bitsPerPixel / 8 : 4;
+    const long long *offset = offsets.data();
+    const int columns = c.right - c.left;
     for (int y = c.top; y < c.bottom; ++y) {
         const int sy = ys[static_cast<size_t>(y - d.top)].first;
         if (sy < 0 || sy >= src.height) continue;
         const uint8_t *row =
             fromBitmap ? reinterpret_cast<const uint8_t *>(colourRow(*src.bitmap, sy))
                        : src.bits + src.dib.stride * static_cast<size_t>(src.dib.topDown ? sy : src.dib.height - 1 - sy);
-        uint32_t *out = colourRow(dest, y);
-        for (int x = c.left; x < c.right; ++x) {
-            const int sx = xs[static_cast<size_t>(x - d.left)].first;
-            if (sx < 0 || sx >= src.width) continue;
-            const uint8_t *p = row + static_cast<size_t>(sx) * bytes;
-            out[x] = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+        uint32_t *out = colourRow(dest, y) + c.left;
+        for (int k = 0; k < columns; ++k) {
+            if (offset[k] < 0) continue;
+            const uint8_t *p = row + offset[k];
+            out[k] = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
         }
     }
     return true;

@@ -594,7 +594,15 @@ BOOL blitFromDrawDc(int32_t handle, HDC dest, int x, int y, int width, int heigh
 void blitPageRectToPrinter(int32_t handle, int x, int y, int width, int height) {
     JobContext *j = liveJob(handle);
     if (!j || !isPrinter(*j) || j->directMode || !j->pageBitmapDc) return;
-    BitBlt(j->outputDc, x, y, width, height, j->pageBitmapDc, x, y, SRCCOPY);
+    // The page bitmap holds nothing outside itself: only the part of the box
+    // on it is copied (and kept by the printer until the page ends).
+    const long long left = std::max<long long>(x, 0), top = std::max<long long>(y, 0);
+    const long long right = std::min<long long>(static_cast<long long>(x) + width, j->pageBitmapWidth);
+    const long long bottom = std::min<long long>(static_cast<long long>(y) + height, j->pageBitmapHeight);
+    if (right <= left || bottom <= top) return;
+    BitBlt(j->outputDc, static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+           static_cast<int>(bottom - top), j->pageBitmapDc, static_cast<int>(left), static_cast<int>(top),
+           SRCCOPY);
 }
 
 // ---- accessors ----

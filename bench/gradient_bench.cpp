@@ -12,15 +12,12 @@
 // bitmap.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +28,7 @@
 #include "kbrapi101.h"
 #include "platform/win.h"
 #include "ratio_reporter.h"
+#include "support/child_peak.h"
 #include "support/form_builder.h"
 
 namespace fs = std::filesystem;
@@ -161,59 +159,23 @@ BENCHMARK(BM_EngineGradientBrush)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_EngineGradientBody)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CairoRadialGradient)->Unit(benchmark::kMillisecond);
 
-int64_t statusKb(const char *field) {
-    std::FILE *f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    int64_t kb = -1;
-    const size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, n) == 0) kb = std::strtoll(line + n, nullptr, 10);
-    std::fclose(f);
-    return kb;
-}
-
 // One drawing call in a child process: how far the peak resident memory
-// rose above what the process held before it (VmHWM reset to VmRSS), in
-// bytes; -1 when it could not be measured.
+// rose above what the process held before it, in bytes; -1 when it could
+// not be measured.
 double peakGrowthOfOneDrawing(int16_t backgroundMode) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        double growth = -1;
-        {
-            Folder folder;
-            PrinterPage page(folder.path, writeForm(folder.path, backgroundMode));
-            std::FILE *reset = std::fopen("/proc/self/clear_refs", "w");
-            if (page.ok() && reset) {
-                std::fputs("5", reset);
-                std::fclose(reset);
-                const int64_t before = statusKb("VmRSS:");
-                const bool drawn = page.draw();
-                const int64_t peak = statusKb("VmHWM:");
-                if (drawn && before > 0 && peak > 0) growth = double(peak - before) * 1024;
-            }
-        }
-        const ssize_t written = write(fds[1], &growth, sizeof growth);
-        _exit(written == sizeof growth ? 0 : 1);
-    }
-    close(fds[1]);
-    double growth = -1;
-    if (child < 0 || read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
-    close(fds[0]);
-    if (child > 0) waitpid(child, nullptr, 0);
-    return growth;
+    Folder folder; // made and removed here, used by the child
+    std::unique_ptr<PrinterPage> page;
+    const childpeak::Cost cost = childpeak::run(
+        [&] { page = std::make_unique<PrinterPage>(folder.path, writeForm(folder.path, backgroundMode)); },
+        [&] { return page->ok() && page->draw() ? 0 : -1; });
+    if (!cost.exited || cost.result != 0) return -1;
+    return double(cost.peakGrowthKb) * 1024;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    const std::map<std::string, double> &seconds = reporter.seconds;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::map<std::string, double> seconds = runWithRatios(&argc, argv);
     const auto cairo = seconds.find("BM_CairoRadialGradient");
     struct Run {
         const char *name, *what;
@@ -231,6 +193,5 @@ int main(int argc, char **argv) {
                     ms, kTargetMs, ms <= kTargetMs ? "met" : "NOT met", pages, kTargetPageBitmaps,
                     pages >= 0 && pages <= kTargetPageBitmaps + kMeasureSlack ? "met" : "NOT met");
     }
-    benchmark::Shutdown();
     return 0;
 }

@@ -96,6 +96,21 @@ private:
 
 enum class Side { Interior, Top, Bottom, Left, Right };
 
+// Each pixel of the picture of `part` (of a larger figure) relit with the
+// tone toneOf(x, y, grey, tones) gives at its place in the figure.
+template <class ToneOf> void relightPart(const AreaPart &part, uint8_t *picture, ToneOf toneOf) {
+    const size_t stride = stride24(part.width());
+    Relighter relight;
+    GreyTones tones;
+    for (int32_t y = part.top; y < part.bottom; ++y)
+        for (int32_t x = part.left; x < part.right; ++x) {
+            uint8_t *p = picture + stride * static_cast<size_t>(y - part.top) +
+                         3 * static_cast<size_t>(x - part.left);
+            const int32_t grey = tones.grey(p);
+            relight(p, toneOf(x, y, grey, tones));
+        }
+}
+
 } // namespace
 
 int32_t directionTone(int32_t corner, int32_t base, int32_t dx, int32_t dy, int32_t strength, int32_t grey) {
@@ -143,74 +158,68 @@ void bevelBoxPixels(int32_t D, int32_t A, int32_t kind, int32_t strength, int32_
 void bevelBoxPart(int32_t D, int32_t A, int32_t kind, int32_t strength, int32_t bits, int32_t w, int32_t h,
                   const AreaPart &part, uint8_t *picture) {
     const Zones z = zonesOf(D, A, kind);
-    const size_t stride = stride24(part.width());
     struct Corner {
         int32_t bit, index;
     };
     // Tested in this order; a later match replaces an earlier one.
     static constexpr Corner CORNERS[4] = {{1, 1}, {4, 2}, {2, 3}, {8, 4}};
-    Relighter relight;
-    GreyTones tones;
-    for (int32_t y = part.top; y < part.bottom; ++y)
-        for (int32_t x = part.left; x < part.right; ++x) {
-            uint8_t *p = picture + stride * static_cast<size_t>(y - part.top) + 3 * static_cast<size_t>(x - part.left);
-            const int32_t grey = tones.grey(p);
-            int32_t corner = 0, cx = 0, cy = 0;
-            for (const Corner &c : CORNERS) {
-                if (!(bits & c.bit)) continue;
-                const bool left = c.index <= 2, upper = c.index == 1 || c.index == 3;
-                const bool inX = left ? x <= D : x >= w - D;
-                const bool inY = upper ? y <= D : y >= h - D;
-                if (!inX || !inY) continue;
-                corner = c.index;
-                cx = left ? D : w - D;
-                cy = upper ? D : h - D;
+    relightPart(part, picture, [&](int32_t x, int32_t y, int32_t grey, const GreyTones &tones) {
+        int32_t corner = 0, cx = 0, cy = 0;
+        for (const Corner &c : CORNERS) {
+            if (!(bits & c.bit)) continue;
+            const bool left = c.index <= 2, upper = c.index == 1 || c.index == 3;
+            const bool inX = left ? x <= D : x >= w - D;
+            const bool inY = upper ? y <= D : y >= h - D;
+            if (!inX || !inY) continue;
+            corner = c.index;
+            cx = left ? D : w - D;
+            cy = upper ? D : h - D;
+        }
+        int32_t t;
+        if (corner != 0) {
+            const int32_t dx = x - cx, dy = y - cy;
+            const bool outer = !z.split || outsideCircle(z.m, dx, dy);
+            if (z.band && !outer && outsideCircle(z.l, dx, dy)) {
+                t = tones.flat();
+            } else {
+                const bool raised = outer ? outerRaised(kind) : innerRaised(kind);
+                t = directionTone(corner, raised ? BASE_RAISED : BASE_SUNKEN, dx, dy, strength, grey);
             }
-            int32_t t;
-            if (corner != 0) {
-                const int32_t dx = x - cx, dy = y - cy;
-                const bool outer = !z.split || outsideCircle(z.m, dx, dy);
-                if (z.band && !outer && outsideCircle(z.l, dx, dy)) {
+        } else {
+            Side side;
+            if (D < x && x < w - D && D < y && y < h - D) side = Side::Interior;
+            else if (y <= D && y < x && y < w - x) side = Side::Top;
+            else if (y >= h - D && y >= h - x && h - y < w - x) side = Side::Bottom;
+            else if (x > D) side = Side::Right;
+            else side = Side::Left;
+            if (side == Side::Interior) {
+                t = tones.flat();
+            } else {
+                bool outer = true, flat = false;
+                if (z.split) {
+                    switch (side) {
+                    case Side::Top: outer = y <= z.l, flat = !outer && y < z.m; break;
+                    case Side::Left: outer = x <= z.l, flat = !outer && x < z.m; break;
+                    case Side::Bottom: outer = y >= h - z.l, flat = !outer && y >= h - z.m; break;
+                    default: outer = x >= w - z.l, flat = !outer && x >= w - z.m; break;
+                    }
+                    flat = flat && z.band;
+                }
+                if (flat) {
                     t = tones.flat();
                 } else {
                     const bool raised = outer ? outerRaised(kind) : innerRaised(kind);
-                    t = directionTone(corner, raised ? BASE_RAISED : BASE_SUNKEN, dx, dy, strength, grey);
-                }
-            } else {
-                Side side;
-                if (D < x && x < w - D && D < y && y < h - D) side = Side::Interior;
-                else if (y <= D && y < x && y < w - x) side = Side::Top;
-                else if (y >= h - D && y >= h - x && h - y < w - x) side = Side::Bottom;
-                else if (x > D) side = Side::Right;
-                else side = Side::Left;
-                if (side == Side::Interior) {
-                    t = tones.flat();
-                } else {
-                    bool outer = true, flat = false;
-                    if (z.split) {
-                        switch (side) {
-                        case Side::Top: outer = y <= z.l, flat = !outer && y < z.m; break;
-                        case Side::Left: outer = x <= z.l, flat = !outer && x < z.m; break;
-                        case Side::Bottom: outer = y >= h - z.l, flat = !outer && y >= h - z.m; break;
-                        default: outer = x >= w - z.l, flat = !outer && x >= w - z.m; break;
-                        }
-                        flat = flat && z.band;
-                    }
-                    if (flat) {
-                        t = tones.flat();
-                    } else {
-                        const bool raised = outer ? outerRaised(kind) : innerRaised(kind);
-                        int32_t angle = side == Side::Top      ? 0
-                                        : side == Side::Right  ? 90
-                                        : side == Side::Bottom ? 180
-                                                               : 270;
-                        if (!raised) angle = (angle + 180) % 360;
-                        t = tone(angle, grey, strength);
-                    }
+                    int32_t angle = side == Side::Top      ? 0
+                                    : side == Side::Right  ? 90
+                                    : side == Side::Bottom ? 180
+                                                           : 270;
+                    if (!raised) angle = (angle + 180) % 360;
+                    t = tone(angle, grey, strength);
                 }
             }
-            relight(p, t);
         }
+        return t;
+    });
 }
 
 void bevelEllipsePixels(int32_t D, int32_t A, int32_t kind, int32_t strength, int32_t w, int32_t h,
@@ -221,26 +230,14 @@ void bevelEllipsePixels(int32_t D, int32_t A, int32_t kind, int32_t strength, in
 void bevelEllipsePart(int32_t D, int32_t A, int32_t kind, int32_t strength, int32_t w, int32_t h,
                       const AreaPart &part, uint8_t *picture) {
     const Zones z = zonesOf(D, A, kind);
-    const size_t stride = stride24(part.width());
-    Relighter relight;
-    GreyTones tones;
-    for (int32_t y = part.top; y < part.bottom; ++y)
-        for (int32_t x = part.left; x < part.right; ++x) {
-            uint8_t *p = picture + stride * static_cast<size_t>(y - part.top) + 3 * static_cast<size_t>(x - part.left);
-            const int32_t grey = tones.grey(p);
-            int32_t t;
-            if (insideEllipse(D, w, h, x, y)) {
-                t = tones.flat();
-            } else if (z.band && !insideEllipse(z.m, w, h, x, y) && insideEllipse(z.l, w, h, x, y)) {
-                t = tones.flat();
-            } else {
-                bool inner = false;
-                if (z.split) inner = z.band ? insideEllipse(z.m, w, h, x, y) : insideEllipse(D / 2, w, h, x, y);
-                const bool raised = inner ? innerRaised(kind) : outerRaised(kind);
-                t = directionTone(0, raised ? BASE_RAISED : BASE_SUNKEN, x - w / 2, y - h / 2, strength, grey);
-            }
-            relight(p, t);
-        }
+    relightPart(part, picture, [&](int32_t x, int32_t y, int32_t grey, const GreyTones &tones) {
+        if (insideEllipse(D, w, h, x, y)) return tones.flat();
+        if (z.band && !insideEllipse(z.m, w, h, x, y) && insideEllipse(z.l, w, h, x, y)) return tones.flat();
+        bool inner = false;
+        if (z.split) inner = z.band ? insideEllipse(z.m, w, h, x, y) : insideEllipse(D / 2, w, h, x, y);
+        const bool raised = inner ? innerRaised(kind) : outerRaised(kind);
+        return directionTone(0, raised ? BASE_RAISED : BASE_SUNKEN, x - w / 2, y - h / 2, strength, grey);
+    });
 }
 
 namespace {
@@ -298,23 +295,27 @@ int32_t drawBevelled(int32_t handle, HDC drawDc, HBRUSH fillBrush, int32_t left,
     MaskedCompositeBands composite(handle, drawDc, left, top);
     for (const AreaPart &band : areaBands(visibleAreaPart(handle, left, top, w, h))) {
         const AreaPart worked = masked ? smoothingPart(band, w, h) : band;
-        const POINT at{saturateToInt32(int64_t{left} + worked.left), saturateToInt32(int64_t{top} + worked.top)};
-        const POINT bandOrigin{saturateToInt32(int64_t{origin.x} - at.x), saturateToInt32(int64_t{origin.y} - at.y)};
+        const POINT at{saturateToInt32(int64_t{left} + worked.left),
+                       saturateToInt32(int64_t{top} + worked.top)};
+        const POINT bandOrigin{saturateToInt32(int64_t{origin.x} - at.x),
+                               saturateToInt32(int64_t{origin.y} - at.y)};
         EffectPicture mask, picture;
-        if (masked && !paintFigure(handle, worked, w, h, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), {0, 0},
-                                   shape, ellipse, false, mask))
+        if (masked && !paintFigure(handle, worked, w, h, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)),
+                                   {0, 0}, shape, ellipse, false, mask))
             return -1;
         if (!paintFigure(handle, worked, w, h, fillBrush, bandOrigin, shape, ellipse, true, picture)) return -1;
         if (ellipse)
-            bevelEllipsePart(zones.depth, zones.band, fx.bevelKind, fx.bevelStrength, w, h, worked, picture.bits());
+            bevelEllipsePart(zones.depth, zones.band, fx.bevelKind, fx.bevelStrength, w, h, worked,
+                             picture.bits());
         else
-            bevelBoxPart(zones.depth, zones.band, fx.bevelKind, fx.bevelStrength, shape.cornerBits, w, h, worked,
-                         picture.bits());
+            bevelBoxPart(zones.depth, zones.band, fx.bevelKind, fx.bevelStrength, shape.cornerBits, w, h,
+                         worked, picture.bits());
         if (masked) {
             if (!composite.put(picture, mask, worked, band)) return -1;
         } else {
-            devStretchDIBits(handle, drawDc, at.x, at.y, picture.width(), picture.height(), 0, 0, picture.width(),
-                             picture.height(), picture.bits(), picture.info(), DIB_RGB_COLORS, SRCCOPY);
+            devStretchDIBits(handle, drawDc, at.x, at.y, picture.width(), picture.height(), 0, 0,
+                             picture.width(), picture.height(), picture.bits(), picture.info(), DIB_RGB_COLORS,
+                             SRCCOPY);
         }
     }
     growRasterBox(handle, left, top, w, h, 0);

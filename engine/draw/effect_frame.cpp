@@ -51,7 +51,8 @@ namespace {
 void measureEffectBox(int32_t handle, const JobContext &job, DrawObject &object, EffectBox &box,
                       int32_t growPercent, int64_t *W, int64_t *H) {
     objectBounds(handle, object, &box.x, &box.y, &box.w, &box.h);
-    objectMargins(handle, object, &box.w, &box.h, &box.mx, &box.my, job.effectResolution, job.effectZoomPercent);
+    objectMargins(handle, object, &box.w, &box.h, &box.mx, &box.my, job.effectResolution,
+                  job.effectZoomPercent);
     if (growPercent != 100) {
         box.w = saturateToInt32(int64_t{box.w} * growPercent / 100);
         box.h = saturateToInt32(int64_t{box.h} * growPercent / 100);
@@ -73,7 +74,8 @@ bool effectBox(int32_t handle, DrawObject &object, EffectBox &box, int32_t growP
     // It never goes below EFFECT_MIN_DPI at the effect zoom: a box larger
     // than any page would then still be too large, and is left out.
     const bool scalable = object.kind >= OBJECT_LINE && object.kind <= OBJECT_ARC;
-    const int64_t lowest = job->effectZoomPercent > 0 ? int64_t{EFFECT_MIN_DPI} * 100 / job->effectZoomPercent : 0;
+    const int64_t lowest = job->effectZoomPercent > 0 ? int64_t{EFFECT_MIN_DPI} * 100 / job->effectZoomPercent
+                                                      : 0;
     for (int tries = 0; scalable && !effectSizeOk(W, H) && W > 0 && H > 0 && tries < 8; ++tries) {
         const double byPixels = std::sqrt(double(EFFECT_MAX_PIXELS) / (double(W) * double(H)));
         const double bySide = double(EFFECT_MAX_SIDE) / double(std::max(W, H));

@@ -40,9 +40,12 @@ int channel(int32_t colour, int shift) { return (colour >> shift) & 0xFF; }
 // The colour at `step` of `steps` from `start` to `end` (0x00BBGGRR) as a
 // pixel word 0x00RRGGBB.
 uint32_t wordAt(int32_t start, int32_t end, int step, int steps) {
-    const uint32_t b = static_cast<uint32_t>(interpolateChannel(channel(start, 16), channel(end, 16), step, steps));
-    const uint32_t g = static_cast<uint32_t>(interpolateChannel(channel(start, 8), channel(end, 8), step, steps));
-    const uint32_t r = static_cast<uint32_t>(interpolateChannel(channel(start, 0), channel(end, 0), step, steps));
+    const uint32_t b =
+        static_cast<uint32_t>(interpolateChannel(channel(start, 16), channel(end, 16), step, steps));
+    const uint32_t g =
+        static_cast<uint32_t>(interpolateChannel(channel(start, 8), channel(end, 8), step, steps));
+    const uint32_t r =
+        static_cast<uint32_t>(interpolateChannel(channel(start, 0), channel(end, 0), step, steps));
     return r << 16 | g << 8 | b;
 }
 
@@ -57,7 +60,8 @@ public:
         for (size_t k = 0; k < words_.size(); ++k) words_[k] = wordAt(start, end, static_cast<int>(k), steps);
     }
     uint32_t at(int64_t step) const {
-        return words_[static_cast<size_t>(std::clamp<int64_t>(step, 0, static_cast<int64_t>(words_.size()) - 1))];
+        return words_[static_cast<size_t>(
+            std::clamp<int64_t>(step, 0, static_cast<int64_t>(words_.size()) - 1))];
     }
 
 private:
@@ -175,12 +179,13 @@ private:
         const bool fromTopLeft = style_ == GRADIENT_DIAGONAL_TOP_LEFT;
         for (int j : cols_) term_.push_back((fromTopLeft ? j : w_ - 1 - j) * 1000 / w_);
         const Ramp ramp(start, end, variation_ <= 2 ? 2000 : 1000);
-        for (int v = 0; v <= 2000; ++v) byValue_.push_back(ramp.at(variation_ <= 2 || v <= 1000 ? v : 2000 - v));
+        for (int v = 0; v <= 2000; ++v)
+            byValue_.push_back(ramp.at(variation_ <= 2 || v <= 1000 ? v : 2000 - v));
     }
     void prepareCorner(int32_t c1, int32_t c2) {
         if (!(paints_ = variation_ >= 1 && variation_ <= 4)) return;
-        forward_ = Ramp(c1, c2, h_);   // along the rows
-        backward_ = Ramp(c1, c2, w_);  // along the columns
+        forward_ = Ramp(c1, c2, h_);  // along the rows
+        backward_ = Ramp(c1, c2, w_); // along the columns
         for (int j : cols_) {
             term_.push_back(j * 1000 / w_);
             term2_.push_back((w_ - 1 - j) * 1000 / w_);
@@ -407,7 +412,8 @@ win::HBRUSH createGradientBrush(int32_t handle, win::HDC dc, int32_t width, int3
     if (!job) return nullptr;
     pictureSize(job->gradient.style, &width, &height);
     if (width <= 0 || height <= 0) return nullptr;
-    win::HBRUSH brush = paintedGradientBrush(handle, job->gradient, width, height, AreaPart{0, 0, width, height});
+    win::HBRUSH brush =
+        paintedGradientBrush(handle, job->gradient, width, height, AreaPart{0, 0, width, height});
     if (brush) devSetStretchBltMode(handle, dc, win::HALFTONE);
     return brush;
 }

@@ -170,7 +170,7 @@ bool copyNearest(BitmapRecord &dest, RECT c, RECT d, const Source &src, const st
         const Span &span = xs[static_cast<size_t>(x - d.left)];
         if (span.count != 1) return false;
         offsets.push_back(span.first >= 0 && span.first < src.width ? static_cast<long long>(span.first) * bytes
-                                                                      : -1);
+                                                                    : -1);
     }
     for (int y = c.top; y < c.bottom; ++y)
         if (ys[static_cast<size_t>(y - d.top)].count != 1) return false;
@@ -181,7 +181,8 @@ bool copyNearest(BitmapRecord &dest, RECT c, RECT d, const Source &src, const st
         if (sy < 0 || sy >= src.height) continue;
         const uint8_t *row =
             fromBitmap ? reinterpret_cast<const uint8_t *>(colourRow(*src.bitmap, sy))
-                       : src.bits + src.dib.stride * static_cast<size_t>(src.dib.topDown ? sy : src.dib.height - 1 - sy);
+                       : src.bits + src.dib.stride *
+                                        static_cast<size_t>(src.dib.topDown ? sy : src.dib.height - 1 - sy);
         uint32_t *out = colourRow(dest, y) + c.left;
         for (int k = 0; k < columns; ++k) {
             if (offset[k] < 0) continue;

@@ -311,8 +311,7 @@ uint32_t BrushTile::at(const DcState &s, int x, int y) const {
     if (argb.size() == 1) return argb[0];
     const int tx = wrapIndex(static_cast<long long>(x) - s.brushOrigin.x, width);
     const int ty = wrapIndex(static_cast<long long>(y) - s.brushOrigin.y, height);
-    if (colourPattern)
-        return 0xFF000000u | colourRow(*const_cast<BitmapRecord *>(colourPattern), ty)[tx];
+    if (colourPattern) return 0xFF000000u | colourRow(*const_cast<BitmapRecord *>(colourPattern), ty)[tx];
     return argb[static_cast<size_t>(ty) * width + tx];
 }
 

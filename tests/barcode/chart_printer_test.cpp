@@ -40,9 +40,21 @@ fb::Form pieForm(int type) {
     fb::Section s;
     s.name = "MAIN";
     s.paperCode = 5; // A4
-    const std::vector<std::string> fields = {
-        "PIE", std::to_string(type), "2", "4", "2", "4", "2", "4", "0", "100", "20", "0", "", "2", "North", "3",
-        "1",   "0",                  "0", "0", "0", "South", "5", "1", "0", "0", "0", "0", "0"};
+    const std::vector<std::string> fields = {"PIE",   std::to_string(type),
+                                             "2",     "4",
+                                             "2",     "4",
+                                             "2",     "4",
+                                             "0",     "100",
+                                             "20",    "0",
+                                             "",      "2",
+                                             "North", "3",
+                                             "1",     "0",
+                                             "0",     "0",
+                                             "0",     "South",
+                                             "5",     "1",
+                                             "0",     "0",
+                                             "0",     "0",
+                                             "0"};
     auto twips = [](int32_t mm100) { return mm100 * 1440 / 2540; };
     s.items = {fb::big(BIG_SUB_CHART, false, tabbed(fields))
                    .i32(BIG_X, twips(BOX_X))
@@ -120,8 +132,8 @@ protected:
     // The chart on the open page: by kbDrawGraph, or the form's item.
     void draw(int32_t h, int type, bool formItem) {
         if (!formItem) {
-            ASSERT_EQ(kbDrawGraph(h, type, BOX_X, BOX_Y, BOX_W, BOX_H, "45,30,25", FONTS, "0,100,20,0,,1", SERIES,
-                                  nullptr),
+            ASSERT_EQ(kbDrawGraph(h, type, BOX_X, BOX_Y, BOX_W, BOX_H, "45,30,25", FONTS, "0,100,20,0,,1",
+                                  SERIES, nullptr),
                       0);
             return;
         }

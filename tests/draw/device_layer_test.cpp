@@ -531,7 +531,8 @@ TEST_F(DeviceLayerTest, RasterDecisions) {
 
 TEST_F(DeviceLayerTest, PageBitmapLifetimeAndSize) {
     // Without a form: the printer's paper (A4 at 600 dpi).
-    const int paperW = GetDeviceCaps(printerDc, PHYSICALWIDTH), paperH = GetDeviceCaps(printerDc, PHYSICALHEIGHT);
+    const int paperW = GetDeviceCaps(printerDc, PHYSICALWIDTH),
+              paperH = GetDeviceCaps(printerDc, PHYSICALHEIGHT);
     ASSERT_EQ(paperW, 4961);
     ASSERT_EQ(paperH, 7016);
     const int32_t h = openJob(KB_KIND_PRINTER, 0, 0);

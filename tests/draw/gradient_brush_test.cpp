@@ -252,8 +252,8 @@ TEST_F(GradientBrushJob, ABoxReachingPastThePagePaintsTheGradientOnlyWhereThePag
     const int w = right - left + 1, hh = bottom - top + 1;
     const std::vector<uint8_t> fx = effects(1);
     resetEffectBudget(h);
-    win::HBRUSH brush = selectItemBrush(h, dc, fx.data(), GRADIENT_ELLIPTIC, 0, WHITE, left, top, right, bottom, 0,
-                                        job->outputDpi, job->zoom);
+    win::HBRUSH brush = selectItemBrush(h, dc, fx.data(), GRADIENT_ELLIPTIC, 0, WHITE, left, top, right, bottom,
+                                        0, job->outputDpi, job->zoom);
     ASSERT_NE(brush, nullptr);
     // The picture is the page's part of the box, counted as effect work.
     EXPECT_EQ(job->effectWorkSpent, int64_t{pageW} * pageH * EFFECT_WORK_PER_PAGE_PIXEL);
@@ -263,8 +263,12 @@ TEST_F(GradientBrushJob, ABoxReachingPastThePagePaintsTheGradientOnlyWhereThePag
     const Raster r = pageOf(h);
     std::vector<uint8_t> whole;
     ASSERT_TRUE(makeGradientPicture(settings(GRADIENT_ELLIPTIC, 1), w, hh, whole));
-    for (auto [x, y] : {std::pair{0, 0}, {pageW - 1, 0}, {0, pageH - 1}, {pageW - 1, pageH - 1},
-                        {pageW / 2, pageH / 2}, {pageW / 3, 2 * pageH / 3}})
+    for (auto [x, y] : {std::pair{0, 0},
+                        {pageW - 1, 0},
+                        {0, pageH - 1},
+                        {pageW - 1, pageH - 1},
+                        {pageW / 2, pageH / 2},
+                        {pageW / 3, 2 * pageH / 3}})
         EXPECT_EQ(r.at(x, y), rgbOf(pixelOf(whole, y - top, x - left))) << x << "," << y;
 }
 

@@ -383,7 +383,8 @@ EffectPicture pageArea(const PageBitmap &page, int x, int y, int width, int heig
             if (px < 0 || py < 0 || px >= page.width || py >= page.height) continue; // stays white
             const uint32_t v = page.pixels[static_cast<size_t>(py) * page.width + px];
             uint8_t *p = area.bits() + area.stride() * r + 3 * c;
-            p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8), p[2] = static_cast<uint8_t>(v >> 16);
+            p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8),
+            p[2] = static_cast<uint8_t>(v >> 16);
         }
     return area;
 }

@@ -151,7 +151,8 @@ protected:
         std::string printedFile;
         std::function<std::string()> received;
     };
-    kbtest::Raster printedPage(const std::string &form, const PrinterRun &run, int dpi, int32_t *drawn = nullptr) {
+    kbtest::Raster printedPage(const std::string &form, const PrinterRun &run, int dpi,
+                               int32_t *drawn = nullptr) {
         const int32_t h = run.openJob();
         EXPECT_GT(h, 0) << kbGetOpenError();
         if (h <= 0) return {};
@@ -302,7 +303,8 @@ TEST_F(PrinterEffects, PageSizedGradientsAndShadowsAreDrawnOnA4AndA3) {
              gradient(box(0, 0, p.width, p.height, BLUE, GRADIENT_RADIAL_CODE, 0), YELLOW, BLUE, 2)
                  .i16(SHAPE2_BACKGROUND_MODE, BACKGROUND_TRANSPARENT)},
             {"shadowed box",
-             shadowed(box(0, 0, p.width - 900, p.height - 900, BLUE, FILL_SOLID_CODE, LIGHT_BLUE), 600, 0, DARK)},
+             shadowed(box(0, 0, p.width - 900, p.height - 900, BLUE, FILL_SOLID_CODE, LIGHT_BLUE), 600, 0,
+                      DARK)},
         };
         for (const Page &page : pages) {
             if (p.code == PAPER_A3 && page.what == "radial gradient body") continue;
@@ -313,8 +315,8 @@ TEST_F(PrinterEffects, PageSizedGradientsAndShadowsAreDrawnOnA4AndA3) {
             int32_t drawn = -1;
             const kbtest::Raster image = pageImage(form, name, &drawn);
             EXPECT_EQ(drawn, KB_OK);
-            const kbtest::Raster printed = printedPage(form, captured(name + ".pdf", static_cast<KBHDC>(-1)),
-                                                       PAGE_DPI / 4, &drawn);
+            const kbtest::Raster printed =
+                printedPage(form, captured(name + ".pdf", static_cast<KBHDC>(-1)), PAGE_DPI / 4, &drawn);
             EXPECT_EQ(drawn, KB_OK) << "drawn, not left out";
             expectSampledColours(image, printed, what);
         }

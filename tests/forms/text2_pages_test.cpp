@@ -744,7 +744,8 @@ TEST_F(Text2Pages, WarpedItemsWithHostileValues) {
     PrintSteps steps;
     steps.drawResult = KB_ERR_OUT_OF_MEMORY;
     for (const int32_t kind : {DEVICE_PNG, DEVICE_PDF}) {
-        const JobContext j = printed(kind, f, kind == DEVICE_PNG ? "hostile.png" : "hostile.pdf", FORM_ZOOM, steps);
+        const JobContext j =
+            printed(kind, f, kind == DEVICE_PNG ? "hostile.png" : "hostile.pdf", FORM_ZOOM, steps);
         EXPECT_LE(j.effectWorkSpent, EFFECT_CALL_BUDGET);
     }
 }

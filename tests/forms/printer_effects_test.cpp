@@ -290,19 +290,19 @@ TEST_F(PrinterEffects, PageSizedGradientsAndShadowsAreDrawnOnA4AndA3) {
     const Paper papers[] = {{"A4", PAPER_A4, 11906, 16838}, {"A3", PAPER_A3, 16838, 23811}};
     for (const Paper &p : papers) {
         struct Page {
-            std::string what;
+            std::string what, file;
             fb::Item item;
         };
         // A brush fill (opaque), a rasterised body (transparent, A4 only)
         // and a shadow, each the size of the page.
         const Page pages[] = {
-            {"radial gradient",
+            {"radial gradient", "brush",
              gradient(box(0, 0, p.width, p.height, BLUE, GRADIENT_RADIAL_CODE, 0), GREEN, 0xFF00FF)
                  .i16(SHAPE2_BACKGROUND_MODE, BACKGROUND_OPAQUE)},
-            {"radial gradient body",
+            {"radial gradient body", "body",
              gradient(box(0, 0, p.width, p.height, BLUE, GRADIENT_RADIAL_CODE, 0), YELLOW, BLUE, 2)
                  .i16(SHAPE2_BACKGROUND_MODE, BACKGROUND_TRANSPARENT)},
-            {"shadowed box",
+            {"shadowed box", "shadow",
              shadowed(box(0, 0, p.width - 900, p.height - 900, BLUE, FILL_SOLID_CODE, LIGHT_BLUE), 600, 0,
                       DARK)},
         };
@@ -310,7 +310,7 @@ TEST_F(PrinterEffects, PageSizedGradientsAndShadowsAreDrawnOnA4AndA3) {
             if (p.code == PAPER_A3 && page.what == "radial gradient body") continue;
             const std::string what = page.what + " on " + p.name;
             SCOPED_TRACE(what);
-            const std::string name = page.what.substr(0, 6) + p.name;
+            const std::string name = page.file + p.name;
             const std::string form = write(pageForm(p.code, p.width, p.height, {page.item}), name + ".frm");
             int32_t drawn = -1;
             const kbtest::Raster image = pageImage(form, name, &drawn);

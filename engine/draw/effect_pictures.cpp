@@ -551,20 +551,6 @@ bool readDcBitmap(HDC dc, int32_t width, int32_t height, EffectPicture &picture)
     return GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), picture.bits(), &info, DIB_RGB_COLORS) > 0;
 }
 
-} // namespace
-
-void stretchBitmapInto(int32_t handle, HDC dc, const POINT corners[3], HDC sourceDc, int32_t sourceWidth,
-                       int32_t sourceHeight) {
-    EffectPicture picture;
-    if (!readDcBitmap(sourceDc, sourceWidth, sourceHeight, picture)) return;
-    (void)handle;
-    SetStretchBltMode(dc, HALFTONE);
-    StretchDIBits(dc, corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[2].y - corners[0].y, 0,
-                  0, sourceWidth, sourceHeight, picture.bits(), picture.info(), DIB_RGB_COLORS, SRCCOPY);
-}
-
-namespace {
-
 // The page area at (x, y) read back into a work surface; false when there
 // is no page to read (the device cannot be read back) or no memory.
 bool readPageArea(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height, EffectPicture &out) {
@@ -642,8 +628,8 @@ bool MaskedCompositeBands::put(const EffectPicture &colour, const EffectPicture 
     // The rows above the band were written by the band before: they take
     // back what the page held, which the smoothing looks at.
     const size_t rowBytes = 3 * static_cast<size_t>(worked.width());
-    for (int32_t y = std::max(worked.top, kept_.top); y < std::min(band.top, kept_.bottom); ++y)
-        if (kept_.left == worked.left && kept_.right == worked.right)
+    if (kept_.left == worked.left && kept_.right == worked.right)
+        for (int32_t y = std::max(worked.top, kept_.top); y < std::min(band.top, kept_.bottom); ++y)
             std::memcpy(background.bits() + background.stride() * static_cast<size_t>(y - worked.top),
                         keptRows_.bits() + keptRows_.stride() * static_cast<size_t>(y - kept_.top), rowBytes);
     // And this band's last rows, as the page holds them, for the next band.

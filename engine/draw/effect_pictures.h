@@ -181,10 +181,6 @@ void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_
 // ---- onto the page ----
 
 // corners: top-left, top-right and bottom-left of the destination in dots.
-// The bitmap of sourceDc (sourceWidth x sourceHeight) stretched onto dc
-// (HALFTONE, SRCCOPY).
-void stretchBitmapInto(int32_t handle, win::HDC dc, const win::POINT corners[3], win::HDC sourceDc,
-                       int32_t sourceWidth, int32_t sourceHeight);
 // Darkening composite of sourceDc's picture onto the page at corners[0],
 // width x height, band by band over the part on the page. 1 when drawn;
 // 0 when memory runs out or the page cannot be read back (nothing more

@@ -1,6 +1,7 @@
 #include "draw/gradient_brush.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -37,35 +38,41 @@ namespace {
 
 int channel(int32_t colour, int shift) { return (colour >> shift) & 0xFF; }
 
-// The colour at `step` of `steps` from `start` to `end` (0x00BBGGRR) as a
-// pixel word 0x00RRGGBB.
-uint32_t wordAt(int32_t start, int32_t end, int step, int steps) {
-    const uint32_t b =
-        static_cast<uint32_t>(interpolateChannel(channel(start, 16), channel(end, 16), step, steps));
-    const uint32_t g =
-        static_cast<uint32_t>(interpolateChannel(channel(start, 8), channel(end, 8), step, steps));
-    const uint32_t r =
-        static_cast<uint32_t>(interpolateChannel(channel(start, 0), channel(end, 0), step, steps));
-    return r << 16 | g << 8 | b;
+// Where `step` of `steps` lies on the easing curve, 0 to its last index.
+int curveIndex(int64_t step, int steps) {
+    if (steps == 1) return GRADIENT_CURVE_LAST;
+    const int64_t i = steps == 0 ? 0 : step * GRADIENT_CURVE_LAST / (steps - 1);
+    return static_cast<int>(std::clamp<int64_t>(i, 0, GRADIENT_CURVE_LAST));
 }
 
-// The words of a run from `start` to `end` over `steps`, by step: each is
-// worked out once, and a step past either end holds that end's colour, as
-// interpolateChannel does.
+// One channel from `from` to `to` at a curve index.
+int easedChannel(int from, int to, int index) {
+    if (from == to) return from;
+    int v;
+    if (from < to) v = from + GRADIENT_CURVE[index] * (to - from) / GRADIENT_CURVE_LAST;
+    else v = to + (from - to) * GRADIENT_CURVE[GRADIENT_CURVE_LAST - index] / GRADIENT_CURVE_LAST;
+    return std::clamp(v, 0, 255);
+}
+
+// The colours of a run from `start` to `end` (0x00BBGGRR) over `steps`, as
+// pixel words 0x00RRGGBB: a step's colour depends only on where it lies on
+// the easing curve, so each of the curve's points is worked out once.
 class Ramp {
 public:
     Ramp() = default;
-    Ramp(int32_t start, int32_t end, int steps) {
-        words_.resize(static_cast<size_t>(std::max(steps, 1)));
-        for (size_t k = 0; k < words_.size(); ++k) words_[k] = wordAt(start, end, static_cast<int>(k), steps);
+    Ramp(int32_t start, int32_t end, int steps) : steps_(steps) {
+        for (int k = 0; k <= GRADIENT_CURVE_LAST; ++k) {
+            const uint32_t b = static_cast<uint32_t>(easedChannel(channel(start, 16), channel(end, 16), k));
+            const uint32_t g = static_cast<uint32_t>(easedChannel(channel(start, 8), channel(end, 8), k));
+            const uint32_t r = static_cast<uint32_t>(easedChannel(channel(start, 0), channel(end, 0), k));
+            words_[static_cast<size_t>(k)] = r << 16 | g << 8 | b;
+        }
     }
-    uint32_t at(int64_t step) const {
-        return words_[static_cast<size_t>(
-            std::clamp<int64_t>(step, 0, static_cast<int64_t>(words_.size()) - 1))];
-    }
+    uint32_t at(int64_t step) const { return words_[static_cast<size_t>(curveIndex(step, steps_))]; }
 
 private:
-    std::vector<uint32_t> words_{0};
+    int steps_ = 0;
+    std::array<uint32_t, GRADIENT_CURVE_LAST + 1> words_{};
 };
 
 // Styles 101-104: variations 1 and 3 run from colour 1 to colour 2, 2 and 4
@@ -288,16 +295,7 @@ void pictureSize(int32_t style, int32_t *width, int32_t *height) {
 } // namespace
 
 int interpolateChannel(int from, int to, int step, int steps) {
-    if (from == to) return from;
-    int index = GRADIENT_CURVE_LAST;
-    if (steps != 1) {
-        const int64_t i = steps == 0 ? 0 : int64_t{step} * GRADIENT_CURVE_LAST / (steps - 1);
-        index = static_cast<int>(std::clamp<int64_t>(i, 0, GRADIENT_CURVE_LAST));
-    }
-    int v;
-    if (from < to) v = from + GRADIENT_CURVE[index] * (to - from) / GRADIENT_CURVE_LAST;
-    else v = to + (from - to) * GRADIENT_CURVE[GRADIENT_CURVE_LAST - index] / GRADIENT_CURVE_LAST;
-    return std::clamp(v, 0, 255);
+    return easedChannel(from, to, curveIndex(step, steps));
 }
 
 int32_t gradientSecondColour(int32_t colour1, int32_t brightness) { return adjusted(colour1, brightness); }

@@ -685,6 +685,9 @@ void beginRasterItem(int32_t handle, int32_t kind, int32_t fillCode, int32_t clo
     if (kind == 18 && closedFlag == 1 && fillCode > 100) raster = true;
     j->rasterBox = RASTER_BOX_EMPTY;
     j->drawOnBoth = raster ? 0 : 1;
+    // A page too large for a page bitmap has none to rasterise on: the item
+    // is left out, and the drawing call says so.
+    if (raster && !j->pageBitmapDc) noteEffectLeftOut(handle);
 }
 
 void growRasterBox(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height, int32_t margin) {

@@ -21,3 +21,13 @@ public:
 
     std::map<std::string, double> seconds;
 };
+
+// Runs the benchmarks the command line names, reported on the console; the
+// time per iteration of each run by name, in the run's unit.
+inline std::map<std::string, double> runWithRatios(int *argc, char **argv) {
+    benchmark::Initialize(argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.seconds;
+}

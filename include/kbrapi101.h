@@ -228,9 +228,11 @@ enum {
    page-image job (BMP, JPEG, PNG, TIFF) without a form takes its page from
    that size (a BMP job also in place of its form's paper); a PDF job without
    a form takes it as its page (a side not given is the side of A4; without
-   any, A4 portrait), a form's page geometry replacing it. outputName is in
-   code page 932 whatever the string mode. Results: the handle, or -1 with
-   the reason kept for kbGetOpenError (-105 when memory runs out).
+   any, A4 portrait), a form's page geometry replacing it. Printer jobs do
+   not take it: their page is the form's paper, else the printer's.
+   outputName is in code page 932 whatever the string mode. Results: the
+   handle, or -1 with the reason kept for kbGetOpenError (-105 when memory
+   runs out).
 
    Recording jobs (KB_KIND_RECORDING_KEPT, KB_KIND_RECORDING) draw nothing:
    their calls, with the form files, images and image data they use and
@@ -251,7 +253,9 @@ enum {
    kind: a KB_KIND_*. window and windowDc: the caller's window and its DC,
    0 for none: KB_KIND_WINDOW and KB_KIND_COLLECTION need one of them (a
    caller without a window passes KB_DESKTOP_WINDOW as the window); a
-   printer job without a window of the caller's passes windowDc (KBHDC)-1.
+   printer job (KB_KIND_PRINTER, KB_KIND_PRINTER_CAPTURE, and kbOpen's
+   KB_KIND_PRINTER) without a window of the caller's passes windowDc
+   (KBHDC)-1, which is no window DC.
    A PDF job takes neither (with a printerDc and no window: open error
    -101); without a form it draws in black and white until
    KB_LONG_COLOR_OUTPUT is 1. printerDc: the printer whose DC the job draws
@@ -408,11 +412,13 @@ enum {
    mode not listed); the page start's codes (KB_ERR_NO_DOCUMENT before
    kbStartDoc); KB_ERR_BARCODE_CHAR, KB_ERR_BARCODE_LENGTH (a barcode item
    whose data, fixed in the form, its symbol refuses: the first such item's
-   code; that item is left off, the rest of the form is drawn); KB_WARN_PDF_TEXT,
-   KB_WARN_PDF_FONT (PDF: drawn, with a character or face the PDF cannot
-   show); KB_ERR_RECORDING. On label sheets the field values are freed
-   after each label is drawn (not when the result is one of the barcode
-   codes or warnings). */
+   code; that item is left off, the rest of the form is drawn);
+   KB_ERR_OUT_OF_MEMORY (drawn, but a shadow, frame, bevel, gradient or
+   other effect was left out: its pictures did not fit in memory or in the
+   effect work one page may take); KB_WARN_PDF_TEXT, KB_WARN_PDF_FONT (PDF:
+   drawn, with a character or face the PDF cannot show); KB_ERR_RECORDING.
+   On label sheets the field values are freed after each label is drawn
+   (not when the result is one of the barcode codes or warnings). */
 KB_API int32_t kbDrawForm(int32_t handle, int32_t mode);
 
 /* ---- settings by key ------------------------------------------------------ */

@@ -142,6 +142,8 @@ int32_t drawChartLegend(int32_t handle, const ChartSpec &spec, ChartLayout &layo
         handle, dc, CHART_PATTERN_SOLID, CHART_WHITE, win::PS_SOLID, CHART_BLACK,
         [&] { devRectangle(handle, dc, left, top, left + chartDots(spec, 2000), top + layout.legendHeight); });
     if (frameRc != 0) return -1;
+    // A round chart's legend lies beside the box: the printer gets it whole.
+    growRasterBox(handle, left, top, chartDots(spec, 2000) + 1, layout.legendHeight + 1, 1);
     selectChartFont(handle, spec, layout, layout.seriesFont);
     registerChartFace(handle, spec, spec.seriesFace, saturateToInt32(int64_t{spec.seriesSize} * 10));
     const int32_t u = chartDots(spec, 100), fh = layout.seriesCharH;

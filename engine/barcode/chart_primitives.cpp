@@ -212,6 +212,9 @@ void chartTextOut(int32_t handle, const ChartSpec &spec, int32_t x, int32_t y, s
         return;
     }
     devTextOutA(handle, spec.dc, x, y, text.data(), clampLength(text.size()));
+    // A label may reach past the chart's box: the printer gets it whole.
+    const win::SIZE size = chartTextExtent(handle, text);
+    growRasterBox(handle, x, y, size.cx, size.cy, 1);
 }
 
 win::SIZE chartTextExtent(int32_t handle, std::string_view text) {

@@ -78,6 +78,10 @@ struct DrawJobState {
     int32_t strokeWeight = 0;
     // Effect work spent in the current form drawing call (draw/effect_pictures).
     int64_t effectWorkSpent = 0;
+    // 1 once an effect, gradient or bevel of the drawing call was left out:
+    // its pictures did not fit in memory or in the effect work (the form
+    // drawing call reports it).
+    int32_t effectLeftOut = 0;
     // Effect pictures kept for reuse (draw/effect_cache).
     std::shared_ptr<EffectCache> effectCache;
 

@@ -51,19 +51,65 @@ bool outerRaised(int32_t kind) { return kind != BEVEL_SUNKEN && kind != BEVEL_GR
 bool innerRaised(int32_t kind) { return kind == BEVEL_GROOVE || (kind != BEVEL_SUNKEN && kind != BEVEL_RIDGE); }
 
 // The pixel keeps hue and saturation and takes the tone as its lightness.
-void relight(uint8_t *p, int32_t t) {
-    int hue, light, sat;
-    rgbToHls(p[2], p[1], p[0], &hue, &light, &sat);
-    int red, green, blue;
-    hlsToRgb(hue, std::clamp(t, 0, 255), sat, &red, &green, &blue);
-    p[0] = static_cast<uint8_t>(std::clamp(blue, 0, 255));
-    p[1] = static_cast<uint8_t>(std::clamp(green, 0, 255));
-    p[2] = static_cast<uint8_t>(std::clamp(red, 0, 255));
-}
+// A fill relights few distinct colour and tone pairs: the last one is kept.
+class Relighter {
+public:
+    void operator()(uint8_t *p, int32_t t) {
+        t = std::clamp(t, 0, 255);
+        const uint32_t key = static_cast<uint32_t>(t) << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+        if (key != key_) {
+            int hue, light, sat;
+            rgbToHls(p[2], p[1], p[0], &hue, &light, &sat);
+            int red, green, blue;
+            hlsToRgb(hue, t, sat, &red, &green, &blue);
+            out_[0] = static_cast<uint8_t>(std::clamp(blue, 0, 255));
+            out_[1] = static_cast<uint8_t>(std::clamp(green, 0, 255));
+            out_[2] = static_cast<uint8_t>(std::clamp(red, 0, 255));
+            key_ = key;
+        }
+        p[0] = out_[0], p[1] = out_[1], p[2] = out_[2];
+    }
 
-int32_t greyOf(const uint8_t *p) { return std::min(greyLevel(p[2], p[1], p[0]), 255); }
+private:
+    uint32_t key_ = ~0u; // no tone is above 255
+    uint8_t out_[3] = {0, 0, 0};
+};
+
+// The grey level and flat tone of the last colour, kept likewise.
+class GreyTones {
+public:
+    int32_t grey(const uint8_t *p) {
+        const uint32_t rgb = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+        if (rgb != rgb_) {
+            rgb_ = rgb;
+            grey_ = std::min(greyLevel(p[2], p[1], p[0]), 255);
+            flat_ = flatTone(grey_);
+        }
+        return grey_;
+    }
+    int32_t flat() const { return flat_; } // of the colour grey() was last asked
+
+private:
+    uint32_t rgb_ = ~0u;
+    int32_t grey_ = 0, flat_ = 0;
+};
 
 enum class Side { Interior, Top, Bottom, Left, Right };
+
+// Each pixel of the picture of `part` (of a larger figure) relit with the
+// tone toneOf(x, y, grey, tones) gives at its place in the figure.
+template <class ToneOf> void relightPart(const AreaPart &part, uint8_t *picture, ToneOf toneOf) {
+    const size_t stride = stride24(part.width());
+    Relighter relight;
+    GreyTones tones;
+    for (int32_t y = part.top; y < part.bottom; ++y)
+        for (int32_t x = part.left; x < part.right; ++x) {
+            uint8_t *p = picture + stride * static_cast<size_t>(y - part.top) +
+                         3 * static_cast<size_t>(x - part.left);
+            const int32_t grey = tones.grey(p);
+            relight(p, toneOf(x, y, grey, tones));
+        }
+}
 
 } // namespace
 
@@ -106,111 +152,108 @@ BevelZones bevelZones(int32_t depth, int32_t band, int32_t dpi, int32_t zoom) {
 
 void bevelBoxPixels(int32_t D, int32_t A, int32_t kind, int32_t strength, int32_t bits, int32_t w, int32_t h,
                     uint8_t *picture) {
+    bevelBoxPart(D, A, kind, strength, bits, w, h, AreaPart{0, 0, w, h}, picture);
+}
+
+void bevelBoxPart(int32_t D, int32_t A, int32_t kind, int32_t strength, int32_t bits, int32_t w, int32_t h,
+                  const AreaPart &part, uint8_t *picture) {
     const Zones z = zonesOf(D, A, kind);
-    const size_t stride = stride24(w);
     struct Corner {
         int32_t bit, index;
     };
     // Tested in this order; a later match replaces an earlier one.
     static constexpr Corner CORNERS[4] = {{1, 1}, {4, 2}, {2, 3}, {8, 4}};
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            uint8_t *p = picture + stride * static_cast<size_t>(y) + 3 * static_cast<size_t>(x);
-            const int32_t grey = greyOf(p);
-            int32_t corner = 0, cx = 0, cy = 0;
-            for (const Corner &c : CORNERS) {
-                if (!(bits & c.bit)) continue;
-                const bool left = c.index <= 2, upper = c.index == 1 || c.index == 3;
-                const bool inX = left ? x <= D : x >= w - D;
-                const bool inY = upper ? y <= D : y >= h - D;
-                if (!inX || !inY) continue;
-                corner = c.index;
-                cx = left ? D : w - D;
-                cy = upper ? D : h - D;
+    relightPart(part, picture, [&](int32_t x, int32_t y, int32_t grey, const GreyTones &tones) {
+        int32_t corner = 0, cx = 0, cy = 0;
+        for (const Corner &c : CORNERS) {
+            if (!(bits & c.bit)) continue;
+            const bool left = c.index <= 2, upper = c.index == 1 || c.index == 3;
+            const bool inX = left ? x <= D : x >= w - D;
+            const bool inY = upper ? y <= D : y >= h - D;
+            if (!inX || !inY) continue;
+            corner = c.index;
+            cx = left ? D : w - D;
+            cy = upper ? D : h - D;
+        }
+        int32_t t;
+        if (corner != 0) {
+            const int32_t dx = x - cx, dy = y - cy;
+            const bool outer = !z.split || outsideCircle(z.m, dx, dy);
+            if (z.band && !outer && outsideCircle(z.l, dx, dy)) {
+                t = tones.flat();
+            } else {
+                const bool raised = outer ? outerRaised(kind) : innerRaised(kind);
+                t = directionTone(corner, raised ? BASE_RAISED : BASE_SUNKEN, dx, dy, strength, grey);
             }
-            int32_t t;
-            if (corner != 0) {
-                const int32_t dx = x - cx, dy = y - cy;
-                const bool outer = !z.split || outsideCircle(z.m, dx, dy);
-                if (z.band && !outer && outsideCircle(z.l, dx, dy)) {
-                    t = flatTone(grey);
+        } else {
+            Side side;
+            if (D < x && x < w - D && D < y && y < h - D) side = Side::Interior;
+            else if (y <= D && y < x && y < w - x) side = Side::Top;
+            else if (y >= h - D && y >= h - x && h - y < w - x) side = Side::Bottom;
+            else if (x > D) side = Side::Right;
+            else side = Side::Left;
+            if (side == Side::Interior) {
+                t = tones.flat();
+            } else {
+                bool outer = true, flat = false;
+                if (z.split) {
+                    switch (side) {
+                    case Side::Top: outer = y <= z.l, flat = !outer && y < z.m; break;
+                    case Side::Left: outer = x <= z.l, flat = !outer && x < z.m; break;
+                    case Side::Bottom: outer = y >= h - z.l, flat = !outer && y >= h - z.m; break;
+                    default: outer = x >= w - z.l, flat = !outer && x >= w - z.m; break;
+                    }
+                    flat = flat && z.band;
+                }
+                if (flat) {
+                    t = tones.flat();
                 } else {
                     const bool raised = outer ? outerRaised(kind) : innerRaised(kind);
-                    t = directionTone(corner, raised ? BASE_RAISED : BASE_SUNKEN, dx, dy, strength, grey);
-                }
-            } else {
-                Side side;
-                if (D < x && x < w - D && D < y && y < h - D) side = Side::Interior;
-                else if (y <= D && y < x && y < w - x) side = Side::Top;
-                else if (y >= h - D && y >= h - x && h - y < w - x) side = Side::Bottom;
-                else if (x > D) side = Side::Right;
-                else side = Side::Left;
-                if (side == Side::Interior) {
-                    t = flatTone(grey);
-                } else {
-                    bool outer = true, flat = false;
-                    if (z.split) {
-                        switch (side) {
-                        case Side::Top: outer = y <= z.l, flat = !outer && y < z.m; break;
-                        case Side::Left: outer = x <= z.l, flat = !outer && x < z.m; break;
-                        case Side::Bottom: outer = y >= h - z.l, flat = !outer && y >= h - z.m; break;
-                        default: outer = x >= w - z.l, flat = !outer && x >= w - z.m; break;
-                        }
-                        flat = flat && z.band;
-                    }
-                    if (flat) {
-                        t = flatTone(grey);
-                    } else {
-                        const bool raised = outer ? outerRaised(kind) : innerRaised(kind);
-                        int32_t angle = side == Side::Top      ? 0
-                                        : side == Side::Right  ? 90
-                                        : side == Side::Bottom ? 180
-                                                               : 270;
-                        if (!raised) angle = (angle + 180) % 360;
-                        t = tone(angle, grey, strength);
-                    }
+                    int32_t angle = side == Side::Top      ? 0
+                                    : side == Side::Right  ? 90
+                                    : side == Side::Bottom ? 180
+                                                           : 270;
+                    if (!raised) angle = (angle + 180) % 360;
+                    t = tone(angle, grey, strength);
                 }
             }
-            relight(p, t);
         }
+        return t;
+    });
 }
 
 void bevelEllipsePixels(int32_t D, int32_t A, int32_t kind, int32_t strength, int32_t w, int32_t h,
                         uint8_t *picture) {
-    const Zones z = zonesOf(D, A, kind);
-    const size_t stride = stride24(w);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            uint8_t *p = picture + stride * static_cast<size_t>(y) + 3 * static_cast<size_t>(x);
-            const int32_t grey = greyOf(p);
-            int32_t t;
-            if (insideEllipse(D, w, h, x, y)) {
-                t = flatTone(grey);
-            } else if (z.band && !insideEllipse(z.m, w, h, x, y) && insideEllipse(z.l, w, h, x, y)) {
-                t = flatTone(grey);
-            } else {
-                bool inner = false;
-                if (z.split) inner = z.band ? insideEllipse(z.m, w, h, x, y) : insideEllipse(D / 2, w, h, x, y);
-                const bool raised = inner ? innerRaised(kind) : outerRaised(kind);
-                t = directionTone(0, raised ? BASE_RAISED : BASE_SUNKEN, x - w / 2, y - h / 2, strength, grey);
-            }
-            relight(p, t);
-        }
+    bevelEllipsePart(D, A, kind, strength, w, h, AreaPart{0, 0, w, h}, picture);
 }
 
-void ellipseIntoBox(HDC dc, int32_t w, int32_t h) { Ellipse(dc, 0, 0, w, h); }
+void bevelEllipsePart(int32_t D, int32_t A, int32_t kind, int32_t strength, int32_t w, int32_t h,
+                      const AreaPart &part, uint8_t *picture) {
+    const Zones z = zonesOf(D, A, kind);
+    relightPart(part, picture, [&](int32_t x, int32_t y, int32_t grey, const GreyTones &tones) {
+        if (insideEllipse(D, w, h, x, y)) return tones.flat();
+        if (z.band && !insideEllipse(z.m, w, h, x, y) && insideEllipse(z.l, w, h, x, y)) return tones.flat();
+        bool inner = false;
+        if (z.split) inner = z.band ? insideEllipse(z.m, w, h, x, y) : insideEllipse(D / 2, w, h, x, y);
+        const bool raised = inner ? innerRaised(kind) : outerRaised(kind);
+        return directionTone(0, raised ? BASE_RAISED : BASE_SUNKEN, x - w / 2, y - h / 2, strength, grey);
+    });
+}
 
 namespace {
 
-// One figure painted into a white work surface with a brush and no pen.
-bool paintFigure(int32_t handle, int32_t w, int32_t h, HBRUSH brush, const BevelShape &shape, bool ellipse,
-                 bool hatchBackground, EffectPicture &out) {
+// The `part` of one w x h figure painted into a white work surface of the
+// part's size with a brush (its origin at `brushOrigin` of the surface) and
+// no pen.
+bool paintFigure(int32_t handle, const AreaPart &part, int32_t w, int32_t h, HBRUSH brush, POINT brushOrigin,
+                 const BevelShape &shape, bool ellipse, bool hatchBackground, EffectPicture &out) {
     const JobContext *job = liveJob(handle);
-    WorkSurface surface(handle, w, h, false);
+    WorkSurface surface(handle, part.width(), part.height(), false, EFFECT_WORK_PER_PAGE_PIXEL);
     if (!job || !surface.ok()) return false;
     HDC dc = surface.dc();
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
     HGDIOBJ oldBrush = brush ? SelectObject(dc, brush) : nullptr;
+    SetBrushOrgEx(dc, brushOrigin.x, brushOrigin.y, nullptr);
     const bool colour = colorOutput(*job) != 0;
     if (hatchBackground && shape.fillCode >= FILL_HATCH_FIRST && shape.fillCode <= FILL_HATCH_LAST) {
         SetBkMode(dc, OPAQUE);
@@ -218,48 +261,64 @@ bool paintFigure(int32_t handle, int32_t w, int32_t h, HBRUSH brush, const Bevel
     }
     SetTextColor(dc, shape.fillCode == FILL_WHITE ? 0xFFFFFF : colour ? shape.penColour : 0);
     if (ellipse) {
-        ellipseIntoBox(dc, w, h);
+        Ellipse(dc, -part.left, -part.top, w - part.left, h - part.top);
     } else {
         const ItemEffects fx = readItemEffects(shape.effects);
-        roundedRectPath(handle, dc, w, h, 0, 0, twipsToHundredthMm(shape.widthTwips),
-                        twipsToHundredthMm(shape.heightTwips), fx.bevelDepth, shape.cornerBits);
+        roundedRectPathAt(handle, dc, -part.left, -part.top, w, h, 0, 0, twipsToHundredthMm(shape.widthTwips),
+                          twipsToHundredthMm(shape.heightTwips), fx.bevelDepth, shape.cornerBits);
     }
     if (oldBrush) SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
     return surface.read(out);
 }
 
+// The figure is worked band by band over its part on the page: each band
+// painted, relit and put in place (inside its mask when it has one).
 int32_t drawBevelled(int32_t handle, HDC drawDc, HBRUSH fillBrush, int32_t left, int32_t top, int32_t right,
                      int32_t bottom, const BevelShape &shape, bool ellipse) {
     const JobContext *job = liveJob(handle);
     if (!job) return -1;
-    const int64_t w = int64_t{right} - left, h = int64_t{bottom} - top;
-    if (!effectSizeOk(w, h)) return -1;
+    const int64_t w64 = int64_t{right} - left, h64 = int64_t{bottom} - top;
+    if (w64 <= 0 || h64 <= 0) return -1;
+    if (w64 > INT32_MAX || h64 > INT32_MAX) {
+        noteEffectLeftOut(handle);
+        return -1;
+    }
+    const int32_t w = static_cast<int32_t>(w64), h = static_cast<int32_t>(h64);
     const ItemEffects fx = readItemEffects(shape.effects);
     const BevelZones zones = bevelZones(fx.bevelDepth, fx.bevelBand, job->outputDpi, job->zoom);
     const bool masked = ellipse || shape.cornerBits != 0;
-    EffectPicture mask, picture;
-    if (masked && !paintFigure(handle, static_cast<int32_t>(w), static_cast<int32_t>(h),
-                               static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), shape, ellipse, false, mask))
-        return -1;
-    if (!paintFigure(handle, static_cast<int32_t>(w), static_cast<int32_t>(h), fillBrush, shape, ellipse, true,
-                     picture))
-        return -1;
-    if (ellipse)
-        bevelEllipsePixels(zones.depth, zones.band, fx.bevelKind, fx.bevelStrength, picture.width(),
-                           picture.height(), picture.bits());
-    else
-        bevelBoxPixels(zones.depth, zones.band, fx.bevelKind, fx.bevelStrength, shape.cornerBits,
-                       picture.width(), picture.height(), picture.bits());
-    if (masked) {
-        POINT corners[3];
-        boxCorners(left, top, picture.width(), picture.height(), corners);
-        compositeEffectImage(handle, drawDc, corners, picture, mask, picture.width(), picture.height());
-    } else {
-        devStretchDIBits(handle, drawDc, left, top, picture.width(), picture.height(), 0, 0, picture.width(),
-                         picture.height(), picture.bits(), picture.info(), DIB_RGB_COLORS, SRCCOPY);
+    // The fill brush is anchored on the drawing surface; each band's surface
+    // starts at the band.
+    POINT origin{0, 0};
+    GetBrushOrgEx(drawDc, &origin);
+    MaskedCompositeBands composite(handle, drawDc, left, top);
+    for (const AreaPart &band : areaBands(visibleAreaPart(handle, left, top, w, h))) {
+        const AreaPart worked = masked ? smoothingPart(band, w, h) : band;
+        const POINT at{saturateToInt32(int64_t{left} + worked.left),
+                       saturateToInt32(int64_t{top} + worked.top)};
+        const POINT bandOrigin{saturateToInt32(int64_t{origin.x} - at.x),
+                               saturateToInt32(int64_t{origin.y} - at.y)};
+        EffectPicture mask, picture;
+        if (masked && !paintFigure(handle, worked, w, h, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)),
+                                   {0, 0}, shape, ellipse, false, mask))
+            return -1;
+        if (!paintFigure(handle, worked, w, h, fillBrush, bandOrigin, shape, ellipse, true, picture)) return -1;
+        if (ellipse)
+            bevelEllipsePart(zones.depth, zones.band, fx.bevelKind, fx.bevelStrength, w, h, worked,
+                             picture.bits());
+        else
+            bevelBoxPart(zones.depth, zones.band, fx.bevelKind, fx.bevelStrength, shape.cornerBits, w, h,
+                         worked, picture.bits());
+        if (masked) {
+            if (!composite.put(picture, mask, worked, band)) return -1;
+        } else {
+            devStretchDIBits(handle, drawDc, at.x, at.y, picture.width(), picture.height(), 0, 0,
+                             picture.width(), picture.height(), picture.bits(), picture.info(), DIB_RGB_COLORS,
+                             SRCCOPY);
+        }
     }
-    growRasterBox(handle, left, top, picture.width(), picture.height(), 0);
+    growRasterBox(handle, left, top, w, h, 0);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "draw/effect_pictures.h"
 #include "platform/win_types.h"
 
 constexpr int32_t BEVEL_RAISED = 1;
@@ -37,9 +38,11 @@ void bevelBoxPixels(int32_t depth, int32_t band, int32_t kind, int32_t strength,
                     int32_t h, uint8_t *picture);
 void bevelEllipsePixels(int32_t depth, int32_t band, int32_t kind, int32_t strength, int32_t w, int32_t h,
                         uint8_t *picture);
-
-// Ellipse(0, 0, w, h).
-void ellipseIntoBox(win::HDC dc, int32_t w, int32_t h);
+// The same for the `part` of a w x h figure, the picture holding that part.
+void bevelBoxPart(int32_t depth, int32_t band, int32_t kind, int32_t strength, int32_t cornerBits, int32_t w,
+                  int32_t h, const AreaPart &part, uint8_t *picture);
+void bevelEllipsePart(int32_t depth, int32_t band, int32_t kind, int32_t strength, int32_t w, int32_t h,
+                      const AreaPart &part, uint8_t *picture);
 
 // What a bevelled item gives the renderers: its appearance block (depth,
 // band, kind, strength), corner bits, size in twips and fill.

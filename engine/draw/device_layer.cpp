@@ -188,14 +188,21 @@ bool workSizeOk(int32_t width, int32_t height) {
 }
 
 // The page bitmap's size for the paper (twips) at the output's resolution
-// and zoom, else for the page size given to kbCreate, else ten inches square.
+// and zoom; without one, a printer's own paper, or on PDF jobs the page
+// size given to kbCreate; else ten inches square.
 void pageBitmapSize(const JobContext &j, int32_t paperW, int32_t paperH, int32_t *width, int32_t *height) {
     const int dpiX = GetDeviceCaps(j.outputDc, LOGPIXELSX);
     const int dpiY = GetDeviceCaps(j.outputDc, LOGPIXELSY);
     int32_t w = scaled(twipsToDots(paperW, dpiX), j.zoom);
     int32_t h = scaled(twipsToDots(paperH, dpiY), j.zoom);
-    if (w == 0 && j.createPageWidth > 0) w = scaled(mm100ToDevice(j.createPageWidth, j.outputDpi), j.zoom);
-    if (h == 0 && j.createPageHeight > 0) h = scaled(mm100ToDevice(j.createPageHeight, j.outputDpi), j.zoom);
+    if (isPrinter(j)) {
+        if (w == 0) w = std::max(GetDeviceCaps(j.outputDc, PHYSICALWIDTH), 0);
+        if (h == 0) h = std::max(GetDeviceCaps(j.outputDc, PHYSICALHEIGHT), 0);
+    } else {
+        if (w == 0 && j.createPageWidth > 0) w = scaled(mm100ToDevice(j.createPageWidth, j.outputDpi), j.zoom);
+        if (h == 0 && j.createPageHeight > 0)
+            h = scaled(mm100ToDevice(j.createPageHeight, j.outputDpi), j.zoom);
+    }
     if (w == 0) w = scaled(j.outputDpi * 10LL, 100);
     if (h == 0) h = scaled(j.outputDpi * 10LL, 100);
     *width = w;
@@ -587,7 +594,15 @@ BOOL blitFromDrawDc(int32_t handle, HDC dest, int x, int y, int width, int heigh
 void blitPageRectToPrinter(int32_t handle, int x, int y, int width, int height) {
     JobContext *j = liveJob(handle);
     if (!j || !isPrinter(*j) || j->directMode || !j->pageBitmapDc) return;
-    BitBlt(j->outputDc, x, y, width, height, j->pageBitmapDc, x, y, SRCCOPY);
+    // The page bitmap holds nothing outside itself: only the part of the box
+    // on it is copied (and kept by the printer until the page ends).
+    const long long left = std::max<long long>(x, 0), top = std::max<long long>(y, 0);
+    const long long right = std::min<long long>(static_cast<long long>(x) + width, j->pageBitmapWidth);
+    const long long bottom = std::min<long long>(static_cast<long long>(y) + height, j->pageBitmapHeight);
+    if (right <= left || bottom <= top) return;
+    BitBlt(j->outputDc, static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+           static_cast<int>(bottom - top), j->pageBitmapDc, static_cast<int>(left), static_cast<int>(top),
+           SRCCOPY);
 }
 
 // ---- accessors ----
@@ -634,6 +649,22 @@ int32_t usesUtf8Strings(int32_t handle, const void *) {
     return j && j->stringMode == 2 ? 1 : 0;
 }
 
+bool drawSurfaceSize(int32_t handle, HDC dc, int32_t *width, int32_t *height) {
+    const JobContext *j = liveJob(handle);
+    if (!j || !dc) return false;
+    if (dc == j->pageBitmapDc) {
+        *width = j->pageBitmapWidth;
+        *height = j->pageBitmapHeight;
+        return true;
+    }
+    if (dc == j->outputDc && j->outputBitmapOld) {
+        *width = j->outputBitmapWidth;
+        *height = j->outputBitmapHeight;
+        return true;
+    }
+    return false;
+}
+
 // ---- raster items ----
 
 void beginRasterItem(int32_t handle, int32_t kind, int32_t fillCode, int32_t closedFlag,
@@ -654,6 +685,9 @@ void beginRasterItem(int32_t handle, int32_t kind, int32_t fillCode, int32_t clo
     if (kind == 18 && closedFlag == 1 && fillCode > 100) raster = true;
     j->rasterBox = RASTER_BOX_EMPTY;
     j->drawOnBoth = raster ? 0 : 1;
+    // A page too large for a page bitmap has none to rasterise on: the item
+    // is left out, and the drawing call says so.
+    if (raster && !j->pageBitmapDc) noteEffectLeftOut(handle);
 }
 
 void growRasterBox(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height, int32_t margin) {
@@ -763,19 +797,25 @@ HDC surfaceDc(HDC base, bool monochrome, int32_t width, int32_t height, HBITMAP 
     return dc;
 }
 
+// The window DC the job keeps, when it is a device context the platform
+// still knows; a stale or made-up one counts as none.
+bool hasLiveWindowDc(const JobContext &j) {
+    return j.windowDc && GetObjectType(reinterpret_cast<HGDIOBJ>(j.windowDc)) != 0;
+}
+
 } // namespace
 
 HDC createMaskDc(int32_t handle, int32_t width, int32_t height, HBITMAP *bitmap, HGDIOBJ *initialObject) {
     JobContext *j = liveJob(handle);
     if (!j || !workSizeOk(width, height)) return nullptr;
-    HDC base = j->windowDc ? j->windowDc : j->outputDc;
+    HDC base = hasLiveWindowDc(*j) ? j->windowDc : j->outputDc;
     return surfaceDc(base, true, width, height, bitmap, initialObject);
 }
 
 HDC createWorkDc(int32_t handle, int32_t width, int32_t height, HBITMAP *bitmap, HGDIOBJ *initialObject) {
     JobContext *j = liveJob(handle);
     if (!j || !workSizeOk(width, height)) return nullptr;
-    const bool useOutput = isRecording(*j) || isPdf(*j) || !j->windowDc;
+    const bool useOutput = isRecording(*j) || isPdf(*j) || !hasLiveWindowDc(*j);
     HDC base = useOutput ? j->outputDc : j->windowDc;
     return surfaceDc(base, false, width, height, bitmap, initialObject);
 }

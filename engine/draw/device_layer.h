@@ -100,6 +100,10 @@ int32_t effectZoom(int32_t handle);
 int32_t hundredthTwipsPerDot(int32_t handle);
 int32_t needsRasterFill(int32_t handle, int32_t fillCode);
 int32_t usesUtf8Strings(int32_t handle, const void *text);
+// The size in dots of the job's page surface that `dc` is: the page bitmap,
+// or the memory bitmap a page image or kbCreateBitmap draws on; false for
+// any other device context.
+bool drawSurfaceSize(int32_t handle, win::HDC dc, int32_t *width, int32_t *height);
 
 // ---- raster items ----
 // Item kinds 14-20 (version-2 items), 12 an image with a transparency mask,

@@ -8,6 +8,7 @@
 #include "core/units.h"
 #include "draw/brush_item.h"
 #include "draw/device_layer.h"
+#include "draw/effect_pictures.h"
 #include "platform/win.h"
 
 using namespace win;
@@ -28,19 +29,65 @@ void restoreSurfaceColours(int32_t handle, HDC dc, const SavedSurfaceColours &sa
     if (saved.mode != 0) devSetBkMode(handle, dc, saved.mode);
 }
 
-bool effectBox(int32_t handle, DrawObject &object, EffectBox &box, int32_t growPercent) {
-    const JobContext *job = liveJob(handle);
-    if (!job) return false;
+EffectBox::~EffectBox() {
+    if (!job_) return;
+    job_->effectResolution = savedResolution_;
+    job_->effectUnitsPerDot = savedUnitsPerDot_;
+}
+
+void EffectBox::lowerResolution(JobContext &job, int32_t dpi) {
+    if (!job_) {
+        job_ = &job;
+        savedResolution_ = job.effectResolution;
+        savedUnitsPerDot_ = job.effectUnitsPerDot;
+    }
+    job.effectResolution = dpi;
+    job.effectUnitsPerDot = 144000 / dpi;
+}
+
+namespace {
+
+// The box and its work size at the job's effect resolution.
+void measureEffectBox(int32_t handle, const JobContext &job, DrawObject &object, EffectBox &box,
+                      int32_t growPercent, int64_t *W, int64_t *H) {
     objectBounds(handle, object, &box.x, &box.y, &box.w, &box.h);
-    objectMargins(handle, object, &box.w, &box.h, &box.mx, &box.my, job->effectResolution,
-                  job->effectZoomPercent);
+    objectMargins(handle, object, &box.w, &box.h, &box.mx, &box.my, job.effectResolution,
+                  job.effectZoomPercent);
     if (growPercent != 100) {
         box.w = saturateToInt32(int64_t{box.w} * growPercent / 100);
         box.h = saturateToInt32(int64_t{box.h} * growPercent / 100);
     }
-    const int64_t W = int64_t{job->effectZoomPercent} * mm100ToDevice(box.w, job->effectResolution) / 100;
-    const int64_t H = int64_t{job->effectZoomPercent} * mm100ToDevice(box.h, job->effectResolution) / 100;
-    if (!effectSizeOk(W, H)) return false;
+    *W = int64_t{job.effectZoomPercent} * mm100ToDevice(box.w, job.effectResolution) / 100;
+    *H = int64_t{job.effectZoomPercent} * mm100ToDevice(box.h, job.effectResolution) / 100;
+}
+
+} // namespace
+
+bool effectBox(int32_t handle, DrawObject &object, EffectBox &box, int32_t growPercent) {
+    JobContext *job = liveJob(handle);
+    if (!job) return false;
+    int64_t W = 0, H = 0;
+    measureEffectBox(handle, *job, object, box, growPercent, &W, &H);
+    // Too large for a picture: a lower resolution in proportion, a little
+    // lower again while the margins keep it too large. Only figures given
+    // in 0.01 mm can be redrawn so; polygon points come in effect dots.
+    // It never goes below EFFECT_MIN_DPI at the effect zoom: a box larger
+    // than any page would then still be too large, and is left out.
+    const bool scalable = object.kind >= OBJECT_LINE && object.kind <= OBJECT_ARC;
+    const int64_t lowest = job->effectZoomPercent > 0 ? int64_t{EFFECT_MIN_DPI} * 100 / job->effectZoomPercent
+                                                      : 0;
+    for (int tries = 0; scalable && !effectSizeOk(W, H) && W > 0 && H > 0 && tries < 8; ++tries) {
+        const double byPixels = std::sqrt(double(EFFECT_MAX_PIXELS) / (double(W) * double(H)));
+        const double bySide = double(EFFECT_MAX_SIDE) / double(std::max(W, H));
+        const int32_t dpi = static_cast<int32_t>(job->effectResolution * std::min(byPixels, bySide) * 0.97);
+        if (dpi < std::max<int64_t>(lowest, 1) || dpi >= job->effectResolution) break;
+        box.lowerResolution(*job, dpi);
+        measureEffectBox(handle, *job, object, box, growPercent, &W, &H);
+    }
+    if (!effectSizeOk(W, H)) {
+        if (W > 0 && H > 0) noteEffectLeftOut(handle);
+        return false;
+    }
     box.W = static_cast<int32_t>(W);
     box.H = static_cast<int32_t>(H);
     return true;

@@ -20,14 +20,33 @@ SavedSurfaceColours saveSurfaceColours(int32_t handle);
 // Puts them back on the object's device context through the device layer.
 void restoreSurfaceColours(int32_t handle, win::HDC dc, const SavedSurfaceColours &saved);
 
+// An effect picture too large at the job's effect resolution is worked at
+// a lower one, but never at fewer dots per inch than this (at the effect
+// zoom).
+constexpr int32_t EFFECT_MIN_DPI = 72;
+
 // The object's box and margins (0.01 mm) and its work size in effect dots.
+// A box too large for an effect picture at the job's effect resolution
+// lowers that resolution while the box lives (the effect drawer's call):
+// the effect is worked out at the lower one and placed at the output's.
 struct EffectBox {
     int32_t x = 0, y = 0, w = 0, h = 0, mx = 0, my = 0;
     int32_t W = 0, H = 0;
+
+    EffectBox() = default;
+    EffectBox(const EffectBox &) = delete;
+    EffectBox &operator=(const EffectBox &) = delete;
+    ~EffectBox();
+    void lowerResolution(JobContext &job, int32_t dpi);
+
+private:
+    JobContext *job_ = nullptr;
+    int32_t savedResolution_ = 0, savedUnitsPerDot_ = 0;
 };
 // objectBounds and objectMargins at the effect resolution and zoom; the
 // size grown by `growPercent` before the work size is taken. False when
-// the work size is empty or too large for an effect picture.
+// the work size is empty, or too large even at a lower resolution (the
+// drawing call then reports an effect left out).
 bool effectBox(int32_t handle, DrawObject &object, EffectBox &box, int32_t growPercent = 100);
 
 // Draws the object into a work surface at the box's margins with pass

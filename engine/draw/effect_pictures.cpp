@@ -77,9 +77,47 @@ void resetEffectBudget(int32_t handle) {
 bool spendEffectWork(int32_t handle, int64_t work) {
     JobContext *job = liveJob(handle);
     if (!job) return true;
-    if (work < 0 || work > EFFECT_CALL_BUDGET - job->effectWorkSpent) return false;
+    if (work < 0 || work > EFFECT_CALL_BUDGET - job->effectWorkSpent) {
+        job->effectLeftOut = 1;
+        return false;
+    }
     job->effectWorkSpent += work;
     return true;
+}
+
+void noteEffectLeftOut(int32_t handle) {
+    if (JobContext *job = liveJob(handle)) job->effectLeftOut = 1;
+}
+
+bool takeEffectLeftOut(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return false;
+    const bool leftOut = job->effectLeftOut != 0;
+    job->effectLeftOut = 0;
+    return leftOut;
+}
+
+AreaPart visibleAreaPart(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height, int32_t margin) {
+    AreaPart part{0, 0, std::max(width, 0), std::max(height, 0)};
+    int32_t surfaceW = 0, surfaceH = 0;
+    if (!drawSurfaceSize(handle, currentDrawDc(handle), &surfaceW, &surfaceH)) return part;
+    auto clip = [margin](int32_t at, int32_t length, int32_t surface, int32_t &from, int32_t &to) {
+        from = static_cast<int32_t>(std::clamp<int64_t>(-int64_t{at} - margin, 0, length));
+        to = static_cast<int32_t>(std::clamp<int64_t>(int64_t{surface} - at + margin, from, length));
+    };
+    clip(x, part.right, surfaceW, part.left, part.right);
+    clip(y, part.bottom, surfaceH, part.top, part.bottom);
+    return part;
+}
+
+std::vector<AreaPart> areaBands(const AreaPart &part) {
+    std::vector<AreaPart> bands;
+    if (part.empty()) return bands;
+    const int32_t rows =
+        static_cast<int32_t>(std::clamp<int64_t>(EFFECT_BAND_PIXELS / part.width(), 1, part.height()));
+    for (int32_t top = part.top; top < part.bottom; top += rows)
+        bands.push_back({part.left, top, part.right, std::min(part.bottom, top + rows)});
+    return bands;
 }
 
 // ---- EffectPicture ----
@@ -122,13 +160,19 @@ void EffectPicture::shrinkTo(int32_t width, int32_t height) {
 
 // ---- WorkSurface ----
 
-WorkSurface::WorkSurface(int32_t handle, int32_t width, int32_t height, bool monochrome) {
-    if (!effectSizeOk(width, height) ||
-        !spendEffectWork(handle, int64_t{width} * height * EFFECT_WORK_PER_PIXEL))
+WorkSurface::WorkSurface(int32_t handle, int32_t width, int32_t height, bool monochrome, int64_t workPerPixel)
+    : handle_(handle) {
+    if (width <= 0 || height <= 0) return; // nothing to draw on
+    if (!effectSizeOk(width, height) || !spendEffectWork(handle, int64_t{width} * height * workPerPixel)) {
+        noteEffectLeftOut(handle);
         return;
+    }
     dc_ = monochrome ? createMaskDc(handle, width, height, &bitmap_, &initial_)
                      : createWorkDc(handle, width, height, &bitmap_, &initial_);
-    if (!dc_) return;
+    if (!dc_) {
+        noteEffectLeftOut(handle);
+        return;
+    }
     width_ = width;
     height_ = height;
     fillDcWhite(dc_, width, height);
@@ -142,7 +186,11 @@ WorkSurface::~WorkSurface() {
 }
 
 bool WorkSurface::read(EffectPicture &out) const {
-    if (!dc_ || !out.allocate(width_, height_)) return false;
+    if (!dc_) return false;
+    if (!out.allocate(width_, height_)) {
+        noteEffectLeftOut(handle_);
+        return false;
+    }
     // A monochrome bitmap reads as its DC's text and background colours.
     const COLORREF text = SetTextColor(dc_, BLACK);
     const COLORREF back = SetBkColor(dc_, WHITE);
@@ -393,6 +441,12 @@ void blendDarken(int32_t percent, int32_t w, int32_t h, const uint8_t *source, u
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t *s = source + stride * static_cast<size_t>(y);
         uint8_t *t = target + stride * static_cast<size_t>(y);
+        if (k == 0) {
+            // The darker of each channel; white leaves the target as it is.
+            const size_t n = 3 * static_cast<size_t>(w);
+            for (size_t i = 0; i < n; ++i) t[i] = s[i] < t[i] ? s[i] : t[i];
+            continue;
+        }
         for (int32_t x = 0; x < w; ++x) {
             if (isWhite(s + 3 * x)) continue;
             for (int c = 0; c < 3; ++c) {
@@ -486,28 +540,21 @@ void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_
 
 // ---- onto the page ----
 
-void stretchBitmapInto(int32_t handle, HDC dc, const POINT corners[3], HDC sourceDc, int32_t sourceWidth,
-                       int32_t sourceHeight) {
-    EffectPicture picture;
-    if (!picture.allocate(sourceWidth, sourceHeight)) return;
-    HBITMAP bitmap = reinterpret_cast<HBITMAP>(GetCurrentObject(sourceDc, OBJ_BITMAP));
-    BITMAPINFO info{};
-    info.bmiHeader = dibInfoHeader(sourceWidth, -sourceHeight, 24);
-    if (GetDIBits(sourceDc, bitmap, 0, static_cast<UINT>(sourceHeight), picture.bits(), &info,
-                  DIB_RGB_COLORS) <= 0)
-        return;
-    (void)handle;
-    SetStretchBltMode(dc, HALFTONE);
-    StretchDIBits(dc, corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[2].y - corners[0].y, 0,
-                  0, sourceWidth, sourceHeight, picture.bits(), picture.info(), DIB_RGB_COLORS, SRCCOPY);
-}
-
 namespace {
+
+// The bitmap selected in a DC as a top-down 24-bit picture of its size.
+bool readDcBitmap(HDC dc, int32_t width, int32_t height, EffectPicture &picture) {
+    if (!picture.allocate(width, height)) return false;
+    HBITMAP bitmap = reinterpret_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
+    BITMAPINFO info{};
+    info.bmiHeader = dibInfoHeader(width, -height, 24);
+    return GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), picture.bits(), &info, DIB_RGB_COLORS) > 0;
+}
 
 // The page area at (x, y) read back into a work surface; false when there
 // is no page to read (the device cannot be read back) or no memory.
 bool readPageArea(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height, EffectPicture &out) {
-    WorkSurface page(handle, width, height, false);
+    WorkSurface page(handle, width, height, false, EFFECT_WORK_PER_PAGE_PIXEL);
     if (!page.ok()) return false;
     if (!blitFromDrawDc(handle, page.dc(), 0, 0, width, height, nullptr, x, y, SRCCOPY)) return false;
     return page.read(out);
@@ -519,21 +566,96 @@ void writePageArea(int32_t handle, HDC pageDc, int32_t x, int32_t y, const Effec
                      picture.height(), picture.bits(), picture.info(), DIB_RGB_COLORS, SRCCOPY);
 }
 
+// The pixels of `band` of `source` stretched to width x height (HALFTONE or
+// BLACKONWHITE, onto white), without stretching the rest: each dot comes
+// out as the whole stretch would make it. A source of that size is cut.
+bool stretchedBand(int32_t handle, const EffectPicture &source, int32_t width, int32_t height,
+                   const AreaPart &band, int32_t stretchMode, EffectPicture &out) {
+    if (source.width() == width && source.height() == height) {
+        if (!out.allocate(band.width(), band.height())) {
+            noteEffectLeftOut(handle);
+            return false;
+        }
+        for (int32_t y = 0; y < band.height(); ++y)
+            std::memcpy(out.bits() + out.stride() * static_cast<size_t>(y),
+                        source.bits() + source.stride() * static_cast<size_t>(band.top + y) +
+                            3 * static_cast<size_t>(band.left),
+                        3 * static_cast<size_t>(band.width()));
+        return true;
+    }
+    WorkSurface work(handle, band.width(), band.height(), false, EFFECT_WORK_PER_PAGE_PIXEL);
+    if (!work.ok()) return false;
+    SetStretchBltMode(work.dc(), stretchMode);
+    StretchDIBits(work.dc(), -band.left, -band.top, width, height, 0, 0, source.width(), source.height(),
+                  source.bits(), source.info(), DIB_RGB_COLORS, SRCCOPY);
+    return work.read(out);
+}
+
+// The rows and columns [inner] of a picture of `outer`.
+bool innerPart(int32_t handle, const EffectPicture &picture, const AreaPart &outer, const AreaPart &inner,
+               EffectPicture &out) {
+    if (!out.allocate(inner.width(), inner.height())) {
+        noteEffectLeftOut(handle);
+        return false;
+    }
+    for (int32_t y = 0; y < inner.height(); ++y)
+        std::memcpy(out.bits() + out.stride() * static_cast<size_t>(y),
+                    picture.bits() + picture.stride() * static_cast<size_t>(inner.top - outer.top + y) +
+                        3 * static_cast<size_t>(inner.left - outer.left),
+                    3 * static_cast<size_t>(inner.width()));
+    return true;
+}
+
+// The edge smoothing of a dot looks this many dots around it.
+constexpr int32_t SMOOTH_REACH = 2;
+
 } // namespace
+
+AreaPart smoothingPart(const AreaPart &band, int32_t width, int32_t height) {
+    return {std::max(band.left - SMOOTH_REACH, 0), std::max(band.top - SMOOTH_REACH, 0),
+            std::min(band.right + SMOOTH_REACH, width), std::min(band.bottom + SMOOTH_REACH, height)};
+}
+
+MaskedCompositeBands::MaskedCompositeBands(int32_t handle, HDC pageDc, int32_t x, int32_t y)
+    : handle_(handle), pageDc_(pageDc), x_(x), y_(y) {}
+
+bool MaskedCompositeBands::put(const EffectPicture &colour, const EffectPicture &maskPicture,
+                               const AreaPart &worked, const AreaPart &band) {
+    EffectPicture background, written;
+    const int32_t wx = saturateToInt32(int64_t{x_} + worked.left);
+    const int32_t wy = saturateToInt32(int64_t{y_} + worked.top);
+    if (!readPageArea(handle_, wx, wy, worked.width(), worked.height(), background)) return false;
+    // The rows above the band were written by the band before: they take
+    // back what the page held, which the smoothing looks at.
+    const size_t rowBytes = 3 * static_cast<size_t>(worked.width());
+    if (kept_.left == worked.left && kept_.right == worked.right)
+        for (int32_t y = std::max(worked.top, kept_.top); y < std::min(band.top, kept_.bottom); ++y)
+            std::memcpy(background.bits() + background.stride() * static_cast<size_t>(y - worked.top),
+                        keptRows_.bits() + keptRows_.stride() * static_cast<size_t>(y - kept_.top), rowBytes);
+    // And this band's last rows, as the page holds them, for the next band.
+    kept_ = AreaPart{worked.left, std::max(band.bottom - SMOOTH_REACH, worked.top), worked.right, band.bottom};
+    if (!innerPart(handle_, background, worked, kept_, keptRows_)) return false;
+    copyMaskedPixels(background.bits(), colour.bits(), maskPicture.bits(), worked.width(), worked.height());
+    smoothEdges(background.bits(), maskPicture.bits(), worked.width(), worked.height());
+    if (!innerPart(handle_, background, worked, band, written)) return false;
+    writePageArea(handle_, pageDc_, saturateToInt32(int64_t{x_} + band.left),
+                  saturateToInt32(int64_t{y_} + band.top), written);
+    return true;
+}
 
 int32_t blendOntoPage(int32_t handle, HDC pageDc, int32_t percent, const POINT corners[3], HDC sourceDc,
                       int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height) {
-    EffectPicture source, background;
-    {
-        WorkSurface work(handle, width, height, false);
-        if (!work.ok()) return 0;
-        const POINT inside[3] = {{0, 0}, {width, 0}, {0, height}};
-        stretchBitmapInto(handle, work.dc(), inside, sourceDc, sourceWidth, sourceHeight);
-        if (!work.read(source)) return 0;
+    EffectPicture source;
+    if (width <= 0 || height <= 0 || !readDcBitmap(sourceDc, sourceWidth, sourceHeight, source)) return 0;
+    const int32_t x = corners[0].x, y = corners[0].y;
+    for (const AreaPart &band : areaBands(visibleAreaPart(handle, x, y, width, height))) {
+        EffectPicture stretched, background;
+        if (!stretchedBand(handle, source, width, height, band, HALFTONE, stretched)) return 0;
+        const int32_t bx = saturateToInt32(int64_t{x} + band.left), by = saturateToInt32(int64_t{y} + band.top);
+        if (!readPageArea(handle, bx, by, band.width(), band.height(), background)) return 0;
+        blendDarken(percent, band.width(), band.height(), stretched.bits(), background.bits());
+        writePageArea(handle, pageDc, bx, by, background);
     }
-    if (!readPageArea(handle, corners[0].x, corners[0].y, width, height, background)) return 0;
-    blendDarken(percent, width, height, source.bits(), background.bits());
-    writePageArea(handle, pageDc, corners[0].x, corners[0].y, background);
     return 1;
 }
 
@@ -549,21 +671,17 @@ bool stretchDib(int32_t handle, const EffectPicture &source, int32_t width, int3
 
 int32_t compositeEffectImage(int32_t handle, HDC pageDc, const POINT corners[3], const EffectPicture &picture,
                              const EffectPicture &maskPicture, int32_t width, int32_t height) {
-    if (picture.empty() || maskPicture.empty()) return 0;
-    const EffectPicture *colour = &picture, *mask = &maskPicture;
-    EffectPicture colourSized, maskSized;
-    if (picture.width() != width || picture.height() != height) {
-        if (!stretchDib(handle, maskPicture, width, height, maskSized, BLACKONWHITE)) return 0;
-        if (!stretchDib(handle, picture, width, height, colourSized, HALFTONE)) return 0;
-        colour = &colourSized;
-        mask = &maskSized;
-    } else if (maskPicture.width() != width || maskPicture.height() != height) {
-        return 0;
+    if (picture.empty() || maskPicture.empty() || width <= 0 || height <= 0) return 0;
+    const bool resampled = picture.width() != width || picture.height() != height;
+    if (!resampled && (maskPicture.width() != width || maskPicture.height() != height)) return 0;
+    const int32_t x = corners[0].x, y = corners[0].y;
+    MaskedCompositeBands bands(handle, pageDc, x, y);
+    for (const AreaPart &band : areaBands(visibleAreaPart(handle, x, y, width, height))) {
+        const AreaPart worked = smoothingPart(band, width, height);
+        EffectPicture colour, mask;
+        if (!stretchedBand(handle, maskPicture, width, height, worked, BLACKONWHITE, mask)) return 0;
+        if (!stretchedBand(handle, picture, width, height, worked, HALFTONE, colour)) return 0;
+        if (!bands.put(colour, mask, worked, band)) return 0;
     }
-    EffectPicture background;
-    if (!readPageArea(handle, corners[0].x, corners[0].y, width, height, background)) return 0;
-    copyMaskedPixels(background.bits(), colour->bits(), mask->bits(), width, height);
-    smoothEdges(background.bits(), mask->bits(), width, height);
-    writePageArea(handle, pageDc, corners[0].x, corners[0].y, background);
     return 1;
 }

@@ -33,12 +33,39 @@ constexpr int64_t EFFECT_CALL_BUDGET = int64_t{1} << 22;
 constexpr int64_t EFFECT_CALL_BUDGET = int64_t{1} << 30;
 #endif
 constexpr int64_t EFFECT_WORK_PER_PIXEL = 16;
+// A pixel of a band at the output's resolution (a composite onto the page,
+// a gradient picture, a bevelled box) is one plain pass: it counts this.
+constexpr int64_t EFFECT_WORK_PER_PAGE_PIXEL = 1;
+// Areas at the output's resolution are worked in bands of at most this many
+// pixels, so a page-sized effect needs no page-sized pictures.
+constexpr int64_t EFFECT_BAND_PIXELS = int64_t{1} << 20;
 
 // Gives the job a fresh effect budget (each form drawing call and page).
 void resetEffectBudget(int32_t handle);
 // Takes `work` from the job's effect budget; false, taking nothing, when
-// the rest does not cover it. Calls without a job are not counted.
+// the rest does not cover it (the effect is then left out and the job
+// notes it). Calls without a job are not counted.
 bool spendEffectWork(int32_t handle, int64_t work);
+// Notes that an effect of the job's drawing call was left out; the form
+// drawing call reports it. takeEffectLeftOut tells and clears the note.
+void noteEffectLeftOut(int32_t handle);
+bool takeEffectLeftOut(int32_t handle);
+
+// A part of a width x height area, in the area's own coordinates (right
+// and bottom exclusive).
+struct AreaPart {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t width() const { return right - left; }
+    int32_t height() const { return bottom - top; }
+    bool empty() const { return right <= left || bottom <= top; }
+};
+// The part of the area at (x, y) of the job's page that lies on its drawing
+// surface (the page bitmap or page image) grown by `margin` on every side;
+// the whole area when the surface's size is not known.
+AreaPart visibleAreaPart(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height,
+                         int32_t margin = 0);
+// The rows of `part` split into bands of at most EFFECT_BAND_PIXELS.
+std::vector<AreaPart> areaBands(const AreaPart &part);
 
 // Whether a w x h effect picture may be made.
 bool effectSizeOk(int64_t width, int64_t height);
@@ -74,7 +101,9 @@ private:
 // monochrome (createMaskDc); released with the holder.
 class WorkSurface {
 public:
-    WorkSurface(int32_t handle, int32_t width, int32_t height, bool monochrome);
+    // Each pixel counts `workPerPixel` of the job's effect work.
+    WorkSurface(int32_t handle, int32_t width, int32_t height, bool monochrome,
+                int64_t workPerPixel = EFFECT_WORK_PER_PIXEL);
     ~WorkSurface();
     WorkSurface(const WorkSurface &) = delete;
     WorkSurface &operator=(const WorkSurface &) = delete;
@@ -89,6 +118,7 @@ public:
     void put(const EffectPicture &picture, win::DWORD rop) const;
 
 private:
+    int32_t handle_ = 0;
     win::HDC dc_ = nullptr;
     win::HBITMAP bitmap_ = nullptr;
     win::HGDIOBJ initial_ = nullptr;
@@ -151,13 +181,10 @@ void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_
 // ---- onto the page ----
 
 // corners: top-left, top-right and bottom-left of the destination in dots.
-// The bitmap of sourceDc (sourceWidth x sourceHeight) stretched onto dc
-// (HALFTONE, SRCCOPY).
-void stretchBitmapInto(int32_t handle, win::HDC dc, const win::POINT corners[3], win::HDC sourceDc,
-                       int32_t sourceWidth, int32_t sourceHeight);
 // Darkening composite of sourceDc's picture onto the page at corners[0],
-// width x height. 1 when drawn; 0 when memory runs out or the page cannot
-// be read back (nothing drawn).
+// width x height, band by band over the part on the page. 1 when drawn;
+// 0 when memory runs out or the page cannot be read back (nothing more
+// drawn).
 int32_t blendOntoPage(int32_t handle, win::HDC pageDc, int32_t percent, const win::POINT corners[3],
                       win::HDC sourceDc, int32_t sourceWidth, int32_t sourceHeight, int32_t width,
                       int32_t height);
@@ -166,11 +193,36 @@ int32_t blendOntoPage(int32_t handle, win::HDC pageDc, int32_t percent, const wi
 bool stretchDib(int32_t handle, const EffectPicture &source, int32_t width, int32_t height,
                 EffectPicture &target, int32_t stretchMode);
 // Inside the mask picture's ink the page takes the picture (both resampled
-// to width x height first when they differ), its border smoothed. 1 when
-// drawn; 0 when memory runs out or the page cannot be read back.
+// to width x height when they differ), its border smoothed; band by band
+// over the part on the page. 1 when drawn; 0 when memory runs out or the
+// page cannot be read back (nothing more drawn).
 int32_t compositeEffectImage(int32_t handle, win::HDC pageDc, const win::POINT corners[3],
                              const EffectPicture &picture, const EffectPicture &maskPicture, int32_t width,
                              int32_t height);
+
+// A band of a width x height area grown by the dots the edge smoothing
+// looks at around each dot (within the area).
+AreaPart smoothingPart(const AreaPart &band, int32_t width, int32_t height);
+// A masked composite of an area at (x, y) put on the page band by band,
+// top down: for each band `colour` and `maskPicture` hold the `worked` part
+// of the area (smoothingPart of the band); the page takes them as
+// compositeEffectImage says and only the band is written. The page rows
+// the smoothing looks at above a band are kept as they were before the
+// band above them was written, so the bands join as the whole would.
+class MaskedCompositeBands {
+public:
+    MaskedCompositeBands(int32_t handle, win::HDC pageDc, int32_t x, int32_t y);
+    // False when memory runs out or the page cannot be read back.
+    bool put(const EffectPicture &colour, const EffectPicture &maskPicture, const AreaPart &worked,
+             const AreaPart &band);
+
+private:
+    int32_t handle_;
+    win::HDC pageDc_;
+    int32_t x_, y_;
+    AreaPart kept_;
+    EffectPicture keptRows_;
+};
 
 // The corners of a width x height box at (x, y).
 inline void boxCorners(int32_t x, int32_t y, int32_t width, int32_t height, win::POINT corners[3]) {

@@ -25,7 +25,9 @@ constexpr int32_t GRADIENT_MODE_TWO_COLOURS = 2;
 constexpr int GRADIENT_CURVE_LAST = 300;
 extern const uint16_t GRADIENT_CURVE[GRADIENT_CURVE_LAST + 1];
 
-// Pictures larger than this many pixels are not made.
+// A packed 24-bit picture (makeGradientPicture) holds at most this many
+// pixels. A brush's picture is painted straight into the brush, only for
+// the part of its box on the page it fills, up to the image limit.
 constexpr int64_t GRADIENT_MAX_PIXELS = int64_t{1} << 26;
 // The picture's resolution, pixels per metre.
 constexpr int32_t GRADIENT_PELS_PER_METER = 3870;
@@ -37,11 +39,15 @@ void setGradient(int32_t handle, int32_t mode, int32_t colour1, int32_t colour2,
                  int32_t fillCode, int32_t variation);
 
 // The stored gradient for the box (x1, y1)-(x2, y2) in device dots, its
-// picture starting at the box's top-left corner; null before any gradient
-// was set or when the picture cannot be made.
+// picture anchored at the box's top-left corner. On a page (the page bitmap
+// or page image dc draws on) only the part of the box on the page is
+// painted, the brush origin at that part. Null before any gradient was set,
+// or when the picture cannot be had (the drawing call then reports that
+// something was left out).
 win::HBRUSH gradientBrushForRect(int32_t handle, win::HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // The stored gradient as a width x height pattern brush (the caller owns
-// it); also sets HALFTONE stretching on the device-context pair.
+// it), its pixels painted straight into the brush and counted as effect
+// work; also sets HALFTONE stretching on the device-context pair.
 win::HBRUSH createGradientBrush(int32_t handle, win::HDC dc, int32_t width, int32_t height);
 
 // One channel eased from `from` to `to` at `step` of `steps`.

@@ -108,13 +108,21 @@ int32_t halfSideRadius(int32_t radius, int32_t x1, int32_t y1, int32_t x2, int32
 
 int32_t roundedRectPath(int32_t handle, win::HDC dc, int32_t width, int32_t height, int32_t x1, int32_t y1,
                         int32_t x2, int32_t y2, int32_t radius, int32_t corners) {
+    return roundedRectPathAt(handle, dc, 0, 0, width, height, x1, y1, x2, y2, radius, corners);
+}
+
+int32_t roundedRectPathAt(int32_t handle, win::HDC dc, int32_t originX, int32_t originY, int32_t width,
+                          int32_t height, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t radius,
+                          int32_t corners) {
     const JobContext *job = liveJob(handle);
     if (!job) return -3;
-    if (radius == 0 || corners == 0) {
-        const int32_t right = width == INT32_MAX ? width : width + 1;
-        const int32_t bottom = height == INT32_MAX ? height : height + 1;
-        return win::Rectangle(dc, 0, 0, right, bottom) ? 0 : ERR_RECTANGLE;
-    }
-    return roundedBoxPath(dc, 0, 0, width, height, cornerSizeOf(*job, halfSideRadius(radius, x1, y1, x2, y2)),
-                          corners);
+    const int32_t right = saturateToInt32(int64_t{originX} + width);
+    const int32_t bottom = saturateToInt32(int64_t{originY} + height);
+    if (radius == 0 || corners == 0)
+        return win::Rectangle(dc, originX, originY, right == INT32_MAX ? right : right + 1,
+                              bottom == INT32_MAX ? bottom : bottom + 1)
+                   ? 0
+                   : ERR_RECTANGLE;
+    return roundedBoxPath(dc, originX, originY, right, bottom,
+                          cornerSizeOf(*job, halfSideRadius(radius, x1, y1, x2, y2)), corners);
 }

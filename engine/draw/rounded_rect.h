@@ -89,6 +89,11 @@ int32_t devRoundedBoxPath(int32_t job, win::HDC dc, int32_t left, int32_t top, i
 // -3 for a handle that is no live job.
 int32_t roundedRectPath(int32_t handle, win::HDC dc, int32_t width, int32_t height, int32_t x1, int32_t y1,
                         int32_t x2, int32_t y2, int32_t radius, int32_t corners);
+// The same with the shape's top-left corner at (originX, originY) of the
+// work device context (a band of a larger shape).
+int32_t roundedRectPathAt(int32_t handle, win::HDC dc, int32_t originX, int32_t originY, int32_t width,
+                          int32_t height, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t radius,
+                          int32_t corners);
 
 // The radius of kbExtDrawBox and roundedRectPath: at most half of either
 // side of (x1, y1)-(x2, y2) (0.01 mm, signs ignored).

@@ -62,7 +62,8 @@ struct Pen2 {
 struct Drawn {
     win::COLORREF penColour = 0, backgroundColour = 0;
     bool gradientBody = false;
-    bool fillKept = false; // the cached fill code stays as it was
+    bool fillKept = false;      // the cached fill code stays as it was
+    bool brushReleased = false; // no brush of the item stays selected
 };
 
 int32_t pdfPenWidth(int32_t dots) { return saturateToInt32(int64_t{dots} * 100); }
@@ -176,7 +177,8 @@ void finishShape2(int32_t handle, JobContext &job, const Shape2 &s, const Pen2 &
     state.penJoin = hasJoin(s.kind) ? s.lineJoin : 0;
     if (s.kind == KIND_LINE2) return;
     state.brushColour1 = state.brushColour2 = penColour;
-    if (!drawn.gradientBody && !drawn.fillKept) state.fillCode = s.fillCode;
+    if (drawn.brushReleased) state.fillCode = -1;
+    else if (!drawn.gradientBody && !drawn.fillKept) state.fillCode = s.fillCode;
     if (state.fillCode == FILL_WHITE) state.brushColour2 = static_cast<int32_t>(WHITE);
 }
 
@@ -220,6 +222,7 @@ enum class Fill { Bevelled, GradientBody, Plain };
 struct FillState {
     Fill fill = Fill::Plain;
     win::HGDIOBJ keptPrimary = nullptr, keptSecondary = nullptr;
+    bool pictureBrush = false; // a gradient picture as large as the figure
 };
 
 FillState chooseFill(int32_t handle, JobContext &job, const Shape2 &s, const win::RECT &box, ShapeArgs args,
@@ -261,10 +264,19 @@ FillState chooseFill(int32_t handle, JobContext &job, const Shape2 &s, const win
                                         s.backgroundColour, box.left, box.top, box.right, box.bottom, 1,
                                         job.outputDpi, job.zoom);
     if (brush) devReplaceObject(handle, dc, brush);
+    f.pictureBrush = brush && isGradientFill(s.fillCode);
     return f;
 }
 
-void endFill(int32_t handle, const JobContext &job, FillState &f) {
+// After the figure: a gradient brush, a picture as large as the figure, is
+// let go at once (before a printer copies the figure's box); the drawing
+// state then knows of no fill. A gradient body's brushes go back.
+void endFill(int32_t handle, const JobContext &job, FillState &f, Drawn &drawn) {
+    if (f.pictureBrush) {
+        devReplaceObject(handle, job.outputDc, win::GetStockObject(win::NULL_BRUSH));
+        f.pictureBrush = false;
+        drawn.brushReleased = true;
+    }
     if (f.fill != Fill::GradientBody || (!f.keptPrimary && !f.keptSecondary)) return;
     devRestorePairDelete(handle, job.outputDc, f.keptPrimary, f.keptSecondary);
     f.keptPrimary = f.keptSecondary = nullptr;
@@ -416,7 +428,7 @@ int32_t drawBox2Item(int32_t handle, int32_t index) {
             devRectangle(handle, dc, box.left, box.top, saturateToInt32(int64_t{box.right} + 1),
                          saturateToInt32(int64_t{box.bottom} + 1));
         }
-        endFill(handle, *job, fill);
+        endFill(handle, *job, fill, drawn);
     }
     growFigureBox(handle, *job, s, pen, box);
     finishShape2(handle, *job, s, pen, drawn);
@@ -444,7 +456,7 @@ int32_t drawCircle2Item(int32_t handle, int32_t index) {
             return 0;
         }
         devEllipse(handle, job->outputDc, box.left, box.top, box.right, box.bottom);
-        endFill(handle, *job, fill);
+        endFill(handle, *job, fill, drawn);
     }
     growFigureBox(handle, *job, s, pen, box);
     finishShape2(handle, *job, s, pen, drawn);
@@ -480,7 +492,7 @@ int32_t drawArc2Item(int32_t handle, int32_t index) {
             devPie(handle, dc, box.left, box.top, box.right, box.bottom, p1.x, p1.y, p2.x, p2.y);
         else if (mode == 3)
             devChord(handle, dc, box.left, box.top, box.right, box.bottom, p1.x, p1.y, p2.x, p2.y);
-        endFill(handle, *job, fill);
+        endFill(handle, *job, fill, drawn);
     }
     growFigureBox(handle, *job, s, pen, box);
     finishShape2(handle, *job, s, pen, drawn);
@@ -629,7 +641,7 @@ int32_t drawPolygon2Item(int32_t handle, int32_t index) {
                 if (pdfPen) pdfStrokePath(job->pdfDocument);
             }
         }
-        endFill(handle, *job, fill);
+        endFill(handle, *job, fill, drawn);
     }
     growFigureBox(handle, *job, s, pen, box);
     finishShape2(handle, *job, s, pen, drawn);

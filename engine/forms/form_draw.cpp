@@ -191,13 +191,17 @@ static int32_t drawFormPage(int32_t handle, int32_t mode) {
     }
     computeDataFields(handle);
     computeData2Fields(handle);
+    takeEffectLeftOut(handle);
     drawPageItems(handle);
-    // A barcode left off the page outweighs the PDF warnings.
+    // A barcode left off the page outweighs the rest.
     if (job->barcodeItemFailure != 0) return job->barcodeItemFailure;
-    if (job->pdfTextFailure == -1) return -125;
-    if (job->pdfFontWarning == 1) return -124;
+    // An effect, gradient or bevel whose pictures did not fit in memory or
+    // in the page's effect work is missing from the page: say so.
+    if (takeEffectLeftOut(handle)) r = ERR_OUT_OF_MEMORY;
+    else if (job->pdfTextFailure == -1) return -125;
+    else if (job->pdfFontWarning == 1) return -124;
     if (sectionInfoValue(job->formLayouts[0], SI_LABEL_SHEET) != 0) freeFieldValues(handle);
-    return 0;
+    return r;
 }
 
 extern "C" KB_API int32_t kbDrawForm(int32_t handle, int32_t mode) {

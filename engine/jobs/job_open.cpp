@@ -52,6 +52,7 @@ int32_t openFailed(int32_t code) {
     return OPEN_FAILED;
 }
 
+// (KBHDC)-1 (also as a 32-bit caller's) is "no window DC" on every printer kind.
 bool isMinusOne(win::HDC dc) { return (reinterpret_cast<uintptr_t>(dc) & 0xFFFFFFFFu) == 0xFFFFFFFFu; }
 
 // A window DC from the window; -102 when none is had.
@@ -93,7 +94,9 @@ int32_t settleCreateDevices(int32_t apiKind, OpenDevices &d) {
             obtainWindowDc(d); // a window DC is a convenience here, not a need
         }
         return 0;
-    case DEVICE_PRINTER_CAPTURE: return 0;
+    case DEVICE_PRINTER_CAPTURE:
+        if (isMinusOne(d.windowDc)) d.windowDc = nullptr;
+        return 0;
     case DEVICE_RECORDING_KEPT:
     case DEVICE_RECORDING:
         if (!d.printerDc) obtainDefaultPrinter(d, false);
@@ -429,6 +432,8 @@ int32_t openJob(int32_t kind, KBHWND window, KBHDC dc, KBHDC windowDc) {
         }
     } else if (!isPrinterKind(kind)) {
         return openFailed(OPEN_ERR_KIND);
+    } else if (isMinusOne(d.windowDc)) {
+        d.windowDc = nullptr;
     }
 
     JobContext *job = nullptr;

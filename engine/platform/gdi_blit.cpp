@@ -153,6 +153,46 @@ bool gather(const Source &src, const DcState &dest, bool destMono, int mode, Spa
     return true;
 }
 
+// A copy onto a colour bitmap where every destination pixel takes one
+// source pixel (no shrinking), from a 24- or 32-bit DIB or a colour bitmap:
+// row by row, without the per-pixel sampling. False when the transfer is
+// not one of these.
+bool copyNearest(BitmapRecord &dest, RECT c, RECT d, const Source &src, const std::vector<Span> &xs,
+                 const std::vector<Span> &ys) {
+    const bool fromBitmap = src.bitmap && src.bitmap->bitsPerPixel == 32;
+    const bool fromDib = !src.bitmap && src.bits && src.indices.empty() && src.dib.compression == BI_RGB &&
+                         (src.dib.bitsPerPixel == 24 || src.dib.bitsPerPixel == 32);
+    if (!fromBitmap && !fromDib) return false;
+    // Each column's source byte offset (-1 off the source).
+    std::vector<long long> offsets;
+    const int bytes = fromDib ? src.dib.bitsPerPixel / 8 : 4;
+    for (int x = c.left; x < c.right; ++x) {
+        const Span &span = xs[static_cast<size_t>(x - d.left)];
+        if (span.count != 1) return false;
+        offsets.push_back(span.first >= 0 && span.first < src.width ? static_cast<long long>(span.first) * bytes
+                                                                    : -1);
+    }
+    for (int y = c.top; y < c.bottom; ++y)
+        if (ys[static_cast<size_t>(y - d.top)].count != 1) return false;
+    const long long *offset = offsets.data();
+    const int columns = c.right - c.left;
+    for (int y = c.top; y < c.bottom; ++y) {
+        const int sy = ys[static_cast<size_t>(y - d.top)].first;
+        if (sy < 0 || sy >= src.height) continue;
+        const uint8_t *row =
+            fromBitmap ? reinterpret_cast<const uint8_t *>(colourRow(*src.bitmap, sy))
+                       : src.bits + src.dib.stride *
+                                        static_cast<size_t>(src.dib.topDown ? sy : src.dib.height - 1 - sy);
+        uint32_t *out = colourRow(dest, y) + c.left;
+        for (int k = 0; k < columns; ++k) {
+            if (offset[k] < 0) continue;
+            const uint8_t *p = row + offset[k];
+            out[k] = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+        }
+    }
+    return true;
+}
+
 // The raster path: every destination pixel of the rectangle by the ROP3.
 void transferToBitmap(DcRecord &dc, BitmapRecord &dest, RECT d, const Source &src, int sx, int sy, int sw,
                       int sh, bool mirrorX, bool mirrorY, DWORD rop) {
@@ -180,6 +220,7 @@ void transferToBitmap(DcRecord &dc, BitmapRecord &dest, RECT d, const Source &sr
     // The plain copy between colour bitmaps of one size goes row by row.
     const bool plainCopy = r3 == 0xCC && src.bitmap && src.bitmap->bitsPerPixel == 32 && !mono && dw == sw &&
                            dh == sh && !mirrorX && !mirrorY && !s.clipped;
+    if (!plainCopy && r3 == 0xCC && !mono && !s.clipped && copyNearest(dest, c, d, src, xs, ys)) return;
     for (int y = c.top; y < c.bottom; ++y) {
         if (plainCopy) {
             const int srcY = sy + (y - d.top);
@@ -220,8 +261,19 @@ void transferToBitmap(DcRecord &dc, BitmapRecord &dest, RECT d, const Source &sr
 }
 
 // A source area as a cairo image (alpha 0 where the source has nothing).
+// An area wholly inside a colour bitmap, without a mask, is the bitmap's
+// own words seen as an opaque image: whoever keeps the image (a printer
+// page) copies it when it is let go.
 cairo_surface_t *sourceImage(const Source &src, const DcState &dest, int sx, int sy, int sw, int sh,
                              const BitmapRecord *mask, int mx, int my) {
+    if (src.bitmap && src.bitmap->bitsPerPixel == 32 && !mask && sx >= 0 && sy >= 0 && sw > 0 && sh > 0 &&
+        sx <= src.width - sw && sy <= src.height - sh) {
+        cairo_surface_t *img = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char *>(colourRow(*src.bitmap, sy) + sx), CAIRO_FORMAT_RGB24, sw, sh,
+            src.bitmap->stride);
+        if (cairo_surface_status(img) == CAIRO_STATUS_SUCCESS) return img;
+        cairo_surface_destroy(img);
+    }
     cairo_surface_t *img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
     if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(img);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi_internal.h"
+#include "platform/win_pattern_brush.h"
 
 namespace win {
 
@@ -65,6 +66,24 @@ HBRUSH CreateDIBPatternBrushPt(const void *packedDib, UINT usage) {
     b->style = BS_DIBPATTERNPT;
     b->pattern = std::move(pattern);
     b->logHatch = reinterpret_cast<uintptr_t>(packedDib);
+    return addBrush(std::move(b));
+}
+
+HBRUSH CreatePaintedPatternBrush(int width, int height,
+                                 const std::function<void(int y, uint32_t *words)> &paintRow) {
+    if (!makeBitmapRecord(width, height, 32, false)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto pattern = makeBitmapRecord(width, height, 32);
+    if (!pattern) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    for (int y = 0; y < height; ++y) paintRow(y, colourRow(*pattern, y));
+    auto b = std::make_unique<BrushRecord>();
+    b->style = BS_DIBPATTERNPT;
+    b->pattern = std::move(pattern);
     return addBrush(std::move(b));
 }
 

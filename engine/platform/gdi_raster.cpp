@@ -311,6 +311,7 @@ uint32_t BrushTile::at(const DcState &s, int x, int y) const {
     if (argb.size() == 1) return argb[0];
     const int tx = wrapIndex(static_cast<long long>(x) - s.brushOrigin.x, width);
     const int ty = wrapIndex(static_cast<long long>(y) - s.brushOrigin.y, height);
+    if (colourPattern) return 0xFF000000u | colourRow(*const_cast<BitmapRecord *>(colourPattern), ty)[tx];
     return argb[static_cast<size_t>(ty) * width + tx];
 }
 
@@ -332,6 +333,10 @@ BrushTile brushTile(const DcState &s, const BrushRecord &brush) {
         BitmapRecord &p = *brush.pattern;
         t.width = p.width;
         t.height = p.height;
+        if (p.bitsPerPixel == 32) {
+            t.colourPattern = &p;
+            return t;
+        }
         t.argb.resize(static_cast<size_t>(p.width) * p.height);
         for (int y = 0; y < p.height; ++y)
             for (int x = 0; x < p.width; ++x)
@@ -345,24 +350,49 @@ BrushTile brushTile(const DcState &s, const BrushRecord &brush) {
     return t;
 }
 
-void setTileSource(cairo_t *cr, const DcState &s, const BrushTile &t) {
-    if (t.argb.size() == 1) {
-        setSolid(cr, colourFromPixel(t.argb[0]));
-        return;
+namespace {
+
+// The tile's words as a cairo image: a colour pattern painted onto a bitmap
+// is read in place (its words are cairo's RGB24); everything else, and
+// every tile a printer page keeps until the page ends, is copied.
+cairo_surface_t *tileImage(cairo_t *cr, const BrushTile &t) {
+    const bool onBitmap = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+    if (t.colourPattern && onBitmap) {
+        auto *p = const_cast<BitmapRecord *>(t.colourPattern);
+        return cairo_image_surface_create_for_data(p->pixels.data(), CAIRO_FORMAT_RGB24, p->width, p->height,
+                                                   p->stride);
     }
     cairo_surface_t *img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, t.width, t.height);
     cairo_surface_flush(img);
     unsigned char *data = cairo_image_surface_get_data(img);
     if (data) {
         const int stride = cairo_image_surface_get_stride(img);
-        for (int y = 0; y < t.height; ++y)
+        for (int y = 0; y < t.height; ++y) {
+            auto *row = reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * stride);
+            if (t.colourPattern) {
+                const uint32_t *from = colourRow(*const_cast<BitmapRecord *>(t.colourPattern), y);
+                for (int x = 0; x < t.width; ++x) row[x] = 0xFF000000u | from[x];
+                continue;
+            }
             for (int x = 0; x < t.width; ++x) {
                 const uint32_t v = t.argb[static_cast<size_t>(y) * t.width + x];
                 // Alpha is 0 or 255, so the words are already premultiplied.
-                reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * stride)[x] = (v >> 24) ? v : 0;
+                row[x] = (v >> 24) ? v : 0;
             }
+        }
     }
     cairo_surface_mark_dirty(img);
+    return img;
+}
+
+} // namespace
+
+void setTileSource(cairo_t *cr, const DcState &s, const BrushTile &t) {
+    if (t.argb.size() == 1) {
+        setSolid(cr, colourFromPixel(t.argb[0]));
+        return;
+    }
+    cairo_surface_t *img = tileImage(cr, t);
     cairo_pattern_t *pat = cairo_pattern_create_for_surface(img);
     cairo_pattern_set_extend(pat, CAIRO_EXTEND_REPEAT);
     cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);

@@ -69,11 +69,14 @@ uint32_t applyRop2(int rop2, uint32_t pen, uint32_t dest);
 uint32_t applyRop3(uint8_t rop, uint32_t pattern, uint32_t source, uint32_t dest);
 
 // A brush as a repeating tile of 0xAARRGGBB words (alpha 0: leave the
-// surface, as hatch gaps in TRANSPARENT mode), for the DC's colours.
+// surface, as hatch gaps in TRANSPARENT mode), for the DC's colours. A
+// colour pattern is read where the brush keeps it (every word opaque), not
+// copied: the tile lives no longer than the drawing call that made it.
 struct BrushTile {
     int width = 1;
     int height = 1;
     std::vector<uint32_t> argb;
+    const BitmapRecord *colourPattern = nullptr;
     uint32_t at(const DcState &s, int x, int y) const;
 };
 BrushTile brushTile(const DcState &s, const BrushRecord &brush);

@@ -123,6 +123,19 @@ TEST_F(OpenTest, FoldedKindsAndDefaults) {
     EXPECT_EQ(lookupJobContext(q)->window, win::GetDesktopWindow());
     EXPECT_EQ(lookupJobContext(q)->windowDc, nullptr);
     EXPECT_EQ(kbClose(q), 0);
+    // So on every printer kind: a captured job, and kbOpen's printer.
+    const int32_t c =
+        kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, static_cast<KBHDC>(-1), 0, 0, path("c.pdf").c_str());
+    ASSERT_GT(c, 0);
+    EXPECT_EQ(lookupJobContext(c)->windowDc, nullptr);
+    EXPECT_EQ(lookupJobContext(c)->ownsWindowDc, 0);
+    EXPECT_EQ(kbClose(c), 0);
+    for (const KBHDC dc : {KBHDC{0}, asApi(printerDc)}) {
+        const int32_t o = kbOpen(KB_KIND_PRINTER, 0, dc, static_cast<KBHDC>(-1));
+        ASSERT_GT(o, 0);
+        EXPECT_EQ(lookupJobContext(o)->windowDc, nullptr);
+        EXPECT_EQ(kbClose(o), 0);
+    }
 }
 
 struct ResolutionCase {

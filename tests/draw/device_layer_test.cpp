@@ -530,25 +530,31 @@ TEST_F(DeviceLayerTest, RasterDecisions) {
 }
 
 TEST_F(DeviceLayerTest, PageBitmapLifetimeAndSize) {
-    // Without a form or a page size: ten inches square at the printer's 600 dpi.
+    // Without a form: the printer's paper (A4 at 600 dpi).
+    const int paperW = GetDeviceCaps(printerDc, PHYSICALWIDTH),
+              paperH = GetDeviceCaps(printerDc, PHYSICALHEIGHT);
+    ASSERT_EQ(paperW, 4961);
+    ASSERT_EQ(paperH, 7016);
     const int32_t h = openJob(KB_KIND_PRINTER, 0, 0);
     JobContext *job = lookupJobContext(h);
-    EXPECT_EQ(job->pageBitmapWidth, 6000);
-    EXPECT_EQ(job->pageBitmapHeight, 6000);
+    EXPECT_EQ(job->pageBitmapWidth, paperW);
+    EXPECT_EQ(job->pageBitmapHeight, paperH);
     EXPECT_EQ(job->pageEnded, 0);
     EXPECT_EQ(job->drawOnBoth, 1);
-    EXPECT_EQ(GetPixel(job->pageBitmapDc, 5999, 5999), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(job->pageBitmapDc, paperW - 1, paperH - 1), RGB(255, 255, 255));
     EXPECT_EQ(currentDrawDc(h), job->pageBitmapDc);
     EXPECT_EQ(effectDpi(h), 144);
     EXPECT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(job->pageBitmapDc, nullptr);
     EXPECT_EQ(job->pageEnded, 1);
     EXPECT_EQ(kbEndDoc(h), 0); // the printer DC takes one document at a time
-    // A page size given to kbCreate sizes it; an abort frees it without EndPage.
-    const int32_t g = openJob(KB_KIND_PRINTER, 2540, 5080);
+    // A page size given to kbCreate is for page images and PDF pages: a
+    // printer's page stays its paper, even when that size would pass the
+    // image limit at 600 dpi. An abort frees it without EndPage.
+    const int32_t g = openJob(KB_KIND_PRINTER, 34000, 170000);
     JobContext *jg = lookupJobContext(g);
-    EXPECT_EQ(jg->pageBitmapWidth, 600);
-    EXPECT_EQ(jg->pageBitmapHeight, 1200);
+    EXPECT_EQ(jg->pageBitmapWidth, paperW);
+    EXPECT_EQ(jg->pageBitmapHeight, paperH);
     EXPECT_TRUE(hasDevicePageBitmap(g));
     EXPECT_EQ(kbAbortDoc(g), 0);
     EXPECT_FALSE(hasDevicePageBitmap(g));

@@ -23,7 +23,7 @@ using namespace win;
 
 namespace {
 
-constexpr int W = 600, H = 300; // the page bitmap of a 1 x 0.5 inch page at 600 dpi
+constexpr int W = 600, H = 300; // the top-left inch by half an inch of the page at 600 dpi
 
 // Reads a binary PGM; empty when it cannot.
 std::vector<uint8_t> readPgm(const std::string &path, int *w, int *h) {
@@ -54,8 +54,9 @@ TEST(DevicePage, PageBitmapAndPrintedPageCarryTheSameInk) {
     ASSERT_EQ(kbStartDoc(h, "ink", out.c_str()), 0);
     ASSERT_EQ(beginPageIfNeeded(h), 0);
     JobContext *job = lookupJobContext(h);
-    ASSERT_EQ(job->pageBitmapWidth, W);
-    ASSERT_EQ(job->pageBitmapHeight, H);
+    // The page bitmap is the printer's paper, not kbCreate's page size.
+    ASSERT_EQ(job->pageBitmapWidth, GetDeviceCaps(printer, PHYSICALWIDTH));
+    ASSERT_EQ(job->pageBitmapHeight, GetDeviceCaps(printer, PHYSICALHEIGHT));
     HDC dc = job->outputDc;
 
     // Mixed shapes, all through the layer onto both surfaces.

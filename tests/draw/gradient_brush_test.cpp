@@ -11,6 +11,7 @@
 #include "core/form_format.h"
 #include "core/job_table.h"
 #include "draw/brush_item.h"
+#include "draw/effect_pictures.h"
 #include "draw/gradient_brush.h"
 #include "free_drawing_fixture.h"
 #include "pdf/pdf_facade.h"
@@ -238,6 +239,37 @@ TEST_F(GradientBrushJob, TheItemBrushPaintsThePictureFromTheBoxCorner) {
             EXPECT_EQ(r.at(left + j, top + i), rgbOf(pixelOf(picture, pi, j))) << style << " " << i << "," << j;
         }
     }
+}
+
+TEST_F(GradientBrushJob, ABoxReachingPastThePagePaintsTheGradientOnlyWhereThePageIs) {
+    const int32_t h = open(KB_KIND_PNG);
+    JobContext *job = liveJob(h);
+    const win::HDC dc = job->outputDc;
+    const int pageW = job->outputBitmapWidth, pageH = job->outputBitmapHeight;
+    ASSERT_GT(pageW, 300);
+    // The box reaches 300 dots past every side of the page.
+    const int left = -300, top = -300, right = pageW + 299, bottom = pageH + 299;
+    const int w = right - left + 1, hh = bottom - top + 1;
+    const std::vector<uint8_t> fx = effects(1);
+    resetEffectBudget(h);
+    win::HBRUSH brush = selectItemBrush(h, dc, fx.data(), GRADIENT_ELLIPTIC, 0, WHITE, left, top, right, bottom,
+                                        0, job->outputDpi, job->zoom);
+    ASSERT_NE(brush, nullptr);
+    // The picture is the page's part of the box, counted as effect work.
+    EXPECT_EQ(job->effectWorkSpent, int64_t{pageW} * pageH * EFFECT_WORK_PER_PAGE_PIXEL);
+    const win::RECT all{0, 0, pageW, pageH};
+    win::FillRect(dc, &all, brush);
+    win::DeleteObject(brush);
+    const Raster r = pageOf(h);
+    std::vector<uint8_t> whole;
+    ASSERT_TRUE(makeGradientPicture(settings(GRADIENT_ELLIPTIC, 1), w, hh, whole));
+    for (auto [x, y] : {std::pair{0, 0},
+                        {pageW - 1, 0},
+                        {0, pageH - 1},
+                        {pageW - 1, pageH - 1},
+                        {pageW / 2, pageH / 2},
+                        {pageW / 3, 2 * pageH / 3}})
+        EXPECT_EQ(r.at(x, y), rgbOf(pixelOf(whole, y - top, x - left))) << x << "," << y;
 }
 
 TEST_F(GradientBrushJob, AGradientItemLeavesTheCallersFillAsItWas) {

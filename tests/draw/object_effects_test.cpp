@@ -13,6 +13,7 @@
 #include "core/job_table.h"
 #include "core/page_start.h"
 #include "core/text_attributes.h"
+#include "core/units.h"
 #include "draw/bevel.h"
 #include "draw/device_layer.h"
 #include "draw/draw_object.h"
@@ -357,6 +358,108 @@ TEST_F(ObjectEffects, AGlyphBevelLightsTheTopOfItsStroke) {
     win::DeleteObject(font);
 }
 
+// A picture of w x h, of colours that vary over it, and its mask: an
+// ellipse.
+void compositeSources(int w, int h, EffectPicture &picture, EffectPicture &mask) {
+    ASSERT_TRUE(picture.allocate(w, h));
+    ASSERT_TRUE(mask.allocate(w, h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t *p = picture.bits() + picture.stride() * y + 3 * x;
+            p[0] = static_cast<uint8_t>(x * 251 / w), p[1] = static_cast<uint8_t>(y * 243 / h), p[2] = 200;
+            const double dx = (x - w / 2.0) / (w / 2.0), dy = (y - h / 2.0) / (h / 2.0);
+            if (dx * dx + dy * dy < 1) std::memset(mask.bits() + mask.stride() * y + 3 * x, 0, 3);
+        }
+}
+
+// What the page's part at (x, y) of a width x height picture becomes when
+// the whole is worked at once, as the rules of the composites say.
+EffectPicture pageArea(const PageBitmap &page, int x, int y, int width, int height) {
+    EffectPicture area;
+    EXPECT_TRUE(area.allocate(width, height));
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) {
+            const int px = x + c, py = y + r;
+            if (px < 0 || py < 0 || px >= page.width || py >= page.height) continue; // stays white
+            const uint32_t v = page.pixels[static_cast<size_t>(py) * page.width + px];
+            uint8_t *p = area.bits() + area.stride() * r + 3 * c;
+            p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8),
+            p[2] = static_cast<uint8_t>(v >> 16);
+        }
+    return area;
+}
+
+// The dots of `expected` (an area at (x, y)) that lie on the page and differ.
+int differingDots(const PageBitmap &page, const EffectPicture &expected, int x, int y) {
+    int differing = 0;
+    for (int r = 0; r < expected.height(); ++r)
+        for (int c = 0; c < expected.width(); ++c) {
+            const int px = x + c, py = y + r;
+            if (px < 0 || py < 0 || px >= page.width || py >= page.height) continue;
+            const uint8_t *p = expected.bits() + expected.stride() * r + 3 * c;
+            const uint32_t want = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+            differing += page.pixels[static_cast<size_t>(py) * page.width + px] != want;
+        }
+    return differing;
+}
+
+TEST_F(ObjectEffects, CompositesWorkedInBandsEqualTheWholeComposite) {
+    // A page of 80 x 40 cm (3023 x 1511 dots): areas of it take several bands.
+    const int32_t h = kbCreate(KB_KIND_BMP, 0, reinterpret_cast<KBHDC>(printerDc), 0, 80000, 40000,
+                               path("bands.bmp").c_str());
+    ASSERT_GT(h, 0);
+    handles.push_back(h);
+    ASSERT_EQ(kbStartDoc(h, "bands", nullptr), 0);
+    ASSERT_EQ(beginPageIfNeeded(h), 0);
+    JobContext &j = *liveJob(h);
+    ASSERT_GT(int64_t{j.outputBitmapWidth} * j.outputBitmapHeight, 2 * EFFECT_BAND_PIXELS);
+    // Stripes under the composites.
+    for (int k = 0; k < 40; ++k) {
+        win::HBRUSH b = win::CreateSolidBrush(win::RGB(k * 6, 255 - k * 6, (k * 37) % 256));
+        const win::RECT r{k * 80, 0, k * 80 + 80, j.outputBitmapHeight};
+        win::FillRect(j.outputDc, &r, b);
+        win::DeleteObject(b);
+    }
+    // Small pictures stretched to the area, and pictures of the area's own
+    // size, whose ellipse steps where the bands meet.
+    struct Case {
+        const char *what;
+        int x, y, width, height, pictureWidth, pictureHeight;
+    } cases[] = {
+        {"stretched, past the page's edges", -500, 300, 2900, 1000, 41, 27},
+        {"of its size, inside the page", 30, 20, 2950, 1450, 2950, 1450},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        resetEffectBudget(h);
+        EffectPicture picture, mask;
+        compositeSources(c.pictureWidth, c.pictureHeight, picture, mask);
+        const PageBitmap before = readPageBitmap(j);
+        // The masked replacement.
+        EffectPicture colour, shape;
+        ASSERT_TRUE(stretchDib(h, picture, c.width, c.height, colour, win::HALFTONE));
+        ASSERT_TRUE(stretchDib(h, mask, c.width, c.height, shape, win::BLACKONWHITE));
+        EffectPicture replaced = pageArea(before, c.x, c.y, c.width, c.height);
+        copyMaskedPixels(replaced.bits(), colour.bits(), shape.bits(), c.width, c.height);
+        smoothEdges(replaced.bits(), shape.bits(), c.width, c.height);
+        win::POINT corners[3];
+        boxCorners(c.x, c.y, c.width, c.height, corners);
+        ASSERT_EQ(compositeEffectImage(h, j.outputDc, corners, picture, mask, c.width, c.height), 1);
+        const PageBitmap composited = readPageBitmap(j);
+        EXPECT_EQ(differingDots(composited, replaced, c.x, c.y), 0) << "masked replacement";
+        // The darkening blend, of the same picture at 40 percent.
+        EffectPicture blended = pageArea(composited, c.x, c.y, c.width, c.height);
+        blendDarken(40, c.width, c.height, colour.bits(), blended.bits());
+        WorkSurface source(h, picture.width(), picture.height(), false);
+        ASSERT_TRUE(source.ok());
+        source.put(picture, win::SRCCOPY);
+        ASSERT_EQ(blendOntoPage(h, j.outputDc, 40, corners, source.dc(), picture.width(), picture.height(),
+                                c.width, c.height),
+                  1);
+        EXPECT_EQ(differingDots(readPageBitmap(j), blended, c.x, c.y), 0) << "darkening blend";
+    }
+}
+
 TEST_F(ObjectEffects, PicturesTooLargeAreNotMadeAndTheEffectIsSkipped) {
     // Ten metres square with a soft shadow and an extrusion.
     DrawObject o = rectObject(job());
@@ -373,6 +476,29 @@ TEST_F(ObjectEffects, PicturesTooLargeAreNotMadeAndTheEffectIsSkipped) {
     EXPECT_EQ(drawObjectFilled(handle, o, nullptr), 0);
     const Found ink = find(readPageBitmap(job()), [](uint32_t c) { return c != 0xFFFFFF; });
     EXPECT_EQ(ink.count, 0) << "nothing drawn";
+}
+
+TEST_F(ObjectEffects, AnEffectTooLargeForItsResolutionIsWorkedAtALowerOne) {
+    // 1.5 x 1 m, rasterised with its fill: too many dots at the page's
+    // 96 dpi, few enough at 80. It covers the 10 cm page.
+    DrawObject o = rectObject(job());
+    o.left = o.top = -50000;
+    o.right = o.left + 150000;
+    o.bottom = o.top + 100000;
+    o.penOn = 0;
+    o.penColour = 0x0000FF; // a solid red fill
+    const int32_t resolution = job().effectResolution, zoom = job().effectZoomPercent;
+    const int64_t W = int64_t{zoom} * mm100ToDevice(150000, resolution) / 100;
+    const int64_t H = int64_t{zoom} * mm100ToDevice(100000, resolution) / 100;
+    ASSERT_GT(W * H, EFFECT_MAX_PIXELS);
+    resetEffectBudget(handle);
+    takeEffectLeftOut(handle);
+    EXPECT_EQ(drawObjectFilled(handle, o, nullptr), 0);
+    EXPECT_FALSE(takeEffectLeftOut(handle)) << "drawn, not left out";
+    EXPECT_EQ(job().effectResolution, resolution) << "the job's effect resolution is put back";
+    const PageBitmap page = readPageBitmap(job());
+    const Found red = find(page, [](uint32_t c) { return c == 0xFF0000; });
+    EXPECT_EQ(red.count, page.width * page.height);
 }
 
 TEST_F(ObjectEffects, ASpentEffectBudgetSkipsTheEffectUntilTheNextDrawingCall) {

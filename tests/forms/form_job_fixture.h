@@ -57,12 +57,16 @@ protected:
     // opens, `beforeStart` after kbSetForm, `fill` after kbStartDoc.
     struct PrintSteps {
         std::function<void(int32_t)> beforeForm, beforeStart, fill;
+        int32_t drawResult = KB_OK; // what kbDrawForm is to give
     };
     // `form` printed on a new job of `kind` into the scratch file `file`, at
     // `zoom` percent, drawn whole on one page; the job is closed and its
     // context as the page was drawn is given back.
+    JobContext printed(int32_t kind, const fb::Form &form, const std::string &file, int32_t zoom) {
+        return printed(kind, form, file, zoom, PrintSteps{});
+    }
     JobContext printed(int32_t kind, const fb::Form &form, const std::string &file, int32_t zoom,
-                       const PrintSteps &steps = {}) {
+                       const PrintSteps &steps) {
         const std::string out = path("out" + std::to_string(handles.size()));
         const int32_t h = open(kind);
         if (steps.beforeForm) steps.beforeForm(h);
@@ -70,7 +74,7 @@ protected:
         if (steps.beforeStart) steps.beforeStart(h);
         EXPECT_EQ(kbStartDoc(h, file.c_str(), kind == DEVICE_PDF ? nullptr : path(file).c_str()), 0);
         if (steps.fill) steps.fill(h);
-        EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
+        EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), steps.drawResult);
         JobContext copy = job(h);
         EXPECT_EQ(kbEndPage(h), 0);
         EXPECT_EQ(kbEndDoc(h), 0);

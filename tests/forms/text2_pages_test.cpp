@@ -739,8 +739,13 @@ TEST_F(Text2Pages, WarpedItemsWithHostileValues) {
                                        .fxU8(FX_WARP_STRENGTH, static_cast<uint8_t>(c.strength)),
                                    4, -32000, 32000));
     }
+    // Effects of items larger than any page are left out, and the drawing
+    // call says so.
+    PrintSteps steps;
+    steps.drawResult = KB_ERR_OUT_OF_MEMORY;
     for (const int32_t kind : {DEVICE_PNG, DEVICE_PDF}) {
-        const JobContext j = printForm(kind, f, kind == DEVICE_PNG ? "hostile.png" : "hostile.pdf");
+        const JobContext j =
+            printed(kind, f, kind == DEVICE_PNG ? "hostile.png" : "hostile.pdf", FORM_ZOOM, steps);
         EXPECT_LE(j.effectWorkSpent, EFFECT_CALL_BUDGET);
     }
 }

@@ -1,10 +1,9 @@
-// Runs a piece of a test in a child process and reports what it cost: its
-// result, how far its peak resident memory rose above what it started with
-// (VmHWM against VmRSS), the largest single block it allocated (seen by the
-// sanitizer's allocation hook in the sanitizer build) and the time taken.
+// Runs a piece of a test (or of a benchmark) in a child process and reports
+// what it cost: its result, how far its peak resident memory rose above what
+// it started with (VmHWM against VmRSS), the largest single block it
+// allocated (seen by the sanitizer's allocation hook in the sanitizer build)
+// and the time taken.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +12,8 @@
 #include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's allocation hooks (not every compiler ships their
@@ -56,8 +57,19 @@ inline void onMalloc(const volatile void *, size_t size) {
 inline void onFree(const volatile void *) {}
 #endif
 
-// work() runs in the child; its int32_t result comes back in Cost.
-template <class Work> Cost run(Work &&work) {
+// The process's peak resident memory set back to what it holds now; false
+// where the system does not allow it.
+inline bool resetPeak() {
+    std::FILE *f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool written = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && written;
+}
+
+// setup() and then work() run in the child; the peak is taken over work()
+// alone, from what the child holds after setup(). work()'s int32_t result
+// comes back in Cost.
+template <class Setup, class Work> Cost run(Setup &&setup, Work &&work) {
     Cost cost;
     int fds[2];
     if (::pipe(fds) != 0) return cost;
@@ -65,6 +77,8 @@ template <class Work> Cost run(Work &&work) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
+        setup();
+        resetPeak();
         const int64_t rss = statusKb("VmRSS:");
 #ifdef KB_CHILD_PEAK_HOOKS
         __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
@@ -86,6 +100,11 @@ template <class Work> Cost run(Work &&work) {
     ::close(fds[0]);
     cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return cost;
+}
+
+// work() alone in the child.
+template <class Work> Cost run(Work &&work) {
+    return run([] {}, std::forward<Work>(work));
 }
 
 } // namespace childpeak

@@ -55,7 +55,9 @@ TEST_F(SpecialFiles, ReadersRefuseFifosAndDevicesWithTheirCodes) {
     for (const Case &c : cases) {
         const childcall::Answer a = childcall::within(LIMIT, c.call);
         EXPECT_TRUE(a.answered) << c.what << ": no answer within a second";
-        if (a.answered) EXPECT_EQ(a.result, c.expected) << c.what;
+        if (a.answered) {
+            EXPECT_EQ(a.result, c.expected) << c.what;
+        }
     }
     EXPECT_EQ(kbClose(printerJob), 0);
     EXPECT_EQ(kbClose(pageJob), 0);

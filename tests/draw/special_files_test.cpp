@@ -50,7 +50,9 @@ protected:
         for (const SpecialCase &c : cases) {
             const childcall::Answer a = childcall::within(LIMIT, c.call);
             EXPECT_TRUE(a.answered) << c.what << ": no answer within a second";
-            if (a.answered) EXPECT_EQ(a.result, c.expected) << c.what;
+            if (a.answered) {
+                EXPECT_EQ(a.result, c.expected) << c.what;
+            }
         }
     }
 };

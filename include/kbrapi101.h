@@ -331,8 +331,9 @@ KB_API int32_t kbGetOpenError(void);
    kbClose -44 for PDF and kept recordings; a printer's file: kbEndPage -18
    or kbEndDoc -15), the new file is removed and the file of that name
    keeps what it had. A name that is a folder, a device, a FIFO or a
-   socket, or a symbolic link to one or to nothing, is refused the same way
-   (a printer's file at kbStartDoc, -14), without being opened.
+   socket, or a symbolic link to one or to nothing, or a file the caller may
+   not write (a read-only file), is refused the same way (a printer's file
+   at kbStartDoc, -14), without being opened.
    kbEndDoc gives -15 for a PDF document the writer could not finish.
    kbClose of a PDF job whose document is still open ends its open page
    and finishes it, as kbEndPage and kbEndDoc do, before writing the file;

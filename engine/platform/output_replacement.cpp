@@ -18,12 +18,14 @@ constexpr int NAME_ATTEMPTS = 16;
 constexpr size_t NAME_LIMIT = NAME_MAX;
 constexpr const char *SHORT_BASE = "kbrapi101";
 
-// Only a regular file, or a link to one, is ever replaced; nothing at the
-// name is opened to find out, so a FIFO cannot block.
+// Only a regular file the caller may write, or a link to one, is ever
+// replaced; nothing at the name is opened to find out, so a FIFO cannot
+// block.
 bool targetAccepted(const std::string &target) {
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISREG(st.st_mode)) return true;
+        // The rename would pass over a file's own write protection.
+        if (S_ISREG(st.st_mode) && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) return true;
         errno = EACCES;
         return false;
     }

@@ -20,8 +20,9 @@ struct OutputReplacement {
 // Opens the new file for `target`: created exclusively under a random name
 // in the target's folder, mode 0666 less the umask, or 0600 for a private
 // file. A target that exists and is not a regular file, nor a symbolic link
-// to one (a folder, a device, a FIFO, a socket, a dangling link), is refused
-// with EACCES without being opened. False with errno set.
+// to one (a folder, a device, a FIFO, a socket, a dangling link), or is a
+// file the caller may not write, is refused with EACCES without being
+// opened. False with errno set.
 bool openReplacement(const std::string &target, bool privateFile, OutputReplacement &out);
 // Flushes the new file to disk and renames it onto the target. False with
 // errno set and the new file removed; the descriptor stays open either way.

@@ -124,8 +124,9 @@ UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR out);
 // case. A handle closed without being committed removes its new file, so
 // whatever had the name stays as it was. A file or a symbolic link at the
 // name is replaced, never written through; a name that is a folder, a
-// device, a FIFO or a socket, or a link to one or to nothing, is refused
-// with ERROR_ACCESS_DENIED without being opened.
+// device, a FIFO or a socket, or a link to one or to nothing, or a file the
+// caller may not write, is refused with ERROR_ACCESS_DENIED without being
+// opened.
 HANDLE CreateOutputFileA(LPCSTR name);
 BOOL CommitOutputFile(HANDLE file);
 // Stored names may use backslashes; the platform reads them as separators.

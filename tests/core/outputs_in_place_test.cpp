@@ -59,6 +59,15 @@ const OutputCase OUTPUTS[] = {
     {Kind::PrintToFile, "printed.pdf", {0, 0, -15, 0}},
 };
 
+// What a job reports when the output's name is refused before anything is
+// written to it.
+Steps refusedAtTheName(const OutputCase &c) {
+    // A printer's file is refused as its document starts.
+    if (c.kind == Kind::PrintToFile) return {-14, 0, 0, 0};
+    if (c.kind == Kind::Collection) return {0, 0, -15, 0};
+    return c.full;
+}
+
 std::vector<uint8_t> fileBytes(const std::string &file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -248,10 +257,7 @@ TEST_F(OutputsInPlace, AFifoADeviceOrAFolderAtTheNameIsRefusedWithoutWaiting) {
     const int verdict = inChild(120, [&] {
         int failures = 0;
         for (const OutputCase &c : OUTPUTS) {
-            // A printer's file is refused as its document starts.
-            const Steps refused = c.kind == Kind::PrintToFile  ? Steps{-14, 0, 0, 0}
-                                  : c.kind == Kind::Collection ? Steps{0, 0, -15, 0}
-                                                               : c.full;
+            const Steps refused = refusedAtTheName(c);
             for (const std::string &name : {fifo, folder, device}) {
                 const Steps s = runJob(c.kind, name);
                 if (!(s == refused)) {
@@ -269,6 +275,45 @@ TEST_F(OutputsInPlace, AFifoADeviceOrAFolderAtTheNameIsRefusedWithoutWaiting) {
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(namesIn(dir.string()), (std::set<std::string>{"device", "fifo", "folder"}));
+}
+
+// ---- a file protected from writing ----
+
+TEST_F(OutputsInPlace, AReadOnlyFileAtTheNameIsRefusedAndKeptAsItWas) {
+    // Root may write any file: a root run lets another user run the jobs.
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (uid == 0 && !kbtest::nobody(uid, gid)) GTEST_SKIP() << "this run cannot become a user other than root";
+    // The folder is the user's own; only the files refuse writing.
+    ASSERT_EQ(chown(dir.c_str(), uid, gid), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    const std::vector<uint8_t> earlier = earlierBytes();
+    for (const OutputCase &c : OUTPUTS) {
+        const std::string out = path(c.file);
+        ASSERT_TRUE(kbtest::writeFileBytes(out, earlier));
+        ASSERT_EQ(chown(out.c_str(), uid, gid), 0);
+        ASSERT_EQ(chmod(out.c_str(), 0444), 0);
+    }
+    const std::set<std::string> before = namesIn(dir.string());
+    const auto jobs = [&] {
+        alarm(120);
+        int failures = 0;
+        for (const OutputCase &c : OUTPUTS) {
+            const Steps s = runJob(c.kind, path(c.file));
+            if (!(s == refusedAtTheName(c))) {
+                std::fprintf(stderr, "%s: %s\n", c.file, describe(s).c_str());
+                ++failures;
+            }
+        }
+        return failures;
+    };
+    const int verdict = uid == geteuid() ? inChild(120, jobs) : kbtest::asUser(uid, gid, jobs);
+    EXPECT_EQ(verdict, 0) << "cases that failed (listed on standard error)";
+    for (const OutputCase &c : OUTPUTS) {
+        EXPECT_TRUE(fileBytes(path(c.file)) == earlier) << c.file << " changed";
+        EXPECT_EQ(permissions(path(c.file)), 0444) << c.file;
+    }
+    EXPECT_EQ(namesIn(dir.string()), before) << "something was left beside the files";
 }
 
 // ---- a process killed mid-write ----

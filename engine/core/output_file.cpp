@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr size_t COPY_BLOCK = size_t{1} << 20;
+
 // The new file is put in place when everything was written; otherwise
 // closing it removes it.
 int32_t finishFile(win::HANDLE f, bool written) {
@@ -63,6 +65,21 @@ int32_t writeFilePieces(const char *name, const std::function<bool(const FilePie
         ok = false;
     }
     return finishFile(f, ok);
+}
+
+bool readAll(win::HANDLE file, void *data, size_t size) {
+    win::DWORD got = 0;
+    return win::ReadFile(file, data, static_cast<win::DWORD>(size), &got, nullptr) && got == size;
+}
+
+bool copyBytes(win::HANDLE from, const FilePieceWriter &to, int64_t size) {
+    std::vector<uint8_t> block(COPY_BLOCK);
+    while (size > 0) {
+        const size_t n = static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(block.size())));
+        if (!readAll(from, block.data(), n) || !to(block.data(), n)) return false;
+        size -= static_cast<int64_t>(n);
+    }
+    return true;
 }
 
 int fileSizeByName(const char *name) {

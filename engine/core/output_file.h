@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/win_types.h"
+
 // Creates or replaces the file with all bytes; 0, or -1 when the file
 // cannot be made, the write falls short or the name is not a regular file
 // (a folder, a device, a FIFO), with nothing left beside the name.
@@ -18,6 +20,14 @@ int32_t writeWholeFile(const char *name, const uint8_t *bytes, size_t size);
 // refused a piece). Pieces are gathered into large writes.
 using FilePieceWriter = std::function<bool(const uint8_t *, size_t)>;
 int32_t writeFilePieces(const char *name, const std::function<bool(const FilePieceWriter &)> &produce);
+// Exactly `size` bytes from the file's position into `data`; false when the
+// read fails or falls short.
+bool readAll(win::HANDLE file, void *data, size_t size);
+// Exactly `size` bytes from the file's position handed to `to`, 1 MiB at a
+// time; false when a read falls short or `to` refuses a block. Made for a
+// writeFilePieces producer, which also ends the write when the block finds
+// no memory.
+bool copyBytes(win::HANDLE from, const FilePieceWriter &to, int64_t size);
 // Size of the named file opened read-only; -1 when it cannot be opened or
 // its size does not fit the int result.
 int fileSizeByName(const char *name);

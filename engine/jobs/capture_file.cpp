@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "core/bounded_text.h"
 #include "core/char_codes.h"
@@ -19,7 +18,6 @@ constexpr const char *CAPTURE_FILE_SUFFIX = ".TMP";
 // 16 hex digits: more names than anybody can take up in advance.
 constexpr size_t RANDOM_BYTES = 8;
 constexpr int NAME_ATTEMPTS = 16;
-constexpr size_t COPY_BLOCK = size_t{1} << 20;
 
 // The capture folder, ending in a separator.
 bool captureFolder(const JobContext &job, std::string &folder) {
@@ -113,27 +111,16 @@ int32_t capturedSize(const JobContext &job) {
 int32_t readCapturedDocument(const JobContext &job, uint8_t *buffer) {
     const int32_t size = capturedSize(job);
     if (size < 0) return size;
-    win::DWORD got = 0;
-    if (!rewind(job.capturedDocument) ||
-        !win::ReadFile(job.capturedDocument, buffer, static_cast<win::DWORD>(size), &got, nullptr) ||
-        got != static_cast<win::DWORD>(size))
+    if (!rewind(job.capturedDocument) || !readAll(job.capturedDocument, buffer, static_cast<size_t>(size)))
         return ERR_NO_CAPTURE_FILE;
     return 0;
 }
 
 int32_t writeCapturedDocument(const JobContext &job, const char *name) {
-    if (capturedSize(job) < 0 || !rewind(job.capturedDocument)) return -1;
-    return writeFilePieces(name, [&](const FilePieceWriter &put) {
-        std::vector<uint8_t> block(COPY_BLOCK);
-        for (;;) {
-            win::DWORD got = 0;
-            if (!win::ReadFile(job.capturedDocument, block.data(), static_cast<win::DWORD>(block.size()), &got,
-                               nullptr))
-                return false;
-            if (got == 0) return true;
-            if (!put(block.data(), got)) return false;
-        }
-    });
+    const int32_t size = capturedSize(job);
+    if (size < 0 || !rewind(job.capturedDocument)) return -1;
+    return writeFilePieces(
+        name, [&](const FilePieceWriter &put) { return copyBytes(job.capturedDocument, put, size); });
 }
 
 void releaseCaptureFile(JobContext &job) {

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int32_t COLLECTION_METAFILE_MODE = 3;
-constexpr size_t COPY_BLOCK = size_t{1} << 20;
 
 std::string temporaryName(const JobContext &job, const char *suffix) {
     return std::string(job.outputName) + suffix;
@@ -49,22 +48,6 @@ bool seekTo(win::HANDLE file, int64_t at) {
 bool writeAll(win::HANDLE file, const void *data, size_t size) {
     win::DWORD done = 0;
     return win::WriteFile(file, data, static_cast<win::DWORD>(size), &done, nullptr) && done == size;
-}
-
-bool readAll(win::HANDLE file, void *data, size_t size) {
-    win::DWORD got = 0;
-    return win::ReadFile(file, data, static_cast<win::DWORD>(size), &got, nullptr) && got == size;
-}
-
-// Exactly `size` bytes from the file to the writer, a block at a time.
-bool copyBytes(win::HANDLE from, const FilePieceWriter &to, int64_t size) {
-    std::vector<uint8_t> block(COPY_BLOCK);
-    while (size > 0) {
-        const size_t n = static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(block.size())));
-        if (!readAll(from, block.data(), n) || !to(block.data(), n)) return false;
-        size -= static_cast<int64_t>(n);
-    }
-    return true;
 }
 
 void clearPages(JobContext &job) {

@@ -10,7 +10,6 @@
 #include "jobs/capture_file.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
-#include "platform/win.h"
 
 static int32_t handOverDocument(int32_t handle, uint8_t *buffer) {
     JobContext *job = liveJob(handle);

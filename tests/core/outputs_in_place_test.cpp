@@ -68,11 +68,6 @@ Steps refusedAtTheName(const OutputCase &c) {
     return c.full;
 }
 
-std::vector<uint8_t> fileBytes(const std::string &file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool isRegular(const std::string &file) {
     struct stat st {};
     return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -154,7 +149,7 @@ protected:
     // The complete file of its kind, by a reader nobody here wrote where
     // there is one, and equal to what the job handed over.
     static bool complete(Kind kind, const std::string &file, const std::vector<uint8_t> &handedOver) {
-        const std::vector<uint8_t> bytes = fileBytes(file);
+        const std::vector<uint8_t> bytes = kbtest::readAll(file);
         if (bytes.empty() || (!handedOver.empty() && bytes != handedOver)) return false;
         switch (kind) {
         case Kind::Pdf:
@@ -223,7 +218,7 @@ TEST_F(OutputsInPlace, AFullDiskKeepsTheEarlierFileAndRoomGivesTheWholeNewOne) {
 
                 const Steps full = runJob(c.kind, out);
                 if (!(full == c.full)) fail(c, linked, "full disk reported " + describe(full));
-                if (fileBytes(earlierFile) != earlier) fail(c, linked, "the earlier file changed");
+                if (kbtest::readAll(earlierFile) != earlier) fail(c, linked, "the earlier file changed");
                 if (isRegular(out) == linked) fail(c, linked, "the name changed its kind");
                 std::set<std::string> after = namesIn(disk);
                 after.erase("filler");
@@ -235,7 +230,9 @@ TEST_F(OutputsInPlace, AFullDiskKeepsTheEarlierFileAndRoomGivesTheWholeNewOne) {
                 if (!(room == Steps{})) fail(c, linked, "with room reported " + describe(room));
                 if (!isRegular(out) || !complete(c.kind, out, handedOver)) fail(c, linked, "not complete");
                 if (permissions(out) != 0664) fail(c, linked, "mode " + std::to_string(permissions(out)));
-                if (linked && fileBytes(earlierFile) != earlier) fail(c, linked, "the link's target changed");
+                if (linked && kbtest::readAll(earlierFile) != earlier) {
+                    fail(c, linked, "the link's target changed");
+                }
                 if (namesIn(disk) != before) fail(c, linked, "something was left beside the new file");
                 unlink(out.c_str());
                 unlink(earlierFile.c_str());
@@ -310,7 +307,7 @@ TEST_F(OutputsInPlace, AReadOnlyFileAtTheNameIsRefusedAndKeptAsItWas) {
     const int verdict = uid == geteuid() ? inChild(120, jobs) : kbtest::asUser(uid, gid, jobs);
     EXPECT_EQ(verdict, 0) << "cases that failed (listed on standard error)";
     for (const OutputCase &c : OUTPUTS) {
-        EXPECT_TRUE(fileBytes(path(c.file)) == earlier) << c.file << " changed";
+        EXPECT_TRUE(kbtest::readAll(path(c.file)) == earlier) << c.file << " changed";
         EXPECT_EQ(permissions(path(c.file)), 0444) << c.file;
     }
     EXPECT_EQ(namesIn(dir.string()), before) << "something was left beside the files";
@@ -346,7 +343,7 @@ TEST_F(OutputsInPlace, AProcessKilledWhileWritingALongPdfLeavesTheEarlierFile) {
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_EQ(fileBytes(out), earlier) << "the name keeps the earlier file";
+    EXPECT_EQ(kbtest::readAll(out), earlier) << "the name keeps the earlier file";
     EXPECT_TRUE(isRegular(path(partial))) << "the cut file is only the one beside it";
 
     // Left to finish, the name holds the whole new document.
@@ -375,11 +372,11 @@ TEST_F(OutputsInPlace, APrinterJobKilledWhilePrintingToAFileLeavesTheEarlierFile
     char byte = 0;
     EXPECT_EQ(read(ready[0], &byte, 1), 1);
     close(ready[0]);
-    EXPECT_EQ(fileBytes(out), earlier) << "the document is not yet at the name";
+    EXPECT_EQ(kbtest::readAll(out), earlier) << "the document is not yet at the name";
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_EQ(fileBytes(out), earlier);
+    EXPECT_EQ(kbtest::readAll(out), earlier);
 }
 
 // ---- captured output in a folder others may write ----
@@ -469,7 +466,7 @@ TEST_F(CapturedOutput, FilesSwappedWhileTheJobPrintsGiveTheUsersOwnPagesOrAnErro
     const int32_t endDoc = kbEndDoc(h);
     if (endDoc == 0) {
         EXPECT_TRUE(ownPages(fetched(h), path("fetched.pdf")));
-        EXPECT_TRUE(ownPages(fileBytes(out), path("copy.pdf")));
+        EXPECT_TRUE(ownPages(kbtest::readAll(out), path("copy.pdf")));
     } else {
         EXPECT_EQ(endDoc, KB_ERR_END_DOC);
         EXPECT_FALSE(std::filesystem::exists(out)) << "nothing of the other user's reaches the output";
@@ -487,10 +484,10 @@ TEST_F(CapturedOutput, ACaptureFileSwappedAfterTheDocumentEndsStillGivesTheUsers
     EXPECT_TRUE(std::regex_match(*names.begin(), std::regex("KBPRN[0-9A-F]{16}\\.TMP"))) << *names.begin();
     EXPECT_EQ(permissions(capture), 0600);
     swapEverything();
-    EXPECT_EQ(fileBytes(capture).size(), 24u);
+    EXPECT_EQ(kbtest::readAll(capture).size(), 24u);
     const std::vector<uint8_t> bytes = fetched(h);
     EXPECT_TRUE(ownPages(bytes, path("fetched.pdf")));
-    EXPECT_EQ(bytes, fileBytes(out));
+    EXPECT_EQ(bytes, kbtest::readAll(out));
     EXPECT_EQ(kbClose(h), 0);
 }
 
@@ -510,7 +507,7 @@ TEST_F(CapturedOutput, CaptureNamesCannotBeUsedUpByOthers) {
     const std::string out = path("captured.pdf");
     const int32_t h = jobWithOwnPage(out);
     ASSERT_EQ(kbEndDoc(h), 0);
-    EXPECT_TRUE(ownPages(fileBytes(out), path("copy.pdf")));
+    EXPECT_TRUE(ownPages(kbtest::readAll(out), path("copy.pdf")));
     EXPECT_EQ(kbClose(h), 0);
     EXPECT_EQ(namesIn(shared).size(), 0x10000u) << "the job's own capture file is gone";
 }

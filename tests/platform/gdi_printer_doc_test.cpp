@@ -247,7 +247,7 @@ TEST(GdiPrinterDoc, ResetDcChangesThePaperFromTheNextPageOn) {
     std::remove(pdf.c_str());
 }
 
-TEST(GdiPrinterDoc, WriteFailuresAreReported) {
+TEST(GdiPrinterDoc, AFullDiskIsReportedAndTheNameKeepsItsFile) {
     // A disk with not one byte left: the failure is "no space left" and
     // the name keeps its file.
     std::string folder = testing::TempDir() + "/kb_gdi_fullXXXXXX";
@@ -270,10 +270,11 @@ TEST(GdiPrinterDoc, WriteFailuresAreReported) {
         return readText(pdf) == "earlier" && filesIn(folder) == 2 ? 0 : 5;
     });
     rmdir(folder.c_str());
-    if (verdict != kbtest::NO_SMALL_TMPFS) {
-        EXPECT_EQ(verdict, 0);
-    }
+    if (verdict == kbtest::NO_SMALL_TMPFS) GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(verdict, 0);
+}
 
+TEST(GdiPrinterDoc, WriteFailuresAreReported) {
     // A device, a FIFO nobody reads, a folder or a link to one of them is
     // refused at once, untouched.
     HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, nullptr);

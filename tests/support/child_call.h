@@ -3,6 +3,7 @@
 // so a call that hangs fails its test instead of stopping the run.
 #pragma once
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <poll.h>

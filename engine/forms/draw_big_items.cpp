@@ -43,7 +43,7 @@ struct BigItem {
 
 // A barcode whose data its symbol refuses is reported by kbDrawForm: the
 // first such code of the call is kept.
-void drawBigBarcode(int32_t handle, const BigItem &item, const TextFields &f) {
+void drawBigBarcode(int32_t handle, JobContext &job, const BigItem &item, const TextFields &f) {
     const BigBarcodeArgs a = bigBarcodeArgs(f);
     const std::string data = item.fixed ? f.at(a.dataField)
                                         : std::string(static_cast<const char *>(item.slot->value));
@@ -51,9 +51,8 @@ void drawBigBarcode(int32_t handle, const BigItem &item, const TextFields &f) {
     const int32_t r = drawBarcodeSymbol(handle, twipsToHundredthMm(item.x), twipsToHundredthMm(item.y),
                                         a.height, a.params.c_str(), a.gap, a.type, a.check, a.direction,
                                         data.c_str(), text, sizeof text, 1);
-    JobContext *job = liveJob(handle);
-    if (job != nullptr && job->barcodeItemFailure == 0 && (r == ERR_BARCODE_CHAR || r == ERR_BARCODE_LENGTH))
-        job->barcodeItemFailure = r;
+    if (job.barcodeItemFailure == 0 && (r == ERR_BARCODE_CHAR || r == ERR_BARCODE_LENGTH))
+        job.barcodeItemFailure = r;
 }
 
 void drawBigImage(int32_t handle, JobContext &job, const BigItem &item, const TextFields &f) {
@@ -138,7 +137,7 @@ int32_t drawBigItem(int32_t handle, int32_t index) {
     const bool hasContent = item.fixed || slot->value != nullptr;
     switch (readI16(record, BIG_SUB_KIND)) {
     case BIG_SUB_BARCODE:
-        if (!isRecording(*job) && hasContent) drawBigBarcode(handle, item, fields);
+        if (!isRecording(*job) && hasContent) drawBigBarcode(handle, *job, item, fields);
         break;
     case BIG_SUB_IMAGE: drawBigImage(handle, *job, item, fields); break;
     case BIG_SUB_CHART:

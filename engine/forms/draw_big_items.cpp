@@ -41,6 +41,15 @@ struct BigItem {
     const BigValueSlot *slot;
 };
 
+// The drawer's result is one the barcode-field setter gives for the same
+// data: -65, -66, or -2 where the two-dimensional check finds no symbol for
+// the data and parameters (a MicroPDF417 text no version holds, a level out
+// of range). Other bad arguments (a type with no drawer) are not.
+bool refusesData(const BigBarcodeArgs &a, const std::string &data, int32_t r) {
+    if (r == ERR_BARCODE_CHAR || r == ERR_BARCODE_LENGTH) return true;
+    return r == ERR_BAD_ARGUMENT && checkMatrixBarcodeData(a.type, a.params.c_str(), data.c_str()) == r;
+}
+
 // A barcode whose data its symbol refuses is reported by kbDrawForm: the
 // first such code of the call is kept.
 void drawBigBarcode(int32_t handle, JobContext &job, const BigItem &item, const TextFields &f) {
@@ -51,8 +60,7 @@ void drawBigBarcode(int32_t handle, JobContext &job, const BigItem &item, const 
     const int32_t r = drawBarcodeSymbol(handle, twipsToHundredthMm(item.x), twipsToHundredthMm(item.y),
                                         a.height, a.params.c_str(), a.gap, a.type, a.check, a.direction,
                                         data.c_str(), text, sizeof text, 1);
-    if (job.barcodeItemFailure == 0 && (r == ERR_BARCODE_CHAR || r == ERR_BARCODE_LENGTH))
-        job.barcodeItemFailure = r;
+    if (job.barcodeItemFailure == 0 && refusesData(a, data, r)) job.barcodeItemFailure = r;
 }
 
 void drawBigImage(int32_t handle, JobContext &job, const BigItem &item, const TextFields &f) {

@@ -229,4 +229,29 @@ TEST_F(BigCapacity, FixedDataTooLargeIsReportedByKbDrawForm) {
     }
 }
 
+// Every case's data fixed in the form, as long as its symbol holds and one
+// byte longer: kbDrawForm reports the setter's code for the longer one
+// (MicroPDF417's bad argument too).
+TEST_F(BigCapacity, FixedDataOverCapacityGivesTheSettersCodeOnEveryKind) {
+    for (const int32_t kind : {KB_KIND_PDF}) {
+        for (const Capacity &c : kCases) {
+            for (const int extra : {0, 1}) {
+                SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(kind) + " +" + std::to_string(extra));
+                const std::string data(static_cast<size_t>(c.largest + extra), c.filler);
+                fb::Form form;
+                form.version = 801;
+                fb::Section s;
+                s.name = "MAIN";
+                s.items = {placed(fb::big(BIG_SUB_BARCODE, true, parameterText(c.name, c.type, c.fields, data)),
+                                  c.x, c.y)};
+                form.sections = {s};
+                const int32_t h = formJob(kind, form, "");
+                EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), extra == 0 ? 0 : c.over);
+                EXPECT_EQ(kbEndPage(h), 0);
+                EXPECT_EQ(kbEndDoc(h), 0);
+            }
+        }
+    }
+}
+
 } // namespace

@@ -145,7 +145,8 @@ int32_t drawBigItem(int32_t handle, int32_t index) {
     const bool hasContent = item.fixed || slot->value != nullptr;
     switch (readI16(record, BIG_SUB_KIND)) {
     case BIG_SUB_BARCODE:
-        if (!isRecording(*job) && hasContent) drawBigBarcode(handle, *job, item, fields);
+        // On recordings the symbol is only checked: nothing is drawn or recorded.
+        if (hasContent) drawBigBarcode(handle, *job, item, fields);
         break;
     case BIG_SUB_IMAGE: drawBigImage(handle, *job, item, fields); break;
     case BIG_SUB_CHART:

@@ -231,9 +231,9 @@ TEST_F(BigCapacity, FixedDataTooLargeIsReportedByKbDrawForm) {
 
 // Every case's data fixed in the form, as long as its symbol holds and one
 // byte longer: kbDrawForm reports the setter's code for the longer one
-// (MicroPDF417's bad argument too).
+// (MicroPDF417's bad argument too), on a PDF and on a recording alike.
 TEST_F(BigCapacity, FixedDataOverCapacityGivesTheSettersCodeOnEveryKind) {
-    for (const int32_t kind : {KB_KIND_PDF}) {
+    for (const int32_t kind : {KB_KIND_PDF, KB_KIND_RECORDING_KEPT}) {
         for (const Capacity &c : kCases) {
             for (const int extra : {0, 1}) {
                 SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(kind) + " +" + std::to_string(extra));

@@ -59,8 +59,8 @@ const std::vector<std::pair<int, std::string>> CODE39 = {
     {big::LINEAR_GAP, "0"},       {big::LINEAR_CHECK, "0"}};
 
 const Capacity kCases[] = {
-    // The largest QR Code, level L, alphanumeric: the 5000 bytes and
-    // anything past 4296.
+    // The largest QR Code, level L, alphanumeric: 5000 bytes, and anything
+    // past 4296.
     {"QRL", KB_BARCODE_QR, qr("0", "0", "1000"), "0,0,8", 'A', 4296, KB_ERR_BARCODE_LENGTH, "-b 58 --secure=1",
      500, 500},
     {"QRH1", KB_BARCODE_QR, qr("3", "1"), "3,1,8", '7', 17, KB_ERR_BARCODE_LENGTH, "-b 58 --vers=1 --secure=4",

@@ -414,6 +414,9 @@ enum {
    kbStartDoc); KB_ERR_BARCODE_CHAR, KB_ERR_BARCODE_LENGTH (a barcode item
    whose data, fixed in the form, its symbol refuses: the first such item's
    code; that item is left off, the rest of the form is drawn);
+   KB_ERR_BAD_ARGUMENT also for such a two-dimensional item whose data and
+   parameters make no symbol, as kbSetFieldBarcode answers them (a
+   MicroPDF417 text no version holds, a level out of range);
    KB_ERR_OUT_OF_MEMORY (drawn, but a shadow, frame, bevel, gradient or
    other effect was left out: its pictures did not fit in memory or in the
    effect work one page may take); KB_WARN_PDF_TEXT, KB_WARN_PDF_FONT (PDF:

@@ -41,9 +41,18 @@ struct BigItem {
     const BigValueSlot *slot;
 };
 
+// The drawer's result is one the barcode-field setter gives for the same
+// data: -65, -66, or -2 where the two-dimensional check finds no symbol for
+// the data and parameters (a MicroPDF417 text no version holds, a level out
+// of range). Other bad arguments (a type with no drawer) are not.
+bool refusesData(const BigBarcodeArgs &a, const std::string &data, int32_t r) {
+    if (r == ERR_BARCODE_CHAR || r == ERR_BARCODE_LENGTH) return true;
+    return r == ERR_BAD_ARGUMENT && checkMatrixBarcodeData(a.type, a.params.c_str(), data.c_str()) == r;
+}
+
 // A barcode whose data its symbol refuses is reported by kbDrawForm: the
 // first such code of the call is kept.
-void drawBigBarcode(int32_t handle, const BigItem &item, const TextFields &f) {
+void drawBigBarcode(int32_t handle, JobContext &job, const BigItem &item, const TextFields &f) {
     const BigBarcodeArgs a = bigBarcodeArgs(f);
     const std::string data = item.fixed ? f.at(a.dataField)
                                         : std::string(static_cast<const char *>(item.slot->value));
@@ -51,9 +60,7 @@ void drawBigBarcode(int32_t handle, const BigItem &item, const TextFields &f) {
     const int32_t r = drawBarcodeSymbol(handle, twipsToHundredthMm(item.x), twipsToHundredthMm(item.y),
                                         a.height, a.params.c_str(), a.gap, a.type, a.check, a.direction,
                                         data.c_str(), text, sizeof text, 1);
-    JobContext *job = liveJob(handle);
-    if (job != nullptr && job->barcodeItemFailure == 0 && (r == ERR_BARCODE_CHAR || r == ERR_BARCODE_LENGTH))
-        job->barcodeItemFailure = r;
+    if (job.barcodeItemFailure == 0 && refusesData(a, data, r)) job.barcodeItemFailure = r;
 }
 
 void drawBigImage(int32_t handle, JobContext &job, const BigItem &item, const TextFields &f) {
@@ -138,7 +145,8 @@ int32_t drawBigItem(int32_t handle, int32_t index) {
     const bool hasContent = item.fixed || slot->value != nullptr;
     switch (readI16(record, BIG_SUB_KIND)) {
     case BIG_SUB_BARCODE:
-        if (!isRecording(*job) && hasContent) drawBigBarcode(handle, item, fields);
+        // On recordings the symbol is only checked: nothing is drawn or recorded.
+        if (hasContent) drawBigBarcode(handle, *job, item, fields);
         break;
     case BIG_SUB_IMAGE: drawBigImage(handle, *job, item, fields); break;
     case BIG_SUB_CHART:

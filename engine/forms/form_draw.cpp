@@ -187,7 +187,7 @@ static int32_t drawFormPage(int32_t handle, int32_t mode) {
     if (isRecording(*job)) {
         r = readI16(job->formHeader, HDR_VERSION) == FORM_VERSION_901 ? 0 : recordDrawForm(handle, mode);
         drawPageItems(handle);
-        return r;
+        return r != 0 ? r : job->barcodeItemFailure;
     }
     computeDataFields(handle);
     computeData2Fields(handle);

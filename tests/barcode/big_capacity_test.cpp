@@ -35,22 +35,32 @@ struct Capacity {
 // module size (0.1 mm) for QR Code and Micro QR; level, columns, rows,
 // ratio and height for PDF417; version, ratio and height for MicroPDF417.
 std::vector<std::pair<int, std::string>> qr(const char *level, const char *version, const char *size = "200") {
-    return {{2, level}, {3, version}, {4, "8"}, {5, size}, {7, "0"}};
+    return {{big::QR_LEVEL, level},
+            {big::QR_VERSION, version},
+            {big::QR_MASK, "8"},
+            {big::QR_MODULE, size},
+            {big::QR_DIRECTION, "0"}};
 }
 std::vector<std::pair<int, std::string>> pdf417(const char *level, const char *columns, const char *rows,
                                                 const char *ratio, const char *height) {
-    return {{2, level}, {3, columns}, {4, rows}, {5, ratio}, {6, height}, {7, "0"}};
+    return {{big::PDF417_LEVEL, level}, {big::PDF417_COLUMNS, columns}, {big::PDF417_ROWS, rows},
+            {big::PDF417_RATIO, ratio}, {big::PDF417_HEIGHT, height},   {big::PDF417_DIRECTION, "0"}};
 }
 std::vector<std::pair<int, std::string>> microPdf417(const char *version) {
-    return {{2, version}, {3, "50"}, {4, "150"}, {5, "0"}};
+    return {{big::MICRO_PDF417_VERSION, version},
+            {big::MICRO_PDF417_RATIO, "50"},
+            {big::MICRO_PDF417_HEIGHT, "150"},
+            {big::MICRO_PDF417_DIRECTION, "0"}};
 }
 // Narrow elements of 0.19 mm, wide of 0.48 mm, 10 mm high.
-const std::vector<std::pair<int, std::string>> CODE39 = {{2, "0"},  {3, "100"}, {4, "19"}, {5, "48"},
-                                                         {8, "19"}, {9, "48"},  {12, "0"}, {13, "0"}};
+const std::vector<std::pair<int, std::string>> CODE39 = {
+    {big::LINEAR_DIRECTION, "0"}, {big::LINEAR_HEIGHT, "100"}, {big::LINEAR_BARS, "19"},
+    {big::LINEAR_BARS + 1, "48"}, {big::LINEAR_SPACES, "19"},  {big::LINEAR_SPACES + 1, "48"},
+    {big::LINEAR_GAP, "0"},       {big::LINEAR_CHECK, "0"}};
 
 const Capacity kCases[] = {
-    // The largest QR Code, level L, alphanumeric: the 5000 bytes and
-    // anything past 4296.
+    // The largest QR Code, level L, alphanumeric: 5000 bytes, and anything
+    // past 4296.
     {"QRL", KB_BARCODE_QR, qr("0", "0", "1000"), "0,0,8", 'A', 4296, KB_ERR_BARCODE_LENGTH, "-b 58 --secure=1",
      500, 500},
     {"QRH1", KB_BARCODE_QR, qr("3", "1"), "3,1,8", '7', 17, KB_ERR_BARCODE_LENGTH, "-b 58 --vers=1 --secure=4",
@@ -80,12 +90,12 @@ const Capacity kCases[] = {
 
 std::string parameterText(const std::string &name, int32_t type,
                           std::vector<std::pair<int, std::string>> fields, const std::string &fixedData = "") {
-    fields.emplace_back(1, std::to_string(type));
+    fields.emplace_back(big::TYPE, std::to_string(type));
     // Fixed data goes into the symbology's data field.
-    const int dataField = type == KB_BARCODE_PDF417                              ? 8
-                          : type == KB_BARCODE_MICRO_PDF417                      ? 6
-                          : type >= KB_BARCODE_QR && type <= KB_BARCODE_MICRO_QR ? 6
-                                                                                 : 14;
+    const int64_t dataField = type == KB_BARCODE_PDF417                              ? big::PDF417_DATA
+                              : type == KB_BARCODE_MICRO_PDF417                      ? big::MICRO_PDF417_DATA
+                              : type >= KB_BARCODE_QR && type <= KB_BARCODE_MICRO_QR ? big::QR_DATA
+                                                                                     : big::LINEAR_DATA;
     if (!fixedData.empty()) fields.emplace_back(dataField, fixedData);
     return fb::bigParameters(name, fields);
 }
@@ -225,6 +235,32 @@ TEST_F(BigCapacity, FixedDataTooLargeIsReportedByKbDrawForm) {
         } else {
             EXPECT_EQ(kbEndPage(h), 0);
             EXPECT_EQ(kbEndDoc(h), 0);
+        }
+    }
+}
+
+// Every case's data fixed in the form, as long as its symbol holds and one
+// byte longer: kbDrawForm reports the setter's code for the longer one
+// (MicroPDF417's bad argument too), on a PDF and on a recording alike.
+TEST_F(BigCapacity, FixedDataOverCapacityGivesTheSettersCodeOnEveryKind) {
+    for (const int32_t kind : {KB_KIND_PDF, KB_KIND_RECORDING_KEPT}) {
+        for (const Capacity &c : kCases) {
+            for (const int extra : {0, 1}) {
+                SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(kind) + " +" +
+                             std::to_string(extra));
+                const std::string data(static_cast<size_t>(c.largest + extra), c.filler);
+                fb::Form form;
+                form.version = 801;
+                fb::Section s;
+                s.name = "MAIN";
+                s.items = {placed(fb::big(BIG_SUB_BARCODE, true, parameterText(c.name, c.type, c.fields, data)),
+                                  c.x, c.y)};
+                form.sections = {s};
+                const int32_t h = formJob(kind, form, "");
+                EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), extra == 0 ? 0 : c.over);
+                EXPECT_EQ(kbEndPage(h), 0);
+                EXPECT_EQ(kbEndDoc(h), 0);
+            }
         }
     }
 }

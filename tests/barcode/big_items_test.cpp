@@ -18,17 +18,6 @@ using namespace form;
 
 namespace {
 
-std::string params(const std::string &name, std::vector<std::pair<int, std::string>> fields) {
-    int last = 0;
-    for (const auto &f : fields) last = std::max(last, f.first);
-    std::vector<std::string> all(static_cast<size_t>(last) + 1);
-    all[0] = name;
-    for (const auto &f : fields) all[static_cast<size_t>(f.first)] = f.second;
-    std::string s = all[0];
-    for (size_t i = 1; i < all.size(); ++i) s += "\t" + all[i];
-    return s;
-}
-
 fb::Item placed(fb::Item item, int32_t x, int32_t y, int32_t w, int32_t h) {
     return item.i32(BIG_X, x).i32(BIG_Y, y).i32(BIG_WIDTH, w).i32(BIG_HEIGHT, h);
 }
@@ -50,31 +39,33 @@ fb::Form bigForm(const std::string &fixedImage) {
         return v;
     };
     s.items = {
-        placed(fb::big(BIG_SUB_BARCODE, false, params("EAN", with(linear, {{1, "1"}}))), 500, 500, 3000, 1000),
+        placed(fb::big(BIG_SUB_BARCODE, false, fb::bigParameters("EAN", with(linear, {{1, "1"}}))), 500, 500,
+               3000, 1000),
         placed(fb::big(BIG_SUB_BARCODE, true,
-                       params("C39", {{1, "3"},
-                                      {2, "0"},
-                                      {3, "120"},
-                                      {4, "25"},
-                                      {5, "63"},
-                                      {8, "25"},
-                                      {9, "63"},
-                                      {12, "0"},
-                                      {13, "0"},
-                                      {14, "FORM-39"}})),
+                       fb::bigParameters("C39", {{1, "3"},
+                                                 {2, "0"},
+                                                 {3, "120"},
+                                                 {4, "25"},
+                                                 {5, "63"},
+                                                 {8, "25"},
+                                                 {9, "63"},
+                                                 {12, "0"},
+                                                 {13, "0"},
+                                                 {14, "FORM-39"}})),
                500, 2500, 5000, 1000),
         placed(fb::big(BIG_SUB_BARCODE, false,
-                       params("QR", {{1, "10"}, {2, "1"}, {3, "0"}, {4, "8"}, {5, "250"}})),
+                       fb::bigParameters("QR", {{1, "10"}, {2, "1"}, {3, "0"}, {4, "8"}, {5, "250"}})),
                6500, 500, 1500, 1500),
         placed(
-            fb::big(
-                BIG_SUB_BARCODE, true,
-                params("P417",
-                       {{1, "13"}, {2, "2"}, {3, "0"}, {4, "0"}, {5, "40"}, {6, "120"}, {8, "PDF417 FIXED"}})),
+            fb::big(BIG_SUB_BARCODE, true,
+                    fb::bigParameters(
+                        "P417",
+                        {{1, "13"}, {2, "2"}, {3, "0"}, {4, "0"}, {5, "40"}, {6, "120"}, {8, "PDF417 FIXED"}})),
             500, 4500, 5000, 1000),
-        placed(fb::big(BIG_SUB_IMAGE, false, params("LOGO", {{1, "0"}, {2, "0"}})), 6500, 3000, 1440, 720),
-        placed(fb::big(BIG_SUB_IMAGE, true, params("FIX", {{1, "0"}, {2, "0"}, {3, fixedImage}})), 6500, 4500,
-               1440, 720),
+        placed(fb::big(BIG_SUB_IMAGE, false, fb::bigParameters("LOGO", {{1, "0"}, {2, "0"}})), 6500, 3000, 1440,
+               720),
+        placed(fb::big(BIG_SUB_IMAGE, true, fb::bigParameters("FIX", {{1, "0"}, {2, "0"}, {3, fixedImage}})),
+               6500, 4500, 1440, 720),
     };
     f.sections = {s};
     return f;

@@ -10,27 +10,15 @@ using namespace form;
 
 namespace {
 
-// A parameter text with the given fields (from 1) after the name.
-std::string params(const std::string &name, std::vector<std::pair<int, std::string>> fields) {
-    int last = 0;
-    for (const auto &f : fields) last = std::max(last, f.first);
-    std::vector<std::string> all(static_cast<size_t>(last) + 1);
-    all[0] = name;
-    for (const auto &f : fields) all[static_cast<size_t>(f.first)] = f.second;
-    std::string s = all[0];
-    for (size_t i = 1; i < all.size(); ++i) s += "\t" + all[i];
-    return s;
-}
-
 fb::Form bigForm() {
     const std::vector<fb::Item> items = {
-        fb::big(BIG_SUB_BARCODE, false, params("EAN", {{1, "1"}, {13, "1"}})),
-        fb::big(BIG_SUB_BARCODE, false, params("EAN", {{1, "1"}, {13, "1"}})),
-        fb::big(BIG_SUB_BARCODE, true, params("FIXED", {{1, "1"}, {14, "4901234567894"}})),
-        fb::big(BIG_SUB_BARCODE, false, params("QR", {{1, "10"}})),
-        fb::big(BIG_SUB_IMAGE, false, params("LOGO", {{1, "0"}})),
-        fb::big(BIG_SUB_IMAGE, false, params("LOGO", {{1, "0"}})),
-        fb::big(BIG_SUB_CHART, false, params("SALES", {{1, "1"}})),
+        fb::big(BIG_SUB_BARCODE, false, fb::bigParameters("EAN", {{1, "1"}, {13, "1"}})),
+        fb::big(BIG_SUB_BARCODE, false, fb::bigParameters("EAN", {{1, "1"}, {13, "1"}})),
+        fb::big(BIG_SUB_BARCODE, true, fb::bigParameters("FIXED", {{1, "1"}, {14, "4901234567894"}})),
+        fb::big(BIG_SUB_BARCODE, false, fb::bigParameters("QR", {{1, "10"}})),
+        fb::big(BIG_SUB_IMAGE, false, fb::bigParameters("LOGO", {{1, "0"}})),
+        fb::big(BIG_SUB_IMAGE, false, fb::bigParameters("LOGO", {{1, "0"}})),
+        fb::big(BIG_SUB_CHART, false, fb::bigParameters("SALES", {{1, "1"}})),
     };
     return fb::onePage(801, items);
 }

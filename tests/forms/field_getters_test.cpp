@@ -33,18 +33,6 @@ std::string gridSpec(const std::string &name, int columns, int rows, const std::
     return s;
 }
 
-// A TAB-separated parameter text with the given fields set, others empty.
-std::string parameters(const std::string &name, std::vector<std::pair<int, std::string>> fields) {
-    int last = 0;
-    for (const auto &f : fields) last = std::max(last, f.first);
-    std::vector<std::string> all(static_cast<size_t>(last) + 1);
-    all[0] = name;
-    for (const auto &f : fields) all[static_cast<size_t>(f.first)] = f.second;
-    std::string s = all[0];
-    for (size_t i = 1; i < all.size(); ++i) s += "\t" + all[i];
-    return s;
-}
-
 fb::Item data(const std::string &text, int32_t order, int32_t x = 0, int32_t y = 0, int32_t w = 1000,
               int32_t h = 300) {
     return fb::data(x, y, w, h, text).i16(DATA_ORDER, order);
@@ -86,16 +74,16 @@ fb::Form everyKindForm() {
     s.labelHeight = 2000;
     s.labelGapX = 100;
     s.labelGapY = 200;
-    const std::string chart = parameters("CH", {{1, "2"},
-                                                {13, "2"},
-                                                {14, "s1"},
-                                                {21, "s2"},
-                                                {28, "3"},
-                                                {29, "i1"},
-                                                {31, "i2"},
-                                                {33, "i3"},
-                                                {35, CHART_VALUES}});
-    const std::string scatter = parameters("SC", {{1, "6"}, {13, "V7"}, {45, SCATTER_VALUES}});
+    const std::string chart = fb::bigParameters("CH", {{1, "2"},
+                                                       {13, "2"},
+                                                       {14, "s1"},
+                                                       {21, "s2"},
+                                                       {28, "3"},
+                                                       {29, "i1"},
+                                                       {31, "i2"},
+                                                       {33, "i3"},
+                                                       {35, CHART_VALUES}});
+    const std::string scatter = fb::bigParameters("SC", {{1, "6"}, {13, "V7"}, {45, SCATTER_VALUES}});
     s.items = {
         fb::group({{KIND_LINE, 0}, {KIND_BOX, 0}}),
         fb::line(0, 0, 1000, 0),
@@ -110,12 +98,12 @@ fb::Form everyKindForm() {
         grid(gridSpec("G", 3, 10, {"@@@", "###", "&&"}, {HINMEI, "QTY", LONG_COLUMN}, "FURTHER"), 0, 2000, 3000,
              5000, 1500),
         grid(gridSpec("G0", 0, 5, {}, {}, ""), 0, 0, 0, 100, 100),
-        big(11, false, parameters("JC", {{1, "7"}, {14, "12345"}}), 1),
-        big(12, false, parameters("IMG", {{1, "0"}, {3, "picture.png"}}), 0),
+        big(11, false, fb::bigParameters("JC", {{1, "7"}, {14, "12345"}}), 1),
+        big(12, false, fb::bigParameters("IMG", {{1, "0"}, {3, "picture.png"}}), 0),
         big(13, false, chart, 5),
-        big(13, true, parameters("FIX", {{1, "6"}, {21, "fixed values"}}), 0),
+        big(13, true, fb::bigParameters("FIX", {{1, "6"}, {21, "fixed values"}}), 0),
         big(13, false, scatter, 0),
-        big(11, false, parameters("EAN", {{1, "1"}, {14, "4901234567894"}}), 3),
+        big(11, false, fb::bigParameters("EAN", {{1, "1"}, {14, "4901234567894"}}), 3),
         fb::item(KIND_LINE2),
         fb::item(KIND_BOX2),
         fb::item(KIND_CIRCLE2),

@@ -19,6 +19,8 @@ namespace {
 constexpr const char *kJapaneseFallbackFace = "MS \x83\x53\x83\x56\x83\x62\x83\x4e";
 constexpr const char *kLatinFallbackFace = "Helvetica";
 constexpr size_t kMaxFaceName = 256;
+// The width of the CIDs a CID font's /W does not name (its /DW).
+constexpr int32_t kDefaultCidWidth = 1000;
 // Standard fonts are not measured; their cells take these proportions.
 constexpr FontMetrics kStandardMetrics{1000, 1000, 200, 0};
 
@@ -137,9 +139,9 @@ void PdfDocument::writeCidFonts(const FaceMeasure &measure, const std::string &p
         cidFont.append("/Ordering (Japan1)\r\n/Registry (Adobe)\r\n");
     }
     std::snprintf(text, sizeof text,
-                  "/Supplement 4\r\n>>\r\n/DW 1000\r\n/FontDescriptor %d 0 R\r\n/Subtype /CIDFontType2\r\n"
+                  "/Supplement 4\r\n>>\r\n/DW %d\r\n/FontDescriptor %d 0 R\r\n/Subtype /CIDFontType2\r\n"
                   "/Type /Font\r\n",
-                  descriptor);
+                  kDefaultCidWidth, descriptor);
     cidFont.append(text);
     CidFontWidths open;
     open.object = cid;
@@ -448,8 +450,12 @@ void PdfDocument::writeCidWidths() {
     for (const CidFontWidths &open : cidFonts_) {
         PdfObject *cidFont = objectAt(open.object);
         if (!cidFont) continue;
+        // CIDs of the default width need no entry.
+        std::vector<std::pair<int32_t, int32_t>> widths;
+        for (const auto &entry : open.widths)
+            if (entry.second != kDefaultCidWidth) widths.push_back(entry);
         cidFont->append("/W");
-        cidFont->append(cidWidthArray({open.widths.begin(), open.widths.end()}));
+        cidFont->append(cidWidthArray(widths));
         cidFont->append("\r\n>>\r\n");
         cidFont->close();
     }

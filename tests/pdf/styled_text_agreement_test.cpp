@@ -194,21 +194,6 @@ TEST_F(StyledTextAgreement, JapaneseTextInEveryFaceAndStyle) {
     expectStyledLines("japanese", u"\u8ACB\u6C42\u66F8 \u898B\u672C \uFF76\uFF85 \u682A\u5F0F\u4F1A\u793E");
 }
 
-// The face the platform draws a form font entry with: its logical fonts have
-// the entry's pitch and family and the default character set.
-std::string pageImageFace(const std::string &face, uint8_t pitchAndFamily) {
-    win::HDC dc = win::CreateCompatibleDC(nullptr);
-    win::HFONT font = win::CreateFontA(-100, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, win::DEFAULT_CHARSET, 0, 0, 0,
-                                       pitchAndFamily, face.c_str());
-    win::HGDIOBJ previous = win::SelectObject(dc, font);
-    char name[64] = {};
-    win::GetTextFaceA(dc, sizeof name, name);
-    win::SelectObject(dc, previous);
-    win::DeleteObject(font);
-    win::DeleteDC(dc);
-    return name;
-}
-
 // Form font entries whose faces the system has not, or has under another
 // name, with the pitch and family and character set a form designer stores:
 // the PDF page names the face the page image draws, and its lines are as
@@ -251,7 +236,7 @@ TEST_F(StyledTextAgreement, FontEntriesChooseOneFaceForBothOutputs) {
     ASSERT_GT(out.dpi, 0);
     const std::vector<std::string> names = fontNames(out.pdf);
     for (const Entry &e : entries) {
-        EXPECT_EQ(pageImageFace(e.face, e.pitchAndFamily), e.drawn) << e.face;
+        EXPECT_EQ(agreement::pageImageFace(e.face, e.pitchAndFamily), e.drawn) << e.face;
         EXPECT_NE(std::find(names.begin(), names.end(), e.postScript), names.end()) << e.postScript;
     }
     const std::string back = agreement::pdfText(out.pdf), line = "Invoice 2026-0042 請求書 ｶﾅ";

@@ -244,20 +244,6 @@ TEST_F(TextAsDrawn, JapaneseTextCopiesWithoutTheReadersCMaps) {
     EXPECT_GE(fonts, 6);
 }
 
-// The face the page image draws a name with, as the platform selects it.
-std::string pageImageFace(const std::string &utf8) {
-    win::HDC dc = win::CreateCompatibleDC(nullptr);
-    win::HFONT font = win::CreateFontA(-100, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, win::DEFAULT_CHARSET, 0, 0, 0, 0,
-                                       cp932(utf8).c_str());
-    win::HGDIOBJ previous = win::SelectObject(dc, font);
-    char name[64] = {};
-    win::GetTextFaceA(dc, sizeof name, name);
-    win::SelectObject(dc, previous);
-    win::DeleteObject(font);
-    win::DeleteDC(dc);
-    return name;
-}
-
 // Face names of the home system that this one has not: the Mincho, Gothic,
 // narrow and serif faces they name, on the page image and in the PDF.
 TEST_F(TextAsDrawn, FacesNamedByKindAreTheSameFaceOnBothOutputs) {
@@ -279,7 +265,7 @@ TEST_F(TextAsDrawn, FacesNamedByKindAreTheSameFaceOnBothOutputs) {
     };
     std::vector<Line> lines;
     for (const Name &n : names) {
-        EXPECT_EQ(pageImageFace(n.face), n.drawn) << n.face;
+        EXPECT_EQ(agreement::pageImageFace(cp932(n.face)), n.drawn) << n.face;
         const bool japanese = std::string(n.drawn).starts_with("IPA");
         lines.push_back({n.face, japanese ? "請求書 見本 Invoice 2026" : "Invoice 2026 Total", false});
     }

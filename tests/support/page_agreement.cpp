@@ -484,6 +484,19 @@ void writeComparison(const Raster &image, const Raster &render, const std::strin
 
 std::string runTool(const std::string &command, int *status) { return kbtest::runShell(command, status); }
 
+std::string pageImageFace(const std::string &face, uint8_t pitchAndFamily) {
+    win::HDC dc = win::CreateCompatibleDC(nullptr);
+    win::HFONT font = win::CreateFontA(-100, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, win::DEFAULT_CHARSET, 0, 0, 0,
+                                       pitchAndFamily, face.c_str());
+    win::HGDIOBJ previous = win::SelectObject(dc, font);
+    char name[64] = {};
+    win::GetTextFaceA(dc, sizeof name, name);
+    win::SelectObject(dc, previous);
+    win::DeleteObject(font);
+    win::DeleteDC(dc);
+    return name;
+}
+
 std::string pdfText(const std::string &pdf, bool raw) {
     const std::string text = pdf + (raw ? ".txt" : ".plain.txt");
     int status = -1;

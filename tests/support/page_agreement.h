@@ -134,6 +134,10 @@ inline std::vector<Word> pdfWords(const std::string &pdf) { return kbtest::pdfWo
 // A tool's standard output and error; its exit code in `status`.
 std::string runTool(const std::string &command, int *status = nullptr);
 
+// The face the page image draws a face name (code page 932) with, under a
+// logical font of that pitch and family and the default character set.
+std::string pageImageFace(const std::string &face, uint8_t pitchAndFamily = 0);
+
 // The plain text of page 1 as `pdftotext -raw` gives it (UTF-8), or with
 // `raw` false as pdftotext lays it out by itself.
 std::string pdfText(const std::string &pdf, bool raw = true);

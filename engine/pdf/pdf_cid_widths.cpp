@@ -121,7 +121,8 @@ struct WideCidRange {
 
 template <class Range, size_t N> int32_t cidIn(const Range (&table)[N], char32_t code) {
     const Range *end = table + N;
-    const Range *at = std::upper_bound(table, end, code, [](char32_t c, const Range &r) { return c < r.first; });
+    const Range *at =
+        std::upper_bound(table, end, code, [](char32_t c, const Range &r) { return c < r.first; });
     if (at == table) return 0;
     --at;
     return code <= at->last ? at->cid + static_cast<int32_t>(code - at->first) : 0;

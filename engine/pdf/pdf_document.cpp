@@ -394,7 +394,8 @@ int32_t PdfDocument::finishDocument() {
     {
         PdfObject &top = *objectAt(bookmark);
         top.append("<<\r\n");
-        if (hasDocumentTitle_) top.append("/Title <" + textString(toUtf16Text(documentTitle_), bookmark, true) + ">\r\n");
+        if (hasDocumentTitle_)
+            top.append("/Title <" + textString(toUtf16Text(documentTitle_), bookmark, true) + ">\r\n");
         top.append("/Parent 3 0 R\r\n");
         if (hasPage) top.append(format("/Dest [%d 0 R /XYZ null %d null]\r\n", firstPage, firstHeight));
         if (pageCount > 0)

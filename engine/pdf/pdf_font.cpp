@@ -407,8 +407,9 @@ void PdfDocument::writeFontMaps() {
     for (const OpenFontMaps &open : fontMaps_) {
         const bool cid = open.space != CodeSpace::SingleByte;
         const int32_t encoding = cid ? newObject() : 0;
-        if (encoding > 0) writeMapStream(*objectAt(encoding), encoding, encodingEntries(encoding, open),
-                                         encodingCMap(open.space, open.vertical, open.codes));
+        if (encoding > 0)
+            writeMapStream(*objectAt(encoding), encoding, encodingEntries(encoding, open),
+                           encodingCMap(open.space, open.vertical, open.codes));
         const int32_t map = newObject();
         if (map > 0) writeToUnicodeMap(*objectAt(map), map, toUnicodeCMap(open.space, open.codes));
         PdfObject *font = objectAt(open.object);

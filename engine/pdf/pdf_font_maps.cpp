@@ -18,8 +18,7 @@ std::string codeSpaceRanges(CodeSpace space) {
     case CodeSpace::Utf16:
         return "3 begincodespacerange\r\n<0000> <d7ff>\r\n<d800dc00> <dbffdfff>\r\n<e000> <ffff>\r\n"
                "endcodespacerange\r\n";
-    case CodeSpace::SingleByte:
-        break;
+    case CodeSpace::SingleByte: break;
     }
     return "1 begincodespacerange\r\n<00> <ff>\r\nendcodespacerange\r\n";
 }
@@ -46,8 +45,7 @@ std::string unitsText(std::u16string_view units) {
 }
 
 // The entries in blocks of the operator `name` ("cidchar", "bfchar").
-template <class Entry>
-std::string blocks(const ShownCodes &codes, const char *name, Entry &&entry) {
+template <class Entry> std::string blocks(const ShownCodes &codes, const char *name, Entry &&entry) {
     std::string out;
     auto it = codes.begin();
     while (it != codes.end()) {
@@ -71,14 +69,10 @@ constexpr const char *kCMapEnd = "endcmap\r\nCMapName currentdict /CMap definere
 
 const char *encodingName(CodeSpace space, bool vertical) {
     switch (space) {
-    case CodeSpace::CodePage:
-        return vertical ? "90ms-RKSJ-V" : "90ms-RKSJ-H";
-    case CodeSpace::Ucs2:
-        return vertical ? "UniJIS-UCS2-V" : "UniJIS-UCS2-H";
-    case CodeSpace::Utf16:
-        return vertical ? "UniJIS-UTF16-V" : "UniJIS-UTF16-H";
-    case CodeSpace::SingleByte:
-        break;
+    case CodeSpace::CodePage: return vertical ? "90ms-RKSJ-V" : "90ms-RKSJ-H";
+    case CodeSpace::Ucs2: return vertical ? "UniJIS-UCS2-V" : "UniJIS-UCS2-H";
+    case CodeSpace::Utf16: return vertical ? "UniJIS-UTF16-V" : "UniJIS-UTF16-H";
+    case CodeSpace::SingleByte: break;
     }
     return "WinAnsiEncoding";
 }
@@ -102,7 +96,8 @@ std::string toUnicodeCMap(CodeSpace space, const ShownCodes &codes) {
                     "/Supplement 0 def\r\nend def\r\n/CMapName /Adobe-Identity-UCS def\r\n/CMapType 2 def\r\n";
     m += codeSpaceRanges(space);
     m += blocks(codes, "bfchar", [&](uint32_t code, const ShownCode &shown) {
-        return shown.text.empty() ? std::string() : codeText(space, code) + " " + unitsText(shown.text) + "\r\n";
+        return shown.text.empty() ? std::string()
+                                  : codeText(space, code) + " " + unitsText(shown.text) + "\r\n";
     });
     return m + kCMapEnd;
 }

@@ -64,7 +64,6 @@ struct FaceSource {
     bool yenAtBackslash = false;
 };
 
-
 // The thirteen tables of a face, each whole (empty when the face lacks it).
 struct FaceTableBytes {
     std::string maxp, head, cvt, fpgm, glyf, hhea, hmtx, loca, name, post, prep, cmap, os2;

@@ -284,7 +284,8 @@ const char *familyByKind(std::u16string_view name) {
         size_t at = findName(name, k.word);
         if (at == std::u16string_view::npos) continue;
         while (at > 0 && (name[at - 1] == u' ' || name[at - 1] == u'\u3000')) --at;
-        const bool proportional = at > 0 && (name[at - 1] == u'P' || name[at - 1] == u'p' || name[at - 1] == u'Ｐ');
+        const bool proportional = at > 0 &&
+                                  (name[at - 1] == u'P' || name[at - 1] == u'p' || name[at - 1] == u'Ｐ');
         return proportional ? k.proportional : k.family;
     }
     return nullptr;

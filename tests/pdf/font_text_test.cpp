@@ -244,10 +244,10 @@ TEST(PdfFonts, JapaneseFaceIsANonEmbeddedCidFontWithBothEncodings) {
     const Encoding codePage = encodingOf(path, fonts[0]), unicode = encodingOf(path, fonts[1]);
     EXPECT_EQ(codePage.name, "90ms-RKSJ-H");
     EXPECT_EQ(unicode.name, "UniJIS-UCS2-H");
-    EXPECT_EQ(codePage.cids.size(), 4u);                   // 日本語漢; ASCII goes as UTF-16
-    EXPECT_EQ(unicode.cids.size(), 8u);                    // " ABC" and 漢字かな
-    EXPECT_EQ(codePage.cids.count(0x93fa), 1u);            // 日
-    EXPECT_EQ(unicode.cids.count(0x6f22), 1u);             // 漢
+    EXPECT_EQ(codePage.cids.size(), 4u);        // 日本語漢; ASCII goes as UTF-16
+    EXPECT_EQ(unicode.cids.size(), 8u);         // " ABC" and 漢字かな
+    EXPECT_EQ(codePage.cids.count(0x93fa), 1u); // 日
+    EXPECT_EQ(unicode.cids.count(0x6f22), 1u);  // 漢
     for (const FontRow &f : fonts) {
         EXPECT_EQ(f.encoding, "Custom");
         EXPECT_EQ(f.toUnicode, "yes");

@@ -148,10 +148,12 @@ std::map<uint32_t, int32_t> cmapCids(const std::string &program) {
                 for (size_t lt = line.find('<'); lt != std::string::npos; lt = line.find('<', from)) {
                     const size_t gt = line.find('>', lt);
                     if (gt == std::string::npos) break;
-                    codes.push_back(static_cast<uint32_t>(std::stoul(line.substr(lt + 1, gt - lt - 1), nullptr, 16)));
+                    codes.push_back(
+                        static_cast<uint32_t>(std::stoul(line.substr(lt + 1, gt - lt - 1), nullptr, 16)));
                     from = gt + 1;
                 }
-                if (codes.size() != (ranges ? 2u : 1u) || line.find_first_of("0123456789", from) == std::string::npos)
+                if (codes.size() != (ranges ? 2u : 1u) ||
+                    line.find_first_of("0123456789", from) == std::string::npos)
                     continue;
                 const int32_t cid = std::stoi(line.substr(from));
                 const uint32_t last = ranges ? codes[1] : codes[0];

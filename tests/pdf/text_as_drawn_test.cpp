@@ -112,7 +112,8 @@ protected:
     // On both readers every line is where the page image has it, as wide
     // and in the same glyphs (no cell of ink far from the page image's),
     // and falls into as many runs of ink.
-    void expectLinesAsOnThePageImage(const Outputs &out, const std::vector<Line> &lines, const std::string &name) {
+    void expectLinesAsOnThePageImage(const Outputs &out, const std::vector<Line> &lines,
+                                     const std::string &name) {
         for (const agreement::Reader &reader : agreement::readers()) {
             SCOPED_TRACE(reader.name);
             const Raster render = reader.render(out.pdf, out.dpi);
@@ -140,9 +141,8 @@ protected:
 // reach come from a subset of the face.
 TEST_F(TextAsDrawn, RareIdeographsShowAndCopy) {
     const std::string rare = "乩佬偓丂劻坍嫜彣栭湗燜畱姸";
-    const std::vector<Line> lines = {{"MS Mincho", rare, true},
-                                     {"MS Gothic", rare, true},
-                                     {"ＭＳ 明朝", "見本 " + rare + " 請求", true}};
+    const std::vector<Line> lines = {
+        {"MS Mincho", rare, true}, {"MS Gothic", rare, true}, {"ＭＳ 明朝", "見本 " + rare + " 請求", true}};
     const Outputs out = drawn("rare", lines);
     ASSERT_GT(out.dpi, 0);
     const std::string back = agreement::pdfText(out.pdf);
@@ -174,7 +174,8 @@ TEST_F(TextAsDrawn, BackslashesAreTheFacesOwnGlyph) {
         const char *name;
         bool yen; // the face draws the yen sign for the backslash
     };
-    const Face faces[] = {{"Arial", false}, {"Times New Roman", false}, {"MS Gothic", true}, {"ＭＳ 明朝", true}};
+    const Face faces[] = {
+        {"Arial", false}, {"Times New Roman", false}, {"MS Gothic", true}, {"ＭＳ 明朝", true}};
     for (const int32_t mode : {KB_STRINGS_CP932, KB_STRINGS_UTF8}) {
         SCOPED_TRACE("string mode " + std::to_string(mode));
         std::vector<Line> lines;
@@ -199,17 +200,18 @@ TEST_F(TextAsDrawn, BackslashesAreTheFacesOwnGlyph) {
 // characters drawn, not as the JIS characters the Adobe collection names.
 TEST_F(TextAsDrawn, JapaneseTextCopiesWithoutTheReadersCMaps) {
     const std::string text = "請求書 ～∥－ a~b ｶﾅ 2026";
-    const std::vector<Line> lines = {{"MS Gothic", text}, {"MS Gothic", text, true}, {"ＭＳ Ｐ明朝", text},
-                                     {"ＭＳ Ｐ明朝", text, true}, {"Arial", "Invoice 2026 ~"},
-                                     {"Tahoma", "Invoice ~"}};
+    const std::vector<Line> lines = {{"MS Gothic", text},         {"MS Gothic", text, true},
+                                     {"ＭＳ Ｐ明朝", text},       {"ＭＳ Ｐ明朝", text, true},
+                                     {"Arial", "Invoice 2026 ~"}, {"Tahoma", "Invoice ~"}};
     const Outputs out = drawn("copy", lines);
     ASSERT_GT(out.dpi, 0);
     int status = -1;
     const std::string isolated = agreement::runTool("unshare -r -m true", &status);
     std::vector<std::pair<std::string, std::string>> copies = {
         {"pdftotext", agreement::pdfText(out.pdf)},
-        {"Ghostscript", agreement::runTool("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=- '" +
-                                           out.pdf + "'")}};
+        {"Ghostscript",
+         agreement::runTool("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=- '" + out.pdf +
+                            "'")}};
     if (status == 0) {
         // poppler's data folder, with the CMaps, out of reach.
         const std::string empty = folder.file("no-poppler-data");

@@ -29,11 +29,7 @@ const uint16_t *units(const std::u16string &text) { return reinterpret_cast<cons
 // in dots of `dpi`.
 constexpr int32_t kTop = 800, kPitch = 1000;
 constexpr int32_t kSize = 160; // tenths of a point
-Box band(size_t i, int dpi, int width) {
-    const int32_t top = kTop + static_cast<int32_t>(i) * kPitch;
-    return {0, static_cast<int>((top - 50) * dpi / 2540.0), width,
-            static_cast<int>((top + kPitch - 50) * dpi / 2540.0)};
-}
+Box band(size_t i, int dpi, int width) { return agreement::lineBand(i, dpi, width, kTop, kPitch); }
 
 // How far the rendering's strokes lean right of the page image's, per dot
 // up: the shear (with a shift of a few dots) that, put on the rendering's

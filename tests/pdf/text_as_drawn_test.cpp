@@ -34,11 +34,7 @@ std::u16string utf16(const std::string &utf8) {
 // in dots of `dpi`.
 constexpr int32_t kTop = 800, kPitch = 1000;
 constexpr int32_t kSize = 160; // tenths of a point
-Box band(size_t i, int dpi, int width) {
-    const int32_t top = kTop + static_cast<int32_t>(i) * kPitch;
-    return {0, static_cast<int>((top - 50) * dpi / 2540.0), width,
-            static_cast<int>((top + kPitch - 50) * dpi / 2540.0)};
-}
+Box band(size_t i, int dpi, int width) { return agreement::lineBand(i, dpi, width, kTop, kPitch); }
 
 // One line of text in a face (both UTF-8), drawn by kbDrawText in the job's
 // string mode or, with `wide`, by kbDrawTextW.

@@ -179,6 +179,12 @@ Box inkBox(const Raster &raster, Box within) {
     return b.left == INT32_MAX ? Box{} : b;
 }
 
+Box lineBand(size_t i, int dpi, int width, int32_t top, int32_t pitch) {
+    const int32_t lineTop = top + static_cast<int32_t>(i) * pitch;
+    return {0, static_cast<int>((lineTop - 50) * dpi / 2540.0), width,
+            static_cast<int>((lineTop + pitch - 50) * dpi / 2540.0)};
+}
+
 Outputs drawScene(const Scene &scene, const std::string &folder) {
     Outputs out;
     const std::string form = folder + "/" + scene.name + ".frm";

@@ -33,6 +33,10 @@ struct Box {
 std::string describe(const Box &box);
 // The box of the ink inside `within` (the whole raster when empty).
 Box inkBox(const Raster &raster, Box within = {});
+// Lines one under the other from `top`, `pitch` apart (0.01 mm): the band of
+// line i across a page `width` dots wide at `dpi`, from half a millimetre
+// above the line's top to as far above the next one's.
+Box lineBand(size_t i, int dpi, int width, int32_t top, int32_t pitch);
 
 // What a scene draws, on either output: settings before the form is loaded,
 // the form (its page geometry and items), then the drawing on the open page.

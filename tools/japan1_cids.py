@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """Writes engine/pdf/pdf_japan1_cids.inc: the CIDs of the Adobe-Japan1
-collection that the CMaps UniJIS-UCS2-H and 90ms-RKSJ-H give characters,
-as ranges of codes with consecutive CIDs. CJK ideographs are left out of
-the UTF-16 table: they take a CID font's default width.
+collection that the CMaps UniJIS-UCS2-H, 90ms-RKSJ-H and (for characters
+beyond the basic plane) UniJIS-UTF16-H give characters, as ranges of codes
+with consecutive CIDs, and the codes their vertical forms (the -V CMaps)
+give other CIDs. Only CIDs of Supplement 4, which the writer's CID fonts
+name, are kept.
 
     tools/japan1_cids.py /usr/share/poppler/cMap/Adobe-Japan1 \\
         engine/pdf/pdf_japan1_cids.inc
 """
 import re
 import sys
+
+# The last CID of Adobe-Japan1-4.
+LAST_CID = 15443
 
 
 def parse(path):
@@ -23,7 +28,16 @@ def parse(path):
     for block in re.findall(r"begincidchar(.*?)endcidchar", text, re.S):
         for code, cid in re.findall(r"<([0-9a-fA-F]+)>\s*(\d+)", block):
             cids[int(code, 16)] = int(cid)
-    return cids, notice
+    return {c: cid for c, cid in cids.items() if cid <= LAST_CID}, notice
+
+
+def code_point(code):
+    """A UTF-16 code of the CMap (a surrogate pair as one 32-bit code) as
+    the character it stands for."""
+    if code > 0xFFFF:
+        high, low = code >> 16, code & 0xFFFF
+        return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00)
+    return code
 
 
 def ranges(cids):
@@ -36,12 +50,12 @@ def ranges(cids):
     return out
 
 
-def ideograph(code):
-    return 0x3400 <= code <= 0x9FFF or 0xF900 <= code <= 0xFAFF
+def vertical_only(horizontal, vertical):
+    return {c: cid for c, cid in vertical.items() if horizontal.get(c) != cid}
 
 
-def table(name, rows):
-    lines = ["constexpr CidRange %s[] = {" % name]
+def table(kind, name, rows):
+    lines = ["constexpr %s %s[] = {" % (kind, name)]
     for first, last, cid in rows:
         lines.append("    {0x%04X, 0x%04X, %d}," % (first, last, cid))
     lines.append("};")
@@ -51,16 +65,28 @@ def table(name, rows):
 def main():
     folder, out = sys.argv[1], sys.argv[2]
     unicode_cids, notice = parse(folder + "/UniJIS-UCS2-H")
+    unicode_vertical, _ = parse(folder + "/UniJIS-UCS2-V")
     code_page_cids, _ = parse(folder + "/90ms-RKSJ-H")
-    unicode_cids = {c: cid for c, cid in unicode_cids.items() if not ideograph(c)}
+    code_page_vertical, _ = parse(folder + "/90ms-RKSJ-V")
+    utf16_cids, _ = parse(folder + "/UniJIS-UTF16-H")
+    utf16_vertical, _ = parse(folder + "/UniJIS-UTF16-V")
+    wide = {code_point(c): cid for c, cid in utf16_cids.items() if c > 0xFFFF}
+    wide_vertical = {code_point(c): cid for c, cid in vertical_only(utf16_cids, utf16_vertical).items()
+                     if c > 0xFFFF}
     with open(out, "w") as f:
-        f.write("// Made by tools/japan1_cids.py from the CMaps UniJIS-UCS2-H and\n")
-        f.write("// 90ms-RKSJ-H, which carry this notice:\n")
+        f.write("// Made by tools/japan1_cids.py from the CMaps UniJIS-UCS2-H/V,\n")
+        f.write("// 90ms-RKSJ-H/V and UniJIS-UTF16-H/V, which carry this notice:\n")
         for line in notice:
             f.write(("// " + line).rstrip() + "\n")
         f.write("\n")
-        f.write(table("kUnicodeCids", ranges(unicode_cids)) + "\n\n")
-        f.write(table("kCodePageCids", ranges(code_page_cids)) + "\n")
+        f.write(table("CidRange", "kUnicodeCids", ranges(unicode_cids)) + "\n\n")
+        f.write(table("CidRange", "kUnicodeVerticalCids",
+                      ranges(vertical_only(unicode_cids, unicode_vertical))) + "\n\n")
+        f.write(table("CidRange", "kCodePageCids", ranges(code_page_cids)) + "\n\n")
+        f.write(table("CidRange", "kCodePageVerticalCids",
+                      ranges(vertical_only(code_page_cids, code_page_vertical))) + "\n\n")
+        f.write(table("WideCidRange", "kSupplementaryCids", ranges(wide)) + "\n\n")
+        f.write(table("WideCidRange", "kSupplementaryVerticalCids", ranges(wide_vertical)) + "\n")
 
 
 main()

@@ -21,8 +21,8 @@ constexpr int32_t kUnmeasuredWidth = 500;
 } // namespace
 
 const std::vector<CidRun> &singleByteCidRuns() {
-    // UniJIS-UCS2-H: U+0020-U+005B at CID 1, the yen sign that a backslash
-    // is shown as at 61, U+005D-U+007E at 62, and the quotes, backslash,
+    // UniJIS-UCS2-H: U+0020-U+005B at CID 1, the yen sign at 61,
+    // U+005D-U+007E at 62, and the quotes, backslash,
     // bar and tilde at 96-100. 90ms-RKSJ-H: bytes 0x20-0x7D at 231 (0x5C
     // the yen sign) and 0x7E at 631. Both: half-width katakana at 327.
     static const std::vector<CidRun> runs = {
@@ -112,26 +112,48 @@ struct CidRange {
     uint16_t first, last;
     int32_t cid;
 };
+struct WideCidRange {
+    char32_t first, last;
+    int32_t cid;
+};
 
 #include "pdf/pdf_japan1_cids.inc"
 
-template <size_t N> int32_t cidIn(const CidRange (&table)[N], uint16_t code) {
-    const CidRange *end = table + N;
-    const CidRange *at =
-        std::upper_bound(table, end, code, [](uint16_t c, const CidRange &r) { return c < r.first; });
+template <class Range, size_t N> int32_t cidIn(const Range (&table)[N], char32_t code) {
+    const Range *end = table + N;
+    const Range *at =
+        std::upper_bound(table, end, code, [](char32_t c, const Range &r) { return c < r.first; });
     if (at == table) return 0;
     --at;
-    return code <= at->last ? at->cid + (code - at->first) : 0;
+    return code <= at->last ? at->cid + static_cast<int32_t>(code - at->first) : 0;
+}
+
+// A vertical CMap gives some codes their vertical forms and the rest the
+// horizontal CMap's CIDs.
+template <class Range, size_t N, size_t V>
+int32_t cidOf(const Range (&horizontal)[N], const Range (&verticalForms)[V], char32_t code, bool vertical) {
+    if (vertical)
+        if (const int32_t cid = cidIn(verticalForms, code)) return cid;
+    return cidIn(horizontal, code);
 }
 
 } // namespace
 
-int32_t unicodeCid(char16_t unit) { return cidIn(kUnicodeCids, static_cast<uint16_t>(unit)); }
-int32_t codePageCid(uint16_t code) { return cidIn(kCodePageCids, code); }
+int32_t unicodeCid(char16_t unit, bool vertical) {
+    return cidOf(kUnicodeCids, kUnicodeVerticalCids, unit, vertical);
+}
+int32_t codePageCid(uint16_t code, bool vertical) {
+    return cidOf(kCodePageCids, kCodePageVerticalCids, code, vertical);
+}
+int32_t supplementaryCid(char32_t c, bool vertical) {
+    return cidOf(kSupplementaryCids, kSupplementaryVerticalCids, c, vertical);
+}
 
-bool cidFontReaches(char16_t unit) {
-    const bool ideograph = (unit >= 0x3400 && unit <= 0x9FFF) || (unit >= 0xF900 && unit <= 0xFAFF);
-    return ideograph || unicodeCid(unit) != 0;
+bool cidFontReaches(char32_t c) {
+    // Readers show the backslash's CID in a face of their own, a backslash
+    // in some and the yen sign in others, whatever the face shows there.
+    if (c == U'\\') return false;
+    return c > 0xFFFF ? supplementaryCid(c) != 0 : unicodeCid(static_cast<char16_t>(c)) != 0;
 }
 
 } // namespace pdf

@@ -36,12 +36,15 @@ std::vector<std::pair<int32_t, int32_t>> faceWidths(win::HDC__ *dc, const char *
 
 // The CID the writer's CMaps give a character: a UTF-16 unit through
 // UniJIS-UCS2-H, a code of the system code page (one byte, or the lead byte
-// high) through 90ms-RKSJ-H. 0 for a code the CMap does not map, and for
-// CJK ideographs, which take the default width.
-int32_t unicodeCid(char16_t unit);
-int32_t codePageCid(uint16_t code);
-// Whether the UTF-16 CMap reaches a glyph of the collection for the unit:
-// a CJK ideograph, or a unit unicodeCid maps.
-bool cidFontReaches(char16_t unit);
+// high) through 90ms-RKSJ-H, a character beyond the basic plane through
+// UniJIS-UTF16-H; with `vertical`, through the -V CMaps. 0 for a code the
+// CMap does not map to a CID of the CID fonts' supplement.
+int32_t unicodeCid(char16_t unit, bool vertical = false);
+int32_t codePageCid(uint16_t code, bool vertical = false);
+int32_t supplementaryCid(char32_t c, bool vertical = false);
+// Whether a CID font shows the character as the face does: a character the
+// CMaps map, but for the backslash, which readers show as their own faces
+// have it.
+bool cidFontReaches(char32_t c);
 
 } // namespace pdf

@@ -220,6 +220,7 @@ void PdfDocument::clearDocument() {
     pageOpen_ = false;
     fonts_.clear();
     cidFonts_.clear();
+    fontMaps_.clear();
     pendingFonts_.clear();
     faces_.clear();
     refusedFaces_.clear();
@@ -388,14 +389,14 @@ int32_t PdfDocument::finishDocument() {
     pagesObject.append(pageTree_.text);
     pagesObject.close();
 
-    // Every outline item carries a /Title, empty when none was given.
+    // An outline item without a title given has no /Title.
     if (newObject() != bookmark) return -1;
     {
         PdfObject &top = *objectAt(bookmark);
-        top.append("<<\r\n/Title <");
-        top.append(
-            textString(hasDocumentTitle_ ? toUtf16Text(documentTitle_) : std::u16string(), bookmark, true));
-        top.append(">\r\n/Parent 3 0 R\r\n");
+        top.append("<<\r\n");
+        if (hasDocumentTitle_)
+            top.append("/Title <" + textString(toUtf16Text(documentTitle_), bookmark, true) + ">\r\n");
+        top.append("/Parent 3 0 R\r\n");
         if (hasPage) top.append(format("/Dest [%d 0 R /XYZ null %d null]\r\n", firstPage, firstHeight));
         if (pageCount > 0)
             top.append(format("/First %d 0 R\r\n/Last %d 0 R\r\n", bookmark + 1, bookmark + pageCount));
@@ -413,9 +414,8 @@ int32_t PdfDocument::finishDocument() {
         std::u16string_view title = page.title;
         if (title.size() > kMaxBookmarkTitleUnits) title = title.substr(0, kMaxBookmarkTitleUnits);
         PdfObject &item = *objectAt(number);
-        item.append("<<\r\n/Title <");
-        item.append(textString(title, number, true));
-        item.append(">\r\n");
+        item.append("<<\r\n");
+        if (!title.empty()) item.append("/Title <" + textString(title, number, true) + ">\r\n");
         item.append(format("/Parent %d 0 R\r\n", bookmark));
         item.append(format("/Dest [%d 0 R /XYZ null %d null]\r\n", pageTree_.kids[static_cast<size_t>(i)],
                            page.height));
@@ -424,6 +424,7 @@ int32_t PdfDocument::finishDocument() {
         item.append(">>\r\n");
         item.close();
     }
+    writeFontMaps();
 
     if (encryptionOn_) {
         encryptObject_ = newObject();

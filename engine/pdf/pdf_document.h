@@ -14,6 +14,7 @@
 
 #include "pdf/pdf_dib.h"
 #include "pdf/pdf_font.h"
+#include "pdf/pdf_font_maps.h"
 #include "pdf/pdf_format.h"
 #include "pdf/pdf_security.h"
 #include "pdf/pdf_truetype.h"
@@ -231,7 +232,12 @@ private:
                             const FaceMeasure &measure, int32_t style);
     void writeEmbeddedFonts();
     void writeSubsetObjects(const EmbeddedFace &face, const TrueTypeSubset &subset);
-    void writeToUnicodeMap(PdfObject &map, int32_t number, const std::string &text);
+    // A CMap as the stream object `number` (its dictionary's own entries
+    // first), packed and encrypted as the document's other streams.
+    void writeMapStream(PdfObject &map, int32_t number, const std::string &entries, const std::string &text);
+    void writeToUnicodeMap(PdfObject &map, int32_t number, const std::string &text) {
+        writeMapStream(map, number, std::string(), text);
+    }
     void writeVerticalSubsetObjects(const EmbeddedFace &face, const TrueTypeSubset &subset,
                                     const SubsetFont &font);
     int32_t subsetObjectCount(const EmbeddedFace &face) const;
@@ -284,6 +290,11 @@ private:
     // joins the font's width array.
     void noteCidShown(int32_t cid, char16_t unit);
     void writeCidWidths();
+    // The current font entry shows `code` (with `cid` for a CID entry) for
+    // the characters `text`: the code joins the entry's CMaps.
+    void noteCodeShown(uint32_t code, int32_t cid, std::u16string_view text);
+    void openFontMaps(int32_t object, CodeSpace space);
+    void writeFontMaps();
     int32_t addUtf16Entry(const PdfFont &base, int32_t textKind);
 
     // Page geometry in points; y coordinates are measured from the height.
@@ -348,6 +359,17 @@ private:
         std::map<int32_t, int32_t> widths; // CID to its advance per 1000 em
     };
     std::vector<CidFontWidths> cidFonts_;
+    // The font entries that get their CMaps at the document's end (every
+    // entry but the Symbol and ZapfDingbats fonts, whose own encodings name
+    // their glyphs): each stays open until then.
+    struct OpenFontMaps {
+        int32_t object = 0;
+        CodeSpace space = CodeSpace::SingleByte;
+        bool vertical = false;
+        ShownCodes codes;
+    };
+    std::vector<OpenFontMaps> fontMaps_;
+    std::string encodingEntries(int32_t number, const OpenFontMaps &open) const;
     std::vector<int32_t> pendingFonts_;
     std::vector<EmbeddedFace> faces_;
     int32_t currentFaceIndex_ = -1;

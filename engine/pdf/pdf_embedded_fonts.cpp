@@ -179,13 +179,12 @@ int32_t PdfDocument::showEmbeddedChar(int32_t x, int32_t y, char16_t unit, char1
     return showText(x, y, operand, charType, ch, advance);
 }
 
-// A ToUnicode map as the stream object `number`, packed and encrypted as
-// the document's other streams.
-void PdfDocument::writeToUnicodeMap(PdfObject &map, int32_t number, const std::string &text) {
+void PdfDocument::writeMapStream(PdfObject &map, int32_t number, const std::string &entries,
+                                 const std::string &text) {
     PackedStream cmap = pack(text);
     encryptBytes(number, cmap.bytes);
-    map.append(format("<<\r\n%s/Length  %d\r\n>>\r\nstream\r\n",
-                      cmap.deflated ? "/Filter /FlateDecode\r\n" : "",
+    map.append("<<\r\n" + entries);
+    map.append(format("%s/Length  %d\r\n>>\r\nstream\r\n", cmap.deflated ? "/Filter /FlateDecode\r\n" : "",
                       static_cast<int32_t>(cmap.bytes.size())));
     map.append(cmap.bytes);
     map.append("\r\nendstream\r\n");

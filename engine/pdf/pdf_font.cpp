@@ -19,6 +19,8 @@ namespace {
 constexpr const char *kJapaneseFallbackFace = "MS \x83\x53\x83\x56\x83\x62\x83\x4e";
 constexpr const char *kLatinFallbackFace = "Helvetica";
 constexpr size_t kMaxFaceName = 256;
+// The width of the CIDs a CID font's /W does not name (its /DW).
+constexpr int32_t kDefaultCidWidth = 1000;
 // Standard fonts are not measured; their cells take these proportions.
 constexpr FontMetrics kStandardMetrics{1000, 1000, 200, 0};
 
@@ -88,8 +90,13 @@ int32_t PdfDocument::writeBase14Font(const std::string &face) {
     PdfObject &object = objects_.back();
     object.append("<</Type /Font\r\n/Subtype /Type1\r\n/BaseFont /" + face + "\r\n/Encoding /");
     object.append(encoding);
-    object.append("\r\n>>\r\n");
-    object.close();
+    object.append("\r\n");
+    if (face == "Symbol" || face == "ZapfDingbats") {
+        object.append(">>\r\n");
+        object.close();
+    } else {
+        openFontMaps(number, CodeSpace::SingleByte);
+    }
     metrics_ = kStandardMetrics;
     return number;
 }
@@ -132,9 +139,9 @@ void PdfDocument::writeCidFonts(const FaceMeasure &measure, const std::string &p
         cidFont.append("/Ordering (Japan1)\r\n/Registry (Adobe)\r\n");
     }
     std::snprintf(text, sizeof text,
-                  "/Supplement 4\r\n>>\r\n/DW 1000\r\n/FontDescriptor %d 0 R\r\n/Subtype /CIDFontType2\r\n"
+                  "/Supplement 4\r\n>>\r\n/DW %d\r\n/FontDescriptor %d 0 R\r\n/Subtype /CIDFontType2\r\n"
                   "/Type /Font\r\n",
-                  descriptor);
+                  kDefaultCidWidth, descriptor);
     cidFont.append(text);
     CidFontWidths open;
     open.object = cid;
@@ -143,11 +150,9 @@ void PdfDocument::writeCidFonts(const FaceMeasure &measure, const std::string &p
 
     const int32_t type0 = newObject();
     if (type0 < 0) return;
-    PdfObject &font = objects_.back();
-    std::snprintf(text, sizeof text, "\r\n/DescendantFonts [%d 0 R]\r\n/Encoding /%s\r\n", cid,
-                  vertical_ ? "90ms-RKSJ-V" : "90ms-RKSJ-H");
-    font.append("<<\r\n/BaseFont /" + name + text + "/Subtype /Type0\r\n/Type /Font\r\n>>\r\n");
-    font.close();
+    std::snprintf(text, sizeof text, "\r\n/DescendantFonts [%d 0 R]\r\n", cid);
+    objects_.back().append("<<\r\n/BaseFont /" + name + text);
+    openFontMaps(type0, CodeSpace::CodePage);
 }
 
 int32_t PdfDocument::loadFontMetrics(win::HDC__ *dc, const std::string &face, bool registerOnly) {
@@ -326,14 +331,10 @@ int32_t PdfDocument::addUtf16Entry(const PdfFont &base, int32_t textKind) {
         if (base.descendant <= 0) return 0;
         const int32_t number = newObject();
         if (number < 0) return 0;
-        const char *encoding = textKind == kSurrogateText ? (vertical_ ? "UniJIS-UTF16-V" : "UniJIS-UTF16-H")
-                                                          : (vertical_ ? "UniJIS-UCS2-V" : "UniJIS-UCS2-H");
         char text[160];
-        std::snprintf(text, sizeof text, "\r\n/DescendantFonts [%d 0 R]\r\n/Encoding /%s\r\n", base.descendant,
-                      encoding);
-        objects_.back().append("<<\r\n/BaseFont /" + fontNameText(base.postScriptName) + text +
-                               "/Subtype /Type0\r\n/Type /Font\r\n>>\r\n");
-        objects_.back().close();
+        std::snprintf(text, sizeof text, "\r\n/DescendantFonts [%d 0 R]\r\n", base.descendant);
+        objects_.back().append("<<\r\n/BaseFont /" + fontNameText(base.postScriptName) + text);
+        openFontMaps(number, textKind == kSurrogateText ? CodeSpace::Utf16 : CodeSpace::Ucs2);
         entry.objectNumber = number;
     }
     fonts_.push_back(entry);
@@ -383,12 +384,79 @@ void PdfDocument::noteCidShown(int32_t cid, char16_t unit) {
     }
 }
 
+void PdfDocument::openFontMaps(int32_t object, CodeSpace space) {
+    OpenFontMaps open;
+    open.object = object;
+    open.space = space;
+    open.vertical = space != CodeSpace::SingleByte && vertical_;
+    fontMaps_.push_back(std::move(open));
+}
+
+void PdfDocument::noteCodeShown(uint32_t code, int32_t cid, std::u16string_view text) {
+    for (OpenFontMaps &open : fontMaps_) {
+        if (open.object != currentFont_) continue;
+        open.codes.emplace(code, ShownCode{cid, std::u16string(text)});
+        break;
+    }
+    if (cid > 0 && text.size() == 1) noteCidShown(cid, text.front());
+}
+
+// Each open entry gets its encoding (CID entries) and ToUnicode map as new
+// objects, and is closed.
+void PdfDocument::writeFontMaps() {
+    for (const OpenFontMaps &open : fontMaps_) {
+        const bool cid = open.space != CodeSpace::SingleByte;
+        const int32_t encoding = cid ? newObject() : 0;
+        if (encoding > 0)
+            writeMapStream(*objectAt(encoding), encoding, encodingEntries(encoding, open),
+                           encodingCMap(open.space, open.vertical, open.codes));
+        const int32_t map = newObject();
+        if (map > 0) writeToUnicodeMap(*objectAt(map), map, toUnicodeCMap(open.space, open.codes));
+        PdfObject *font = objectAt(open.object);
+        if (!font) continue;
+        char text[96];
+        if (cid) {
+            if (encoding > 0) std::snprintf(text, sizeof text, "/Encoding %d 0 R\r\n", encoding);
+            else std::snprintf(text, sizeof text, "/Encoding /%s\r\n", encodingName(open.space, open.vertical));
+            font->append(text);
+        }
+        if (map > 0) {
+            std::snprintf(text, sizeof text, "/ToUnicode %d 0 R\r\n", map);
+            font->append(text);
+        }
+        font->append(cid ? "/Subtype /Type0\r\n/Type /Font\r\n>>\r\n" : ">>\r\n");
+        font->close();
+    }
+    fontMaps_.clear();
+}
+
+// The dictionary entries of an embedded encoding CMap, its collection's
+// strings encrypted as the CID font's are.
+std::string PdfDocument::encodingEntries(int32_t number, const OpenFontMaps &open) const {
+    std::string entries = std::string("/Type /CMap\r\n/CMapName /") + encodingName(open.space, open.vertical) +
+                          "\r\n/CIDSystemInfo <<\r\n";
+    if (encryptionOn_) {
+        std::string ordering = "Japan1", registry = "Adobe";
+        encryptBytes(number, ordering);
+        encryptBytes(number, registry);
+        entries += "/Ordering <" + hexEncode(ordering) + ">\r\n/Registry <" + hexEncode(registry) + ">\r\n";
+    } else {
+        entries += "/Ordering (Japan1)\r\n/Registry (Adobe)\r\n";
+    }
+    entries += open.vertical ? "/Supplement 4\r\n>>\r\n/WMode 1\r\n" : "/Supplement 4\r\n>>\r\n/WMode 0\r\n";
+    return entries;
+}
+
 void PdfDocument::writeCidWidths() {
     for (const CidFontWidths &open : cidFonts_) {
         PdfObject *cidFont = objectAt(open.object);
         if (!cidFont) continue;
+        // CIDs of the default width need no entry.
+        std::vector<std::pair<int32_t, int32_t>> widths;
+        for (const auto &entry : open.widths)
+            if (entry.second != kDefaultCidWidth) widths.push_back(entry);
         cidFont->append("/W");
-        cidFont->append(cidWidthArray({open.widths.begin(), open.widths.end()}));
+        cidFont->append(cidWidthArray(widths));
         cidFont->append("\r\n>>\r\n");
         cidFont->close();
     }

@@ -50,7 +50,8 @@ std::string subsetFontDescriptor(const EmbeddedFace &face, const TrueTypeSubset 
     return d;
 }
 
-// The ToUnicode map: each code to its character (both units of a pair).
+// The ToUnicode map: each code to the character it copies as (both units of
+// a pair).
 std::string subsetToUnicodeMap(const EmbeddedFace &face, const TrueTypeSubset &subset) {
     const std::string name = fontNameText(face.postScriptName);
     const std::string literal = escapeLiteral(face.postScriptName);
@@ -63,7 +64,7 @@ std::string subsetToUnicodeMap(const EmbeddedFace &face, const TrueTypeSubset &s
         const SubsetChar &c = subset.chars[k];
         const int32_t code = kFirstSubsetCode + static_cast<int32_t>(k);
         m += c.partner ? format("<%02x><%04x%04x>", code, c.unit, c.partner)
-                       : format("<%02x><%04x>", code, c.unit);
+                       : format("<%02x><%04x>", code, copiedUnit(face.source.get(), c));
     }
     m += "endbfchar\r\nendcmap CMapName currentdict /CMap defineresource pop end end\r\n";
     return m;
@@ -105,7 +106,7 @@ std::string subsetVerticalToUnicodeMap(const EmbeddedFace &face, const TrueTypeS
         const SubsetChar &c = subset.chars[k];
         const int32_t cid = static_cast<int32_t>(k) + 1;
         m += c.partner ? format("<%04x><%04x%04x>", cid, c.unit, c.partner)
-                       : format("<%04x><%04x>", cid, c.unit);
+                       : format("<%04x><%04x>", cid, copiedUnit(face.source.get(), c));
     }
     m += "endbfchar\r\nendcmap CMapName currentdict /CMap defineresource pop end end\r\n";
     return m;

@@ -15,7 +15,8 @@ int32_t stemWidth(int32_t weightClass);
 std::string subsetFontDictionary(const EmbeddedFace &face, const TrueTypeSubset &subset,
                                  const SubsetFont &font);
 std::string subsetFontDescriptor(const EmbeddedFace &face, const TrueTypeSubset &subset);
-// Each code to its character, a surrogate pair as both units.
+// Each code to the character it copies as (copiedUnit), a surrogate pair as
+// both units.
 std::string subsetToUnicodeMap(const EmbeddedFace &face, const TrueTypeSubset &subset);
 
 // The vertical form of a vertical face's subset: glyph k + 1 as CID k + 1

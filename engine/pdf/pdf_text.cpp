@@ -242,22 +242,26 @@ int32_t PdfDocument::showCharA(int32_t x, int32_t y, const char *bytes, int32_t 
     char16_t units[4] = {};
     const int made = win::MultiByteToWideChar(win::CP_ACP, win::MB_PRECOMPOSED, bytes, count, units, 4);
     const char16_t ch = made > 0 ? units[0] : static_cast<uint8_t>(bytes[0]);
+    const char16_t partner = made > 1 ? units[1] : u'\0';
+    const std::u16string_view text(units, made > 0 ? static_cast<size_t>(made) : 0);
     if (faceEmbedded_) {
         if (made <= 0) return handBack(result, handedBack);
-        const char16_t partner = made > 1 ? units[1] : u'\0';
         const int32_t shown = showEmbeddedChar(x, y, units[0], partner, count, ch, handedBack, result);
         return shown == -1 ? showElsewhere(x, y, units[0], partner, count, handedBack, result) : shown;
     }
     char operand[16];
     const PdfFont *font = fontByNumber(currentFont_);
+    const uint16_t code = count == 1 ? static_cast<uint8_t>(bytes[0])
+                                     : static_cast<uint16_t>(static_cast<uint8_t>(bytes[0]) << 8 |
+                                                             static_cast<uint8_t>(bytes[1]));
     if (font && font->standard) {
-        // A standard font shows the characters of its own encoding only; a
-        // face written as one shows the others as the page image does.
-        const uint8_t code = made == 1 ? winAnsiByte(units[0], font->symbolFont) : 0;
-        if (code == 0 && font->style >= 0 && made > 0)
-            return showElsewhere(x, y, units[0], made > 1 ? units[1] : u'\0', count, handedBack, result);
-        if (code == 0) return handBack(result, handedBack);
-        std::snprintf(operand, sizeof operand, "<%02x>", code);
+        // A standard font shows the characters of its own encoding; the
+        // others come from the face the page image draws them with.
+        const uint8_t byte = made == 1 ? winAnsiByte(units[0], font->symbolFont) : 0;
+        if (byte == 0 && made > 0) return showElsewhere(x, y, units[0], partner, count, handedBack, result);
+        if (byte == 0) return handBack(result, handedBack);
+        std::snprintf(operand, sizeof operand, "<%02x>", byte);
+        noteCodeShown(byte, 0, text);
     } else if (count == 1 && ((ch >= 0x20 && ch <= 0x7E) ||
                               (made > 0 && win::IsDBCSLeadByte(static_cast<uint8_t>(bytes[0]))))) {
         // ASCII goes through the UTF-16 entry: readers without the face draw
@@ -266,26 +270,22 @@ int32_t PdfDocument::showCharA(int32_t x, int32_t y, const char *bytes, int32_t 
         // code of the code page CMap: it goes as the character the code
         // page makes of it, as the page image shows it.
         return showCharW(x, y, &ch, 1, result);
-    } else if (!charFace(ch).own) {
-        return showElsewhere(x, y, units[0], made > 1 ? units[1] : u'\0', count, handedBack, result);
-    } else if (count == 1) {
-        std::snprintf(operand, sizeof operand, "<%02x>", static_cast<uint8_t>(bytes[0]));
-        noteCidShown(codePageCid(static_cast<uint8_t>(bytes[0])), ch);
+    } else if (made <= 0) {
+        return handBack(result, handedBack);
+    } else if (!charFace(ch).own || codePageCid(code) == 0) {
+        // Not in the face, or a code the code page CMap does not map: the
+        // character goes on as the page image shows it.
+        return showElsewhere(x, y, units[0], partner, count, handedBack, result);
     } else {
-        std::snprintf(operand, sizeof operand, "<%02x%02x>", static_cast<uint8_t>(bytes[0]),
-                      static_cast<uint8_t>(bytes[1]));
-        noteCidShown(codePageCid(static_cast<uint16_t>(static_cast<uint8_t>(bytes[0]) << 8 |
-                                                       static_cast<uint8_t>(bytes[1]))),
-                     ch);
+        std::snprintf(operand, sizeof operand, count == 1 ? "<%02x>" : "<%04x>", code);
+        noteCodeShown(code, codePageCid(code, vertical_ != 0), text);
     }
     return showText(x, y, operand, count, ch);
 }
 
 int32_t PdfDocument::showCharW(int32_t x, int32_t y, const char16_t *units, int32_t count, int16_t *result) {
     if (count != 1 || !units) return -1;
-    // The backslash of the Japanese code page is the yen sign; the caller's
-    // text is left as it is.
-    const char16_t first = units[0] == 0x005C ? char16_t(0x00A5) : units[0];
+    const char16_t first = units[0];
     // A surrogate pair is one character; a surrogate without its partner is
     // one the writer cannot show, and its neighbour stays a character of its
     // own.
@@ -305,20 +305,22 @@ int32_t PdfDocument::showCharW(int32_t x, int32_t y, const char16_t *units, int3
     const PdfFont *font = fontByNumber(currentFont_);
     const char32_t c = pair ? 0x10000 + ((char32_t(first) - 0xD800) << 10) + (char32_t(partner) - 0xDC00)
                             : first;
+    const std::u16string_view text(units, pair ? 2 : 1);
     if (font && font->standard) {
-        const uint8_t code = pair ? 0 : winAnsiByte(first, font->symbolFont);
-        if (code == 0 && font->style >= 0) return showElsewhere(x, y, first, partner, type, handedBack, result);
-        if (code == 0) return handBack(result, handedBack);
-        std::snprintf(operand, sizeof operand, "<%02x>", code);
-    } else if (!charFace(c).own || (!pair && !cidFontReaches(first))) {
+        const uint8_t byte = pair ? 0 : winAnsiByte(first, font->symbolFont);
+        if (byte == 0) return showElsewhere(x, y, first, partner, type, handedBack, result);
+        std::snprintf(operand, sizeof operand, "<%02x>", byte);
+        noteCodeShown(byte, 0, text);
+    } else if (!charFace(c).own || !cidFontReaches(c)) {
         // Not in the face: the face the page image falls back on shows it; in
-        // the face but beyond the CID font's CMap: a subset of the face.
+        // the face but not as the CID font shows it: a subset of the face.
         return showElsewhere(x, y, first, partner, type, handedBack, result);
     } else if (pair) {
         std::snprintf(operand, sizeof operand, "<%04x%04x>", first, partner);
+        noteCodeShown(uint32_t(first) << 16 | partner, supplementaryCid(c, vertical_ != 0), text);
     } else {
         std::snprintf(operand, sizeof operand, "<%04x>", first);
-        noteCidShown(unicodeCid(first), first);
+        noteCodeShown(first, unicodeCid(first, vertical_ != 0), text);
     }
     return showText(x, y, operand, type, first);
 }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/char_codes.h"
+#include "pdf/pdf_cid_widths.h"
 #include "pdf/pdf_outline_glyphs.h"
 #include "pdf/pdf_sfnt.h"
 #include "pdf/pdf_vertical_forms.h"
@@ -146,6 +147,36 @@ int32_t format12Glyph(const FaceSource &f, uint32_t codePoint) {
     return -1;
 }
 
+// A yen sign's PostScript name: the standard name, its Unicode names, or
+// an Adobe-Japan1 glyph name ("aj291", "cid00061") of a yen sign's CID.
+bool isYenName(std::string_view name) {
+    if (name == "yen" || name.starts_with("yen.") || name == "uni00A5" || name == "uniFFE5") return true;
+    for (std::string_view prefix : {"aj", "cid"}) {
+        if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
+        int32_t cid = 0;
+        for (char c : name.substr(prefix.size())) {
+            if (c < '0' || c > '9' || cid > 100000) return false;
+            cid = cid * 10 + (c - '0');
+        }
+        return cid == unicodeCid(0x00A5) || cid == unicodeCid(0xFFE5) || cid == codePageCid(0x5C);
+    }
+    return false;
+}
+
+// Whether a post table of format 2 names the glyph as a yen sign.
+bool glyphNamedYen(std::string_view post, int32_t glyph) {
+    constexpr uint32_t kStandardNames = 258, kStandardYen = 150;
+    if (u32(post, 0) != 0x00020000u || glyph < 0 || glyph >= static_cast<int32_t>(u16(post, 32))) return false;
+    const uint32_t index = u16(post, 34 + 2 * size_t(glyph));
+    if (index < kStandardNames) return index == kStandardYen;
+    size_t at = 34 + 2 * size_t(u16(post, 32));
+    for (uint32_t skip = index - kStandardNames; skip > 0 && at < post.size(); --skip)
+        at += 1 + static_cast<uint8_t>(post[at]);
+    if (at >= post.size()) return false;
+    const size_t length = static_cast<uint8_t>(post[at]);
+    return at + 1 + length <= post.size() && isYenName(post.substr(at + 1, length));
+}
+
 } // namespace
 
 std::shared_ptr<const FaceSource> parseFaceSource(const FaceTableBytes &t) {
@@ -177,6 +208,7 @@ std::shared_ptr<const FaceSource> parseFaceSource(const FaceTableBytes &t) {
     if (!readCharacterMaps(t.cmap, *f)) return nullptr;
     for (const auto &[glyph, form] : readVerticalForms(t.gsub))
         if (validGlyph(*f, glyph) && validGlyph(*f, form)) f->verticalForms.emplace(glyph, form);
+    f->yenAtBackslash = glyphNamedYen(t.post, glyphForChar(*f, u'\\'));
     return f;
 }
 
@@ -210,6 +242,10 @@ std::shared_ptr<const FaceSource> readFaceSource(win::HDC__ *dc, const char *fac
 bool sameFaceSource(const FaceSource &a, const FaceSource &b) {
     return a.head == b.head && a.maxp == b.maxp && a.hhea == b.hhea && a.name == b.name && a.os2 == b.os2 &&
            a.glyphOffsets == b.glyphOffsets && a.glyf == b.glyf;
+}
+
+char16_t copiedUnit(const FaceSource *face, const SubsetChar &c) {
+    return c.unit == u'\\' && !c.partner && face && face->yenAtBackslash ? char16_t(0x00A5) : c.unit;
 }
 
 int32_t glyphForChar(const FaceSource &f, char16_t unit) {

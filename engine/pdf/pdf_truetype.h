@@ -59,6 +59,9 @@ struct FaceSource {
     uint16_t platform = 3, encoding = 1;
     // The glyphs a vertical face shows instead (its 'vert' feature).
     std::map<uint16_t, uint16_t> verticalForms;
+    // The face's glyph for the backslash is named as a yen sign, as faces
+    // made for the Japanese code page draw it: it copies as the yen sign.
+    bool yenAtBackslash = false;
 };
 
 // The thirteen tables of a face, each whole (empty when the face lacks it).
@@ -91,6 +94,9 @@ struct SubsetChar {
     char16_t unit = 0;
     char16_t partner = 0; // the low surrogate of a pair, else 0
 };
+// The unit a subset's character copies as: the yen sign for the backslash
+// of a face that shows it as one, else its own.
+char16_t copiedUnit(const FaceSource *face, const SubsetChar &c);
 
 struct TrueTypeSubset {
     int32_t objectNumber = 0; // font dictionary; descriptor, ToUnicode and font file follow

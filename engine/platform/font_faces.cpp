@@ -49,6 +49,11 @@ constexpr MappedName FACE_MAP[] = {
     {u"Segoe UI", "DejaVu Sans"},
     {u"Century", "C059"},
     {u"Century Gothic", "URW Gothic"},
+    {u"Arial Narrow", "Liberation Sans Narrow"},
+    {u"Georgia", "Liberation Serif"},
+    {u"Book Antiqua", "Liberation Serif"},
+    {u"Palatino Linotype", "Liberation Serif"},
+    {u"Garamond", "Liberation Serif"},
     // The standard PDF font names, drawn with the faces PDF readers take
     // for them.
     {u"Times-Roman", "Nimbus Roman"},
@@ -252,6 +257,40 @@ const char *fallbackFamily(int charSet, int pitchAndFamily) {
     return fixed || family == 0x30 ? "IPAGothic" : "IPAPGothic";
 }
 
+// Where `part` stands in `name`, ASCII letters of either case alike.
+size_t findName(std::u16string_view name, std::u16string_view part) {
+    for (size_t at = 0; at + part.size() <= name.size(); ++at)
+        if (sameName(name.substr(at, part.size()), part)) return at;
+    return std::u16string_view::npos;
+}
+
+// A face name that says what kind of face it is: Mincho and Gothic names
+// (the proportional faces for a "P" just before the word, as in "HGP明朝E"),
+// and Narrow names.
+const char *familyByKind(std::u16string_view name) {
+    struct Kind {
+        std::u16string_view word;
+        const char *family, *proportional;
+    };
+    static constexpr Kind kKinds[] = {
+        {u"明朝", "IPAMincho", "IPAPMincho"},
+        {u"mincho", "IPAMincho", "IPAPMincho"},
+        {u"ゴシック", "IPAGothic", "IPAPGothic"},
+        {u"ｺﾞｼｯｸ", "IPAGothic", "IPAPGothic"},
+        {u"gothic", "IPAGothic", "IPAPGothic"},
+        {u"narrow", "Liberation Sans Narrow", "Liberation Sans Narrow"},
+    };
+    for (const Kind &k : kKinds) {
+        size_t at = findName(name, k.word);
+        if (at == std::u16string_view::npos) continue;
+        while (at > 0 && (name[at - 1] == u' ' || name[at - 1] == u'\u3000')) --at;
+        const bool proportional = at > 0 &&
+                                  (name[at - 1] == u'P' || name[at - 1] == u'p' || name[at - 1] == u'Ｐ');
+        return proportional ? k.proportional : k.family;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool isPrivateUse(char32_t c) { return (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0x10FFFF); }
@@ -282,6 +321,8 @@ FaceChoice chooseFace(std::u16string_view name, int charSet, int pitchAndFamily,
     if (auto it = s.choices.find(key); it != s.choices.end()) return it->second;
     std::string family = mapped ? mapped->family : utf8;
     const FaceEntry *f = findFamily(s, family, bold, italic);
+    if (!f && !mapped)
+        if (const char *kind = familyByKind(name)) f = findFamily(s, kind, bold, italic);
     if (!f) f = findFamily(s, fallbackFamily(charSet, pitchAndFamily), bold, italic);
     if (!f) f = findFamily(s, "DejaVu Sans", bold, italic);
     FaceChoice c;

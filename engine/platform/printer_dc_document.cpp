@@ -14,6 +14,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include "platform/codepage_text.h"
 #include "platform/gdi_internal.h"
 #include "platform/native_paths.h"
 #include "platform/output_replacement.h"
@@ -204,6 +205,11 @@ int StartDocA(HDC dc, const DOCINFOA *info) {
         discardDocument(*job);
         return fail(ERROR_NOT_ENOUGH_MEMORY);
     }
+    // The document's name is the title the file shows, as the print server
+    // shows it for the job.
+    std::string title;
+    if (info->lpszDocName && info->lpszDocName[0] && utf8FromAnsi(info->lpszDocName, &title))
+        cairo_pdf_surface_set_metadata(job->surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
     job->doc = DocState::Started;
     job->jobId = job->spoolJobId > 0 ? job->spoolJobId : nextJobId();
     return job->jobId;

@@ -293,6 +293,33 @@ TEST_F(OutputsAsAsked, ImagesAfterATransparentPictureStillReachThePrinter) {
     }
 }
 
+// The file a printer job prints and the file a captured job hands over are
+// titled with the document's name, as the print server shows it; in either
+// string mode.
+TEST_F(OutputsAsAsked, PrintedFilesAreTitledWithTheDocumentName) {
+    for (const int32_t mode : {0, 2})
+        for (int32_t kind : {KB_KIND_PRINTER, KB_KIND_PRINTER_CAPTURE}) {
+            SCOPED_TRACE(std::to_string(kind) + ", string mode " + std::to_string(mode));
+            const std::string out = path("titled.pdf");
+            std::filesystem::remove(out);
+            const bool capture = kind == KB_KIND_PRINTER_CAPTURE;
+            const int32_t h = kbCreate(kind, 0, capture ? 0 : asApi(printerDc), static_cast<KBHDC>(-1), 0, 0,
+                                       capture ? out.c_str() : nullptr);
+            ASSERT_GT(h, 0);
+            if (capture) {
+                ASSERT_EQ(kbSetString(h, KB_STRING_CAPTURE_FOLDER, dir.c_str()), 0);
+            }
+            ASSERT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, mode), 0);
+            const std::string name = (mode == 2 ? FORM_UTF8 : FORM_932) + " 2026-0042";
+            ASSERT_EQ(kbStartDoc(h, name.c_str(), capture ? nullptr : out.c_str()), 0);
+            ASSERT_EQ(kbEndPage(h), 0);
+            ASSERT_EQ(kbEndDoc(h), 0);
+            ASSERT_EQ(kbClose(h), 0);
+            const std::string info = runShell("pdfinfo -enc UTF-8 '" + out + "'");
+            EXPECT_NE(info.find("Title:           " + FORM_UTF8 + " 2026-0042\n"), std::string::npos) << info;
+        }
+}
+
 // ---- device contexts ----
 
 TEST_F(OutputsAsAsked, ImagesAreDrawnOnlyOnTheJobsOwnDeviceContexts) {

@@ -84,9 +84,10 @@ TEST(PdfDocumentLayout, OnePageDocumentHasTenObjectsInTheirPlaces) {
     EXPECT_NE(objects[10].find("/Parent 9 0 R\r\n/Dest [7 0 R /XYZ null 842 null]\r\n>>"), std::string::npos);
     EXPECT_EQ(objects[10].find("/Next"), std::string::npos);
     EXPECT_EQ(objects[10].find("/Prev"), std::string::npos);
-    // Every outline item has a title, an empty one when none was given.
-    EXPECT_NE(objects[9].find("/Title <feff>"), std::string::npos);
-    EXPECT_NE(objects[10].find("/Title <feff>"), std::string::npos);
+    // Neither the document nor its page has a title: their outline items
+    // have none.
+    EXPECT_EQ(objects[9].find("/Title"), std::string::npos);
+    EXPECT_EQ(objects[10].find("/Title"), std::string::npos);
     EXPECT_NE(bytes.find("xref\r\n0 11\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("trailer\r\n<<\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n/Size 11\r\n>>\r\n"),
               std::string::npos);

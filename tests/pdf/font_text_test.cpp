@@ -36,7 +36,8 @@ struct MeasuringDc {
 };
 
 struct FontRow {
-    std::string name, type, encoding, embedded;
+    std::string name, type, encoding, embedded, toUnicode;
+    int32_t object = 0;
 };
 
 // "pdffonts": name, type (may hold spaces), encoding, emb, sub, uni, object, generation.
@@ -54,11 +55,37 @@ std::vector<FontRow> listFonts(const std::string &path) {
         row.name = words[0];
         const size_t n = words.size();
         row.embedded = words[n - 5];
+        row.toUnicode = words[n - 3];
+        row.object = std::stoi(words[n - 2]);
         row.encoding = words[n - 6];
         for (size_t i = 1; i + 6 < n; ++i) row.type += (i > 1 ? " " : "") + words[i];
         rows.push_back(row);
     }
     return rows;
+}
+
+// A CID entry's embedded CMap: its name and its entries, every one of which
+// must be the entry of the Adobe CMap of that name.
+struct Encoding {
+    std::string name;
+    std::map<uint32_t, int32_t> cids;
+};
+Encoding encodingOf(const std::string &path, const FontRow &font) {
+    Encoding out;
+    const int32_t encoding = pdftest::referencedObject(pdftest::objectText(path, font.object), "Encoding");
+    if (encoding == 0) return out;
+    const std::string program = pdftest::streamData(path, encoding);
+    std::smatch m;
+    if (!std::regex_search(program, m, std::regex("/CMapName /([A-Za-z0-9-]+) def"))) return out;
+    out.name = m[1];
+    out.cids = pdftest::cmapCids(program);
+    const std::map<uint32_t, int32_t> adobe = pdftest::adobeJapan1Cids(out.name);
+    for (const auto &[code, cid] : out.cids) {
+        const auto it = adobe.find(code);
+        EXPECT_TRUE(it != adobe.end() && it->second == cid)
+            << out.name << ": " << std::hex << code << std::dec << " " << cid;
+    }
+    return out;
 }
 
 std::string pageText(const std::string &path, const std::string &options = "") {
@@ -179,16 +206,20 @@ TEST(PdfFonts, Utf16TextInAStandardFontUsesItsWinAnsiCodes) {
     std::string path = onePage("fonts-standard-utf16", [&](PdfDocument *d) {
         ASSERT_EQ(pdfSetFont(d, m.dc, "Helvetica", 200, 0, 0, 100, 0), 0);
         showTextW(d, 40, 40, u"A\u00e9\u20ac", 30);
-        // A character the font has no code for is handed back and not written.
+        // A character the font has no code for comes from the face the
+        // page's text output draws it with, as in every other face.
         const char16_t kanji = u'\u6f22';
         int16_t handed = 0;
-        EXPECT_EQ(pdfShowCharW(d, 200, 40, &kanji, 1, &handed), -1);
-        EXPECT_EQ(static_cast<char16_t>(handed), kanji);
+        EXPECT_EQ(pdfShowCharW(d, 200, 40, &kanji, 1, &handed), 0);
     });
     std::vector<FontRow> fonts = listFonts(path);
-    ASSERT_EQ(fonts.size(), 1u); // no Type0 entry over the Type1 font
+    ASSERT_EQ(fonts.size(), 2u); // no Type0 entry over the Type1 font
     EXPECT_EQ(fonts[0].type, "Type 1");
+    EXPECT_EQ(fonts[0].toUnicode, "yes");
+    EXPECT_EQ(fonts[1].type, "TrueType");
+    EXPECT_EQ(fonts[1].name, "IPAGothic");
     EXPECT_NE(pageText(path).find("A\u00e9\u20ac"), std::string::npos) << pageText(path);
+    EXPECT_NE(pageText(path).find("\u6f22"), std::string::npos) << pageText(path);
 }
 
 // ---- CID fonts ----
@@ -207,8 +238,20 @@ TEST(PdfFonts, JapaneseFaceIsANonEmbeddedCidFontWithBothEncodings) {
         EXPECT_EQ(f.type, "CID TrueType");
         EXPECT_EQ(f.embedded, "no");
     }
-    EXPECT_EQ(fonts[0].encoding, "90ms-RKSJ-H");
-    EXPECT_EQ(fonts[1].encoding, "UniJIS-UCS2-H");
+    // Each entry carries its CMap, the Adobe CMap's entries for the codes
+    // it shows, and a ToUnicode map, so that readers without the Japanese
+    // CMaps read its text.
+    const Encoding codePage = encodingOf(path, fonts[0]), unicode = encodingOf(path, fonts[1]);
+    EXPECT_EQ(codePage.name, "90ms-RKSJ-H");
+    EXPECT_EQ(unicode.name, "UniJIS-UCS2-H");
+    EXPECT_EQ(codePage.cids.size(), 4u);        // 日本語漢; ASCII goes as UTF-16
+    EXPECT_EQ(unicode.cids.size(), 8u);         // " ABC" and 漢字かな
+    EXPECT_EQ(codePage.cids.count(0x93fa), 1u); // 日
+    EXPECT_EQ(unicode.cids.count(0x6f22), 1u);  // 漢
+    for (const FontRow &f : fonts) {
+        EXPECT_EQ(f.encoding, "Custom");
+        EXPECT_EQ(f.toUnicode, "yes");
+    }
     EXPECT_EQ(fonts[0].name, fonts[1].name);
     const std::string text = pageText(path);
     EXPECT_NE(text.find("\u65e5\u672c\u8a9e ABC"), std::string::npos) << text;
@@ -243,9 +286,11 @@ TEST(PdfFonts, VerticalFaceTakesTheVerticalEncodings) {
     EXPECT_NE(pdfSetFont(d, m.dc, "@DejaVu Math TeX Gyre", 120, 0, 0, 100, 0), 0);
     showTextA(d, 300, 40, "\x93\xfa\x96\x7b", 0);
     showTextW(d, 300, 100, u"\u6f22", 0);
-    std::vector<FontRow> fonts = listFonts(finishDocument(d, "fonts-vertical-cid"));
+    const std::string path = finishDocument(d, "fonts-vertical-cid");
+    std::vector<FontRow> fonts = listFonts(path);
     std::set<std::string> forms;
-    for (const FontRow &f : fonts) forms.insert(f.type + " " + f.encoding);
+    for (const FontRow &f : fonts)
+        forms.insert(f.type + " " + (f.encoding == "Custom" ? encodingOf(path, f).name : f.encoding));
     EXPECT_EQ(forms, (std::set<std::string>{"CID TrueType 90ms-RKSJ-V", "CID TrueType UniJIS-UCS2-V",
                                             "CID TrueType Identity-V"}));
 }

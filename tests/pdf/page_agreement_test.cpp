@@ -665,32 +665,38 @@ TEST_F(PageAgreement, CharactersBeyondTheBmpAndLoneSurrogates) {
     }
 }
 
-// Code page text in a standard font: what the font's encoding lacks is
-// handed back, as UTF-16 text is.
-TEST_F(PageAgreement, StandardFacesHandBackWhatTheyCannotEncode) {
+// Text in a standard font: what the font's encoding lacks comes from the
+// face the page image falls back on, as in every other face.
+TEST_F(PageAgreement, StandardFacesTakeWhatTheyCannotEncodeFromTheFallbackFace) {
     Scene scene;
     scene.name = "standard-japanese";
     scene.form = page();
     scene.draw = [](int32_t h) {
         EXPECT_EQ(kbSetFont(h, "Helvetica", 140, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
-        // The page image draws them in the Japanese face it falls back on.
-        const bool pdf = onPdf(h);
         EXPECT_EQ(kbDrawText(h, 1000, 1000, 20000, 3000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
                              KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
                              cp932("日本語A").c_str()),
-                  pdf ? KB_WARN_PDF_TEXT : 0);
-        // 語, the last handed back: its first code page byte (0x8C), sign-extended.
-        EXPECT_EQ(kbGetLong(h, KB_QUERY_PDF_FAILED_CHAR), pdf ? 0xFF8C : 0);
+                  0);
         EXPECT_EQ(kbDrawTextW(h, 1000, 4000, 20000, 6000, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
                               KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, units(u"日本語A")),
-                  pdf ? KB_WARN_PDF_TEXT : 0);
-        EXPECT_EQ(kbGetLong(h, KB_QUERY_PDF_FAILED_CHAR), pdf ? 0x8A9E : 0); // 語 itself
+                  0);
+        EXPECT_EQ(kbGetLong(h, KB_QUERY_PDF_FAILED_CHAR), 0);
     };
     const Outputs out = agreement::drawScene(scene, folder.path());
     expectQpdfAccepts(out.pdf);
     const std::string text = agreement::pdfText(out.pdf);
     EXPECT_EQ(text.find("\xE2\x80\x9C"), std::string::npos) << "no WinAnsi stand-ins: " << text;
-    EXPECT_NE(text.find("A"), std::string::npos) << text;
+    size_t lines = 0;
+    for (size_t at = text.find("日本語A"); at != std::string::npos; at = text.find("日本語A", at + 1)) ++lines;
+    EXPECT_EQ(lines, 2u) << text;
+    for (const agreement::Reader &reader : agreement::readers()) {
+        SCOPED_TRACE(reader.name);
+        const agreement::Raster render = reader.render(out.pdf, out.dpi);
+        agreement::writeComparison(out.image, render,
+                                   folder.file("standard-japanese." + std::string(reader.name) + ".ppm"));
+        const agreement::Disagreement d = agreement::disagreement(out.image, render);
+        EXPECT_TRUE(d.empty()) << agreement::describe(d);
+    }
 }
 
 TEST_F(PageAgreement, TransparentPngOverWhiteAndOverInk) {

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,6 +117,63 @@ std::string streamData(const std::string &path, int32_t object) {
         run("qpdf --show-object=" + std::to_string(object) + " --filtered-stream-data '" + path + "'");
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
+}
+
+std::string objectText(const std::string &path, int32_t object) {
+    CommandResult r = run("qpdf --show-object=" + std::to_string(object) + " '" + path + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+int32_t referencedObject(const std::string &dictionary, const std::string &key) {
+    std::smatch m;
+    const std::regex reference("/" + key + " (\\d+) 0 R");
+    return std::regex_search(dictionary, m, reference) ? std::stoi(m[1]) : 0;
+}
+
+std::map<uint32_t, int32_t> cmapCids(const std::string &program) {
+    std::map<uint32_t, int32_t> cids;
+    for (const bool ranges : {false, true}) {
+        const std::string open = ranges ? "begincidrange" : "begincidchar";
+        const std::string close = ranges ? "endcidrange" : "endcidchar";
+        for (size_t at = program.find(open); at != std::string::npos; at = program.find(open, at)) {
+            at += open.size();
+            const size_t end = program.find(close, at);
+            if (end == std::string::npos) break;
+            // "<code> cid" or "<first> <last> cid", one entry to a line.
+            std::istringstream entries(program.substr(at, end - at));
+            for (std::string line; std::getline(entries, line);) {
+                std::vector<uint32_t> codes;
+                size_t from = 0;
+                for (size_t lt = line.find('<'); lt != std::string::npos; lt = line.find('<', from)) {
+                    const size_t gt = line.find('>', lt);
+                    if (gt == std::string::npos) break;
+                    codes.push_back(
+                        static_cast<uint32_t>(std::stoul(line.substr(lt + 1, gt - lt - 1), nullptr, 16)));
+                    from = gt + 1;
+                }
+                if (codes.size() != (ranges ? 2u : 1u) ||
+                    line.find_first_of("0123456789", from) == std::string::npos)
+                    continue;
+                const int32_t cid = std::stoi(line.substr(from));
+                const uint32_t last = ranges ? codes[1] : codes[0];
+                for (uint32_t code = codes[0]; code <= last && code >= codes[0]; ++code)
+                    cids[code] = cid + static_cast<int32_t>(code - codes[0]);
+            }
+            at = end;
+        }
+    }
+    return cids;
+}
+
+std::map<uint32_t, int32_t> adobeJapan1Cids(const std::string &name) {
+    const std::string program = slurp("/usr/share/poppler/cMap/Adobe-Japan1/" + name);
+    EXPECT_FALSE(program.empty()) << name;
+    std::map<uint32_t, int32_t> cids;
+    std::smatch m;
+    if (std::regex_search(program, m, std::regex("/([A-Za-z0-9-]+) usecmap"))) cids = adobeJapan1Cids(m[1]);
+    for (const auto &[code, cid] : cmapCids(program)) cids[code] = cid;
+    return cids;
 }
 
 int Raster::grey(int x, int y) const {

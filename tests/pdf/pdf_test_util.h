@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,17 @@ std::string checkedFile(const std::string &bytes, const std::string &name);
 
 // The decoded data of one stream object, as qpdf reads it.
 std::string streamData(const std::string &path, int32_t object);
+// One object as qpdf shows it (a stream: its dictionary).
+std::string objectText(const std::string &path, int32_t object);
+// The object a dictionary refers to under `key` ("/Key N 0 R"); 0 for none.
+int32_t referencedObject(const std::string &dictionary, const std::string &key);
+
+// The code-to-CID entries of a CMap program (its cidchar and cidrange
+// blocks), codes as numbers of their bytes.
+std::map<uint32_t, int32_t> cmapCids(const std::string &program);
+// The same of one of the Adobe-Japan1 CMaps poppler-data installs, with the
+// CMap it uses under its own entries.
+std::map<uint32_t, int32_t> adobeJapan1Cids(const std::string &name);
 
 struct Raster {
     int width = 0, height = 0;

@@ -29,11 +29,7 @@ const uint16_t *units(const std::u16string &text) { return reinterpret_cast<cons
 // in dots of `dpi`.
 constexpr int32_t kTop = 800, kPitch = 1000;
 constexpr int32_t kSize = 160; // tenths of a point
-Box band(size_t i, int dpi, int width) {
-    const int32_t top = kTop + static_cast<int32_t>(i) * kPitch;
-    return {0, static_cast<int>((top - 50) * dpi / 2540.0), width,
-            static_cast<int>((top + kPitch - 50) * dpi / 2540.0)};
-}
+Box band(size_t i, int dpi, int width) { return agreement::lineBand(i, dpi, width, kTop, kPitch); }
 
 // How far the rendering's strokes lean right of the page image's, per dot
 // up: the shear (with a shift of a few dots) that, put on the rendering's
@@ -194,21 +190,6 @@ TEST_F(StyledTextAgreement, JapaneseTextInEveryFaceAndStyle) {
     expectStyledLines("japanese", u"\u8ACB\u6C42\u66F8 \u898B\u672C \uFF76\uFF85 \u682A\u5F0F\u4F1A\u793E");
 }
 
-// The face the platform draws a form font entry with: its logical fonts have
-// the entry's pitch and family and the default character set.
-std::string pageImageFace(const std::string &face, uint8_t pitchAndFamily) {
-    win::HDC dc = win::CreateCompatibleDC(nullptr);
-    win::HFONT font = win::CreateFontA(-100, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, win::DEFAULT_CHARSET, 0, 0, 0,
-                                       pitchAndFamily, face.c_str());
-    win::HGDIOBJ previous = win::SelectObject(dc, font);
-    char name[64] = {};
-    win::GetTextFaceA(dc, sizeof name, name);
-    win::SelectObject(dc, previous);
-    win::DeleteObject(font);
-    win::DeleteDC(dc);
-    return name;
-}
-
 // Form font entries whose faces the system has not, or has under another
 // name, with the pitch and family and character set a form designer stores:
 // the PDF page names the face the page image draws, and its lines are as
@@ -251,7 +232,7 @@ TEST_F(StyledTextAgreement, FontEntriesChooseOneFaceForBothOutputs) {
     ASSERT_GT(out.dpi, 0);
     const std::vector<std::string> names = fontNames(out.pdf);
     for (const Entry &e : entries) {
-        EXPECT_EQ(pageImageFace(e.face, e.pitchAndFamily), e.drawn) << e.face;
+        EXPECT_EQ(agreement::pageImageFace(e.face, e.pitchAndFamily), e.drawn) << e.face;
         EXPECT_NE(std::find(names.begin(), names.end(), e.postScript), names.end()) << e.postScript;
     }
     const std::string back = agreement::pdfText(out.pdf), line = "Invoice 2026-0042 請求書 ｶﾅ";

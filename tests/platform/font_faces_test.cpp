@@ -92,6 +92,45 @@ TEST(FontFaces, HomeFaceNamesMapToInstalledFamilies) {
     }
 }
 
+// Names of faces this system has not: the narrow and serif faces of the
+// usual Latin names, and the Mincho and Gothic faces for names that say so
+// (in any script, the proportional ones for a "P" before the word); an
+// installed face whose name says so stays itself.
+TEST(FontFaces, FaceNamesThatSayTheirKindTakeAFaceOfThatKind) {
+    struct Case {
+        std::u16string name;
+        const char *family;
+    } cases[] = {
+        {u"Arial Narrow", "Liberation Sans Narrow"},
+        {u"Helvetica Narrow", "Liberation Sans Narrow"},
+        {u"Georgia", "Liberation Serif"},
+        {u"Book Antiqua", "Liberation Serif"},
+        {u"Palatino Linotype", "Liberation Serif"},
+        {u"Garamond", "Liberation Serif"},
+        {u"HG明朝E", "IPAMincho"},
+        {u"HGS明朝E", "IPAMincho"},
+        {u"HGP明朝E", "IPAPMincho"},
+        {u"HGP明朝B", "IPAPMincho"},
+        {u"BIZ UDP明朝 Medium", "IPAPMincho"},
+        {u"游明朝", "IPAMincho"},
+        {u"Yu Mincho", "IPAMincho"},
+        {u"HGｺﾞｼｯｸE", "IPAGothic"},
+        {u"HGPｺﾞｼｯｸE", "IPAPGothic"},
+        {u"HGSｺﾞｼｯｸM", "IPAGothic"},
+        {u"HG丸ｺﾞｼｯｸM-PRO", "IPAGothic"},
+        {u"游ゴシック", "IPAGothic"},
+        {u"BIZ UDPゴシック", "IPAPGothic"},
+        {u"Yu Gothic", "IPAGothic"},
+        {u"URW Gothic", "URW Gothic"},
+        {u"Nimbus Sans Narrow", "Nimbus Sans Narrow"},
+        {u"IPAPMincho", "IPAPMincho"},
+    };
+    for (const Case &c : cases) {
+        FontDc f(-20, 0, cp932Of(c.name));
+        EXPECT_EQ(f.face(), c.family) << cp932Of(c.name);
+    }
+}
+
 TEST(FontFaces, UnknownFacesFallBackByCharsetAndFamilyAndSaySo) {
     struct Case {
         int charSet;

@@ -179,6 +179,12 @@ Box inkBox(const Raster &raster, Box within) {
     return b.left == INT32_MAX ? Box{} : b;
 }
 
+Box lineBand(size_t i, int dpi, int width, int32_t top, int32_t pitch) {
+    const int32_t lineTop = top + static_cast<int32_t>(i) * pitch;
+    return {0, static_cast<int>((lineTop - 50) * dpi / 2540.0), width,
+            static_cast<int>((lineTop + pitch - 50) * dpi / 2540.0)};
+}
+
 Outputs drawScene(const Scene &scene, const std::string &folder) {
     Outputs out;
     const std::string form = folder + "/" + scene.name + ".frm";
@@ -483,6 +489,19 @@ void writeComparison(const Raster &image, const Raster &render, const std::strin
 }
 
 std::string runTool(const std::string &command, int *status) { return kbtest::runShell(command, status); }
+
+std::string pageImageFace(const std::string &face, uint8_t pitchAndFamily) {
+    win::HDC dc = win::CreateCompatibleDC(nullptr);
+    win::HFONT font = win::CreateFontA(-100, 0, 0, 0, win::FW_NORMAL, 0, 0, 0, win::DEFAULT_CHARSET, 0, 0, 0,
+                                       pitchAndFamily, face.c_str());
+    win::HGDIOBJ previous = win::SelectObject(dc, font);
+    char name[64] = {};
+    win::GetTextFaceA(dc, sizeof name, name);
+    win::SelectObject(dc, previous);
+    win::DeleteObject(font);
+    win::DeleteDC(dc);
+    return name;
+}
 
 std::string pdfText(const std::string &pdf, bool raw) {
     const std::string text = pdf + (raw ? ".txt" : ".plain.txt");

@@ -33,6 +33,10 @@ struct Box {
 std::string describe(const Box &box);
 // The box of the ink inside `within` (the whole raster when empty).
 Box inkBox(const Raster &raster, Box within = {});
+// Lines one under the other from `top`, `pitch` apart (0.01 mm): the band of
+// line i across a page `width` dots wide at `dpi`, from half a millimetre
+// above the line's top to as far above the next one's.
+Box lineBand(size_t i, int dpi, int width, int32_t top, int32_t pitch);
 
 // What a scene draws, on either output: settings before the form is loaded,
 // the form (its page geometry and items), then the drawing on the open page.
@@ -133,6 +137,10 @@ using Word = kbtest::PdfWord;
 inline std::vector<Word> pdfWords(const std::string &pdf) { return kbtest::pdfWords(pdf, 1); }
 // A tool's standard output and error; its exit code in `status`.
 std::string runTool(const std::string &command, int *status = nullptr);
+
+// The face the page image draws a face name (code page 932) with, under a
+// logical font of that pitch and family and the default character set.
+std::string pageImageFace(const std::string &face, uint8_t pitchAndFamily = 0);
 
 // The plain text of page 1 as `pdftotext -raw` gives it (UTF-8), or with
 // `raw` false as pdftotext lays it out by itself.

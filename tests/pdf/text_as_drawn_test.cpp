@@ -1,0 +1,277 @@
+// Every character a line shows on the page image, shown on the PDF page in
+// the same glyphs and copied back as the characters drawn: ideographs the
+// Japanese CID font cannot reach, text in the Symbol face, backslashes and
+// yen signs, the code page's wave dash, parallel and minus, and faces named
+// by kind. Judged by poppler and Ghostscript against the page image, and by
+// pdftotext with and without the Japanese CMaps.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "kbrapi101.h"
+#include "platform/win.h"
+#include "support/cp932_text.h"
+#include "support/page_agreement.h"
+#include "support/sample_form.h"
+
+namespace {
+
+using agreement::Box;
+using agreement::Outputs;
+using agreement::Raster;
+using agreement::Scene;
+
+std::string cp932(const std::string &utf8) { return fb::toCodePage932(utf8); }
+std::u16string utf16(const std::string &utf8) {
+    std::u16string units(utf8.size() + 1, u'\0');
+    const int n = win::MultiByteToWideChar(win::CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                           units.data(), static_cast<int>(units.size()));
+    units.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return units;
+}
+
+// Lines one under the other from 8 mm down, in 0.01 mm; the band of line i
+// in dots of `dpi`.
+constexpr int32_t kTop = 800, kPitch = 1000;
+constexpr int32_t kSize = 160; // tenths of a point
+Box band(size_t i, int dpi, int width) { return agreement::lineBand(i, dpi, width, kTop, kPitch); }
+
+// One line of text in a face (both UTF-8), drawn by kbDrawText in the job's
+// string mode or, with `wide`, by kbDrawTextW.
+struct Line {
+    std::string face, text;
+    bool wide = false;
+};
+
+// The lines drawn one under the other, each with result 0. In string mode
+// 0 faces and texts go in code page 932.
+void drawLines(int32_t h, const std::vector<Line> &lines, int32_t stringMode) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line &l = lines[i];
+        const int32_t y = kTop + static_cast<int32_t>(i) * kPitch;
+        const std::string face = stringMode == KB_STRINGS_UTF8 && !l.wide ? l.face : cp932(l.face);
+        EXPECT_EQ(kbSetFont(h, face.c_str(), kSize, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0) << l.face;
+        int32_t drawn;
+        if (l.wide) {
+            const std::u16string units = utf16(l.text);
+            drawn = kbDrawTextW(h, 1000, y, 20000, y + kPitch, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                                KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
+                                reinterpret_cast<const uint16_t *>(units.c_str()));
+        } else {
+            const std::string text = stringMode == KB_STRINGS_UTF8 ? l.text : cp932(l.text);
+            drawn = kbDrawText(h, 1000, y, 20000, y + kPitch, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                               KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, text.c_str());
+        }
+        EXPECT_EQ(drawn, 0) << l.face << ": " << l.text;
+        EXPECT_EQ(kbGetLong(h, KB_QUERY_PDF_FAILED_CHAR), 0) << l.face << ": " << l.text;
+    }
+}
+
+// The runs of ink a row of the box crosses, on the mean over its rows:
+// glyphs standing apart count one a stroke, glyphs run into each other
+// fewer.
+double rowRuns(const Raster &r, const Box &b) {
+    int runs = 0, rows = 0;
+    for (int y = b.top; y < b.bottom; ++y) {
+        int inRow = 0;
+        for (int x = b.left; x < b.right; ++x) inRow += r.ink(x, y) && !r.ink(x - 1, y) ? 1 : 0;
+        runs += inRow;
+        rows += inRow > 0 ? 1 : 0;
+    }
+    return rows ? double(runs) / rows : 0;
+}
+
+size_t occurrences(const std::string &text, const std::string &piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+class TextAsDrawn : public ::testing::Test {
+protected:
+    agreement::Folder folder{"kbasdrawn"};
+
+    Outputs drawn(const std::string &name, const std::vector<Line> &lines, int32_t stringMode = 0) {
+        Scene scene;
+        scene.name = name;
+        scene.form.version = 501;
+        fb::Section section;
+        section.name = "MAIN";
+        scene.form.sections = {section};
+        scene.settings = [=](int32_t h) { EXPECT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, stringMode), 0); };
+        scene.draw = [&](int32_t h) { drawLines(h, lines, stringMode); };
+        const Outputs out = agreement::drawScene(scene, folder.path());
+        EXPECT_GT(out.dpi, 0);
+        return out;
+    }
+
+    // On both readers every line is where the page image has it, as wide
+    // and in the same glyphs (no cell of ink far from the page image's),
+    // and falls into as many runs of ink.
+    void expectLinesAsOnThePageImage(const Outputs &out, const std::vector<Line> &lines,
+                                     const std::string &name) {
+        for (const agreement::Reader &reader : agreement::readers()) {
+            SCOPED_TRACE(reader.name);
+            const Raster render = reader.render(out.pdf, out.dpi);
+            agreement::writeComparison(out.image, render, folder.file(name + "." + reader.name + ".ppm"));
+            for (size_t i = 0; i < lines.size(); ++i) {
+                SCOPED_TRACE(lines[i].face + ": " + lines[i].text);
+                const Box b = band(i, out.dpi, out.image.width);
+                const Box a = agreement::inkBox(out.image, b), r = agreement::inkBox(render, b);
+                ASSERT_FALSE(a.empty());
+                ASSERT_FALSE(r.empty()) << "no ink";
+                EXPECT_NEAR(r.right - r.left, a.right - a.left, 0.03 * (a.right - a.left) + 1);
+                EXPECT_NEAR(r.left, a.left, 2);
+                // Ghostscript sets Japanese CID text about a dot lower.
+                agreement::Disagreement d = agreement::disagreement(out.image, render, b);
+                d.meanShift = 1.5;
+                EXPECT_TRUE(d.empty()) << agreement::describe(d);
+                const double runs = rowRuns(out.image, a);
+                EXPECT_NEAR(rowRuns(render, a), runs, 0.15 * runs);
+            }
+        }
+    }
+};
+
+// Ideographs the IPA faces have but the UCS-2 CMap of the CID font does not
+// reach come from a subset of the face.
+TEST_F(TextAsDrawn, RareIdeographsShowAndCopy) {
+    const std::string rare = "乩佬偓丂劻坍嫜彣栭湗燜畱姸";
+    const std::vector<Line> lines = {
+        {"MS Mincho", rare, true}, {"MS Gothic", rare, true}, {"ＭＳ 明朝", "見本 " + rare + " 請求", true}};
+    const Outputs out = drawn("rare", lines);
+    ASSERT_GT(out.dpi, 0);
+    const std::string back = agreement::pdfText(out.pdf);
+    EXPECT_EQ(occurrences(back, rare), 3u) << back;
+    expectLinesAsOnThePageImage(out, lines, "rare");
+}
+
+// The Symbol face shows what the standard Symbol font's encoding lacks from
+// the faces the page image takes it from, as every face does.
+TEST_F(TextAsDrawn, SymbolTakesWhatItLacksFromOtherFaces) {
+    const std::string text = "請求書 ①㈱ ΩΣ ™€¥ Счёт";
+    const std::vector<Line> lines = {{"Symbol", text, true}, {"Symbol", "abc " + text, true}};
+    const Outputs out = drawn("symbol", lines);
+    ASSERT_GT(out.dpi, 0);
+    const std::string back = agreement::pdfText(out.pdf);
+    EXPECT_EQ(occurrences(back, text), 2u) << back;
+    EXPECT_NE(back.find("αβχ"), std::string::npos) << "the Symbol font's own letters: " << back;
+    expectLinesAsOnThePageImage(out, lines, "symbol");
+}
+
+// A backslash is the glyph the face has for it, at its width, on the PDF
+// as on the page image: a backslash in the Latin faces, the half-width yen
+// sign the Japanese faces draw for it there, copied as what it shows. The
+// same from code page text and UTF-8 text.
+TEST_F(TextAsDrawn, BackslashesAreTheFacesOwnGlyph) {
+    const std::string path = "C:\\temp\\a~b", slashes = "\\\\\\\\\\\\\\\\";
+    const std::string yenPath = "C:¥temp¥a~b";
+    struct Face {
+        const char *name;
+        bool yen; // the face draws the yen sign for the backslash
+    };
+    const Face faces[] = {
+        {"Arial", false}, {"Times New Roman", false}, {"MS Gothic", true}, {"ＭＳ 明朝", true}};
+    for (const int32_t mode : {KB_STRINGS_CP932, KB_STRINGS_UTF8}) {
+        SCOPED_TRACE("string mode " + std::to_string(mode));
+        std::vector<Line> lines;
+        for (const Face &f : faces) {
+            lines.push_back({f.name, path});
+            lines.push_back({f.name, slashes});
+        }
+        const std::string name = "backslash" + std::to_string(mode);
+        const Outputs out = drawn(name, lines, mode);
+        ASSERT_GT(out.dpi, 0);
+        const std::string back = agreement::pdfText(out.pdf);
+        EXPECT_EQ(occurrences(back, path), 2u) << back;
+        EXPECT_EQ(occurrences(back, yenPath), 2u) << back;
+        EXPECT_EQ(occurrences(back, "¥¥¥¥¥¥¥¥"), 2u) << back;
+        expectLinesAsOnThePageImage(out, lines, name);
+    }
+}
+
+// The Japanese CID fonts carry their CMaps and ToUnicode maps: a reader
+// without the Japanese CMaps copies the text, and the code page's wave dash,
+// parallel and minus (and the same characters from UTF-16 text) copy as the
+// characters drawn, not as the JIS characters the Adobe collection names.
+TEST_F(TextAsDrawn, JapaneseTextCopiesWithoutTheReadersCMaps) {
+    const std::string text = "請求書 ～∥－ a~b ｶﾅ 2026";
+    const std::vector<Line> lines = {{"MS Gothic", text},         {"MS Gothic", text, true},
+                                     {"ＭＳ Ｐ明朝", text},       {"ＭＳ Ｐ明朝", text, true},
+                                     {"Arial", "Invoice 2026 ~"}, {"Tahoma", "Invoice ~"}};
+    const Outputs out = drawn("copy", lines);
+    ASSERT_GT(out.dpi, 0);
+    int status = -1;
+    const std::string isolated = agreement::runTool("unshare -r -m true", &status);
+    std::vector<std::pair<std::string, std::string>> copies = {
+        {"pdftotext", agreement::pdfText(out.pdf)},
+        {"Ghostscript",
+         agreement::runTool("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=- '" + out.pdf +
+                            "'")}};
+    if (status == 0) {
+        // poppler's data folder, with the CMaps, out of reach.
+        const std::string empty = folder.file("no-poppler-data");
+        agreement::runTool("mkdir -p '" + empty + "'");
+        copies.emplace_back("pdftotext without CMaps",
+                            agreement::runTool("unshare -r -m sh -c \"mount --bind '" + empty +
+                                               "' /usr/share/poppler && pdftotext -raw -enc UTF-8 '" + out.pdf +
+                                               "' -\" 2>/dev/null"));
+    } else {
+        ADD_FAILURE() << "no mount namespace to hide the CMaps in: " << isolated;
+    }
+    for (const auto &[reader, back] : copies) {
+        SCOPED_TRACE(reader);
+        EXPECT_EQ(occurrences(back, text), 4u) << back;
+        EXPECT_NE(back.find("Invoice 2026 ~"), std::string::npos) << back;
+        EXPECT_NE(back.find("Invoice ~"), std::string::npos) << back;
+        for (const char *jis : {"〜", "‖", "−"}) EXPECT_EQ(back.find(jis), std::string::npos) << jis << back;
+    }
+    // Every font carries its ToUnicode map.
+    std::istringstream rows(agreement::runTool("pdffonts '" + out.pdf + "'"));
+    std::string row;
+    int fonts = 0;
+    for (int skip = 0; skip < 2 && std::getline(rows, row); ++skip) {}
+    while (std::getline(rows, row)) {
+        std::istringstream fields(row);
+        std::vector<std::string> words;
+        for (std::string w; fields >> w;) words.push_back(w);
+        ASSERT_GE(words.size(), 6u) << row;
+        EXPECT_EQ(words[words.size() - 3], "yes") << row;
+        ++fonts;
+    }
+    EXPECT_GE(fonts, 6);
+}
+
+// Face names of the home system that this one has not: the Mincho, Gothic,
+// narrow and serif faces they name, on the page image and in the PDF.
+TEST_F(TextAsDrawn, FacesNamedByKindAreTheSameFaceOnBothOutputs) {
+    struct Name {
+        const char *face, *drawn, *postScript;
+    };
+    const Name names[] = {
+        {"HG明朝E", "IPAMincho", "IPAMincho"},
+        {"HGS明朝E", "IPAMincho", "IPAMincho"},
+        {"HGP明朝E", "IPAPMincho", "IPAPMincho"},
+        {"HGｺﾞｼｯｸE", "IPAGothic", "IPAGothic"},
+        {"HGPｺﾞｼｯｸE", "IPAPGothic", "IPAPGothic"},
+        {"Arial Narrow", "Liberation Sans Narrow", "LiberationSansNarrow"},
+        // Liberation Serif has the widths of the standard Times font.
+        {"Georgia", "Liberation Serif", "Times-Roman"},
+        {"Book Antiqua", "Liberation Serif", "Times-Roman"},
+        {"Palatino Linotype", "Liberation Serif", "Times-Roman"},
+        {"Garamond", "Liberation Serif", "Times-Roman"},
+    };
+    std::vector<Line> lines;
+    for (const Name &n : names) {
+        EXPECT_EQ(agreement::pageImageFace(cp932(n.face)), n.drawn) << n.face;
+        const bool japanese = std::string(n.drawn).starts_with("IPA");
+        lines.push_back({n.face, japanese ? "請求書 見本 Invoice 2026" : "Invoice 2026 Total", false});
+    }
+    const Outputs out = drawn("kinds", lines);
+    ASSERT_GT(out.dpi, 0);
+    const std::string fonts = agreement::runTool("pdffonts '" + out.pdf + "'");
+    for (const Name &n : names) EXPECT_NE(fonts.find(n.postScript), std::string::npos) << n.postScript << fonts;
+    expectLinesAsOnThePageImage(out, lines, "kinds");
+}
+
+} // namespace

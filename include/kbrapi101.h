@@ -804,7 +804,8 @@ KB_API int32_t kbExtDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2,
    from the form's origin) in the font of kbSetFont and the colour of
    KB_LONG_TEXT_COLOUR, on every kind (PDF pages as text). CR LF breaks
    lines. charPitch, linePitch: extra room between characters and between
-   lines in points, -128 to 127 (0: none). align: KB_ALIGN_*, along the
+   lines in points, KB_PITCH_MIN to KB_PITCH_MAX (0: none); a pitch outside
+   them is refused and nothing is drawn. align: KB_ALIGN_*, along the
    line; direction: KB_DIRECTION_*; lineMode: KB_LINES_*; kinsoku:
    KB_KINSOKU_OFF or _ON (Japanese line-breaking rules, from the loaded
    form's lists: without a form there is none); wordWrap: KB_WORD_WRAP_OFF
@@ -817,6 +818,7 @@ KB_API int32_t kbExtDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2,
    character could not be shown, kbGetLong KB_QUERY_PDF_FAILED_CHAR gives
    it); the page start's codes (KB_ERR_NO_DOCUMENT before kbStartDoc);
    KB_ERR_RECORDING. */
+enum { KB_PITCH_MIN = -128, KB_PITCH_MAX = 127 };
 enum { KB_ALIGN_START = 0, KB_ALIGN_END = 1, KB_ALIGN_CENTER = 2, KB_ALIGN_JUSTIFY = 3 };
 enum {
     KB_DIRECTION_HORIZONTAL = 0,
@@ -1126,7 +1128,8 @@ enum {
     KB_DIB_BAD_SOURCE = -2,  /* no or a foreign dc, no path or one over 256 bytes, a file not
                                     opened, a PNG or TIFF not decoded for a PDF page */
     KB_DIB_NOT_DECODED = -3, /* the image was not decoded (also a handle that names no job) */
-    KB_DIB_BMP_HEADER = -4,  /* a BMP whose headers or colour table are short */
+    KB_DIB_BMP_HEADER = -4,  /* a BMP whose headers or colour table are short, or whose
+                                    header no decoder reads (see drawDib) */
     KB_DIB_BMP_PIXELS = -5,  /* a BMP whose pixel rows are short */
     KB_DIB_NOT_DRAWN = -7,   /* not drawn (also a picture the PDF writer refused) */
     KB_DIB_MEMORY = -8,      /* out of memory, or a picture too big to hold */
@@ -1153,8 +1156,13 @@ enum {
    a foreign dc, no path or one over 256 bytes, a file that cannot be
    opened, a PNG or TIFF not decoded for a PDF page; -1 a metafile on a PDF
    page; -3 not decoded (also a handle that names no job); -4, -5, -11 a
-   short or unreadable BMP; -7 not drawn (also a picture the PDF writer
-   refused); -8 memory. */
+   short or unreadable BMP (-4 also for a BMP header without width or rows,
+   with planes other than 1, a bit count other than 1, 4, 8, 16, 24 and 32,
+   a compression other than none, RLE8 on 8 bits or RLE4 on 4 bits (both
+   stored bottom row first) and bit fields on 16 or 32 bits, or bit fields
+   that leave a colour out; bit fields that are all 0 are read as 5-5-5 on 16
+   bits and 8-8-8 on 32 bits, on every output); -7 not drawn (also a
+   picture the PDF writer refused); -8 memory. */
 KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dc, int32_t zoom, int32_t dpi, const char *path,
                        int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop, int32_t fit);
 /* Writes a fixed 400 x 320 test picture as a PNG file: 1 written, 0 failed

@@ -772,7 +772,12 @@ KB_API int32_t kbPrintFile(const char *fileName, const char *printer);
 
 /* ---- free text (face and text in code page 932, or UTF-8 in string mode 2;
    kbExtDrawText's text always in code page 932; kbDrawTextW in UTF-16) ---- */
-/* The font of the free text, kept for the job's later pages too.
+/* The font of the free text, kept for the job's later pages too. Free
+   text drawn before the first kbSetFont is set in the default font,
+   "ＭＳ 明朝" (IPA Mincho on Linux) at KB_FONT_DEFAULT_SIZE (10.5 pt),
+   regular, upright, at its natural width, the same on page images, PDF
+   pages and printers; kbDrawText then keeps it as if kbSetFont had chosen
+   it.
    face: a font face (at most 33 bytes; "@" before the name: the vertical
    form of the face); size: 0.1 pt, 1 to KB_FONT_SIZE_MAX; italic, bold:
    0 or 1; width: percent of the face's natural width, 1 to
@@ -785,25 +790,30 @@ KB_API int32_t kbPrintFile(const char *fileName, const char *printer);
 #define KB_FONT_NATURAL_WIDTH 100
 #define KB_FONT_WIDTH_MAX 1000
 #define KB_FONT_SIZE_MAX 2000
+#define KB_FONT_DEFAULT_SIZE 105
 KB_API int32_t kbSetFont(int32_t handle, const char *face, int32_t size, int32_t italic, int32_t bold,
                          int32_t width, int32_t angle);
 /* kbExtDrawText: one line of text squeezed into the box x1, y1 - x2, y2
-   (0.01 mm from the form's origin) in the face of kbSetFont: the font is
-   sized so that the line fills the box's width, its height kept between
-   minPercent and maxPercent of twice the width per character (100, 100:
-   the natural proportion). align: KB_FIT_LEFT, KB_FIT_RIGHT (the text ends
-   at x2) or KB_FIT_CENTER. The text goes straight to the job's output
-   device context (a window, a printer page): nothing of it reaches a PDF
-   document, a page image or a recording. 0; KB_ERR_BAD_ARGUMENT (no text,
-   x2 not above x1, align); KB_ERR_BAD_HANDLE; KB_ERR_FONT (no font fits,
-   as in a box narrower than one dot a byte); the page start's codes. */
+   (0.01 mm from the form's origin) in the face of kbSetFont (before it,
+   the default face): the font is sized so that the line fills the box's
+   width, its height kept between minPercent and maxPercent of twice the
+   width per character (100, 100: the natural proportion). align:
+   KB_FIT_LEFT, KB_FIT_RIGHT (the text ends at x2) or KB_FIT_CENTER. The
+   text goes straight to the job's output device context (a window, a
+   printer page): nothing of it reaches a PDF document, a page image or a
+   recording. 0; KB_ERR_BAD_ARGUMENT (no text, x2 not above x1, align);
+   KB_ERR_BAD_HANDLE; KB_ERR_FONT (no font fits, as in a box narrower than
+   one dot a byte); the page start's codes. */
 enum { KB_FIT_LEFT = 0, KB_FIT_RIGHT = 1, KB_FIT_CENTER = 2 };
 KB_API int32_t kbExtDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t align,
                              int32_t maxPercent, int32_t minPercent, const char *text);
 /* kbDrawText, kbDrawTextW: text laid out in the box x1, y1 - x2, y2 (0.01 mm
    from the form's origin) in the font of kbSetFont and the colour of
    KB_LONG_TEXT_COLOUR, on every kind (PDF pages as text). CR LF breaks
-   lines. charPitch, linePitch: extra room between characters and between
+   lines. Variation selectors (U+FE00-U+FE0F, U+E0100-U+E01EF) take no
+   room and show nothing: the character before one is drawn in the face's
+   own form on every output, and is what a PDF page or a printer's page
+   gives back as text. charPitch, linePitch: extra room between characters and between
    lines in points, KB_PITCH_MIN to KB_PITCH_MAX (0: none); a pitch outside
    them is refused and nothing is drawn. align: KB_ALIGN_*, along the
    line; direction: KB_DIRECTION_*; lineMode: KB_LINES_*; kinsoku:
@@ -816,7 +826,8 @@ KB_API int32_t kbExtDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2,
    they read from the bottom up. 0; KB_ERR_BAD_ARGUMENT (a value
    outside these, no text); KB_ERR_BAD_HANDLE; KB_WARN_PDF_TEXT (PDF: a
    character could not be shown, kbGetLong KB_QUERY_PDF_FAILED_CHAR gives
-   it); the page start's codes (KB_ERR_NO_DOCUMENT before kbStartDoc);
+   it); KB_ERR_FONT (before any kbSetFont: the default font could not be
+   made); the page start's codes (KB_ERR_NO_DOCUMENT before kbStartDoc);
    KB_ERR_RECORDING. */
 enum { KB_PITCH_MIN = -128, KB_PITCH_MAX = 127 };
 enum { KB_ALIGN_START = 0, KB_ALIGN_END = 1, KB_ALIGN_CENTER = 2, KB_ALIGN_JUSTIFY = 3 };

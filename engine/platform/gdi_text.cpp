@@ -199,26 +199,22 @@ void cellPath(cairo_t *cr, const TextGeometry &t) {
     cairo_close_path(cr);
 }
 
-// A character in UTF-8; empty for none or for what is no character.
+// A character in UTF-8, through the platform's own converter; empty for
+// none or for what is no character.
 std::string utf8Of(char32_t c) {
-    std::string s;
-    if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
+    if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return {};
+    char16_t units[2];
+    int n = 1;
+    if (c < 0x10000) {
+        units[0] = static_cast<char16_t>(c);
     } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
+        units[0] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        units[1] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        n = 2;
     }
-    return s;
+    char bytes[8];
+    const int length = WideCharToMultiByte(CP_UTF8, 0, units, n, bytes, sizeof bytes, nullptr, nullptr);
+    return length > 0 ? std::string(bytes, static_cast<size_t>(length)) : std::string();
 }
 
 // A glyph shown together with the character it stands for, so that a

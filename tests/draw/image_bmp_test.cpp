@@ -168,28 +168,27 @@ std::vector<Damaged> damagedBmps() {
     auto badInfoSize = good;
     put32(badInfoSize, 14, 20);
     out.push_back({"info header size 20", badInfoSize, -4});
-    // Headers whose pixels no decoder reads.
-    auto coreSize = good;
-    put32(coreSize, 14, BMP_CORE_HEADER_SIZE);
-    out.push_back({"info header size 12 over a 40-byte header", coreSize, -4});
-    auto bits7 = good;
-    put16(bits7, 28, 7);
-    out.push_back({"7 bits per pixel", bits7, -4});
-    auto rleOn24 = good;
-    put32(rleOn24, 30, BI_RLE8);
-    out.push_back({"RLE8 on a 24-bit file", rleOn24, -4});
-    auto jpegOn24 = good;
-    put32(jpegOn24, 30, 4);
-    out.push_back({"a compression BMPs drawn here do not have", jpegOn24, -4});
-    auto noPlanes = good;
-    put16(noPlanes, 26, 0);
-    out.push_back({"no planes", noPlanes, -4});
-    auto noWidth = good;
-    put32(noWidth, 18, 0);
-    out.push_back({"no width", noWidth, -4});
-    auto noRows = good;
-    put32(noRows, 22, 0);
-    out.push_back({"no rows", noRows, -4});
+    // Headers whose pixels no decoder reads: one field changed.
+    const struct {
+        const char *what;
+        size_t at;
+        int bytes;
+        uint32_t value;
+    } fields[] = {
+        {"info header size 12 over a 40-byte header", 14, 4, BMP_CORE_HEADER_SIZE},
+        {"7 bits per pixel", 28, 2, 7},
+        {"RLE8 on a 24-bit file", 30, 4, BI_RLE8},
+        {"a compression BMPs drawn here do not have", 30, 4, 4},
+        {"no planes", 26, 2, 0},
+        {"no width", 18, 4, 0},
+        {"no rows", 22, 4, 0},
+    };
+    for (const auto &f : fields) {
+        auto bytes = good;
+        if (f.bytes == 2) put16(bytes, f.at, f.value);
+        else put32(bytes, f.at, f.value);
+        out.push_back({f.what, bytes, -4});
+    }
     std::vector<uint8_t> rle = {2, 1, 0, 0, 2, 1, 0, 1};
     auto topDownRle = makeBmp(2, 2, 8, BI_RLE8, 256, rle);
     put32(topDownRle, 22, static_cast<uint32_t>(-2));

@@ -126,7 +126,28 @@ TEST_P(ImageExports, ResolutionOrBox) {
 INSTANTIATE_TEST_SUITE_P(PngAndPdf, ImageExports, ::testing::Values(KB_KIND_PNG, KB_KIND_PDF),
                          [](const auto &info) { return info.param == KB_KIND_PDF ? "Pdf" : "Png"; });
 
-class ImageExportsPng : public ImageExports {};
+// Every output a picture is drawn on: a page image, a PDF page, a
+// printer's page.
+struct Output {
+    const char *name;
+    int32_t kind;
+};
+constexpr Output EVERY_OUTPUT[] = {{"png", KB_KIND_PNG}, {"pdf", KB_KIND_PDF}, {"printer", KB_KIND_PRINTER}};
+
+class ImageExportsPng : public ImageExports {
+protected:
+    // A job of `kind` with its page open: PNG or PDF as open() makes them, or
+    // a printer job on the virtual printer printing to the file `printed`.
+    int32_t openOutput(int32_t kind, const std::string &printed) {
+        if (kind != KB_KIND_PRINTER) return open(kind);
+        const int32_t h = kbCreate(KB_KIND_PRINTER, 0, reinterpret_cast<KBHDC>(printerDc), 0, 0, 0, nullptr);
+        EXPECT_GT(h, 0);
+        if (h <= 0) return h;
+        handles_.push_back(h);
+        EXPECT_EQ(kbStartDoc(h, "printer", printed.c_str()), 0);
+        return h;
+    }
+};
 
 TEST_F(ImageExportsPng, FailuresAsResults) {
     const int32_t h = open(KB_KIND_PNG);
@@ -232,22 +253,10 @@ TEST_F(ImageExportsPng, NotAPictureIsTheFormatFailureOnEveryOutput) {
     imagesample::write(path("noise.tif"), noise);
     imagesample::write(path("noise.bmp"), noise);
     const std::vector<uint8_t> emf = samples[4].bytes;
-    struct Output {
-        const char *name;
-        int32_t kind;
-    };
-    for (const Output o :
-         {Output{"png", KB_KIND_PNG}, Output{"pdf", KB_KIND_PDF}, Output{"printer", KB_KIND_PRINTER}}) {
+    for (const Output &o : EVERY_OUTPUT) {
         SCOPED_TRACE(o.name);
-        int32_t h = 0;
-        if (o.kind == KB_KIND_PRINTER) {
-            h = kbCreate(KB_KIND_PRINTER, 0, reinterpret_cast<KBHDC>(printerDc), 0, 0, 0, nullptr);
-            ASSERT_GT(h, 0);
-            handles_.push_back(h);
-            ASSERT_EQ(kbStartDoc(h, "printer", path("printer.pdf").c_str()), 0);
-        } else {
-            h = open(o.kind);
-        }
+        const int32_t h = openOutput(o.kind, path("printer.pdf"));
+        ASSERT_GT(h, 0);
         auto fromMemory = [&](const void *bytes, size_t size) {
             return kbDrawImageData(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE,
                                    static_cast<int32_t>(size), bytes);
@@ -318,23 +327,11 @@ TEST_F(ImageExportsPng, EveryOutputGivesABmpTheSameAnswer) {
     const std::vector<uint8_t> red555 = zeroMaskBmp(20, 10, 0x7C00);
     imagesample::write(path("red555.bmp"), red555);
 
-    struct Output {
-        const char *name;
-        int32_t kind;
-    };
-    for (const Output o :
-         {Output{"png", KB_KIND_PNG}, Output{"pdf", KB_KIND_PDF}, Output{"printer", KB_KIND_PRINTER}}) {
+    for (const Output &o : EVERY_OUTPUT) {
         SCOPED_TRACE(o.name);
-        int32_t h = 0;
         const std::string printed = path(std::string("bmp-") + o.name + ".pdf");
-        if (o.kind == KB_KIND_PRINTER) {
-            h = kbCreate(KB_KIND_PRINTER, 0, reinterpret_cast<KBHDC>(printerDc), 0, 0, 0, nullptr);
-            ASSERT_GT(h, 0);
-            handles_.push_back(h);
-            ASSERT_EQ(kbStartDoc(h, "printer", printed.c_str()), 0);
-        } else {
-            h = open(o.kind);
-        }
+        const int32_t h = openOutput(o.kind, printed);
+        ASSERT_GT(h, 0);
         for (const auto &d : damaged) {
             EXPECT_EQ(kbDrawImageData(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE,
                                       static_cast<int32_t>(d.bytes.size()), d.bytes.data()),

@@ -813,12 +813,12 @@ KB_API int32_t kbExtDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2,
    lines. Variation selectors (U+FE00-U+FE0F, U+E0100-U+E01EF) take no
    room and show nothing: the character before one is drawn in the face's
    own form on every output, and is what a PDF page or a printer's page
-   gives back as text. charPitch, linePitch: extra room between characters and between
-   lines in points, KB_PITCH_MIN to KB_PITCH_MAX (0: none); a pitch outside
-   them is refused and nothing is drawn. align: KB_ALIGN_*, along the
-   line; direction: KB_DIRECTION_*; lineMode: KB_LINES_*; kinsoku:
-   KB_KINSOKU_OFF or _ON (Japanese line-breaking rules, from the loaded
-   form's lists: without a form there is none); wordWrap: KB_WORD_WRAP_OFF
+   gives back as text. charPitch, linePitch: extra room between characters
+   and between lines in points, KB_PITCH_MIN to KB_PITCH_MAX (0: none); a
+   pitch outside them is refused and nothing is drawn. align: KB_ALIGN_*,
+   along the line; direction: KB_DIRECTION_*; lineMode: KB_LINES_*;
+   kinsoku: KB_KINSOKU_OFF or _ON (Japanese line-breaking rules, from the
+   loaded form's lists: without a form there is none); wordWrap: KB_WORD_WRAP_OFF
    or _ON (single-byte words kept whole). Vertical text stands upright in
    the plain face at angle 0, or in the "@" face at angle 270, which also
    sets punctuation in its vertical forms; an "@" face at angle 0 draws its

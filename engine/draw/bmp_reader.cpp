@@ -49,8 +49,9 @@ uint32_t tableEntries(uint32_t bits) {
 bool headerDecodes(const BITMAPINFOHEADER &h) {
     if (h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1) return false;
     switch (h.biCompression) {
-    case BI_RGB: return tableEntries(h.biBitCount) != 0 || h.biBitCount == 16 || h.biBitCount == 24 ||
-                        h.biBitCount == 32;
+    case BI_RGB:
+        return tableEntries(h.biBitCount) != 0 || h.biBitCount == 16 || h.biBitCount == 24 ||
+               h.biBitCount == 32;
     case BI_RLE8: return h.biBitCount == 8 && h.biHeight > 0;
     case BI_RLE4: return h.biBitCount == 4 && h.biHeight > 0;
     case BI_BITFIELDS: return h.biBitCount == 16 || h.biBitCount == 32;

@@ -63,7 +63,8 @@ static void title(int32_t job, const char *text, int page) {
 
 static const char *PARAGRAPH =
     "この文書はフォームを使わずに、図形と文字の関数だけで組み立てた見本です。"
-    "段落は枠の幅で折り返され、行頭に句読点や閉じ括弧が来ないように禁則処理が働きます。"
+    "段落は枠の幅で折り返されます。禁則処理はフォームの禁則文字を使うため、"
+    "フォームのないこの見本では行わず、行頭に句読点が来ることもあります。"
     "表の罫線、色の帯、メモリの中で作った画像も、すべて同じ座標（0.01 mm 単位）で置かれ、"
     "PDF にもページごとの PNG 画像にも同じように印刷されます。";
 
@@ -107,13 +108,15 @@ static void table(int32_t job) {
 
 static void pageOne(int32_t job) {
     title(job, "自由レイアウトの見本", 1);
-    /* The paragraph in a rounded box, wrapped with kinsoku. */
+    /* The paragraph in a rounded box, wrapped at the box's width. Kinsoku
+     * takes its lists from the loaded form: with no form there is none, so
+     * it is off here and a line may begin with a full stop. */
     pen(job, 20, 0x804000, 0, 1);
     check(kbDrawBox(job, LEFT, 3800, RIGHT, 7400, 400, KB_CORNER_ALL), "paragraph box");
     check(kbSetFont(job, MINCHO, 110, 0, 0, KB_FONT_NATURAL_WIDTH, 0), "paragraph font");
     pen(job, 10, 0x202020, 1, 1);
     check(kbDrawText(job, LEFT + 500, 4300, RIGHT - 500, 7000, 0, 4, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
-                     KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_ON, KB_WORD_WRAP_ON, PARAGRAPH),
+                     KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_ON, PARAGRAPH),
           "paragraph");
     table(job);
 }
@@ -187,7 +190,7 @@ static void pageTwo(int32_t job) {
     check(kbSetFont(job, MINCHO, 110, 0, 0, KB_FONT_NATURAL_WIDTH, 0), "caption font");
     pen(job, 10, 0x202020, 1, 1);
     check(kbDrawText(job, LEFT + 600, 20600, RIGHT - 600, 22600, 0, 4, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
-                     KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_ON, KB_WORD_WRAP_ON,
+                     KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF, KB_WORD_WRAP_ON,
                      "左上と右下の角だけを丸めた枠。楕円、扇形、なめらかな閉じた曲線と折れ線は、"
                      "線の太さと色をその都度設定して描いています。"),
           "caption");

@@ -772,7 +772,12 @@ KB_API int32_t kbPrintFile(const char *fileName, const char *printer);
 
 /* ---- free text (face and text in code page 932, or UTF-8 in string mode 2;
    kbExtDrawText's text always in code page 932; kbDrawTextW in UTF-16) ---- */
-/* The font of the free text, kept for the job's later pages too.
+/* The font of the free text, kept for the job's later pages too. Free
+   text drawn before the first kbSetFont is set in the default font,
+   "ＭＳ 明朝" (IPA Mincho on Linux) at KB_FONT_DEFAULT_SIZE (10.5 pt),
+   regular, upright, at its natural width, the same on page images, PDF
+   pages and printers; kbDrawText then keeps it as if kbSetFont had chosen
+   it.
    face: a font face (at most 33 bytes; "@" before the name: the vertical
    form of the face); size: 0.1 pt, 1 to KB_FONT_SIZE_MAX; italic, bold:
    0 or 1; width: percent of the face's natural width, 1 to
@@ -785,29 +790,35 @@ KB_API int32_t kbPrintFile(const char *fileName, const char *printer);
 #define KB_FONT_NATURAL_WIDTH 100
 #define KB_FONT_WIDTH_MAX 1000
 #define KB_FONT_SIZE_MAX 2000
+#define KB_FONT_DEFAULT_SIZE 105
 KB_API int32_t kbSetFont(int32_t handle, const char *face, int32_t size, int32_t italic, int32_t bold,
                          int32_t width, int32_t angle);
 /* kbExtDrawText: one line of text squeezed into the box x1, y1 - x2, y2
-   (0.01 mm from the form's origin) in the face of kbSetFont: the font is
-   sized so that the line fills the box's width, its height kept between
-   minPercent and maxPercent of twice the width per character (100, 100:
-   the natural proportion). align: KB_FIT_LEFT, KB_FIT_RIGHT (the text ends
-   at x2) or KB_FIT_CENTER. The text goes straight to the job's output
-   device context (a window, a printer page): nothing of it reaches a PDF
-   document, a page image or a recording. 0; KB_ERR_BAD_ARGUMENT (no text,
-   x2 not above x1, align); KB_ERR_BAD_HANDLE; KB_ERR_FONT (no font fits,
-   as in a box narrower than one dot a byte); the page start's codes. */
+   (0.01 mm from the form's origin) in the face of kbSetFont (before it,
+   the default face): the font is sized so that the line fills the box's
+   width, its height kept between minPercent and maxPercent of twice the
+   width per character (100, 100: the natural proportion). align:
+   KB_FIT_LEFT, KB_FIT_RIGHT (the text ends at x2) or KB_FIT_CENTER. The
+   text goes straight to the job's output device context (a window, a
+   printer page): nothing of it reaches a PDF document, a page image or a
+   recording. 0; KB_ERR_BAD_ARGUMENT (no text, x2 not above x1, align);
+   KB_ERR_BAD_HANDLE; KB_ERR_FONT (no font fits, as in a box narrower than
+   one dot a byte); the page start's codes. */
 enum { KB_FIT_LEFT = 0, KB_FIT_RIGHT = 1, KB_FIT_CENTER = 2 };
 KB_API int32_t kbExtDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t align,
                              int32_t maxPercent, int32_t minPercent, const char *text);
 /* kbDrawText, kbDrawTextW: text laid out in the box x1, y1 - x2, y2 (0.01 mm
    from the form's origin) in the font of kbSetFont and the colour of
    KB_LONG_TEXT_COLOUR, on every kind (PDF pages as text). CR LF breaks
-   lines. charPitch, linePitch: extra room between characters and between
-   lines in points, -128 to 127 (0: none). align: KB_ALIGN_*, along the
-   line; direction: KB_DIRECTION_*; lineMode: KB_LINES_*; kinsoku:
-   KB_KINSOKU_OFF or _ON (Japanese line-breaking rules, from the loaded
-   form's lists: without a form there is none); wordWrap: KB_WORD_WRAP_OFF
+   lines. Variation selectors (U+FE00-U+FE0F, U+E0100-U+E01EF) take no
+   room and show nothing: the character before one is drawn in the face's
+   own form on every output, and is what a PDF page or a printer's page
+   gives back as text. charPitch, linePitch: extra room between characters
+   and between lines in points, KB_PITCH_MIN to KB_PITCH_MAX (0: none); a
+   pitch outside them is refused and nothing is drawn. align: KB_ALIGN_*,
+   along the line; direction: KB_DIRECTION_*; lineMode: KB_LINES_*;
+   kinsoku: KB_KINSOKU_OFF or _ON (Japanese line-breaking rules, from the
+   loaded form's lists: without a form there is none); wordWrap: KB_WORD_WRAP_OFF
    or _ON (single-byte words kept whole). Vertical text stands upright in
    the plain face at angle 0, or in the "@" face at angle 270, which also
    sets punctuation in its vertical forms; an "@" face at angle 0 draws its
@@ -815,8 +826,10 @@ KB_API int32_t kbExtDrawText(int32_t handle, int32_t x1, int32_t y1, int32_t x2,
    they read from the bottom up. 0; KB_ERR_BAD_ARGUMENT (a value
    outside these, no text); KB_ERR_BAD_HANDLE; KB_WARN_PDF_TEXT (PDF: a
    character could not be shown, kbGetLong KB_QUERY_PDF_FAILED_CHAR gives
-   it); the page start's codes (KB_ERR_NO_DOCUMENT before kbStartDoc);
+   it); KB_ERR_FONT (before any kbSetFont: the default font could not be
+   made); the page start's codes (KB_ERR_NO_DOCUMENT before kbStartDoc);
    KB_ERR_RECORDING. */
+enum { KB_PITCH_MIN = -128, KB_PITCH_MAX = 127 };
 enum { KB_ALIGN_START = 0, KB_ALIGN_END = 1, KB_ALIGN_CENTER = 2, KB_ALIGN_JUSTIFY = 3 };
 enum {
     KB_DIRECTION_HORIZONTAL = 0,
@@ -1126,7 +1139,8 @@ enum {
     KB_DIB_BAD_SOURCE = -2,  /* no or a foreign dc, no path or one over 256 bytes, a file not
                                     opened, a PNG or TIFF not decoded for a PDF page */
     KB_DIB_NOT_DECODED = -3, /* the image was not decoded (also a handle that names no job) */
-    KB_DIB_BMP_HEADER = -4,  /* a BMP whose headers or colour table are short */
+    KB_DIB_BMP_HEADER = -4,  /* a BMP whose headers or colour table are short, or whose
+                                    header no decoder reads (see drawDib) */
     KB_DIB_BMP_PIXELS = -5,  /* a BMP whose pixel rows are short */
     KB_DIB_NOT_DRAWN = -7,   /* not drawn (also a picture the PDF writer refused) */
     KB_DIB_MEMORY = -8,      /* out of memory, or a picture too big to hold */
@@ -1153,8 +1167,13 @@ enum {
    a foreign dc, no path or one over 256 bytes, a file that cannot be
    opened, a PNG or TIFF not decoded for a PDF page; -1 a metafile on a PDF
    page; -3 not decoded (also a handle that names no job); -4, -5, -11 a
-   short or unreadable BMP; -7 not drawn (also a picture the PDF writer
-   refused); -8 memory. */
+   short or unreadable BMP (-4 also for a BMP header without width or rows,
+   with planes other than 1, a bit count other than 1, 4, 8, 16, 24 and 32,
+   a compression other than none, RLE8 on 8 bits or RLE4 on 4 bits (both
+   stored bottom row first) and bit fields on 16 or 32 bits, or bit fields
+   that leave a colour out; bit fields that are all 0 are read as 5-5-5 on 16
+   bits and 8-8-8 on 32 bits, on every output); -7 not drawn (also a
+   picture the PDF writer refused); -8 memory. */
 KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dc, int32_t zoom, int32_t dpi, const char *path,
                        int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop, int32_t fit);
 /* Writes a fixed 400 x 320 test picture as a PNG file: 1 written, 0 failed

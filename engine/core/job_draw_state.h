@@ -41,6 +41,12 @@ struct GradientSettings {
 
 constexpr int32_t ANGLE_TABLE_SIZE = 361;
 constexpr size_t FONT_FACE_SIZE = 34;
+// The face of the page's default fonts, which is also the free-text face
+// until kbSetFont chooses one: "ＭＳ 明朝" in code page 932.
+inline constexpr char DEFAULT_FONT_FACE[] = "\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9";
+// The free-text size until kbSetFont chooses one: 10.5 pt, in 0.1 pt.
+constexpr int32_t DEFAULT_FONT_SIZE = 105;
+static_assert(sizeof DEFAULT_FONT_FACE <= FONT_FACE_SIZE);
 
 struct EffectCache;
 
@@ -110,6 +116,8 @@ struct DrawJobState {
 
     // Free-text font and the attributes kept over a page (draw/font_export,
     // draw/dc_attributes). The GDI fonts live in the text context's slots.
+    // A size of 0 is no font chosen yet: free text then takes the default
+    // face and size.
     char fontFace[FONT_FACE_SIZE] = {}; // at most 33 bytes, code page 932
     int32_t fontSize = 0;               // 0.1 pt
     int32_t fontItalic = 0;

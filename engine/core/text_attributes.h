@@ -21,8 +21,11 @@ constexpr int32_t DATA2_ITEM_SIZE = form::ITEM_RECORD_SIZES[form::KIND_DATA2];
 using form::ITEM_EFFECTS_SIZE;
 constexpr int32_t ITEM_EFFECTS_OFFSET = 128;
 
-// Pitches are stored as bytes biased by this value (128 = no extra space).
+// Pitches are stored as bytes biased by this value (128 = no extra space),
+// so a pitch in points lies between these two.
 constexpr int32_t PITCH_BIAS = 128;
+constexpr int32_t PITCH_MIN = -128;
+constexpr int32_t PITCH_MAX = 127;
 
 struct TextAttributes {
     int16_t inUse; // item head: 1 for a record in use

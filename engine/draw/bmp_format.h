@@ -14,6 +14,10 @@ inline constexpr uint32_t BMP_MAX_PALETTE_ENTRIES = 256;
 // header, and at the same place inside the longer ones.
 inline constexpr uint32_t BMP_MASK_OFFSET = BMP_FILE_HEADER_SIZE + BMP_INFO_HEADER_SIZE;
 inline constexpr uint32_t BMP_MASK_BYTES = 12;
+// The red, green and blue masks of 16-bit (5-5-5) and 32-bit (8-8-8) pixels
+// without bit fields.
+inline constexpr uint32_t BMP_MASKS_16[3] = {0x7C00, 0x03E0, 0x001F};
+inline constexpr uint32_t BMP_MASKS_32[3] = {0xFF0000, 0x00FF00, 0x0000FF};
 
 // 72 dpi in pixels per metre, the resolution written into DIBs we make.
 inline constexpr int32_t DIB_DEFAULT_PELS_PER_METER = 2834;

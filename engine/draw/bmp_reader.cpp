@@ -43,6 +43,33 @@ uint32_t tableEntries(uint32_t bits) {
     }
 }
 
+// Whether the header describes pixels a decoder can read: a width, rows,
+// one plane, a bit count images have, and a compression that goes with it.
+// Run-length pixels are stored bottom row first.
+bool headerDecodes(const BITMAPINFOHEADER &h) {
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1) return false;
+    switch (h.biCompression) {
+    case BI_RGB:
+        return tableEntries(h.biBitCount) != 0 || h.biBitCount == 16 || h.biBitCount == 24 ||
+               h.biBitCount == 32;
+    case BI_RLE8: return h.biBitCount == 8 && h.biHeight > 0;
+    case BI_RLE4: return h.biBitCount == 4 && h.biHeight > 0;
+    case BI_BITFIELDS: return h.biBitCount == 16 || h.biBitCount == 32;
+    default: return false;
+    }
+}
+
+// Bit-field masks as image readers take them: all three 0 is the plain
+// layout of the bit count (5-5-5, or 8-8-8 in 32 bits); otherwise every
+// channel needs a mask of its own.
+bool takeMasks(uint32_t bits, uint32_t masks[3]) {
+    if (masks[0] == 0 && masks[1] == 0 && masks[2] == 0) {
+        std::memcpy(masks, bits == 32 ? BMP_MASKS_32 : BMP_MASKS_16, sizeof BMP_MASKS_16);
+        return true;
+    }
+    return masks[0] != 0 && masks[1] != 0 && masks[2] != 0;
+}
+
 int readBmp(const BmpSource &src, BmpImage *out) {
     *out = BmpImage{};
     uint8_t fh[BMP_FILE_HEADER_SIZE];
@@ -71,6 +98,7 @@ int readBmp(const BmpSource &src, BmpImage *out) {
     }
     h.biSize = BMP_INFO_HEADER_SIZE;
     if (!imagePixelsAllowed(h.biWidth, h.biHeight < 0 ? -int64_t{h.biHeight} : h.biHeight)) return -4;
+    if (!headerDecodes(h)) return -4;
 
     uint64_t tableOffset = uint64_t{BMP_FILE_HEADER_SIZE} + headerSize;
     if (headerSize == BMP_INFO_HEADER_SIZE && h.biCompression == BI_BITFIELDS) tableOffset += 12;
@@ -88,9 +116,12 @@ int readBmp(const BmpSource &src, BmpImage *out) {
     if (h.biCompression == BI_BITFIELDS) {
         // The masks follow the 40 bytes, behind a 40-byte header as inside a
         // longer one; they go where users of the 40-byte form look for them.
-        uint8_t masks[BMP_MASK_BYTES];
-        if (src.readAt(BMP_MASK_OFFSET, masks, sizeof masks) != sizeof masks) return -4;
-        std::memcpy(out->info.colors, masks, sizeof masks);
+        uint8_t bytes[BMP_MASK_BYTES];
+        if (src.readAt(BMP_MASK_OFFSET, bytes, sizeof bytes) != sizeof bytes) return -4;
+        uint32_t masks[3] = {readU32(bytes), readU32(bytes + 4), readU32(bytes + 8)};
+        if (!takeMasks(h.biBitCount, masks)) return -4;
+        for (int i = 0; i < 3; ++i) writeI32(bytes, 4 * static_cast<size_t>(i), masks[i]);
+        std::memcpy(out->info.colors, bytes, sizeof bytes);
     }
     // Users of the header find the colour count there; never more than held.
     if (h.biClrUsed > entries) h.biClrUsed = entries;
@@ -186,8 +217,8 @@ int bmpWidenToRgb24(BITMAPINFOHEADER *header, const RGBQUAD *masks, const uint8_
                     uint8_t **rows) {
     *rows = nullptr;
     const uint32_t bits = header->biBitCount;
-    uint32_t m[3] = {0x7C00, 0x03E0, 0x001F};
-    if (bits == 32) m[0] = 0xFF0000, m[1] = 0xFF00, m[2] = 0xFF;
+    uint32_t m[3];
+    std::memcpy(m, bits == 32 ? BMP_MASKS_32 : BMP_MASKS_16, sizeof m);
     if (header->biCompression == BI_BITFIELDS) std::memcpy(m, masks, sizeof m);
     const int64_t width = header->biWidth;
     const int64_t height = header->biHeight < 0 ? -static_cast<int64_t>(header->biHeight) : header->biHeight;

@@ -17,8 +17,12 @@ struct BmpImage {
 };
 
 // 0, -2 (file not opened), -3 (file header short), -4 (info header or colour
-// table short), -5 (pixel bytes missing or unreadable), -8 / -9 (pixel block
-// not allocated / not locked), -11 (pixel offset outside the data).
+// table short, or a header whose pixels no decoder reads: no width or rows,
+// planes other than 1, a bit count or compression images do not have, a
+// compression the bit count does not take, bit-field masks that leave a
+// channel out), -5 (pixel bytes missing or unreadable), -8 / -9 (pixel block
+// not allocated / not locked), -11 (pixel offset outside the data). Masks
+// that are all 0 are read as the plain layout of the bit count.
 int bmpReadFile(const char *path, BmpImage *out);
 // The same for `size` bytes at `data`; nothing outside them is read.
 int bmpReadMemory(const uint8_t *data, size_t size, BmpImage *out);

@@ -1,5 +1,6 @@
 #include "draw/dc_attributes.h"
 
+#include "core/job_draw_state.h"
 #include "core/job_table.h"
 #include "draw/brush_plain.h"
 #include "draw/device_layer.h"
@@ -7,13 +8,8 @@
 
 namespace {
 
-const char *defaultFace() {
-    static const char face[] = "\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9"; // "ＭＳ 明朝" in code page 932
-    return face;
-}
-
 win::HFONT makeDefaultFont() {
-    return win::CreateFontA(10, 10, 0, 0, 400, 0, 0, 0, win::SHIFTJIS_CHARSET, 0, 0, 0, 0, defaultFace());
+    return win::CreateFontA(10, 10, 0, 0, 400, 0, 0, 0, win::SHIFTJIS_CHARSET, 0, 0, 0, 0, DEFAULT_FONT_FACE);
 }
 
 void deleteObject(win::HGDIOBJ &object) {

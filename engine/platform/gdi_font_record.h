@@ -74,7 +74,13 @@ struct PlacedGlyph {
     // Bold and slant drawn onto a face that lacks the design the font asks
     // for (its own face, or the one a missing character falls back on).
     bool synthBold = false, synthItalic = false;
+    // The character the glyph shows (0 for glyphs given by their index),
+    // which documents that keep text take with it.
+    char32_t character = 0;
+    // A variation selector: no glyph, no room.
+    bool ignorable = false;
 };
+// One glyph a character, in order.
 std::vector<PlacedGlyph> layoutGlyphs(const RealizedFont &font, const std::u32string &text);
 
 } // namespace win::gdi

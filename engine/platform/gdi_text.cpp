@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "platform/emf_format.h"
@@ -17,6 +18,7 @@
 #include "platform/gdi_emf_record.h"
 #include "platform/gdi_internal.h"
 #include "platform/gdi_region.h"
+#include "platform/variation_selectors.h"
 
 namespace win::gdi {
 
@@ -97,12 +99,14 @@ cairo_font_face_t *cairoFace(const FaceEntry &face, bool bold) {
     return cf;
 }
 
-// One glyph ready for cairo: its face, its font matrix and its origin.
+// One glyph ready for cairo: its face, its font matrix, its origin and the
+// character it shows (0 for none known).
 struct DrawGlyph {
     cairo_font_face_t *face;
     cairo_matrix_t matrix;
     double x, y;
     unsigned long glyph;
+    char32_t character;
 };
 
 struct TextGeometry {
@@ -130,9 +134,11 @@ TextGeometry placeText(const RealizedFont &font, const std::vector<PlacedGlyph> 
     const double bx = x + font.ascent * ux, by = y + font.ascent * uy;
     long long pen = 0;
     for (const PlacedGlyph &g : run) {
+        if (g.ignorable) continue;
         DrawGlyph d{};
         d.face = cairoFace(*g.face, g.synthBold);
         d.glyph = g.glyph;
+        d.character = g.character;
         cairo_matrix_init_rotate(&d.matrix, -font.angle);
         double ox = static_cast<double>(pen), oy = 0; // origin in the line's frame
         if (g.turned) {
@@ -193,13 +199,51 @@ void cellPath(cairo_t *cr, const TextGeometry &t) {
     cairo_close_path(cr);
 }
 
-// Glyphs as outlines (large sizes, paths) or as shown glyphs.
-void glyphs(cairo_t *cr, const TextGeometry &t, bool asPath) {
+// A character in UTF-8, through the platform's own converter; empty for
+// none or for what is no character.
+std::string utf8Of(char32_t c) {
+    if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return {};
+    char16_t units[2];
+    int n = 1;
+    if (c < 0x10000) {
+        units[0] = static_cast<char16_t>(c);
+    } else {
+        units[0] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        units[1] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        n = 2;
+    }
+    char bytes[8];
+    const int length = WideCharToMultiByte(CP_UTF8, 0, units, n, bytes, sizeof bytes, nullptr, nullptr);
+    return length > 0 ? std::string(bytes, static_cast<size_t>(length)) : std::string();
+}
+
+// A glyph shown together with the character it stands for, so that a
+// document keeping text (a printer's PDF page) gives that character back
+// even for a glyph the font has for no character of its own, such as a
+// vertical form.
+void showWithText(cairo_t *cr, const cairo_glyph_t &g, char32_t character) {
+    const std::string text = utf8Of(character);
+    if (text.empty()) {
+        cairo_show_glyphs(cr, &g, 1);
+        return;
+    }
+    const cairo_text_cluster_t cluster{static_cast<int>(text.size()), 1};
+    cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), &g, 1, &cluster, 1,
+                           static_cast<cairo_text_cluster_flags_t>(0));
+}
+
+// How glyphs() puts glyphs down.
+enum class GlyphMarks { Outlines, Shown, ShownWithText };
+
+// Glyphs as outlines (large sizes, paths) or as shown glyphs, with their
+// characters where the surface keeps text.
+void glyphs(cairo_t *cr, const TextGeometry &t, GlyphMarks marks) {
     for (const DrawGlyph &d : t.glyphs) {
         cairo_set_font_face(cr, d.face);
         cairo_set_font_matrix(cr, &d.matrix);
         cairo_glyph_t g{d.glyph, d.x, d.y};
-        if (asPath) cairo_glyph_path(cr, &g, 1);
+        if (marks == GlyphMarks::Outlines) cairo_glyph_path(cr, &g, 1);
+        else if (marks == GlyphMarks::ShownWithText) showWithText(cr, g, d.character);
         else cairo_show_glyphs(cr, &g, 1);
     }
 }
@@ -273,7 +317,7 @@ void appendToPath(PathRecord &path, const TextGeometry &t) {
     cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t *cr = cairo_create(s);
     setFontOptions(cr, false);
-    glyphs(cr, t, true);
+    glyphs(cr, t, GlyphMarks::Outlines);
     // Paths hold polylines: outlines are flattened to lines here.
     cairo_path_t *p = cairo_copy_path_flat(cr);
     if (p && p->status == CAIRO_STATUS_SUCCESS) {
@@ -371,10 +415,10 @@ void paintGlyphs(DcRecord &dc, const TextGeometry &t, bool asPath) {
             });
         paintMask(dc, *b, box, s.textColour, [&](cairo_t *cr) {
             if (asPath) {
-                glyphs(cr, t, true);
+                glyphs(cr, t, GlyphMarks::Outlines);
                 cairo_fill(cr);
             } else {
-                glyphs(cr, t, false);
+                glyphs(cr, t, GlyphMarks::Shown);
             }
             linesPath(cr, t);
             cairo_fill(cr);
@@ -397,7 +441,7 @@ void paintGlyphs(DcRecord &dc, const TextGeometry &t, bool asPath) {
             cairo_fill(cr);
         }
         setColour(cr, s.textColour);
-        glyphs(cr, t, false);
+        glyphs(cr, t, GlyphMarks::ShownWithText);
         linesPath(cr, t);
         cairo_fill(cr);
         cairo_restore(cr);
@@ -546,6 +590,14 @@ std::vector<PlacedGlyph> layoutGlyphs(const RealizedFont &font, const std::u32st
     for (char32_t c : text) {
         PlacedGlyph g;
         g.face = &primary;
+        g.character = c;
+        // A selector leaves the character before it in the face's own
+        // form, which every output draws alike.
+        if (isVariationSelector(c)) {
+            g.ignorable = true;
+            out.push_back(g);
+            continue;
+        }
         g.glyph = glyphIndex(primary, c);
         g.synthBold = font.choice.synthBold;
         g.synthItalic = font.choice.synthItalic;

@@ -143,6 +143,21 @@ int32_t applyFreeTextFont(int32_t handle) {
     return result;
 }
 
+int32_t takeDefaultFreeTextFont(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return -3;
+    if (job->fontSize != 0) return 0;
+    std::memcpy(job->fontFace, DEFAULT_FONT_FACE, sizeof DEFAULT_FONT_FACE);
+    job->fontSize = DEFAULT_FONT_SIZE;
+    job->fontWidth = FONT_NATURAL_WIDTH;
+    job->fontItalic = job->fontBold = job->fontAngle = 0;
+    job->verticalFaceFlag = 0;
+    if (!job->pageOpen || isRecording(*job)) return 0;
+    // Registering the face with the PDF writer cannot fail for the default
+    // face; only a font that cannot be made is the caller's to hear of.
+    return applyFreeTextFont(handle) == ERR_FONT ? ERR_FONT : 0;
+}
+
 static int32_t setFreeTextFont(int32_t handle, const char *face, int32_t size, int32_t italic, int32_t bold,
                                int32_t width, int32_t angle) {
     JobContext *job = liveJob(handle);

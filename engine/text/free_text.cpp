@@ -9,6 +9,8 @@ namespace {
 
 bool within(int32_t v, uint32_t highest) { return static_cast<uint32_t>(v) <= highest; }
 
+bool pitchWithin(int32_t points) { return points >= PITCH_MIN && points <= PITCH_MAX; }
+
 int16_t clampI16(int32_t v) {
     if (v > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
     if (v < std::numeric_limits<int16_t>::min()) return std::numeric_limits<int16_t>::min();
@@ -19,7 +21,7 @@ int16_t clampI16(int32_t v) {
 
 int32_t checkFreeTextArguments(const FreeTextRequest &r) {
     if (!within(r.alignment, 3) || !within(r.direction, 3) || !within(r.lineMode, 2) || !within(r.kinsoku, 1) ||
-        !within(r.wordWrap, 1))
+        !within(r.wordWrap, 1) || !pitchWithin(r.charPitch) || !pitchWithin(r.linePitch))
         return -2;
     return 0;
 }
@@ -41,9 +43,9 @@ int32_t buildFreeTextRecord(const FreeTextRequest &r, const FreeTextFont &font, 
     a.bold = static_cast<uint8_t>(font.bold);
     a.italic = static_cast<uint8_t>(font.italic);
     a.textLength = clampI16(r.textLength);
-    // Stored with the bias, modulo 256 as the byte holds it.
-    a.charPitch = static_cast<uint8_t>((static_cast<int64_t>(r.charPitch) + PITCH_BIAS) & 0xFF);
-    a.linePitch = static_cast<uint8_t>((static_cast<int64_t>(r.linePitch) + PITCH_BIAS) & 0xFF);
+    // Stored with the bias; the check above keeps it inside the byte.
+    a.charPitch = static_cast<uint8_t>(r.charPitch + PITCH_BIAS);
+    a.linePitch = static_cast<uint8_t>(r.linePitch + PITCH_BIAS);
     const int32_t x = hundredthMmToTwips(r.left);
     const int32_t y = hundredthMmToTwips(r.top);
     a.x = x;

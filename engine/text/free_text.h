@@ -24,7 +24,8 @@ struct FreeTextRequest {
 };
 
 // 0, or -2 for an alignment or direction outside 0-3, a line mode outside
-// 0-2 or a kinsoku or word-wrap switch other than 0 and 1.
+// 0-2, a kinsoku or word-wrap switch other than 0 and 1, or a character or
+// line pitch outside PITCH_MIN to PITCH_MAX points.
 int32_t checkFreeTextArguments(const FreeTextRequest &request);
 
 // Checks the request and fills a zeroed version-2 record for it (its effects

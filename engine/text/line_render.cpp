@@ -18,6 +18,7 @@
 #include "draw/item_pen.h"
 #include "pdf/pdf_facade.h"
 #include "platform/little_endian.h"
+#include "platform/variation_selectors.h"
 #include "platform/win.h"
 #include "text/char_family.h"
 #include "text/external_char.h"
@@ -633,10 +634,16 @@ private:
     }
 
     // PDF text; a cluster reaches the writer whole, its base and every
-    // mark at the cell, a high surrogate with its low one.
+    // mark at the cell, a high surrogate with its low one. Variation
+    // selectors are passed over: the base shows in the face's own form, as
+    // the devices draw it.
     void showOnPdf(const Cell &cell, const Char *ch, int32_t units) {
         if constexpr (wide) {
             for (int32_t u = 0; u < units;) {
+                if (const int32_t selector = win::variationSelectorUnits(ch + u, units - u); selector > 0) {
+                    u += selector;
+                    continue;
+                }
                 const int32_t step = u + 1 < units && isHighSurrogate(ch[u]) && isLowSurrogate(ch[u + 1]) ? 2
                                                                                                           : 1;
                 int16_t unshown = 0;

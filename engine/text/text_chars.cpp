@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/char_codes.h"
+#include "platform/variation_selectors.h"
 #include "platform/win.h"
 #include "text/combining_marks.h"
 
@@ -17,11 +18,13 @@ int32_t lengthW(const char16_t *s) {
 } // namespace
 
 int32_t clusterLength(int32_t, const char16_t *text, int32_t index) {
-    const char16_t first = text[index];
     // A surrogate pair is one cluster; a surrogate without its partner
-    // stands alone.
-    if (isHighSurrogate(first)) return isLowSurrogate(text[index + 1]) ? 2 : 1;
-    int32_t n = 1;
+    // stands alone. Variation selectors stay with the character they choose
+    // a form of.
+    const bool surrogate = isHighSurrogate(text[index]) != 0;
+    int32_t n = surrogate && isLowSurrogate(text[index + 1]) ? 2 : 1;
+    for (int32_t k; (k = win::variationSelectorUnits(text + index + n, 2)) > 0;) n += k;
+    if (surrogate) return n;
     for (;;) {
         const char16_t u = text[index + n];
         if (u == 0 || u == u'\n' || u == u'\r') break;

@@ -50,9 +50,11 @@ struct FitFonts {
     win::SIZE size{};
 
     bool makeAndMeasure(int64_t height, int64_t width, const char *text, int32_t length) {
+        // Before any kbSetFont the line is fitted in the default face.
+        const char *face = job.fontSize != 0 ? job.fontFace : DEFAULT_FONT_FACE;
         win::HFONT f = win::CreateFontA(clampInt(height), clampInt(width), 0, 0, job.fontBold ? 700 : 400,
                                         static_cast<win::DWORD>(job.fontItalic), 0, 0, win::DEFAULT_CHARSET, 0,
-                                        0, 0, 0, job.fontFace);
+                                        0, 0, 0, face);
         if (!f) return false;
         win::HGDIOBJ old = win::SelectObject(job.outputDc, f);
         if (!old) {
@@ -210,6 +212,7 @@ int32_t drawFreeText(int32_t handle, JobContext &job, const FreeTextRequest &req
     if (checkFreeTextArguments(request) != 0) return -2;
     if (const int32_t rc = beginPageIfNeeded(handle); rc < 0) return rc;
     job.drawOnBoth = 1;
+    if (const int32_t rc = takeDefaultFreeTextFont(handle); rc != 0) return rc;
     // Recording jobs draw nothing; they record the call.
     if (isRecording(job)) {
         const RecordedTextBox box{request.left,

@@ -1,6 +1,7 @@
 // The header's names hold the values the engine gives and takes, and the
 // results its comments promise come back under those names.
 #include "core/result_codes.h"
+#include "core/text_attributes.h"
 
 #include "core_fixture.h"
 
@@ -38,6 +39,8 @@ static_assert(KB_ERR_OPEN_MEMORY == OPEN_ERR_MEMORY && KB_ERR_OPEN_DEVICE == OPE
 static_assert(KB_ERR_FONT == ERR_FONT && KB_WARN_PDF_FONT == WARN_PDF_FONT && KB_WARN_PDF_TEXT == ERR_PDF_TEXT);
 static_assert(KB_ERR_OUTPUT_MISSING == ERR_NO_CAPTURE_FILE);
 static_assert(KB_FONT_SIZE_MAX == FONT_SIZE_MAX && KB_FONT_WIDTH_MAX == FONT_WIDTH_MAX);
+static_assert(KB_PITCH_MIN == PITCH_MIN && KB_PITCH_MAX == PITCH_MAX);
+static_assert(KB_FONT_DEFAULT_SIZE == DEFAULT_FONT_SIZE);
 static_assert(KB_ROP_SRCCOPY == win::SRCCOPY && KB_ROP_SRCAND == win::SRCAND);
 static_assert(KB_JOB_PAUSE == win::JOB_CONTROL_PAUSE && KB_JOB_RESUME == win::JOB_CONTROL_RESUME &&
               KB_JOB_CANCEL == win::JOB_CONTROL_CANCEL && KB_JOB_RESTART == win::JOB_CONTROL_RESTART);

@@ -58,6 +58,13 @@ TEST_F(FreeLayoutExample, PrintsTwoPagesToPdfAndPng) {
     for (const char *words :
          {"自由レイアウトの見本", "図形と画像", "ボールペン", "26,500", "禁則", "1 / 2", "2 / 2"})
         EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+    // The paragraph says what the engine does: without a form there is no
+    // kinsoku (the header's word), so it claims none.
+    const std::string flat = kbtest::runShell("pdftotext -raw '" + pdf + "' - | tr -d '\\n'", &status);
+    EXPECT_NE(flat.find("禁則処理はフォームの禁則文字を使うため、フォームのないこの見本では行わず"),
+              std::string::npos)
+        << flat;
+    EXPECT_EQ(flat.find("禁則処理が働きます"), std::string::npos) << flat;
     const std::string images = kbtest::runShell("pdfimages -list -f 2 -l 2 '" + pdf + "'", &status);
     EXPECT_NE(images.find("\n   2 "), std::string::npos) << images; // the picture on page 2
 

@@ -168,6 +168,37 @@ std::vector<Damaged> damagedBmps() {
     auto badInfoSize = good;
     put32(badInfoSize, 14, 20);
     out.push_back({"info header size 20", badInfoSize, -4});
+    // Headers whose pixels no decoder reads: one field changed.
+    const struct {
+        const char *what;
+        size_t at;
+        int bytes;
+        uint32_t value;
+    } fields[] = {
+        {"info header size 12 over a 40-byte header", 14, 4, BMP_CORE_HEADER_SIZE},
+        {"7 bits per pixel", 28, 2, 7},
+        {"RLE8 on a 24-bit file", 30, 4, BI_RLE8},
+        {"a compression BMPs drawn here do not have", 30, 4, 4},
+        {"no planes", 26, 2, 0},
+        {"no width", 18, 4, 0},
+        {"no rows", 22, 4, 0},
+    };
+    for (const auto &f : fields) {
+        auto bytes = good;
+        if (f.bytes == 2) put16(bytes, f.at, f.value);
+        else put32(bytes, f.at, f.value);
+        out.push_back({f.what, bytes, -4});
+    }
+    std::vector<uint8_t> rle = {2, 1, 0, 0, 2, 1, 0, 1};
+    auto topDownRle = makeBmp(2, 2, 8, BI_RLE8, 256, rle);
+    put32(topDownRle, 22, static_cast<uint32_t>(-2));
+    out.push_back({"RLE8 stored top row first", topDownRle, -4});
+    out.push_back({"RLE8 stored bottom row first", makeBmp(2, 2, 8, BI_RLE8, 256, rle), 0});
+    auto noBlue = makeBmp(2, 1, 16, BI_BITFIELDS, 3, std::vector<uint8_t>(4, 0xFF));
+    put32(noBlue, 54, 0x7C00);
+    put32(noBlue, 58, 0x03E0);
+    put32(noBlue, 62, 0);
+    out.push_back({"bit fields without a blue mask", noBlue, -4});
     return out;
 }
 
@@ -183,6 +214,37 @@ TEST(BmpReader, DamagedInputsGiveTheirResult) {
             bmpFree(&img);
         }
     }
+}
+
+// Bit-field masks that are all 0 are the plain layout of the bit count,
+// as image readers take them.
+TEST(BmpReader, ZeroBitFieldMasksAreThePlainLayout) {
+    const struct {
+        uint16_t bits;
+        uint32_t masks[3];
+    } cases[] = {{16, {0x7C00, 0x03E0, 0x001F}}, {32, {0xFF0000, 0x00FF00, 0x0000FF}}};
+    for (const auto &c : cases) {
+        auto bmp = makeBmp(1, 1, c.bits, BI_BITFIELDS, 3, std::vector<uint8_t>(4, 0x12));
+        for (size_t at = 54; at < 66; ++at) bmp[at] = 0;
+        BmpImage img;
+        ASSERT_EQ(bmpReadMemory(bmp.data(), bmp.size(), &img), 0) << c.bits;
+        uint32_t masks[3];
+        std::memcpy(masks, img.info.colors, sizeof masks);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(masks[i], c.masks[i]) << c.bits << " bits, mask " << i;
+        bmpFree(&img);
+    }
+    // Masks given are kept.
+    auto bmp = makeBmp(1, 1, 16, BI_BITFIELDS, 3, std::vector<uint8_t>(4, 0x12));
+    put32(bmp, 54, 0xF800);
+    put32(bmp, 58, 0x07E0);
+    put32(bmp, 62, 0x001F);
+    BmpImage img;
+    ASSERT_EQ(bmpReadMemory(bmp.data(), bmp.size(), &img), 0);
+    uint32_t masks[3];
+    std::memcpy(masks, img.info.colors, sizeof masks);
+    EXPECT_EQ(masks[0], 0xF800u);
+    EXPECT_EQ(masks[1], 0x07E0u);
+    bmpFree(&img);
 }
 
 TEST(BmpReader, DamagedFilesGiveTheirResult) {

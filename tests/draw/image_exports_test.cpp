@@ -126,7 +126,28 @@ TEST_P(ImageExports, ResolutionOrBox) {
 INSTANTIATE_TEST_SUITE_P(PngAndPdf, ImageExports, ::testing::Values(KB_KIND_PNG, KB_KIND_PDF),
                          [](const auto &info) { return info.param == KB_KIND_PDF ? "Pdf" : "Png"; });
 
-class ImageExportsPng : public ImageExports {};
+// Every output a picture is drawn on: a page image, a PDF page, a
+// printer's page.
+struct Output {
+    const char *name;
+    int32_t kind;
+};
+constexpr Output EVERY_OUTPUT[] = {{"png", KB_KIND_PNG}, {"pdf", KB_KIND_PDF}, {"printer", KB_KIND_PRINTER}};
+
+class ImageExportsPng : public ImageExports {
+protected:
+    // A job of `kind` with its page open: PNG or PDF as open() makes them, or
+    // a printer job on the virtual printer printing to the file `printed`.
+    int32_t openOutput(int32_t kind, const std::string &printed) {
+        if (kind != KB_KIND_PRINTER) return open(kind);
+        const int32_t h = kbCreate(KB_KIND_PRINTER, 0, reinterpret_cast<KBHDC>(printerDc), 0, 0, 0, nullptr);
+        EXPECT_GT(h, 0);
+        if (h <= 0) return h;
+        handles_.push_back(h);
+        EXPECT_EQ(kbStartDoc(h, "printer", printed.c_str()), 0);
+        return h;
+    }
+};
 
 TEST_F(ImageExportsPng, FailuresAsResults) {
     const int32_t h = open(KB_KIND_PNG);
@@ -232,22 +253,10 @@ TEST_F(ImageExportsPng, NotAPictureIsTheFormatFailureOnEveryOutput) {
     imagesample::write(path("noise.tif"), noise);
     imagesample::write(path("noise.bmp"), noise);
     const std::vector<uint8_t> emf = samples[4].bytes;
-    struct Output {
-        const char *name;
-        int32_t kind;
-    };
-    for (const Output o :
-         {Output{"png", KB_KIND_PNG}, Output{"pdf", KB_KIND_PDF}, Output{"printer", KB_KIND_PRINTER}}) {
+    for (const Output &o : EVERY_OUTPUT) {
         SCOPED_TRACE(o.name);
-        int32_t h = 0;
-        if (o.kind == KB_KIND_PRINTER) {
-            h = kbCreate(KB_KIND_PRINTER, 0, reinterpret_cast<KBHDC>(printerDc), 0, 0, 0, nullptr);
-            ASSERT_GT(h, 0);
-            handles_.push_back(h);
-            ASSERT_EQ(kbStartDoc(h, "printer", path("printer.pdf").c_str()), 0);
-        } else {
-            h = open(o.kind);
-        }
+        const int32_t h = openOutput(o.kind, path("printer.pdf"));
+        ASSERT_GT(h, 0);
         auto fromMemory = [&](const void *bytes, size_t size) {
             return kbDrawImageData(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE,
                                    static_cast<int32_t>(size), bytes);
@@ -269,6 +278,89 @@ TEST_F(ImageExportsPng, NotAPictureIsTheFormatFailureOnEveryOutput) {
         const int32_t metafile = o.kind == KB_KIND_PDF ? KB_ERR_IMAGE_DRAW : KB_OK;
         EXPECT_EQ(fromMemory(emf.data(), emf.size()), metafile) << "metafile in memory";
         EXPECT_EQ(fromFile("red.emf"), metafile) << "metafile file";
+    }
+}
+
+// A w x h 16-bit BMP under BI_BITFIELDS with all three masks 0, every
+// pixel `pixel`.
+std::vector<uint8_t> zeroMaskBmp(int w, int h, uint16_t pixel) {
+    const size_t stride = (static_cast<size_t>(w) * 2 + 3) / 4 * 4, offset = 54 + 12;
+    std::vector<uint8_t> out(offset + stride * static_cast<size_t>(h), 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    out[0] = 'B', out[1] = 'M';
+    put32(2, static_cast<uint32_t>(out.size()));
+    put32(10, static_cast<uint32_t>(offset));
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    out[26] = 1, out[28] = 16;
+    put32(30, 3); // BI_BITFIELDS
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            out[offset + y * stride + x * 2] = static_cast<uint8_t>(pixel);
+            out[offset + y * stride + x * 2 + 1] = static_cast<uint8_t>(pixel >> 8);
+        }
+    return out;
+}
+
+// One BMP gets one answer on every output: zero bit-field masks are read
+// as 5-5-5 (and the picture drawn in its colour), and headers that do not
+// decode are the format failure, from memory and from a file alike.
+TEST_F(ImageExportsPng, EveryOutputGivesABmpTheSameAnswer) {
+    const std::vector<uint8_t> good = samples[0].bytes; // 20 x 10, 24 bits
+    auto patched = [&](size_t at, std::vector<uint8_t> bytes) {
+        std::vector<uint8_t> b = good;
+        std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+        return b;
+    };
+    const struct {
+        const char *name;
+        std::vector<uint8_t> bytes;
+    } damaged[] = {
+        {"core_size.bmp", patched(14, {12, 0, 0, 0})}, // a 12-byte header size over 40 bytes
+        {"bits7.bmp", patched(28, {7, 0})},
+        {"rle8_on_24.bmp", patched(30, {1, 0, 0, 0})},
+    };
+    for (const auto &d : damaged) imagesample::write(path(d.name), d.bytes);
+    const std::vector<uint8_t> red555 = zeroMaskBmp(20, 10, 0x7C00);
+    imagesample::write(path("red555.bmp"), red555);
+
+    for (const Output &o : EVERY_OUTPUT) {
+        SCOPED_TRACE(o.name);
+        const std::string printed = path(std::string("bmp-") + o.name + ".pdf");
+        const int32_t h = openOutput(o.kind, printed);
+        ASSERT_GT(h, 0);
+        for (const auto &d : damaged) {
+            EXPECT_EQ(kbDrawImageData(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE,
+                                      static_cast<int32_t>(d.bytes.size()), d.bytes.data()),
+                      KB_ERR_IMAGE_FORMAT)
+                << d.name << " in memory";
+            EXPECT_EQ(kbDrawImage(h, 0, 0, 500, 500, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE, path(d.name).c_str()),
+                      KB_ERR_IMAGE_FORMAT)
+                << d.name;
+        }
+        EXPECT_EQ(kbDrawImageData(h, 1000, 1000, 3000, 2000, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE,
+                                  static_cast<int32_t>(red555.size()), red555.data()),
+                  KB_OK);
+        EXPECT_EQ(kbDrawImage(h, 4000, 1000, 6000, 2000, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE,
+                              path("red555.bmp").c_str()),
+                  KB_OK);
+        Raster r;
+        int dpi = 96;
+        if (o.kind == KB_KIND_PRINTER) {
+            EXPECT_EQ(kbEndPage(h), 0);
+            EXPECT_EQ(kbEndDoc(h), 0);
+            r = renderPdf(printed, dpi);
+        } else {
+            dpi = dpiOf(h);
+            r = page(h);
+        }
+        for (const int32_t x : {2000, 5000})
+            EXPECT_TRUE(near(r.at(static_cast<int>(px(x, dpi)), static_cast<int>(px(1500, dpi))), RED_RGB, 12))
+                << "the zero-mask picture at " << x << ": " << std::hex
+                << r.at(static_cast<int>(px(x, dpi)), static_cast<int>(px(1500, dpi)));
     }
 }
 

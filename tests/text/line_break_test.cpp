@@ -189,6 +189,17 @@ TEST_F(LineBreakTest, SurrogatePairsAndCombiningMarksStayWithTheirBase) {
     EXPECT_EQ(countClusters(0, text.c_str(), static_cast<int32_t>(text.size())), 6);
 }
 
+// A variation selector, of one unit or a surrogate pair, belongs to the
+// character before it, a pair or a single unit, and never starts a line.
+TEST_F(LineBreakTest, VariationSelectorsStayWithTheCharacterTheyChoose) {
+    const std::u16string text = u"葛󠄀飾︀区𠮟󠄁x";
+    EXPECT_EQ(splitW(tc, text, 0, a, 0, 0), (std::vector<int32_t>{3, 2, 1, 4, 1}));
+    EXPECT_EQ(countClusters(0, text.c_str(), static_cast<int32_t>(text.size())), 5);
+    char16_t reversed[REVERSE_LIMIT + 1];
+    reverseCharsW(reversed, u"葛󠄀飾", 4, 0);
+    EXPECT_EQ(std::u16string(reversed), u"飾葛󠄀");
+}
+
 // A CR without LF is one break in clusters, but takes the unit after it
 // with it in version-1 values, as the multibyte family does.
 TEST_F(LineBreakTest, LoneCarriageReturnByFamily) {

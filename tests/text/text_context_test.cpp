@@ -2,6 +2,7 @@
 // free text is laid out from.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -106,6 +107,29 @@ TEST(FreeText, ArgumentChecks) {
         r.wordWrap = c.wordWrap;
         EXPECT_EQ(checkFreeTextArguments(r), c.result)
             << c.alignment << ' ' << c.direction << ' ' << c.lineMode << ' ' << c.kinsoku << ' ' << c.wordWrap;
+    }
+}
+
+// Pitches are points from -128 to 127, as the record's biased byte holds
+// them; any other is refused rather than wrapped.
+TEST(FreeText, PitchesOutsideTheByteAreRefused) {
+    const struct {
+        int32_t charPitch, linePitch, result;
+    } cases[] = {
+        {127, 127, 0}, {-128, -128, 0}, {128, 0, -2}, {0, 128, -2},  {200, 0, -2},       {0, 200, -2},
+        {-129, 0, -2}, {0, -129, -2},   {256, 0, -2}, {0, -256, -2}, {INT32_MAX, 0, -2}, {0, INT32_MIN, -2},
+    };
+    for (const auto &c : cases) {
+        FreeTextRequest r;
+        r.charPitch = c.charPitch;
+        r.linePitch = c.linePitch;
+        EXPECT_EQ(checkFreeTextArguments(r), c.result) << c.charPitch << ' ' << c.linePitch;
+        TextAttributes2 record{};
+        EXPECT_EQ(buildFreeTextRecord(r, FreeTextFont{100, 100, 0, 0, 0}, record), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(pitchPoints(record.base.charPitch), c.charPitch);
+            EXPECT_EQ(pitchPoints(record.base.linePitch), c.linePitch);
+        }
     }
 }
 

@@ -248,8 +248,8 @@ def damaged(s, read):
             ("d_info_header.bmp", rgb[:30], -4),
             ("d_colour_table.bmp", p8[:54 + 500], -4),
             ("d_offset_outside.bmp", rgb[:10] + struct.pack("<I", len(rgb) + 10) + rgb[14:], -11),
-            ("d_bits7.bmp", bytes(bits7), -7),
-            ("d_rle_as_24_bits.bmp", bytes(rle_as_24), -7),
+            ("d_bits7.bmp", bytes(bits7), -4),
+            ("d_rle_as_24_bits.bmp", bytes(rle_as_24), -4),
     ):
         open(s.path(name), "wb").write(data)
         try:

@@ -41,18 +41,22 @@ void clearPages(JobContext &job) {
     job.collectionData = nullptr;
 }
 
+// A page is begun only where its data can go. The data lives in a scratch
+// file in the output's folder, which nobody else can name, open or swap: the
+// first page makes it, a later one finds that folder still taking files.
+bool pageDataHasRoom(JobContext &job) {
+    win::HANDLE scratch = win::CreateScratchFileA(job.outputName);
+    if (scratch == win::INVALID_HANDLE_VALUE) return false;
+    if (job.collectionData) win::CloseHandle(scratch);
+    else job.collectionData = scratch;
+    return true;
+}
+
 // The page metafile's bytes written at the end of the page data, where the
-// table says the data ends. The data lives in a scratch file beside the
-// output, which nobody else can name, open or swap.
+// table says the data ends; later pages go where the last one ended, over
+// anything a failed write left behind.
 bool appendPageData(JobContext &job, const std::vector<uint8_t> &bytes) {
-    if (!job.collectionData) {
-        win::HANDLE data = win::CreateScratchFileA(job.outputName);
-        if (data == win::INVALID_HANDLE_VALUE) return false;
-        job.collectionData = data;
-    }
-    // Later pages go where the last one ended, over anything a failed write
-    // left behind.
-    return seekTo(job.collectionData, job.collectionDataSize) &&
+    return job.collectionData && seekTo(job.collectionData, job.collectionDataSize) &&
            writeAll(job.collectionData, bytes.data(), bytes.size());
 }
 
@@ -171,7 +175,7 @@ void beginCollectionDocument(int32_t handle) {
 // foresee or replace.
 win::HDC beginCollectionPage(int32_t handle) {
     JobContext *job = liveJob(handle);
-    if (!job) return nullptr;
+    if (!job || !pageDataHasRoom(*job)) return nullptr;
     const win::RECT frame{0, 0, job->collectionPageWidth, job->collectionPageHeight};
     return win::CreateEnhMetaFileA(job->referenceDc, nullptr, &frame, nullptr);
 }

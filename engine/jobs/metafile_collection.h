@@ -16,14 +16,15 @@
 int32_t startCollection(int32_t handle, int32_t pageWidth, int32_t pageHeight, const char *name);
 // A document begins: a collection ended or given up before starts afresh.
 void beginCollectionDocument(int32_t handle);
-// The metafile DC of a new page, recorded in memory, or null.
+// The metafile DC of a new page, recorded in memory, or null (also when the
+// output's folder takes no scratch file for the page data: it is gone).
 win::HDC beginCollectionPage(int32_t handle);
 // Closes the page's metafile, gives the output back to the reference
 // printer and appends the page: 0, or -96 when the page could not be added
 // (it is then left out of the table, whose offsets stay true).
 int32_t endCollectionPage(int32_t handle);
 // 1 when the closed page's metafile was appended to the page data (a
-// scratch file only the job reaches, made with the first page), else 0.
+// scratch file only the job reaches, made as the first page begins), else 0.
 int32_t appendCollectionPage(int32_t handle, win::HENHMETAFILE page);
 // Writes the collection file, which takes its name only once whole: 1 when
 // it was written, else 0 (the earlier file stays).

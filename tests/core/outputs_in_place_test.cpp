@@ -186,13 +186,7 @@ protected:
     std::string captureFolder;
 };
 
-// Whether the file system of `folder` makes files without a name.
-bool makesUnnamedFiles(const std::string &folder) {
-    const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
-}
+using kbtest::makesUnnamedFiles;
 
 // Runs body in a child process that may be stopped by a signal; its exit
 // status, 255 when it did not exit (killed, hung past `seconds`).
@@ -611,9 +605,11 @@ TEST_F(CapturedOutput, CaptureNamesCannotBeUsedUpByOthers) {
 
 class SharedCollection : public SharedFolder {
 protected:
-    // A collection of `pages` pages, each marked `mark`, written to `out`:
-    // 0, or the first code a step gave.
-    int32_t writeCollection(const std::string &out, int pages, const std::string &mark) {
+    // A collection of `pages` pages, each marked `mark`, written to `out`
+    // (`beforeTheEnd` runs after the last page): 0, or the first code a step
+    // gave.
+    int32_t writeCollection(const std::string &out, int pages, const std::string &mark,
+                            const std::function<void()> &beforeTheEnd = [] {}) {
         const int32_t h =
             kbCreate(KB_KIND_COLLECTION, 0, asApi(printerDc), asApi(screenDc), 5000, 5000, out.c_str());
         if (h <= 0) return KB_ERR_FAILED;
@@ -623,25 +619,44 @@ protected:
             for (int line = 0; rc == 0 && line < 20; ++line) rc = drawPage(h, text.c_str());
             if (rc == 0) rc = kbEndPage(h);
         }
+        beforeTheEnd();
         if (rc == 0) rc = kbEndDoc(h);
         else kbAbortDoc(h);
         const int32_t closed = kbClose(h);
         return rc != 0 ? rc : closed;
     }
 
-    // The other user's process, which renames a file of his over every name
-    // that appears in the shared folder (`spare` aside) until it is stopped.
+    // The other user's process, which renames a file of his over every file
+    // that appears in the shared folder (`spare` aside), once each, until it
+    // is stopped. His files are all alike, so that copies of them are too.
     pid_t startSwapping(const std::string &spare) const {
+        int ready[2];
+        if (pipe(ready) != 0) return -1;
         const pid_t pid = fork();
-        if (pid != 0) return pid;
+        if (pid != 0) {
+            // Back once the other user watches the folder.
+            close(ready[1]);
+            char byte = 0;
+            if (pid < 0 || read(ready[0], &byte, 1) != 1) ADD_FAILURE() << "the other user did not start";
+            close(ready[0]);
+            return pid;
+        }
+        close(ready[0]);
         if (uid != geteuid() && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(250);
         alarm(120);
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(251);
+        close(ready[1]);
+        std::set<ino_t> his;
         for (unsigned n = 0;; ++n) {
             for (const std::string &name : namesIn(shared)) {
-                if (name == spare || name.rfind("his-", 0) == 0) continue;
-                const std::string his = shared + "/his-" + std::to_string(n);
-                std::ofstream(his) << "a page of someone else's, as long as he likes";
-                rename(his.c_str(), (shared + "/" + name).c_str());
+                const std::string file = shared + "/" + name;
+                struct stat st {};
+                if (name == spare || lstat(file.c_str(), &st) != 0 || his.count(st.st_ino)) continue;
+                const std::string own = shared + "/his-" + std::to_string(n);
+                std::ofstream(own) << "a page of someone else's";
+                if (lstat(own.c_str(), &st) == 0) his.insert(st.st_ino);
+                rename(own.c_str(), file.c_str());
             }
         }
     }
@@ -654,19 +669,15 @@ protected:
     static constexpr int PAGES = 5;
 };
 
-TEST_F(SharedCollection, PagesSwappedByAnotherUserGiveTheJobsOwnPagesOrItsCode) {
+TEST_F(SharedCollection, PagesSwappedByAnotherUserStayTheJobsOwn) {
     const std::string own = path("own.cmf");
     ASSERT_EQ(writeCollection(own, PAGES, "OWN"), 0);
     const std::string out = shared + "/out.cmf";
+    // Swapped while the pages are recorded: none of them has a file of a
+    // name anybody can swap.
     const pid_t swapper = startSwapping("out.cmf");
-    const int32_t rc = writeCollection(out, PAGES, "OWN");
-    stop(swapper);
-    if (rc == 0) {
-        EXPECT_EQ(kbtest::readAll(out), kbtest::readAll(own)) << "the collection holds the job's own pages";
-    } else {
-        EXPECT_TRUE(rc == KB_ERR_COLLECTION_PAGE || rc == KB_ERR_END_DOC) << rc;
-        EXPECT_FALSE(std::filesystem::exists(out)) << "nothing of the other user's reaches the output";
-    }
+    EXPECT_EQ(writeCollection(out, PAGES, "OWN", [&] { stop(swapper); }), 0);
+    EXPECT_EQ(kbtest::readAll(out), kbtest::readAll(own)) << "the collection holds the job's own pages";
 }
 
 TEST_F(SharedCollection, NamesMadeBeforehandInAStickyFolderDoNotStopTheDocument) {

@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/small_tmpfs.h"
+
 using namespace win;
 
 namespace {
@@ -537,13 +539,7 @@ bool writeAll(HANDLE f, const std::string &text) {
     return WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) && done == text.size();
 }
 
-// Whether the file system of `folder` makes files without a name.
-bool makesUnnamedFiles(const std::string &folder) {
-    const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
-}
+using kbtest::makesUnnamedFiles;
 
 constexpr int NO_PRIVATE_MOUNTS = 254;
 

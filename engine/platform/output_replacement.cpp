@@ -99,6 +99,15 @@ template <class Attempt> std::string underRandomName(const std::string &target, 
     return {};
 }
 
+// A new file under a random name beside `target`, created exclusively into
+// `fd`; the name, or empty with errno set.
+std::string createBeside(const std::string &target, mode_t mode, int &fd) {
+    return underRandomName(target, [&](const std::string &name) {
+        fd = openRetry(name.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
+        return fd >= 0;
+    });
+}
+
 std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // A file without a name in `folder`; `linkable` asks that it can be given
@@ -183,14 +192,30 @@ bool putInPlace(OutputReplacement &r) {
     return ::rename(r.temp.c_str(), r.target.c_str()) == 0;
 }
 
+// A name a file can have: not empty, not a folder's.
+bool fileName(const std::string &name) {
+    if (!name.empty() && name.back() != '/') return true;
+    errno = name.empty() ? ENOENT : EACCES;
+    return false;
+}
+
+// The new file opened, or `out` emptied with errno kept.
+bool opened(OutputReplacement &out) {
+    if (out.fd >= 0) {
+        out.pending = true;
+        return true;
+    }
+    const int error = errno;
+    out = OutputReplacement{};
+    errno = error;
+    return false;
+}
+
 } // namespace
 
 bool openReplacement(const std::string &target, OutputReplacement &out) {
     out = OutputReplacement{};
-    if (target.empty() || target.back() == '/') {
-        errno = target.empty() ? ENOENT : EACCES;
-        return false;
-    }
+    if (!fileName(target)) return false;
     bool exists = false;
     if (!targetAccepted(target, exists)) return false;
     // The names are held before the file exists, so nothing is left behind
@@ -200,28 +225,13 @@ bool openReplacement(const std::string &target, OutputReplacement &out) {
     // one's mode.
     const mode_t mode = exists ? 0600 : 0666;
     out.fd = openUnnamed(folderOf(target), mode, true);
-    if (out.fd < 0) {
-        out.temp = underRandomName(target, [&](const std::string &name) {
-            out.fd = openRetry(name.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
-            return out.fd >= 0;
-        });
-    }
-    if (out.fd < 0) {
-        const int error = errno;
-        out = OutputReplacement{};
-        errno = error;
-        return false;
-    }
-    out.pending = true;
-    return true;
+    if (out.fd < 0) out.temp = createBeside(target, mode, out.fd);
+    return opened(out);
 }
 
 bool openPrivateFile(const std::string &name, OutputReplacement &out) {
     out = OutputReplacement{};
-    if (name.empty() || name.back() == '/') {
-        errno = name.empty() ? ENOENT : EACCES;
-        return false;
-    }
+    if (!fileName(name)) return false;
     out.target = name;
     out.privateFile = true;
     out.fd = openUnnamed(folderOf(name), 0600, false);
@@ -229,14 +239,7 @@ bool openPrivateFile(const std::string &name, OutputReplacement &out) {
         out.temp = name;
         out.fd = openRetry(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     }
-    if (out.fd < 0) {
-        const int error = errno;
-        out = OutputReplacement{};
-        errno = error;
-        return false;
-    }
-    out.pending = true;
-    return true;
+    return opened(out);
 }
 
 bool commitReplacement(OutputReplacement &r) {
@@ -271,10 +274,7 @@ void discardReplacement(OutputReplacement &r) {
 int openScratchFile(const std::string &besideName) {
     int fd = openUnnamed(folderOf(besideName), 0600, false);
     if (fd >= 0) return fd;
-    const std::string name = underRandomName(besideName, [&](const std::string &n) {
-        fd = openRetry(n.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-        return fd >= 0;
-    });
+    const std::string name = createBeside(besideName, 0600, fd);
     if (name.empty()) return -1;
     if (sameFile(fd, name)) ::unlink(name.c_str());
     return fd;

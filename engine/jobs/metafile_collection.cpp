@@ -203,7 +203,8 @@ int32_t appendCollectionPage(int32_t handle, win::HENHMETAFILE page) {
     const int64_t size = static_cast<int64_t>(bytes.size());
     // The entry is made only for a page whose bytes are in the data, at the
     // offset the entry gives.
-    bool added = size > 0 && job->collectionDataSize + size <= int64_t{UINT32_MAX} && appendPageData(*job, bytes);
+    bool added = size > 0 && job->collectionDataSize + size <= int64_t{UINT32_MAX} &&
+                 appendPageData(*job, bytes);
     if (added) {
         try {
             job->collectionPages.push_back(CollectionPageEntry{static_cast<uint32_t>(job->collectionDataSize),

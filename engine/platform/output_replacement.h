@@ -15,9 +15,9 @@
 namespace win {
 
 struct OutputReplacement {
-    std::string target; // the output's name, Linux form
-    std::string temp;   // the new file's own name; empty while it has none
-    int fd = -1;        // open for reading and writing; the caller closes it
+    std::string target;       // the output's name, Linux form
+    std::string temp;         // the new file's own name; empty while it has none
+    int fd = -1;              // open for reading and writing; the caller closes it
     bool pending = false;     // opened, neither committed nor discarded
     bool privateFile = false; // a private file at a new name (openPrivateFile)
 };

@@ -466,7 +466,8 @@ TEST_F(OutputsAsAsked, JapaneseFileNamesReachTheFileSystemInUtf8InBothStringMode
     // The capture file goes to the Japanese folder, named only where the
     // file system makes no files without a name.
     ASSERT_EQ(kbStartDoc(cap, "doc", nullptr), 0);
-    EXPECT_EQ(filesStartingWith(path(FORM_UTF8), "KBP").size(), kbtest::makesUnnamedFiles(path(FORM_UTF8)) ? 0u : 1u)
+    EXPECT_EQ(filesStartingWith(path(FORM_UTF8), "KBP").size(),
+              kbtest::makesUnnamedFiles(path(FORM_UTF8)) ? 0u : 1u)
         << "capture file in a Japanese folder";
     ASSERT_EQ(kbEndPage(cap), 0);
     ASSERT_EQ(kbEndDoc(cap), 0);

@@ -340,7 +340,10 @@ TEST_F(OutputsInPlace, AProcessKilledWhileWritingALongPdfLeavesTheEarlierFile) {
         return kbClose(h) == 0 ? 0 : 4;
     };
     // Killed in the middle of writing the new file.
-    ASSERT_TRUE(kbtest::killAtWrite(std::filesystem::canonical(dir).string(), 10, writeLongPdf));
+    const kbtest::KillAtWrite killed =
+        kbtest::killAtWrite(std::filesystem::canonical(dir).string(), 10, writeLongPdf);
+    if (killed == kbtest::KillAtWrite::NO_TRACING) GTEST_SKIP() << "no child can be traced here";
+    ASSERT_EQ(killed, kbtest::KillAtWrite::KILLED);
     EXPECT_EQ(kbtest::readAll(out), earlier) << "the name keeps the earlier file";
     if (makesUnnamedFiles(dir.string())) {
         EXPECT_EQ(namesIn(dir.string()), std::set<std::string>{"long.pdf"}) << "the cut file had no name";
@@ -376,11 +379,12 @@ TEST_F(OutputsInPlace, EveryOutputKilledMidWriteLeavesTheNameWholeAndNothingBesi
                 kbtest::writeFileBytes(out, earlier);
                 // The first write, the second and the third: into the new
                 // file, or a collection's page data and then its file.
-                const bool killed = kbtest::killAtWrite(folder, kill + 1, [&] {
+                const kbtest::KillAtWrite killed = kbtest::killAtWrite(folder, kill + 1, [&] {
                     for (;;) runJob(c.kind, out);
                     return 0;
                 });
-                if (!killed) fail(c, "never seen writing");
+                if (killed == kbtest::KillAtWrite::NO_TRACING) return kbtest::NO_SMALL_TMPFS;
+                if (killed != kbtest::KillAtWrite::KILLED) fail(c, "never seen writing");
                 const std::vector<uint8_t> now = kbtest::readAll(out);
                 const bool asBefore = now == earlier;
                 const bool wholeNew = c.kind == Kind::KeptRecording ? now == kbtest::readAll(whole)
@@ -393,7 +397,7 @@ TEST_F(OutputsInPlace, EveryOutputKilledMidWriteLeavesTheNameWholeAndNothingBesi
         }
         return failures;
     });
-    if (verdict == kbtest::NO_SMALL_TMPFS) GTEST_SKIP() << "no tmpfs can be mounted here";
+    if (verdict == kbtest::NO_SMALL_TMPFS) GTEST_SKIP() << "no tmpfs can be mounted, or no child traced, here";
     EXPECT_EQ(verdict, 0) << "cases that failed (listed on standard error)";
 }
 
@@ -451,7 +455,8 @@ TEST_F(OutputsInPlace, AReplacedFileKeepsItsModeAndGroupANewOneTheUmasks) {
                 if (!(runJob(c.kind, out) == Steps{})) fail(c, "the replacement not written");
                 struct stat st {};
                 stat(out.c_str(), &st);
-                if ((st.st_mode & 07777) != mode) fail(c, "replaced file mode " + std::to_string(st.st_mode & 07777));
+                if ((st.st_mode & 07777) != mode)
+                    fail(c, "replaced file mode " + std::to_string(st.st_mode & 07777));
                 if (regroup && st.st_gid != otherGroup) fail(c, "group " + std::to_string(st.st_gid));
             }
             unlink(out.c_str());
@@ -608,8 +613,9 @@ protected:
     // A collection of `pages` pages, each marked `mark`, written to `out`
     // (`beforeTheEnd` runs after the last page): 0, or the first code a step
     // gave.
-    int32_t writeCollection(const std::string &out, int pages, const std::string &mark,
-                            const std::function<void()> &beforeTheEnd = [] {}) {
+    int32_t writeCollection(
+        const std::string &out, int pages, const std::string &mark,
+        const std::function<void()> &beforeTheEnd = [] {}) {
         const int32_t h =
             kbCreate(KB_KIND_COLLECTION, 0, asApi(printerDc), asApi(screenDc), 5000, 5000, out.c_str());
         if (h <= 0) return KB_ERR_FAILED;
@@ -642,7 +648,8 @@ protected:
             return pid;
         }
         close(ready[0]);
-        if (uid != geteuid() && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(250);
+        if (uid != geteuid() && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+            _exit(250);
         alarm(120);
         const char byte = 1;
         if (write(ready[1], &byte, 1) != 1) _exit(251);
@@ -752,13 +759,15 @@ TEST_F(OutputsInPlace, ASettingsFileKilledMidWriteKeepsTheEarlierFile) {
     // Killed writing the first file, and writing over a whole one.
     for (const int write : {1, 2}) {
         ASSERT_TRUE(kbtest::writeFileBytes(file, earlier));
-        ASSERT_TRUE(kbtest::killAtWrite(folder, write, [&] {
+        const kbtest::KillAtWrite killed = kbtest::killAtWrite(folder, write, [&] {
             for (;;) kbMakeDevFile(win::VIRTUAL_PRINTER_NAME, file.c_str());
             return 0;
-        }));
+        });
+        if (killed == kbtest::KillAtWrite::NO_TRACING) GTEST_SKIP() << "no child can be traced here";
+        ASSERT_EQ(killed, kbtest::KillAtWrite::KILLED);
         const std::vector<uint8_t> now = kbtest::readAll(file);
-        EXPECT_EQ(now, write == 1 ? earlier : wholeBytes) << "killed at write " << write << ": " << now.size()
-                                                         << " bytes";
+        EXPECT_EQ(now, write == 1 ? earlier : wholeBytes)
+            << "killed at write " << write << ": " << now.size() << " bytes";
         if (makesUnnamedFiles(folder)) {
             EXPECT_EQ(namesIn(folder), std::set<std::string>{"printer.dev"}) << "killed at write " << write;
         }

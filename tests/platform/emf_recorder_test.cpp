@@ -603,7 +603,8 @@ TEST(EmfRecorder, TheFileTakesItsNameOnlyWhenTheMetafileIsWhole) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     auto names = [&] {
         std::vector<std::string> all;
-        for (const auto &e : std::filesystem::directory_iterator(scratch.dir)) all.push_back(e.path().filename());
+        for (const auto &e : std::filesystem::directory_iterator(scratch.dir))
+            all.push_back(e.path().filename());
         std::sort(all.begin(), all.end());
         return all;
     };

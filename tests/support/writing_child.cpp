@@ -13,6 +13,8 @@ namespace kbtest {
 namespace {
 
 constexpr int SYSCALL_STOP = SIGTRAP | 0x80;
+// Exit status of a child that could not ask to be traced.
+constexpr int NOT_TRACED = 255;
 
 // The descriptor a system call writes to, or -1 when it writes to none.
 long writtenDescriptor(const __ptrace_syscall_info &call) {
@@ -50,24 +52,28 @@ bool entersWriteIn(pid_t pid, const std::string &folder) {
 
 } // namespace
 
-bool killAtWrite(const std::string &folder, int nth, const std::function<int()> &work,
-                 std::chrono::milliseconds limit) {
+KillAtWrite killAtWrite(const std::string &folder, int nth, const std::function<int()> &work,
+                        std::chrono::milliseconds limit) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(255);
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(NOT_TRACED);
         ::raise(SIGSTOP);
         ::_exit(work());
     }
-    if (pid < 0) return false;
+    if (pid < 0) return KillAtWrite::NOT_REACHED;
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return false;
+    if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
+        const bool untraced = WIFEXITED(status) && WEXITSTATUS(status) == NOT_TRACED;
+        return untraced ? KillAtWrite::NO_TRACING : KillAtWrite::NOT_REACHED;
+    }
     ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     int seen = 0;
     int signal = 0;
     for (;;) {
         if (::ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0) break;
-        if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return false; // it ended
+        if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
+            return KillAtWrite::NOT_REACHED; // it ended
         signal = 0;
         if (WSTOPSIG(status) != SYSCALL_STOP) {
             signal = WSTOPSIG(status); // handed on
@@ -76,13 +82,13 @@ bool killAtWrite(const std::string &folder, int nth, const std::function<int()> 
         if (entersWriteIn(pid, folder) && ++seen == nth) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
-            return true;
+            return KillAtWrite::KILLED;
         }
         if (std::chrono::steady_clock::now() > deadline) break;
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
-    return false;
+    return KillAtWrite::NOT_REACHED;
 }
 
 } // namespace kbtest

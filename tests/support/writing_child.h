@@ -9,13 +9,17 @@
 
 namespace kbtest {
 
+enum class KillAtWrite {
+    KILLED,      // killed entering that write
+    NOT_REACHED, // it ended by itself, or did not get that far in time
+    NO_TRACING,  // this system lets no process trace its child
+};
+
 // Runs `work` in a child, which should go on writing into `folder` (spelt
 // as the kernel spells it: no links in it) until it is killed, and kills it
 // with SIGKILL as it enters its `nth` write there (from 1), before that
-// write has written anything. True when it was killed so; false when it
-// ended by itself, could not be traced or did not get that far within
-// `limit`.
-bool killAtWrite(const std::string &folder, int nth, const std::function<int()> &work,
-                 std::chrono::milliseconds limit = std::chrono::seconds(120));
+// write has written anything.
+KillAtWrite killAtWrite(const std::string &folder, int nth, const std::function<int()> &work,
+                        std::chrono::milliseconds limit = std::chrono::seconds(120));
 
 } // namespace kbtest

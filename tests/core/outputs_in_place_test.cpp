@@ -5,6 +5,8 @@
 #include "core_fixture.h"
 
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -29,7 +31,7 @@ namespace {
 const std::string MINCHO_932 = "\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9";
 constexpr size_t SMALL_DISK = size_t{2} << 20;
 
-enum class Kind { Pdf, Tiff, Bmp, Png, Jpeg, Collection, KeptRecording, Captured, PrintToFile };
+enum class Kind { Pdf, Tiff, Bmp, Png, Jpeg, Collection, KeptRecording, Captured, PrintToFile, Settings };
 
 // What each step of a job reported.
 struct Steps {
@@ -60,6 +62,8 @@ const OutputCase OUTPUTS[] = {
     {Kind::KeptRecording, "out.rec", {0, 0, 0, -44}},
     {Kind::Captured, "captured.pdf", {0, 0, -44, 0}},
     {Kind::PrintToFile, "printed.pdf", {0, 0, -15, 0}},
+    // kbMakeDevFile's result (1 turned into 0) in place of kbStartDoc's.
+    {Kind::Settings, "printer.dev", {KB_ERR_FILE_WRITE, 0, 0, 0}},
 };
 
 // What a job reports when the output's name is refused before anything is
@@ -67,6 +71,7 @@ const OutputCase OUTPUTS[] = {
 Steps refusedAtTheName(const OutputCase &c) {
     // A printer's file is refused as its document starts.
     if (c.kind == Kind::PrintToFile) return {-14, 0, 0, 0};
+    if (c.kind == Kind::Settings) return {KB_ERR_FILE_NOT_CREATED, 0, 0, 0};
     if (c.kind == Kind::Collection) return {0, 0, -15, 0};
     return c.full;
 }
@@ -114,6 +119,7 @@ protected:
             return h;
         }
         case Kind::PrintToFile: return kbCreate(KB_KIND_PRINTER, 0, asApi(printerDc), 0, 0, 0, nullptr);
+        case Kind::Settings: return 0;
         }
         return 0;
     }
@@ -129,6 +135,11 @@ protected:
     // goes to `handedOver`.
     Steps runJob(Kind kind, const std::string &out, std::vector<uint8_t> *handedOver = nullptr) {
         Steps s;
+        if (kind == Kind::Settings) {
+            const int32_t made = kbMakeDevFile(win::VIRTUAL_PRINTER_NAME, out.c_str());
+            s.startDoc = made == 1 ? 0 : made;
+            return s;
+        }
         const int32_t h = openJob(kind, out);
         if (h <= 0) {
             s.startDoc = -1000;
@@ -177,6 +188,16 @@ protected:
                    bytes.size() == cmf::HEAD_SIZE + cmf::ENTRY_SIZE + pageSize;
         }
         case Kind::KeptRecording: return !handedOver.empty();
+        case Kind::Settings: {
+            // The printer's settings block, as long as its sizes say.
+            const size_t sizes = offsetof(win::DEVMODEA, dmSize);
+            if (bytes.size() < sizes + 4) return false;
+            const size_t size = (bytes[sizes] | bytes[sizes + 1] << 8) +
+                                (bytes[sizes + 2] | bytes[sizes + 3] << 8);
+            const std::string device(reinterpret_cast<const char *>(bytes.data()),
+                                     strnlen(reinterpret_cast<const char *>(bytes.data()), win::CCHDEVICENAME));
+            return bytes.size() == size && device == win::VIRTUAL_PRINTER_NAME;
+        }
         }
         return false;
     }
@@ -387,8 +408,9 @@ TEST_F(OutputsInPlace, EveryOutputKilledMidWriteLeavesTheNameWholeAndNothingBesi
                 if (killed != kbtest::KillAtWrite::KILLED) fail(c, "never seen writing");
                 const std::vector<uint8_t> now = kbtest::readAll(out);
                 const bool asBefore = now == earlier;
-                const bool wholeNew = c.kind == Kind::KeptRecording ? now == kbtest::readAll(whole)
-                                                                    : complete(c.kind, out, {});
+                const bool wholeNew = c.kind == Kind::KeptRecording || c.kind == Kind::Settings
+                                          ? now == kbtest::readAll(whole)
+                                          : complete(c.kind, out, {});
                 if (!asBefore && !wholeNew) fail(c, "the name holds a cut file");
                 for (const std::string &name : namesIn(folder))
                     if (name != c.file) fail(c, name + " was left beside the file");

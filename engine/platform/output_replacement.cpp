@@ -221,11 +221,10 @@ bool openReplacement(const std::string &target, OutputReplacement &out) {
     // The names are held before the file exists, so nothing is left behind
     // when memory runs out.
     out.target = target;
-    // Replacing a file, the new one is private until it takes the earlier
-    // one's mode.
-    const mode_t mode = exists ? 0600 : 0666;
-    out.fd = openUnnamed(folderOf(target), mode, true);
-    if (out.fd < 0) out.temp = createBeside(target, mode, out.fd);
+    // A file without a name nobody else reaches takes the umask's mode; one
+    // named beside an earlier file is private until it takes that file's.
+    out.fd = openUnnamed(folderOf(target), 0666, true);
+    if (out.fd < 0) out.temp = createBeside(target, exists ? 0600 : 0666, out.fd);
     return opened(out);
 }
 

@@ -592,6 +592,13 @@ TEST_F(KernelFiles, OutputFilesTakeTheirNameOnlyWhenCommitted) {
     EXPECT_TRUE(CommitOutputFile(f));
     EXPECT_EQ(read(path("new.bin")), "new");
     EXPECT_EQ(modeOf(path("new.bin")) & 07777, 0644u);
+
+    // An earlier file gone before the commit: the name is new.
+    f = CreateOutputFileA(out.c_str());
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(unlink(out.c_str()), 0);
+    EXPECT_TRUE(CommitOutputFile(f));
+    EXPECT_EQ(modeOf(out) & 07777, 0644u);
     umask(mask);
 }
 

@@ -321,10 +321,14 @@ KB_API int32_t kbGetOpenError(void);
    then give -32 and drawing calls the page start's -32, until a start
    succeeds. A captured printer job's earlier capture file is deleted when
    its next document starts. Every output file (PDF, page images, TIFF,
-   collection, kept recording, a printer's file, a captured job's output)
-   is written to a new file beside its name (".<name>.<random>.tmp") and
-   renamed onto the name only once it is complete and flushed to disk, with
-   mode 0666 less the umask; a symbolic link at the name is replaced by the
+   collection, kept recording, a printer's file, a captured job's output,
+   kbMakeDevFile's settings file) is written to a new file in its name's
+   folder, without a name where the file system allows (a job killed
+   mid-write then leaves nothing behind), else beside its name
+   (".<name>.<random>.tmp"), and put onto the name only once it is complete
+   and flushed to disk. It keeps the permission bits of the file it
+   replaces (and its group where the caller may give it); a new name gets
+   mode 0666 less the umask. A symbolic link at the name is replaced by the
    file, never written through. Page images and files that cannot be
    written whole are reported (kbEndPage -2 for BMP, -15 for JPEG and PNG;
    kbEndDoc -15 for TIFF and collections, -44 for a captured job's output;
@@ -332,8 +336,10 @@ KB_API int32_t kbGetOpenError(void);
    or kbEndDoc -15), the new file is removed and the file of that name
    keeps what it had. A name that is a folder, a device, a FIFO or a
    socket, or a symbolic link to one or to nothing, or a file the caller may
-   not write (a read-only file), is refused the same way (a printer's file
-   at kbStartDoc, -14), without being opened.
+   not write (a read-only file), or a file or link of another user's in a
+   folder with the sticky bit that others may write (such as /tmp; unless
+   that user owns the folder), is refused the same way (a printer's file at
+   kbStartDoc, -14), without being opened.
    kbEndDoc gives -15 for a PDF document the writer could not finish.
    kbClose of a PDF job whose document is still open ends its open page
    and finishes it, as kbEndPage and kbEndDoc do, before writing the file;
@@ -359,9 +365,10 @@ KB_API int32_t kbEndPage(int32_t handle);
    of memory: the TIFF is neither handed out nor written);
    KB_ERR_FILE_WRITE (a captured printer job's file could not be copied to
    its output name); KB_ERR_COLLECTION_PAGE; KB_ERR_RECORDING. A captured
-   job's capture file (KBPRN, 16 random hex digits, ".TMP", mode 0600, in
-   KB_STRING_CAPTURE_FOLDER or the temporary folder) is read through the
-   file the printer wrote, whatever is renamed in that folder meanwhile. */
+   job's capture file, in KB_STRING_CAPTURE_FOLDER or the temporary folder,
+   has no name where the file system allows; elsewhere it is named KBPRN, 16
+   random hex digits and ".TMP", mode 0600. It is read through the file the
+   printer wrote, whatever is renamed in that folder meanwhile. */
 KB_API int32_t kbEndDoc(int32_t handle);
 /* Abandons the document: nothing of it is printed or written. 0;
    KB_ERR_BAD_HANDLE; KB_ERR_NO_DOCUMENT; KB_ERR_ABORT_DOC; KB_ERR_RECORDING
@@ -1425,7 +1432,10 @@ KB_API int32_t kbGetPrinterDevMode(const char *name, int32_t size, char *buffer)
    GTK print dialog; without one the printer's defaults are taken as if OK
    was pressed) and saves the result as a printer-settings file, replacing
    any file of that name. When the file exists and has the size of the
-   printer's settings, the dialog starts from it. 1 saved;
+   printer's settings, the dialog starts from it. The file is written as
+   every output file is (kbStartDoc): it takes the name only once whole,
+   the earlier file staying as it was when it cannot be; a name refused
+   there gives KB_ERR_FILE_NOT_CREATED. 1 saved;
    KB_ERR_BAD_ARGUMENT for an empty name; KB_ERR_PRINTER_NOT_OPENED;
    KB_ERR_PRINTER_DATA; KB_ERR_SETTINGS_DIALOG (cancelled or failed);
    KB_ERR_FILE_NOT_CREATED; KB_ERR_FILE_WRITE (written short);
@@ -1687,10 +1697,12 @@ KB_API int32_t kbDrawImageData(int32_t handle, int32_t x1, int32_t y1, int32_t x
    or a window DC, pageWidth and pageHeight above 0 (0.01 mm: the picture's
    extent) and outputName (open error -2 without one, or when outputName plus
    KB_CMF_TEMP_SUFFIX_LENGTH is longer than 260 bytes). While the document
-   runs, files named outputName with ".$ctmp1$", ".$ctmp2$" and ".$ctmp3$"
-   appended hold the page being recorded and the pages so far; they are made
-   afresh (never written through an existing file or link of that name) and
-   removed by kbEndDoc, kbAbortDoc and kbClose. kbEndPage returns
+   runs, the page being recorded is kept in memory and the pages so far in a
+   private scratch file in outputName's folder that only the job reaches
+   (without a name where the file system allows, else under a random name
+   removed as soon as it is made); kbEndDoc, kbAbortDoc and kbClose let it
+   go. The collection file is written as every output file is (kbStartDoc):
+   one whole collection or the earlier file is at the name. kbEndPage returns
    KB_ERR_COLLECTION_PAGE when the page could not be added (the file then
    holds the other pages); kbEndDoc ends an open page itself and returns
    KB_ERR_END_DOC when the collection file could not be written, else

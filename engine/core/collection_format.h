@@ -34,11 +34,8 @@ constexpr size_t ENTRY_OFFSET_AT = 0;
 constexpr size_t ENTRY_SIZE_AT = 4;
 constexpr size_t ENTRY_BYTES_AT = 8;
 
-// Temporary files, named after the output file: the page being recorded,
-// the page data, and a page read back.
-constexpr const char *PAGE_SUFFIX = ".$ctmp1$";
-constexpr const char *DATA_SUFFIX = ".$ctmp2$";
-constexpr const char *COPY_SUFFIX = ".$ctmp3$";
+// Bytes a collection's output name leaves free of the 260 a name may have
+// (KB_CMF_TEMP_SUFFIX_LENGTH).
 constexpr size_t SUFFIX_LENGTH = 8;
 
 // kbPrintCMF's list of files.

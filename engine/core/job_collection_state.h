@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/collection_format.h"
+#include "platform/win_types.h"
 
 struct JobCollectionState {
     int32_t collectionPageWidth = 0; // 0.01 mm
@@ -13,6 +14,9 @@ struct JobCollectionState {
     int64_t collectionDataSize = 0; // bytes of page data so far
     int32_t collectionPageCount = 0;
     std::vector<CollectionPageEntry> collectionPages;
+    // The page data so far, in a scratch file only this handle reaches; null
+    // before the first page.
+    win::HANDLE collectionData = nullptr;
     CollectionHeader collectionHeader; // the printer-settings text, set when the collection starts
     int32_t collectionPageLost = 0;    // a page of this document could not be added
 };

@@ -49,8 +49,9 @@ std::string randomName(const std::string &folder) {
     return name + CAPTURE_FILE_SUFFIX;
 }
 
-// A new file under a name nobody had; the name, or empty with the error.
-std::string createUnusedFile(const std::string &folder, size_t nameLimit) {
+// A name nobody has; the name, or empty with the error. The printer makes
+// the file itself, only where the name is still free.
+std::string unusedName(const std::string &folder, size_t nameLimit) {
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
         const std::string name = randomName(folder);
         if (name.empty()) return {};
@@ -58,14 +59,13 @@ std::string createUnusedFile(const std::string &folder, size_t nameLimit) {
             win::SetLastError(win::ERROR_FILENAME_EXCED_RANGE);
             return {};
         }
-        win::HANDLE f = win::CreateFileA(name.c_str(), win::GENERIC_WRITE, 0, nullptr, win::CREATE_NEW,
-                                         win::FILE_ATTRIBUTE_TEMPORARY, nullptr);
-        if (f != win::INVALID_HANDLE_VALUE) {
-            win::CloseHandle(f);
+        if (win::GetFileAttributesA(name.c_str()) == win::INVALID_FILE_ATTRIBUTES) {
+            if (win::GetLastError() != win::ERROR_FILE_NOT_FOUND) return {};
+            win::SetLastError(win::ERROR_SUCCESS);
             return name;
         }
-        if (win::GetLastError() != win::ERROR_FILE_EXISTS) return {};
     }
+    win::SetLastError(win::ERROR_FILE_EXISTS);
     return {};
 }
 
@@ -80,7 +80,7 @@ bool makeCaptureFile(JobContext &job) {
     if (!captureFolder(job, folder)) return false;
     win::HANDLE mutex = win::CreateMutexA(nullptr, win::FALSE, store::MUTEX_NAME);
     if (mutex) win::WaitForSingleObject(mutex, win::INFINITE);
-    const std::string name = createUnusedFile(folder, sizeof job.captureFileName);
+    const std::string name = unusedName(folder, sizeof job.captureFileName);
     const win::DWORD error = win::GetLastError();
     if (mutex) {
         win::ReleaseMutex(mutex);

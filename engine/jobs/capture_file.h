@@ -7,10 +7,12 @@
 
 #include "core/job_context.h"
 
-// Reserves the capture file of the next document: a new private file (mode
-// 0600) with a random name in the capture folder, or in the temporary
-// folder when none is set, made under the mutex the print service shares.
-// False with the platform's error.
+// Names the capture file of the next document: a random name nobody has in
+// the capture folder, or in the temporary folder when none is set, drawn
+// under the mutex the print service shares. The printer makes the file, as
+// its private output (DI_PRIVATE_OUTPUT): without a name where the file
+// system allows, else at that name with mode 0600. False with the
+// platform's error.
 bool makeCaptureFile(JobContext &job);
 // After EndDoc: takes hold of the file the printer wrote. False when it
 // wrote none.
@@ -24,5 +26,6 @@ int32_t readCapturedDocument(const JobContext &job, uint8_t *buffer);
 // The captured document written to the file `name`, which takes it whole or
 // keeps what it had; 0 or -1.
 int32_t writeCapturedDocument(const JobContext &job, const char *name);
-// Lets go of the captured document and deletes the capture file.
+// Lets go of the captured document and deletes the capture file where it
+// has a name.
 void releaseCaptureFile(JobContext &job);

@@ -19,25 +19,6 @@ namespace {
 
 constexpr int32_t COLLECTION_METAFILE_MODE = 3;
 
-std::string temporaryName(const JobContext &job, const char *suffix) {
-    return std::string(job.outputName) + suffix;
-}
-
-// A file of the collection made afresh: whatever had its name (a file, or a
-// link someone placed there) goes, and the new file is created only where
-// none exists, so nothing is ever written through a name made by others.
-win::HANDLE createFresh(const std::string &name) {
-    win::DeleteFileA(name.c_str());
-    return win::CreateFileA(name.c_str(), win::GENERIC_WRITE, 0, nullptr, win::CREATE_NEW,
-                            win::FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// A file of the collection opened again; a link in its place is refused.
-win::HANDLE openOwn(const std::string &name, win::DWORD access) {
-    return win::CreateFileA(name.c_str(), access, 0, nullptr, win::OPEN_EXISTING,
-                            win::FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-}
-
 bool seekTo(win::HANDLE file, int64_t at) {
     win::LONG high = static_cast<win::LONG>(at >> 32);
     const win::DWORD low =
@@ -50,40 +31,46 @@ bool writeAll(win::HANDLE file, const void *data, size_t size) {
     return win::WriteFile(file, data, static_cast<win::DWORD>(size), &done, nullptr) && done == size;
 }
 
+// The pages so far and their data go.
 void clearPages(JobContext &job) {
     job.collectionPages.clear();
     job.collectionPages.shrink_to_fit();
     job.collectionPageCount = 0;
     job.collectionDataSize = 0;
+    if (job.collectionData) win::CloseHandle(job.collectionData);
+    job.collectionData = nullptr;
 }
 
-void deleteTemporaryFiles(const JobContext &job) {
-    if (!job.outputName[0]) return;
-    for (const char *suffix : {cmf::PAGE_SUFFIX, cmf::DATA_SUFFIX, cmf::COPY_SUFFIX})
-        win::DeleteFileA(temporaryName(job, suffix).c_str());
+// A page is begun only where its data can go. The data lives in a scratch
+// file in the output's folder, which nobody else can name, open or swap: the
+// first page makes it, a later one finds that folder still taking files.
+bool pageDataHasRoom(JobContext &job) {
+    win::HANDLE scratch = win::CreateScratchFileA(job.outputName);
+    if (scratch == win::INVALID_HANDLE_VALUE) return false;
+    if (job.collectionData) win::CloseHandle(scratch);
+    else job.collectionData = scratch;
+    return true;
 }
 
-// The page metafile's bytes (read back from its copy) written at the end of
-// the page data, where the table says the data ends.
-bool appendPageData(const JobContext &job, const std::string &copy, const std::string &data, int32_t size) {
+// The page metafile's bytes written at the end of the page data, where the
+// table says the data ends; later pages go where the last one ended, over
+// anything a failed write left behind.
+bool appendPageData(JobContext &job, const std::vector<uint8_t> &bytes) {
+    return job.collectionData && seekTo(job.collectionData, job.collectionDataSize) &&
+           writeAll(job.collectionData, bytes.data(), bytes.size());
+}
+
+// The closed page's metafile bytes; empty when there are none or no memory.
+std::vector<uint8_t> metafileBytes(win::HENHMETAFILE emf) {
+    const win::UINT size = win::GetEnhMetaFileBits(emf, 0, nullptr);
     std::vector<uint8_t> bytes;
     try {
-        bytes.resize(static_cast<size_t>(size));
+        bytes.resize(size);
     } catch (const std::bad_alloc &) {
-        return false;
+        return {};
     }
-    win::HANDLE in = openOwn(copy, win::GENERIC_READ);
-    if (in == win::INVALID_HANDLE_VALUE) return false;
-    const bool read = readAll(in, bytes.data(), bytes.size());
-    win::CloseHandle(in);
-    if (!read) return false;
-    // The first page of the table starts the data file; later pages go
-    // where the last one ended, over anything a failed write left behind.
-    win::HANDLE out = job.collectionPageCount == 0 ? createFresh(data) : openOwn(data, win::GENERIC_WRITE);
-    if (out == win::INVALID_HANDLE_VALUE) return false;
-    const bool written = seekTo(out, job.collectionDataSize) && writeAll(out, bytes.data(), bytes.size());
-    win::CloseHandle(out);
-    return written;
+    if (size == 0 || win::GetEnhMetaFileBits(emf, size, bytes.data()) != size) return {};
+    return bytes;
 }
 
 // Paper sizes the settings text names by code, 0.1 mm, portrait.
@@ -152,7 +139,7 @@ int32_t startCollection(int32_t handle, int32_t pageWidth, int32_t pageHeight, c
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     if (pageWidth <= 0 || pageHeight <= 0 || !name || !name[0]) return ERR_BAD_ARGUMENT;
-    // Every temporary name is the output name and its suffix.
+    // The name leaves room for the suffix the public limit keeps.
     if (strnlen(name, PATH_FIELD_SIZE) + cmf::SUFFIX_LENGTH >= PATH_FIELD_SIZE) return ERR_BAD_ARGUMENT;
     copyBoundedText(job->outputName, sizeof job->outputName, name);
     if (job->ownsWindowDc) {
@@ -169,7 +156,6 @@ int32_t startCollection(int32_t handle, int32_t pageWidth, int32_t pageHeight, c
     clearPages(*job);
     job->collectionPageWidth = pageWidth;
     job->collectionPageHeight = pageHeight;
-    win::DeleteFileA(temporaryName(*job, cmf::DATA_SUFFIX).c_str());
     collectionSettingsText(job->referenceDc, job->collectionHeader.printerSettings,
                            sizeof job->collectionHeader.printerSettings);
     job->metafileMode = COLLECTION_METAFILE_MODE;
@@ -182,17 +168,16 @@ void beginCollectionDocument(int32_t handle) {
     job->collectionPageLost = 0;
     if (job->metafileMode == COLLECTION_METAFILE_MODE || !job->outputName[0]) return;
     clearPages(*job);
-    win::DeleteFileA(temporaryName(*job, cmf::DATA_SUFFIX).c_str());
     job->metafileMode = COLLECTION_METAFILE_MODE;
 }
 
+// The page is recorded in memory: no file of it exists for others to
+// foresee or replace.
 win::HDC beginCollectionPage(int32_t handle) {
     JobContext *job = liveJob(handle);
-    if (!job) return nullptr;
-    const std::string page = temporaryName(*job, cmf::PAGE_SUFFIX);
-    win::DeleteFileA(page.c_str());
+    if (!job || !pageDataHasRoom(*job)) return nullptr;
     const win::RECT frame{0, 0, job->collectionPageWidth, job->collectionPageHeight};
-    return win::CreateEnhMetaFileA(job->referenceDc, page.c_str(), &frame, nullptr);
+    return win::CreateEnhMetaFileA(job->referenceDc, nullptr, &frame, nullptr);
 }
 
 int32_t endCollectionPage(int32_t handle) {
@@ -204,33 +189,27 @@ int32_t endCollectionPage(int32_t handle) {
     job->outputDc = job->savedOutputDc;
     refreshTextContext(handle);
     win::HENHMETAFILE emf = win::CloseEnhMetaFile(page);
+    const bool added = emf && appendCollectionPage(handle, emf);
     if (emf) win::DeleteEnhMetaFile(emf);
-    else win::DeleteFileA(temporaryName(*job, cmf::PAGE_SUFFIX).c_str()); // not a whole metafile
-    if (emf && appendCollectionPage(handle)) return 0;
+    if (added) return 0;
     job->collectionPageLost = 1;
     return ERR_COLLECTION_PAGE;
 }
 
-int32_t appendCollectionPage(int32_t handle) {
+int32_t appendCollectionPage(int32_t handle, win::HENHMETAFILE page) {
     JobContext *job = liveJob(handle);
     if (!job) return 0;
-    const std::string page = temporaryName(*job, cmf::PAGE_SUFFIX);
-    const std::string copy = temporaryName(*job, cmf::COPY_SUFFIX);
-    const std::string data = temporaryName(*job, cmf::DATA_SUFFIX);
-    const int32_t measured = fileSizeByName(page.c_str());
-    if (measured < 1) return 0;
-    const int32_t size = copyFileAndGetSize(page.c_str(), copy.c_str());
-    win::DeleteFileA(page.c_str());
+    const std::vector<uint8_t> bytes = metafileBytes(page);
+    const int64_t size = static_cast<int64_t>(bytes.size());
     // The entry is made only for a page whose bytes are in the data, at the
     // offset the entry gives.
-    bool added = size == measured && job->collectionDataSize + size <= int64_t{UINT32_MAX} &&
-                 appendPageData(*job, copy, data, size);
-    win::DeleteFileA(copy.c_str());
+    bool added = size > 0 && job->collectionDataSize + size <= int64_t{UINT32_MAX} &&
+                 appendPageData(*job, bytes);
     if (added) {
         try {
             job->collectionPages.push_back(CollectionPageEntry{static_cast<uint32_t>(job->collectionDataSize),
                                                                static_cast<uint32_t>(size),
-                                                               static_cast<uint32_t>(measured)});
+                                                               static_cast<uint32_t>(size)});
         } catch (const std::bad_alloc &) {
             added = false;
         }
@@ -241,26 +220,17 @@ int32_t appendCollectionPage(int32_t handle) {
     return 1;
 }
 
-int32_t copyFileAndGetSize(const char *source, const char *destination) {
-    win::DeleteFileA(destination);
-    if (!win::CopyFileA(source, destination, win::TRUE)) return -1;
-    return fileSizeByName(destination);
-}
-
 int32_t writeCollectionFile(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (!job) return 0;
-    const std::string page = temporaryName(*job, cmf::PAGE_SUFFIX);
-    const std::string data = temporaryName(*job, cmf::DATA_SUFFIX);
-    auto dropTemporaries = [&] {
-        win::DeleteFileA(page.c_str());
-        win::DeleteFileA(data.c_str());
+    auto dropPages = [&] {
         clearPages(*job);
         return 0;
     };
     const size_t count = job->collectionPages.size();
-    if (job->collectionPageCount < 1 || count != static_cast<size_t>(job->collectionPageCount))
-        return dropTemporaries();
+    if (job->collectionPageCount < 1 || count != static_cast<size_t>(job->collectionPageCount) ||
+        !job->collectionData)
+        return dropPages();
 
     CollectionHeader &h = job->collectionHeader;
     h.pageWidth = job->collectionPageWidth;
@@ -273,21 +243,20 @@ int32_t writeCollectionFile(int32_t handle) {
     try {
         head.resize(cmf::HEAD_SIZE + cmf::ENTRY_SIZE * count);
     } catch (const std::bad_alloc &) {
-        return dropTemporaries();
+        return dropPages();
     }
     encodeCollectionHeader(h, head.data());
     for (size_t i = 0; i < count; ++i)
         encodeCollectionEntry(job->collectionPages[i], head.data() + cmf::HEAD_SIZE + cmf::ENTRY_SIZE * i);
 
-    // The head and the page data go straight into the output file, which
-    // takes the name only once it is whole.
-    win::HANDLE in = openOwn(data, win::GENERIC_READ);
-    if (in == win::INVALID_HANDLE_VALUE) return dropTemporaries();
+    // The head and the page data, read back through the scratch file's own
+    // handle, go straight into the output file, which takes the name only
+    // once it is whole: a collection that fails leaves the earlier file.
     const int32_t written = writeFilePieces(job->outputName, [&](const FilePieceWriter &put) {
-        return put(head.data(), head.size()) && copyBytes(in, put, job->collectionDataSize);
+        return put(head.data(), head.size()) && seekTo(job->collectionData, 0) &&
+               copyBytes(job->collectionData, put, job->collectionDataSize);
     });
-    win::CloseHandle(in);
-    dropTemporaries();
+    dropPages();
     return written == 0 ? 1 : 0;
 }
 
@@ -301,5 +270,4 @@ void freeCollectionPages(int32_t handle) {
         if (win::HENHMETAFILE emf = win::CloseEnhMetaFile(page)) win::DeleteEnhMetaFile(emf);
     }
     clearPages(*job);
-    deleteTemporaryFiles(*job);
 }

@@ -51,15 +51,19 @@ bool readStartingSettings(const char *fileName, std::vector<uint8_t> &block, siz
     return head.dmSize >= SETTINGS_FILE_MIN_SIZE && size_t{head.dmSize} + head.dmDriverExtra <= size;
 }
 
+// The settings take the file's name only once written whole; the earlier
+// file stays when they cannot be.
 int32_t writeSettingsFile(const char *fileName, const uint8_t *bytes, size_t size) {
-    win::HANDLE f = win::CreateFileA(fileName, win::GENERIC_WRITE, 0, nullptr, win::CREATE_ALWAYS,
-                                     win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    win::HANDLE f = win::CreateOutputFileA(fileName);
     if (f == win::INVALID_HANDLE_VALUE) return ERR_SETTINGS_FILE_NOT_CREATED;
     win::DWORD written = 0;
     const bool whole = win::WriteFile(f, bytes, static_cast<win::DWORD>(size), &written, nullptr) &&
                        written == size;
-    win::CloseHandle(f);
-    return whole ? 1 : ERR_FILE_WRITE;
+    if (!whole) {
+        win::CloseHandle(f);
+        return ERR_FILE_WRITE;
+    }
+    return win::CommitOutputFile(f) ? 1 : ERR_FILE_WRITE;
 }
 
 int32_t makeDevFile(const char *printerName, const char *fileName) {

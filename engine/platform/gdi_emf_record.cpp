@@ -573,13 +573,10 @@ HDC CreateEnhMetaFileA(HDC reference, LPCSTR file, const RECT *frame, LPCSTR des
     }
     recorder->description = descriptionOf(description);
     if (file && *file) {
-        // The name is replaced, never written through: a file or a link of
-        // that name goes, and the new file is made where none exists.
-        DeleteFileA(file);
-        recorder->file =
-            CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (recorder->file == INVALID_HANDLE_VALUE) return nullptr; // CreateFileA set the error
-        recorder->fileName = file;
+        // The file takes the name only once the metafile is whole; a link
+        // at the name is replaced, never written through.
+        recorder->file = CreateOutputFileA(file);
+        if (recorder->file == INVALID_HANDLE_VALUE) return nullptr; // CreateOutputFileA set the error
     }
     auto rec = std::make_unique<DcRecord>();
     rec->kind = DcKind::EnhMetaFile;
@@ -611,12 +608,15 @@ HENHMETAFILE CloseEnhMetaFile(HDC dc) {
             ok = false;
         }
     }
-    if (ok && m.file != INVALID_HANDLE_VALUE) ok = writeAllTo(m.file, bytes);
     if (m.file != INVALID_HANDLE_VALUE) {
-        CloseHandle(m.file);
+        // A metafile not written whole is not put in place: the name keeps
+        // what it had.
+        if (ok && writeAllTo(m.file, bytes)) ok = CommitOutputFile(m.file) != FALSE;
+        else {
+            ok = false;
+            CloseHandle(m.file);
+        }
         m.file = INVALID_HANDLE_VALUE;
-        // No half-written metafile is left behind as if it were whole.
-        if (!ok) DeleteFileA(m.fileName.c_str());
     }
     if (!ok) {
         SetLastError(m.failed ? ERROR_NOT_ENOUGH_MEMORY : ERROR_WRITE_FAULT);

@@ -50,8 +50,9 @@ struct EmfRecorder {
     bool hasFrame = false;
     RECT frame{}; // 0.01 mm
     std::u16string description;
-    HANDLE file = INVALID_HANDLE_VALUE; // created with the DC, written when it closes
-    std::string fileName;
+    // The output file made with the DC, written and put in place when it
+    // closes (CreateOutputFileA).
+    HANDLE file = INVALID_HANDLE_VALUE;
     ~EmfRecorder();
 };
 

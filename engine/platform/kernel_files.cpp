@@ -251,7 +251,7 @@ HANDLE CreateOutputFileA(LPCSTR name) {
     // The object owns the new file from the start: whatever fails later
     // removes it.
     auto f = std::make_unique<FileObject>();
-    if (!openReplacement(path, false, f->output)) {
+    if (!openReplacement(path, f->output)) {
         setOpenError(errno, path);
         return INVALID_HANDLE_VALUE;
     }
@@ -268,7 +268,7 @@ HANDLE CreateOutputFileA(LPCSTR name) {
 BOOL CommitOutputFile(HANDLE file) {
     FileObject *f = findFile(file);
     if (!f) return FALSE;
-    if (f->output.temp.empty()) {
+    if (!f->output.pending) {
         files().remove(handleValue(file));
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -278,6 +278,22 @@ BOOL CommitOutputFile(HANDLE file) {
     files().remove(handleValue(file));
     SetLastError(error);
     return put ? TRUE : FALSE;
+}
+
+HANDLE CreateScratchFileA(LPCSTR besideName) {
+    if (!besideName || !*besideName) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::string path = nativePath(besideName);
+    const int fd = openScratchFile(path);
+    if (fd < 0) {
+        setOpenError(errno, path);
+        return INVALID_HANDLE_VALUE;
+    }
+    const HANDLE h = issueFile(fd);
+    if (h != INVALID_HANDLE_VALUE) SetLastError(ERROR_SUCCESS);
+    return h;
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID) {

@@ -63,10 +63,11 @@ cairo_status_t writeToFile(void *closure, const unsigned char *data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
-// The output file: a new file beside the name, put in place at EndDoc. Its
-// descriptor belongs to the stream.
+// The output file: a new file put onto the name at EndDoc, or a private one
+// at a new name. Its descriptor belongs to the stream.
 FILE *openOutput(PrinterJob &job, const std::string &path, bool privateFile) {
-    if (!openReplacement(path, privateFile, job.output)) return nullptr;
+    const bool opened = privateFile ? openPrivateFile(path, job.output) : openReplacement(path, job.output);
+    if (!opened) return nullptr;
     FILE *f = fdopen(job.output.fd, "w+b");
     if (!f) {
         const int e = errno;

@@ -207,13 +207,17 @@ struct DOCINFOA {
     LPCSTR lpszDatatype;
     DWORD fwType;
 };
-// DOCINFOA.fwType: the output file is private to its user (mode 0600), as a
-// temporary file is, instead of 0666 less the umask, and OpenPrintedFile
-// reads it back after EndDoc.
+// DOCINFOA.fwType: lpszOutput is a new name for a file private to its user
+// (mode 0600), as a temporary file is, and OpenPrintedFile reads it back
+// after EndDoc. Where the file system allows, the document goes to a file
+// without a name in lpszOutput's folder, which never gets one; elsewhere to
+// lpszOutput itself, created only where no file has that name. A document
+// that fails or is aborted removes it.
 constexpr DWORD DI_PRIVATE_OUTPUT = 0x80000000u;
-// An output file is written beside lpszOutput and renamed onto it at EndDoc,
-// once complete; a document that fails or is aborted leaves the name as it
-// was. A name that is a folder, a device, a FIFO or a socket is refused.
+// Any other output file is written as CreateOutputFileA writes (a new file
+// put onto lpszOutput at EndDoc, once complete); a document that fails or
+// is aborted leaves the name as it was. A name that is a folder, a device,
+// a FIFO or a socket is refused.
 int StartDocA(HDC dc, const DOCINFOA *info); // job id (>0) or <= 0
 int StartPage(HDC dc);
 int EndPage(HDC dc);
@@ -385,8 +389,10 @@ BOOL DeleteEnhMetaFile(HENHMETAFILE emf);
 // GetDeviceCaps as the reference DC (the screen when null), whose pixels its
 // coordinates are. frame: the picture's extent in 0.01 mm (null: what was
 // drawn); file: where CloseEnhMetaFile writes the metafile (null: memory
-// only), made now and replaced if it exists; description: the application
-// and the picture's name, each NUL-terminated, or null. Null on failure.
+// only), opened now as CreateOutputFileA opens it and put in place once the
+// metafile is whole (a failure keeps the earlier file); description: the
+// application and the picture's name, each NUL-terminated, or null. Null on
+// failure.
 HDC CreateEnhMetaFileA(HDC reference, LPCSTR file, const RECT *frame, LPCSTR description);
 // Ends the recording: the DC is deleted and the metafile returned (and
 // written to its file); null when it could not be completed.

@@ -118,17 +118,26 @@ BOOL DeleteFileA(LPCSTR name);
 DWORD GetFileAttributesA(LPCSTR name);
 DWORD GetTempPathA(DWORD size, LPSTR buffer);
 UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR out);
-// Output files put in place whole. CreateOutputFileA opens, for writing, a
-// new file beside `name` (mode 0666 less the umask); CommitOutputFile
-// flushes it to disk, renames it onto `name` and closes the handle, in every
-// case. A handle closed without being committed removes its new file, so
-// whatever had the name stays as it was. A file or a symbolic link at the
-// name is replaced, never written through; a name that is a folder, a
-// device, a FIFO or a socket, or a link to one or to nothing, or a file the
-// caller may not write, is refused with ERROR_ACCESS_DENIED without being
-// opened.
+// Output files put in place whole. CreateOutputFileA opens, for reading and
+// writing, a new file in the folder of `name`: without a name where the
+// file system allows, else beside `name` (".<name>.<random>.tmp");
+// CommitOutputFile flushes it to disk, puts it onto `name` and closes the
+// handle, in every case. The new file takes the permission bits of the file
+// it replaces (and its group where the caller may give it); on a new name
+// it has 0666 less the umask. A handle closed without being committed
+// removes its new file, so whatever had the name stays as it was. A file or
+// a symbolic link at the name is replaced, never written through; a name
+// that is a folder, a device, a FIFO or a socket, or a link to one or to
+// nothing, or a file the caller may not write, or a name of another user's
+// in a folder with the sticky bit that others may write (the folder's owner
+// aside), is refused with ERROR_ACCESS_DENIED without being opened.
 HANDLE CreateOutputFileA(LPCSTR name);
 BOOL CommitOutputFile(HANDLE file);
+// A private scratch file for reading and writing in the folder of
+// `besideName`, which only the handle reaches: without a name where the
+// file system allows, else under a random name that is removed at once.
+// Closing the handle frees it.
+HANDLE CreateScratchFileA(LPCSTR besideName);
 // Stored names may use backslashes; the platform reads them as separators.
 // Returns the Linux form of a path: backslashes turned into slashes, a name
 // in code page 932 converted to UTF-8 (so it may grow by half).

@@ -1,23 +1,29 @@
 // Collection jobs and the collection file: the head and the table read by
-// their layout, the pages as metafiles, the lifecycle edge cases, the
-// temporary files (made afresh, never written through), pages that cannot be
-// added and files that cannot be written, and the settings text the file
-// carries for its reference printer.
+// their layout, the pages as metafiles, the lifecycle edge cases, nothing
+// left or used beside the output, pages that cannot be added and files that
+// cannot be written, and the settings text the file carries for its
+// reference printer.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <numeric>
+#include <set>
 
 #include "collection_fixture.h"
 #include "jobs/metafile_collection.h"
 #include "platform/emf_format.h"
 #include "platform/little_endian.h"
+#include "support/small_tmpfs.h"
 
 namespace {
 
 using CollectionFile = CollectionTest;
+
+// Names beside an output that others may have made beforehand: the output's
+// name with a suffix.
+const char *const SUFFIXED_NAMES[] = {".$ctmp1$", ".$ctmp2$", ".$ctmp3$"};
 
 bool exists(const std::string &p) {
     struct stat st {};
@@ -40,9 +46,18 @@ PageDrawing simplePage(int n) {
             }};
 }
 
-void expectNoTemporaryFiles(const std::string &out) {
-    for (const char *suffix : {cmf::PAGE_SUFFIX, cmf::DATA_SUFFIX, cmf::COPY_SUFFIX})
-        EXPECT_FALSE(exists(out + suffix)) << suffix;
+// Nothing of the job's is left beside the output: no name but the output's
+// own begins with the output's name, hidden or not (names the test made
+// aside).
+void expectNoTemporaryFiles(const std::string &out, const std::set<std::string> &madeByTheTest = {}) {
+    const std::filesystem::path file(out);
+    const std::string base = file.filename().string();
+    for (const auto &entry : std::filesystem::directory_iterator(file.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name == base || madeByTheTest.count(name)) continue;
+        EXPECT_NE(name.rfind(base, 0), 0u) << name;
+        EXPECT_NE(name.rfind("." + base, 0), 0u) << name;
+    }
 }
 
 // Every page a whole metafile of the page's frame, the table's offsets the
@@ -261,14 +276,16 @@ TEST_F(CollectionFile, LifecycleEdgeCases) {
     }
 }
 
-TEST_F(CollectionFile, TemporaryFilesAreMadeAfreshNeverWrittenThroughALink) {
+TEST_F(CollectionFile, NamesBesideTheOutputAreNeitherUsedNorWrittenThrough) {
     const std::string out = path("linked.cmf");
     std::vector<std::string> victims;
-    for (const char *suffix : {cmf::PAGE_SUFFIX, cmf::DATA_SUFFIX, cmf::COPY_SUFFIX}) {
+    std::set<std::string> planted;
+    for (const char *suffix : SUFFIXED_NAMES) {
         const std::string victim = path(std::string("victim") + suffix);
         std::ofstream(victim) << "untouched";
         ASSERT_EQ(symlink(victim.c_str(), (out + suffix).c_str()), 0);
         victims.push_back(victim);
+        planted.insert(std::string("linked.cmf") + suffix);
     }
     const int32_t h = collectionJob(out);
     ASSERT_EQ(kbStartDoc(h, "links", nullptr), 0);
@@ -276,26 +293,40 @@ TEST_F(CollectionFile, TemporaryFilesAreMadeAfreshNeverWrittenThroughALink) {
     EXPECT_EQ(kbEndDoc(h), 0);
     EXPECT_EQ(kbClose(h), 0);
     for (const std::string &v : victims) EXPECT_EQ(slurp(v), "untouched") << v;
+    for (const char *suffix : SUFFIXED_NAMES) {
+        struct stat st {};
+        EXPECT_TRUE(lstat((out + suffix).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << suffix;
+    }
     expectTrueTable(readCollection(out), 2);
-    expectNoTemporaryFiles(out);
+    expectNoTemporaryFiles(out, planted);
 }
 
 TEST_F(CollectionFile, APageThatCannotBeAddedIsLeftOutOfTheTable) {
-    const std::string out = path("gap.cmf");
-    const int32_t h = collectionJob(out);
-    ASSERT_EQ(kbStartDoc(h, "gap", nullptr), 0);
-    simplePage(1).draw(h, dir.string());
-    EXPECT_EQ(kbEndPage(h), 0);
-    // The page's copy cannot be made while a folder has its name.
-    simplePage(2).draw(h, dir.string());
-    ASSERT_EQ(mkdir((out + cmf::COPY_SUFFIX).c_str(), 0700), 0);
-    EXPECT_EQ(kbEndPage(h), KB_ERR_COLLECTION_PAGE);
-    ASSERT_EQ(rmdir((out + cmf::COPY_SUFFIX).c_str()), 0);
-    simplePage(3).draw(h, dir.string());
-    EXPECT_EQ(kbEndPage(h), 0);
-    EXPECT_EQ(kbEndDoc(h), KB_ERR_COLLECTION_PAGE) << "the document is reported short of a page";
-    EXPECT_EQ(kbClose(h), 0);
-    expectTrueTable(readCollection(out), 2);
+    // The page data fills a small disk of its own at the second page.
+    const std::string disk = path("disk");
+    ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+    const std::string copy = path("gap.cmf");
+    const int verdict = kbtest::inSmallTmpfs(disk, size_t{2} << 20, [&] {
+        const std::string out = disk + "/gap.cmf", filler = disk + "/filler";
+        const int32_t h = collectionJob(out);
+        if (h <= 0 || kbStartDoc(h, "gap", nullptr) != 0) return 1;
+        simplePage(1).draw(h, dir.string());
+        if (kbEndPage(h) != 0) return 2;
+        // More than the room a page of the file system holds.
+        for (int line = 0; line < 200; ++line) simplePage(2 + line).draw(h, dir.string());
+        if (kbtest::fillFileSystem(filler) < 0) return 3;
+        if (kbEndPage(h) != KB_ERR_COLLECTION_PAGE) return 4;
+        unlink(filler.c_str());
+        simplePage(3).draw(h, dir.string());
+        if (kbEndPage(h) != 0) return 5;
+        // The document is reported short of a page.
+        if (kbEndDoc(h) != KB_ERR_COLLECTION_PAGE) return 6;
+        if (kbClose(h) != 0) return 7;
+        return std::filesystem::copy_file(out, copy) ? 0 : 8;
+    });
+    if (verdict == kbtest::NO_SMALL_TMPFS) GTEST_SKIP() << "no tmpfs can be mounted here";
+    ASSERT_EQ(verdict, 0) << "the step that failed";
+    expectTrueTable(readCollection(copy), 2);
 }
 
 TEST_F(CollectionFile, ACollectionThatCannotBeWrittenIsReported) {

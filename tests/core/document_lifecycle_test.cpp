@@ -10,6 +10,7 @@
 #include "core/page_start.h"
 #include "core/string_modes.h"
 #include "jobs/page_setup.h"
+#include "support/small_tmpfs.h"
 
 namespace {
 
@@ -173,9 +174,12 @@ TEST_F(LifecycleTest, CapturedPrinterJobCopiesItsCaptureFile) {
     EXPECT_EQ(kbEndPage(h), 0);
     EXPECT_EQ(kbEndDoc(h), 0);
     EXPECT_EQ(runCommand("qpdf --check '" + out + "'"), 0);
-    EXPECT_TRUE(exists(capture));
+    // The capture file has that name only where the file system makes no
+    // files without one.
+    EXPECT_EQ(exists(capture), !kbtest::makesUnnamedFiles(temp));
     EXPECT_EQ(kbClose(h), 0);
     EXPECT_FALSE(exists(capture)) << "kbClose deletes the capture file";
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 
 TEST_F(LifecycleTest, ImagePageBitmapPerPage) {

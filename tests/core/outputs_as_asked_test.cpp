@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/small_tmpfs.h"
+
 #include "../support/form_builder.h"
 #include "../support/page_bitmap.h"
 #include "../support/picture_files.h"
@@ -424,18 +426,20 @@ TEST_F(OutputsAsAsked, ACapturedJobKeepsOnlyTheCaptureOfItsCurrentDocument) {
     const int32_t h = kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, 0, 0, 0, out.c_str());
     ASSERT_GT(h, 0);
     ASSERT_EQ(kbSetString(h, KB_STRING_CAPTURE_FOLDER, dir.c_str()), 0);
+    // Capture files have names only where the file system makes no files
+    // without one.
+    const size_t named = kbtest::makesUnnamedFiles(dir.string()) ? 0 : 1;
     std::vector<std::string> before;
     for (int document = 0; document < 3; ++document) {
         ASSERT_EQ(kbStartDoc(h, "doc", nullptr), 0);
+        ASSERT_EQ(kbEndPage(h), 0);
+        ASSERT_EQ(kbEndDoc(h), 0);
         const std::vector<std::string> now = filesStartingWith(dir, "KBP");
-        ASSERT_EQ(now.size(), 1u) << "document " << document;
-        if (!before.empty()) {
+        ASSERT_EQ(now.size(), named) << "document " << document;
+        if (named && !before.empty()) {
             EXPECT_NE(now[0], before[0]) << "a capture file of its own";
         }
         before = now;
-        ASSERT_EQ(kbEndPage(h), 0);
-        ASSERT_EQ(kbEndDoc(h), 0);
-        EXPECT_EQ(filesStartingWith(dir, "KBP").size(), 1u);
         EXPECT_GT(kbGetLong(h, KB_QUERY_DOCUMENT_SIZE), 0) << "the last document can still be fetched";
     }
     EXPECT_EQ(kbClose(h), 0);
@@ -486,8 +490,12 @@ TEST_F(OutputsAsAsked, JapaneseFileNamesReachTheFileSystemInUtf8InBothStringMode
     ASSERT_GT(cap, 0);
     ASSERT_EQ(kbSetString(cap, KB_STRING_CAPTURE_FOLDER, (dir.string() + "/" + FORM_932).c_str()), 0);
     std::filesystem::create_directory(path(FORM_UTF8));
+    // The capture file goes to the Japanese folder, named only where the
+    // file system makes no files without a name.
     ASSERT_EQ(kbStartDoc(cap, "doc", nullptr), 0);
-    EXPECT_EQ(filesStartingWith(path(FORM_UTF8), "KBP").size(), 1u) << "capture file in a Japanese folder";
+    EXPECT_EQ(filesStartingWith(path(FORM_UTF8), "KBP").size(),
+              kbtest::makesUnnamedFiles(path(FORM_UTF8)) ? 0u : 1u)
+        << "capture file in a Japanese folder";
     ASSERT_EQ(kbEndPage(cap), 0);
     ASSERT_EQ(kbEndDoc(cap), 0);
     EXPECT_GT(kbGetLong(cap, KB_QUERY_DOCUMENT_SIZE), 0);

@@ -1,13 +1,17 @@
 // Outputs that take their name only when whole: a disk filled to the brim,
 // a process killed mid-write, links, FIFOs and devices at the output's name,
-// and captured output in a folder that others may write.
+// the earlier file's mode, and captured output, collections and settings
+// files in folders that others may write.
 #include "core_fixture.h"
 
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <regex>
 #include <set>
 #include <sys/stat.h>
@@ -19,6 +23,7 @@
 #include "support/other_user.h"
 #include "support/shell_command.h"
 #include "support/small_tmpfs.h"
+#include "support/writing_child.h"
 
 namespace {
 
@@ -26,7 +31,7 @@ namespace {
 const std::string MINCHO_932 = "\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9";
 constexpr size_t SMALL_DISK = size_t{2} << 20;
 
-enum class Kind { Pdf, Tiff, Bmp, Png, Jpeg, Collection, KeptRecording, Captured, PrintToFile };
+enum class Kind { Pdf, Tiff, Bmp, Png, Jpeg, Collection, KeptRecording, Captured, PrintToFile, Settings };
 
 // What each step of a job reported.
 struct Steps {
@@ -57,6 +62,8 @@ const OutputCase OUTPUTS[] = {
     {Kind::KeptRecording, "out.rec", {0, 0, 0, -44}},
     {Kind::Captured, "captured.pdf", {0, 0, -44, 0}},
     {Kind::PrintToFile, "printed.pdf", {0, 0, -15, 0}},
+    // kbMakeDevFile's result (1 turned into 0) in place of kbStartDoc's.
+    {Kind::Settings, "printer.dev", {KB_ERR_FILE_WRITE, 0, 0, 0}},
 };
 
 // What a job reports when the output's name is refused before anything is
@@ -64,6 +71,7 @@ const OutputCase OUTPUTS[] = {
 Steps refusedAtTheName(const OutputCase &c) {
     // A printer's file is refused as its document starts.
     if (c.kind == Kind::PrintToFile) return {-14, 0, 0, 0};
+    if (c.kind == Kind::Settings) return {KB_ERR_FILE_NOT_CREATED, 0, 0, 0};
     if (c.kind == Kind::Collection) return {0, 0, -15, 0};
     return c.full;
 }
@@ -106,10 +114,12 @@ protected:
         case Kind::KeptRecording: return kbCreate(KB_KIND_RECORDING_KEPT, 0, 0, 0, 5000, 5000, out.c_str());
         case Kind::Captured: {
             const int32_t h = kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, 0, 0, 0, out.c_str());
-            if (h > 0) kbSetString(h, KB_STRING_CAPTURE_FOLDER, dir.c_str());
+            const std::string folder = captureFolder.empty() ? dir.string() : captureFolder;
+            if (h > 0) kbSetString(h, KB_STRING_CAPTURE_FOLDER, folder.c_str());
             return h;
         }
         case Kind::PrintToFile: return kbCreate(KB_KIND_PRINTER, 0, asApi(printerDc), 0, 0, 0, nullptr);
+        case Kind::Settings: return 0;
         }
         return 0;
     }
@@ -125,6 +135,11 @@ protected:
     // goes to `handedOver`.
     Steps runJob(Kind kind, const std::string &out, std::vector<uint8_t> *handedOver = nullptr) {
         Steps s;
+        if (kind == Kind::Settings) {
+            const int32_t made = kbMakeDevFile(win::VIRTUAL_PRINTER_NAME, out.c_str());
+            s.startDoc = made == 1 ? 0 : made;
+            return s;
+        }
         const int32_t h = openJob(kind, out);
         if (h <= 0) {
             s.startDoc = -1000;
@@ -173,10 +188,26 @@ protected:
                    bytes.size() == cmf::HEAD_SIZE + cmf::ENTRY_SIZE + pageSize;
         }
         case Kind::KeptRecording: return !handedOver.empty();
+        case Kind::Settings: {
+            // The printer's settings block, as long as its sizes say.
+            const size_t sizes = offsetof(win::DEVMODEA, dmSize);
+            if (bytes.size() < sizes + 4) return false;
+            const size_t size = (bytes[sizes] | bytes[sizes + 1] << 8) +
+                                (bytes[sizes + 2] | bytes[sizes + 3] << 8);
+            const std::string device(reinterpret_cast<const char *>(bytes.data()),
+                                     strnlen(reinterpret_cast<const char *>(bytes.data()), win::CCHDEVICENAME));
+            return bytes.size() == size && device == win::VIRTUAL_PRINTER_NAME;
+        }
         }
         return false;
     }
+
+    // Where captured jobs put their capture files: the scratch folder when
+    // empty.
+    std::string captureFolder;
 };
+
+using kbtest::makesUnnamedFiles;
 
 // Runs body in a child process that may be stopped by a signal; its exit
 // status, 255 when it did not exit (killed, hung past `seconds`).
@@ -229,7 +260,8 @@ TEST_F(OutputsInPlace, AFullDiskKeepsTheEarlierFileAndRoomGivesTheWholeNewOne) {
                 const Steps room = runJob(c.kind, out, &handedOver);
                 if (!(room == Steps{})) fail(c, linked, "with room reported " + describe(room));
                 if (!isRegular(out) || !complete(c.kind, out, handedOver)) fail(c, linked, "not complete");
-                if (permissions(out) != 0664) fail(c, linked, "mode " + std::to_string(permissions(out)));
+                // The earlier file's mode, not the umask's.
+                if (permissions(out) != 0640) fail(c, linked, "mode " + std::to_string(permissions(out)));
                 if (linked && kbtest::readAll(earlierFile) != earlier) {
                     fail(c, linked, "the link's target changed");
                 }
@@ -328,27 +360,67 @@ TEST_F(OutputsInPlace, AProcessKilledWhileWritingALongPdfLeavesTheEarlierFile) {
         if (kbEndDoc(h) != 0) return 3;
         return kbClose(h) == 0 ? 0 : 4;
     };
-    // Killed as soon as the new file appears beside the name.
-    const pid_t pid = fork();
-    if (pid == 0) _exit(writeLongPdf());
-    const std::regex beside("\\.long\\.pdf\\.[0-9a-f]{16}\\.tmp");
-    std::string partial;
-    while (partial.empty()) {
-        for (const std::string &name : namesIn(dir.string()))
-            if (std::regex_match(name, beside)) partial = name;
-        int status = 0;
-        if (partial.empty() && waitpid(pid, &status, WNOHANG) == pid) FAIL() << "ended before writing";
-        usleep(200);
-    }
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    // Killed in the middle of writing the new file.
+    const kbtest::KillAtWrite killed =
+        kbtest::killAtWrite(std::filesystem::canonical(dir).string(), 10, writeLongPdf);
+    if (killed == kbtest::KillAtWrite::NO_TRACING) GTEST_SKIP() << "no child can be traced here";
+    ASSERT_EQ(killed, kbtest::KillAtWrite::KILLED);
     EXPECT_EQ(kbtest::readAll(out), earlier) << "the name keeps the earlier file";
-    EXPECT_TRUE(isRegular(path(partial))) << "the cut file is only the one beside it";
+    if (makesUnnamedFiles(dir.string())) {
+        EXPECT_EQ(namesIn(dir.string()), std::set<std::string>{"long.pdf"}) << "the cut file had no name";
+    }
 
     // Left to finish, the name holds the whole new document.
     EXPECT_EQ(inChild(600, writeLongPdf), 0);
     EXPECT_EQ(runCommand("qpdf --check '" + out + "'"), 0);
+}
+
+TEST_F(OutputsInPlace, EveryOutputKilledMidWriteLeavesTheNameWholeAndNothingBeside) {
+    const std::string disk = path("disk");
+    ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+    const std::string folder = std::filesystem::canonical(disk).string();
+    const std::vector<uint8_t> earlier = earlierBytes();
+    constexpr int KILLS = 3;
+    const int verdict = kbtest::inSmallTmpfs(disk, size_t{64} << 20, [&] {
+        captureFolder = folder;
+        int failures = 0;
+        auto fail = [&](const OutputCase &c, const std::string &what) {
+            std::fprintf(stderr, "%s: %s\n", c.file, what.c_str());
+            ++failures;
+        };
+        for (const OutputCase &c : OUTPUTS) {
+            const std::string out = folder + "/" + c.file;
+            // The whole new file, from a job left to finish.
+            const std::string whole = path(std::string("whole-") + c.file);
+            if (!(runJob(c.kind, out) == Steps{}) || !std::filesystem::copy_file(out, whole)) {
+                fail(c, "no whole file to compare with");
+                continue;
+            }
+            for (int kill = 0; kill < KILLS; ++kill) {
+                kbtest::writeFileBytes(out, earlier);
+                // The first write, the second and the third: into the new
+                // file, or a collection's page data and then its file.
+                const kbtest::KillAtWrite killed = kbtest::killAtWrite(folder, kill + 1, [&] {
+                    for (;;) runJob(c.kind, out);
+                    return 0;
+                });
+                if (killed == kbtest::KillAtWrite::NO_TRACING) return kbtest::NO_SMALL_TMPFS;
+                if (killed != kbtest::KillAtWrite::KILLED) fail(c, "never seen writing");
+                const std::vector<uint8_t> now = kbtest::readAll(out);
+                const bool asBefore = now == earlier;
+                const bool wholeNew = c.kind == Kind::KeptRecording || c.kind == Kind::Settings
+                                          ? now == kbtest::readAll(whole)
+                                          : complete(c.kind, out, {});
+                if (!asBefore && !wholeNew) fail(c, "the name holds a cut file");
+                for (const std::string &name : namesIn(folder))
+                    if (name != c.file) fail(c, name + " was left beside the file");
+            }
+            unlink(out.c_str());
+        }
+        return failures;
+    });
+    if (verdict == kbtest::NO_SMALL_TMPFS) GTEST_SKIP() << "no tmpfs can be mounted, or no child traced, here";
+    EXPECT_EQ(verdict, 0) << "cases that failed (listed on standard error)";
 }
 
 TEST_F(OutputsInPlace, APrinterJobKilledWhilePrintingToAFileLeavesTheEarlierFile) {
@@ -379,14 +451,52 @@ TEST_F(OutputsInPlace, APrinterJobKilledWhilePrintingToAFileLeavesTheEarlierFile
     EXPECT_EQ(kbtest::readAll(out), earlier);
 }
 
-// ---- captured output in a folder others may write ----
+// ---- the earlier file's mode ----
 
-class CapturedOutput : public OutputsInPlace {
+TEST_F(OutputsInPlace, AReplacedFileKeepsItsModeAndGroupANewOneTheUmasks) {
+    // Root may give any group; another run only its own.
+    uid_t otherUid = 0;
+    gid_t otherGroup = getegid();
+    const bool regroup = kbtest::nobody(otherUid, otherGroup);
+    const mode_t modes[] = {0600, 0640};
+    const int verdict = inChild(300, [&] {
+        umask(022);
+        int failures = 0;
+        auto fail = [&](const OutputCase &c, const std::string &what) {
+            std::fprintf(stderr, "%s: %s\n", c.file, what.c_str());
+            ++failures;
+        };
+        for (const OutputCase &c : OUTPUTS) {
+            const std::string out = path(c.file);
+            unlink(out.c_str());
+            if (!(runJob(c.kind, out) == Steps{})) fail(c, "the new file not written");
+            if (permissions(out) != 0644) fail(c, "new file mode " + std::to_string(permissions(out)));
+            for (const mode_t mode : modes) {
+                chmod(out.c_str(), mode);
+                if (regroup && chown(out.c_str(), static_cast<uid_t>(-1), otherGroup) != 0) return 100;
+                if (!(runJob(c.kind, out) == Steps{})) fail(c, "the replacement not written");
+                struct stat st {};
+                stat(out.c_str(), &st);
+                if ((st.st_mode & 07777) != mode)
+                    fail(c, "replaced file mode " + std::to_string(st.st_mode & 07777));
+                if (regroup && st.st_gid != otherGroup) fail(c, "group " + std::to_string(st.st_gid));
+            }
+            unlink(out.c_str());
+        }
+        return failures;
+    });
+    EXPECT_EQ(verdict, 0) << "cases that failed (listed on standard error)";
+}
+
+// ---- captured output, collections and settings files in folders others
+// may write ----
+
+class SharedFolder : public OutputsInPlace {
 protected:
     void SetUp() override {
         OutputsInPlace::SetUp();
         if (HasFatalFailure()) return;
-        shared = path("shared");
+        shared = std::filesystem::canonical(dir).string() + "/shared";
         ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
         ASSERT_EQ(chmod(shared.c_str(), 0777), 0); // whatever the umask, no sticky bit
         ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
@@ -458,6 +568,8 @@ protected:
     gid_t gid = 0;
 };
 
+class CapturedOutput : public SharedFolder {};
+
 TEST_F(CapturedOutput, FilesSwappedWhileTheJobPrintsGiveTheUsersOwnPagesOrAnError) {
     const std::string out = path("captured.pdf");
     const int32_t h = jobWithOwnPage(out);
@@ -479,12 +591,16 @@ TEST_F(CapturedOutput, ACaptureFileSwappedAfterTheDocumentEndsStillGivesTheUsers
     const int32_t h = jobWithOwnPage(out);
     ASSERT_EQ(kbEndDoc(h), 0);
     const std::set<std::string> names = namesIn(shared);
-    ASSERT_EQ(names.size(), 1u);
-    const std::string capture = shared + "/" + *names.begin();
-    EXPECT_TRUE(std::regex_match(*names.begin(), std::regex("KBPRN[0-9A-F]{16}\\.TMP"))) << *names.begin();
-    EXPECT_EQ(permissions(capture), 0600);
-    swapEverything();
-    EXPECT_EQ(kbtest::readAll(capture).size(), 24u);
+    if (makesUnnamedFiles(shared)) {
+        EXPECT_TRUE(names.empty()) << "the capture file has no name for anybody to find";
+    } else {
+        ASSERT_EQ(names.size(), 1u);
+        const std::string capture = shared + "/" + *names.begin();
+        EXPECT_TRUE(std::regex_match(*names.begin(), std::regex("KBPRN[0-9A-F]{16}\\.TMP"))) << *names.begin();
+        EXPECT_EQ(permissions(capture), 0600);
+        swapEverything();
+        EXPECT_EQ(kbtest::readAll(capture).size(), 24u);
+    }
     const std::vector<uint8_t> bytes = fetched(h);
     EXPECT_TRUE(ownPages(bytes, path("fetched.pdf")));
     EXPECT_EQ(bytes, kbtest::readAll(out));
@@ -510,6 +626,203 @@ TEST_F(CapturedOutput, CaptureNamesCannotBeUsedUpByOthers) {
     EXPECT_TRUE(ownPages(kbtest::readAll(out), path("copy.pdf")));
     EXPECT_EQ(kbClose(h), 0);
     EXPECT_EQ(namesIn(shared).size(), 0x10000u) << "the job's own capture file is gone";
+}
+
+// ---- collections ----
+
+class SharedCollection : public SharedFolder {
+protected:
+    // A collection of `pages` pages, each marked `mark`, written to `out`
+    // (`beforeTheEnd` runs after the last page): 0, or the first code a step
+    // gave.
+    int32_t writeCollection(
+        const std::string &out, int pages, const std::string &mark,
+        const std::function<void()> &beforeTheEnd = [] {}) {
+        const int32_t h =
+            kbCreate(KB_KIND_COLLECTION, 0, asApi(printerDc), asApi(screenDc), 5000, 5000, out.c_str());
+        if (h <= 0) return KB_ERR_FAILED;
+        int32_t rc = kbStartDoc(h, "doc", nullptr);
+        for (int page = 1; rc == 0 && page <= pages; ++page) {
+            const std::string text = mark + " page " + std::to_string(page);
+            for (int line = 0; rc == 0 && line < 20; ++line) rc = drawPage(h, text.c_str());
+            if (rc == 0) rc = kbEndPage(h);
+        }
+        beforeTheEnd();
+        if (rc == 0) rc = kbEndDoc(h);
+        else kbAbortDoc(h);
+        const int32_t closed = kbClose(h);
+        return rc != 0 ? rc : closed;
+    }
+
+    // The other user's process, which renames a file of his over every file
+    // that appears in the shared folder (`spare` aside), once each, until it
+    // is stopped. His files are all alike, so that copies of them are too.
+    pid_t startSwapping(const std::string &spare) const {
+        int ready[2];
+        if (pipe(ready) != 0) return -1;
+        const pid_t pid = fork();
+        if (pid != 0) {
+            // Back once the other user watches the folder.
+            close(ready[1]);
+            char byte = 0;
+            if (pid < 0 || read(ready[0], &byte, 1) != 1) ADD_FAILURE() << "the other user did not start";
+            close(ready[0]);
+            return pid;
+        }
+        close(ready[0]);
+        if (uid != geteuid() && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+            _exit(250);
+        alarm(120);
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(251);
+        close(ready[1]);
+        std::set<ino_t> his;
+        for (unsigned n = 0;; ++n) {
+            for (const std::string &name : namesIn(shared)) {
+                const std::string file = shared + "/" + name;
+                struct stat st {};
+                if (name == spare || lstat(file.c_str(), &st) != 0 || his.count(st.st_ino)) continue;
+                const std::string own = shared + "/his-" + std::to_string(n);
+                std::ofstream(own) << "a page of someone else's";
+                if (lstat(own.c_str(), &st) == 0) his.insert(st.st_ino);
+                rename(own.c_str(), file.c_str());
+            }
+        }
+    }
+
+    static void stop(pid_t pid) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+
+    static constexpr int PAGES = 5;
+};
+
+TEST_F(SharedCollection, PagesSwappedByAnotherUserStayTheJobsOwn) {
+    const std::string own = path("own.cmf");
+    ASSERT_EQ(writeCollection(own, PAGES, "OWN"), 0);
+    const std::string out = shared + "/out.cmf";
+    // Swapped while the pages are recorded: none of them has a file of a
+    // name anybody can swap.
+    const pid_t swapper = startSwapping("out.cmf");
+    EXPECT_EQ(writeCollection(out, PAGES, "OWN", [&] { stop(swapper); }), 0);
+    EXPECT_EQ(kbtest::readAll(out), kbtest::readAll(own)) << "the collection holds the job's own pages";
+}
+
+TEST_F(SharedCollection, NamesMadeBeforehandInAStickyFolderDoNotStopTheDocument) {
+    const std::string own = path("own.cmf");
+    ASSERT_EQ(writeCollection(own, PAGES, "OWN"), 0);
+    const std::string sticky = std::filesystem::canonical(dir).string() + "/sticky";
+    ASSERT_EQ(mkdir(sticky.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+    const std::string out = sticky + "/out.cmf";
+    // Made by the folder's owner, whose names the job's user cannot take away.
+    const std::string taken = "made beforehand";
+    for (const char *suffix : {".$ctmp1$", ".$ctmp2$", ".$ctmp3$", ".tmp"})
+        std::ofstream(out + suffix) << taken;
+    const std::set<std::string> before = namesIn(sticky);
+    const int steps = asOther([&] { return -writeCollection(out, PAGES, "OWN"); });
+    EXPECT_EQ(steps, 0) << "the code of the step that failed, negated";
+    EXPECT_EQ(kbtest::readAll(out), kbtest::readAll(own));
+    std::set<std::string> after = namesIn(sticky);
+    after.erase("out.cmf");
+    EXPECT_EQ(after, before);
+    for (const char *suffix : {".$ctmp1$", ".$ctmp2$", ".$ctmp3$", ".tmp"}) {
+        const std::vector<uint8_t> bytes = kbtest::readAll(out + suffix);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), taken) << suffix;
+    }
+}
+
+TEST_F(SharedCollection, TwoWritersOfOneNameLeaveOneWholeCollection) {
+    const std::string first = path("first.cmf"), second = path("second.cmf");
+    ASSERT_EQ(writeCollection(first, PAGES, "FIRST"), 0);
+    ASSERT_EQ(writeCollection(second, PAGES - 2, "SECOND"), 0);
+    const std::vector<uint8_t> firstBytes = kbtest::readAll(first), secondBytes = kbtest::readAll(second);
+    const std::string out = shared + "/both.cmf";
+    constexpr int ROUNDS = 10;
+    for (int round = 0; round < ROUNDS; ++round) {
+        // Both start at once, when the pipe closes.
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        auto writer = [&](int pages, const char *mark) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(go[1]);
+                char byte;
+                if (read(go[0], &byte, 1) != 0) _exit(254);
+                _exit(-writeCollection(out, pages, mark));
+            }
+            return pid;
+        };
+        const pid_t a = writer(PAGES, "FIRST"), b = writer(PAGES - 2, "SECOND");
+        close(go[0]);
+        close(go[1]);
+        for (const pid_t pid : {a, b}) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": " << status;
+        }
+        const std::vector<uint8_t> bytes = kbtest::readAll(out);
+        EXPECT_TRUE(bytes == firstBytes || bytes == secondBytes) << "round " << round << ": a mixed file";
+    }
+    EXPECT_EQ(namesIn(shared), std::set<std::string>{"both.cmf"});
+}
+
+// ---- the printer-settings file ----
+
+TEST_F(OutputsInPlace, ASettingsFileKilledMidWriteKeepsTheEarlierFile) {
+    const std::string file = path("printer.dev"), whole = path("whole.dev");
+    ASSERT_EQ(kbMakeDevFile(win::VIRTUAL_PRINTER_NAME, whole.c_str()), 1);
+    const std::vector<uint8_t> wholeBytes = kbtest::readAll(whole);
+    ASSERT_TRUE(std::filesystem::remove(whole));
+    const std::vector<uint8_t> earlier = earlierBytes();
+    ASSERT_NE(earlier.size(), wholeBytes.size()) << "the earlier file is not the dialog's starting point";
+    const std::string folder = std::filesystem::canonical(dir).string();
+    // Killed writing the first file, and writing over a whole one.
+    for (const int write : {1, 2}) {
+        ASSERT_TRUE(kbtest::writeFileBytes(file, earlier));
+        const kbtest::KillAtWrite killed = kbtest::killAtWrite(folder, write, [&] {
+            for (;;) kbMakeDevFile(win::VIRTUAL_PRINTER_NAME, file.c_str());
+            return 0;
+        });
+        if (killed == kbtest::KillAtWrite::NO_TRACING) GTEST_SKIP() << "no child can be traced here";
+        ASSERT_EQ(killed, kbtest::KillAtWrite::KILLED);
+        const std::vector<uint8_t> now = kbtest::readAll(file);
+        EXPECT_EQ(now, write == 1 ? earlier : wholeBytes)
+            << "killed at write " << write << ": " << now.size() << " bytes";
+        if (makesUnnamedFiles(folder)) {
+            EXPECT_EQ(namesIn(folder), std::set<std::string>{"printer.dev"}) << "killed at write " << write;
+        }
+    }
+}
+
+TEST_F(SharedFolder, ALinkOrAnotherUsersFileAtTheSettingsNameIsRefusedAndLeftAlone) {
+    if (uid == geteuid()) GTEST_SKIP() << "this run cannot become a user other than root";
+    const std::string sticky = std::filesystem::canonical(dir).string() + "/sticky";
+    ASSERT_EQ(mkdir(sticky.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+    const std::string victim = path("victim"), linked = sticky + "/linked.dev", theirs = sticky + "/theirs.dev";
+    const std::vector<uint8_t> earlier = earlierBytes();
+    ASSERT_TRUE(kbtest::writeFileBytes(victim, earlier));
+    ASSERT_EQ(asOther([&] {
+                  if (symlink(victim.c_str(), linked.c_str()) != 0) return 1;
+                  std::ofstream(theirs) << "the other user's file";
+                  return chmod(theirs.c_str(), 0666) == 0 ? 0 : 2;
+              }),
+              0);
+    EXPECT_EQ(kbMakeDevFile(win::VIRTUAL_PRINTER_NAME, linked.c_str()), KB_ERR_FILE_NOT_CREATED);
+    EXPECT_EQ(kbMakeDevFile(win::VIRTUAL_PRINTER_NAME, theirs.c_str()), KB_ERR_FILE_NOT_CREATED);
+    EXPECT_EQ(kbtest::readAll(victim), earlier) << "nothing written through the link";
+    struct stat st {};
+    ASSERT_EQ(lstat(linked.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode) && st.st_uid == uid) << "the link stays the other user's";
+    const std::vector<uint8_t> theirBytes = kbtest::readAll(theirs);
+    EXPECT_EQ(std::string(theirBytes.begin(), theirBytes.end()), "the other user's file");
+    ASSERT_EQ(stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid);
+    EXPECT_EQ(namesIn(sticky), (std::set<std::string>{"linked.dev", "theirs.dev"}));
+    // The user's own name in the same folder takes the settings.
+    EXPECT_EQ(kbMakeDevFile(win::VIRTUAL_PRINTER_NAME, (sticky + "/own.dev").c_str()), 1);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "kbrapi101.h"
 #include "platform/win.h"
 #include "support/job_devices_fixture.h"
+#include "support/small_tmpfs.h"
 
 namespace {
 
@@ -401,15 +402,18 @@ TEST_F(PageImageJob, GetDocumentOfACapturedPrinterJob) {
     EXPECT_EQ(kbGetDocument(h, early.data()), KB_ERR_OUTPUT_MISSING);
     ASSERT_EQ(kbEndPage(h), 0);
     ASSERT_EQ(kbEndDoc(h), 0);
-    const std::vector<uint8_t> capture = readAll(job->captureFileName);
+    // What was captured, as copied onto the output name.
+    const std::vector<uint8_t> capture = readAll(path("captured.pdf"));
     ASSERT_FALSE(capture.empty());
     ASSERT_EQ(kbGetLong(h, KB_QUERY_DOCUMENT_SIZE), static_cast<int32_t>(capture.size()));
     std::vector<uint8_t> b(capture.size());
     ASSERT_EQ(kbGetDocument(h, b.data()), 0);
     EXPECT_EQ(b, capture);
     EXPECT_EQ(kbGetDocument(h, nullptr), KB_ERR_OUT_OF_MEMORY);
-    // The document comes from the file the printer wrote, whatever becomes
-    // of its name.
+    // The document comes from the file the printer wrote, which has a name
+    // only where the file system makes no files without one, whatever
+    // becomes of that name.
+    EXPECT_EQ(std::filesystem::exists(job->captureFileName), !kbtest::makesUnnamedFiles(temp));
     std::filesystem::remove(job->captureFileName);
     std::fill(b.begin(), b.end(), 0);
     EXPECT_EQ(kbGetDocument(h, b.data()), 0);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -592,6 +593,46 @@ TEST(EmfRecorder, TheFileIsMadeAfreshNeverWrittenThroughALink) {
     EXPECT_EQ(CloseEnhMetaFile(memory), nullptr);
     DeleteDC(memory);
     EXPECT_EQ(CreateEnhMetaFileA(reinterpret_cast<HDC>(0x00ABCDEF), nullptr, &FRAME, nullptr), nullptr);
+}
+
+TEST(EmfRecorder, TheFileTakesItsNameOnlyWhenTheMetafileIsWhole) {
+    const Scratch scratch;
+    const std::string file = scratch.path("page.emf"), fifo = scratch.path("fifo.emf");
+    { std::ofstream(file) << "earlier"; }
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto names = [&] {
+        std::vector<std::string> all;
+        for (const auto &e : std::filesystem::directory_iterator(scratch.dir))
+            all.push_back(e.path().filename());
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const std::vector<std::string> before = names();
+    const std::vector<uint8_t> earlier = readFile(file);
+    // Recording, and given up: the name keeps the earlier file.
+    HDC dc = CreateEnhMetaFileA(nullptr, file.c_str(), &FRAME, nullptr);
+    ASSERT_NE(dc, nullptr);
+    Rectangle(dc, 1, 1, 20, 20);
+    EXPECT_EQ(readFile(file), earlier);
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_EQ(readFile(file), earlier);
+    EXPECT_EQ(names(), before) << "nothing left beside the name";
+    // Closed: the whole metafile, with the earlier file's mode.
+    dc = CreateEnhMetaFileA(nullptr, file.c_str(), &FRAME, nullptr);
+    ASSERT_NE(dc, nullptr);
+    Rectangle(dc, 1, 1, 20, 20);
+    HENHMETAFILE emf = CloseEnhMetaFile(dc);
+    ASSERT_NE(emf, nullptr);
+    EXPECT_EQ(readFile(file), bytesOf(emf));
+    DeleteEnhMetaFile(emf);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // A FIFO at the name is refused and stays.
+    EXPECT_EQ(CreateEnhMetaFileA(nullptr, fifo.c_str(), &FRAME, nullptr), nullptr);
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(EmfRecorder, AMetafileWithoutAFrameTakesWhatWasDrawn) {

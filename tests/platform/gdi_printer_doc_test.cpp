@@ -176,9 +176,11 @@ TEST(GdiPrinterDoc, AbortAndDeleteRemoveThePartialFile) {
     ASSERT_GT(StartPage(dc), 0);
     RECT r{0, 0, 100, 100};
     FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
-    // The document grows beside the name, which keeps its file meanwhile.
+    // The document grows in a file of its own, without a name where the file
+    // system makes such files, else beside the name; the name keeps its file
+    // meanwhile.
     EXPECT_EQ(readText(pdf), "earlier");
-    EXPECT_EQ(filesIn(folder), 2u);
+    EXPECT_EQ(filesIn(folder), kbtest::makesUnnamedFiles(folder) ? 1u : 2u);
     EXPECT_GT(AbortDoc(dc), 0);
     EXPECT_EQ(readText(pdf), "earlier");
     EXPECT_EQ(filesIn(folder), 1u);

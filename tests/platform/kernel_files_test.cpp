@@ -7,11 +7,17 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sched.h>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/small_tmpfs.h"
 
 using namespace win;
 
@@ -533,7 +539,28 @@ bool writeAll(HANDLE f, const std::string &text) {
     return WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) && done == text.size();
 }
 
+using kbtest::makesUnnamedFiles;
+
+constexpr int NO_PRIVATE_MOUNTS = 254;
+
+// Runs body in a child without /proc, where a file without a name could not
+// be given one later, so new output files get names of their own beside
+// the output; body's result, or NO_PRIVATE_MOUNTS.
+int withoutProc(const std::function<int()> &body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            umount2("/proc", MNT_DETACH) != 0)
+            _exit(NO_PRIVATE_MOUNTS);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
 TEST_F(KernelFiles, OutputFilesTakeTheirNameOnlyWhenCommitted) {
+    if (!makesUnnamedFiles(dir)) GTEST_SKIP() << "this file system makes no files without a name";
     const std::string out = path("out.bin");
     write(out, "earlier");
     chmod(out.c_str(), 0600);
@@ -541,12 +568,9 @@ TEST_F(KernelFiles, OutputFilesTakeTheirNameOnlyWhenCommitted) {
     HANDLE f = CreateOutputFileA(out.c_str());
     ASSERT_NE(f, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(writeAll(f, "new bytes"));
-    // While it is written the new file lies beside the name, hidden.
+    // While it is written the new file has no name at all.
     EXPECT_EQ(read(out), "earlier");
-    std::set<std::string> names = namesIn(dir);
-    ASSERT_EQ(names.size(), 2u);
-    names.erase("out.bin");
-    EXPECT_EQ(names.begin()->rfind(".out.bin.", 0), 0u) << *names.begin();
+    EXPECT_EQ(namesIn(dir), std::set<std::string>{"out.bin"});
     // Closed without being committed, it goes.
     EXPECT_TRUE(CloseHandle(f));
     EXPECT_EQ(read(out), "earlier");
@@ -558,9 +582,64 @@ TEST_F(KernelFiles, OutputFilesTakeTheirNameOnlyWhenCommitted) {
     EXPECT_TRUE(CommitOutputFile(f));
     EXPECT_FALSE(CloseHandle(f)) << "committing closed the handle";
     EXPECT_EQ(read(out), "new bytes");
-    EXPECT_EQ(modeOf(out) & 07777, 0644u) << "0666 less the umask";
+    EXPECT_EQ(modeOf(out) & 07777, 0600u) << "the replaced file's mode";
     EXPECT_EQ(namesIn(dir), std::set<std::string>{"out.bin"});
+
+    // A new name: 0666 less the umask.
+    f = CreateOutputFileA(path("new.bin").c_str());
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(writeAll(f, "new"));
+    EXPECT_TRUE(CommitOutputFile(f));
+    EXPECT_EQ(read(path("new.bin")), "new");
+    EXPECT_EQ(modeOf(path("new.bin")) & 07777, 0644u);
+
+    // An earlier file gone before the commit: the name is new.
+    f = CreateOutputFileA(out.c_str());
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(unlink(out.c_str()), 0);
+    EXPECT_TRUE(CommitOutputFile(f));
+    EXPECT_EQ(modeOf(out) & 07777, 0644u);
     umask(mask);
+}
+
+TEST_F(KernelFiles, WithoutUnnamedFilesTheNewFileLiesBesideTheName) {
+    const std::string out = path("out.bin");
+    write(out, "earlier");
+    chmod(out.c_str(), 0640);
+    const int verdict = withoutProc([&] {
+        HANDLE f = CreateOutputFileA(out.c_str());
+        if (f == INVALID_HANDLE_VALUE || !writeAll(f, "new bytes") || read(out) != "earlier") return 1;
+        std::set<std::string> names = namesIn(dir);
+        names.erase("out.bin");
+        // Hidden beside the name, and private while it is written.
+        if (names.size() != 1 || names.begin()->rfind(".out.bin.", 0) != 0) return 2;
+        if ((modeOf(path(*names.begin())) & 07777) != 0600) return 3;
+        CloseHandle(f);
+        if (read(out) != "earlier" || namesIn(dir) != std::set<std::string>{"out.bin"}) return 4;
+        f = CreateOutputFileA(out.c_str());
+        if (f == INVALID_HANDLE_VALUE || !writeAll(f, "new bytes") || !CommitOutputFile(f)) return 5;
+        if (read(out) != "new bytes" || (modeOf(out) & 07777) != 0640) return 6;
+        return namesIn(dir) == std::set<std::string>{"out.bin"} ? 0 : 7;
+    });
+    if (verdict == NO_PRIVATE_MOUNTS) GTEST_SKIP() << "no mount namespace of its own can be made here";
+    EXPECT_EQ(verdict, 0) << "the step that failed";
+}
+
+TEST_F(KernelFiles, ScratchFilesHaveNoNameOthersCanReach) {
+    const std::set<std::string> before = namesIn(dir);
+    HANDLE f = CreateScratchFileA(path("out.bin").c_str());
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(writeAll(f, "page data"));
+    EXPECT_EQ(namesIn(dir), before) << "nothing in the folder names it";
+    ASSERT_EQ(SetFilePointer(f, 0, nullptr, FILE_BEGIN), 0u);
+    char back[9] = {};
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(f, back, sizeof back, &got, nullptr));
+    EXPECT_EQ(std::string(back, got), "page data");
+    EXPECT_TRUE(CloseHandle(f));
+    SetLastError(0);
+    EXPECT_EQ(CreateScratchFileA(path("missing/out.bin").c_str()), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
 TEST_F(KernelFiles, OutputFilesReplaceALinkAndRefuseWhatIsNoFile) {
@@ -596,23 +675,26 @@ TEST_F(KernelFiles, OutputFilesReplaceALinkAndRefuseWhatIsNoFile) {
 }
 
 TEST_F(KernelFiles, AnOutputFileMovedAwayIsNotPutInPlace) {
-    // Someone who renames the new file and puts his own under its name gets
-    // neither his file at the output's name nor ours removed.
+    // Someone who renames the new file beside the name and puts his own
+    // under its name gets neither his file at the output's name nor ours
+    // removed.
     const std::string out = path("out.bin");
     write(out, "earlier");
-    HANDLE f = CreateOutputFileA(out.c_str());
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(writeAll(f, "ours"));
-    std::set<std::string> names = namesIn(dir);
-    names.erase("out.bin");
-    const std::string partial = path(*names.begin());
-    ASSERT_EQ(rename(partial.c_str(), path("moved").c_str()), 0);
-    write(partial, "someone else's");
-    SetLastError(0);
-    EXPECT_FALSE(CommitOutputFile(f));
-    EXPECT_NE(GetLastError(), ERROR_SUCCESS);
-    EXPECT_EQ(read(out), "earlier");
-    EXPECT_EQ(read(partial), "someone else's");
+    const int verdict = withoutProc([&] {
+        HANDLE f = CreateOutputFileA(out.c_str());
+        if (f == INVALID_HANDLE_VALUE || !writeAll(f, "ours")) return 1;
+        std::set<std::string> names = namesIn(dir);
+        names.erase("out.bin");
+        if (names.size() != 1) return 2;
+        const std::string partial = path(*names.begin());
+        if (rename(partial.c_str(), path("moved").c_str()) != 0) return 3;
+        write(partial, "someone else's");
+        SetLastError(0);
+        if (CommitOutputFile(f) || GetLastError() == ERROR_SUCCESS) return 4;
+        return read(out) == "earlier" && read(partial) == "someone else's" ? 0 : 5;
+    });
+    if (verdict == NO_PRIVATE_MOUNTS) GTEST_SKIP() << "no mount namespace of its own can be made here";
+    EXPECT_EQ(verdict, 0) << "the step that failed";
 }
 
 TEST_F(KernelFiles, TemporaryFilesArePrivate) {

@@ -74,4 +74,11 @@ long long fillFileSystem(const std::string &file) {
     return size;
 }
 
+bool makesUnnamedFiles(const std::string &folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 } // namespace kbtest

@@ -1,6 +1,7 @@
 // Running a piece of a test on a small file system of its own: a tmpfs
 // mounted in a child process's private mount namespace (through a user
-// namespace when the run is not root), which can be filled to the brim.
+// namespace when the run is not root), which can be filled to the brim; and
+// what a file system can do.
 #pragma once
 
 #include <cstddef>
@@ -22,5 +23,9 @@ int inSmallTmpfs(const std::string &folder, size_t bytes, const std::function<in
 // Fills the file system holding `file` until not one more byte fits, by
 // writing `file`; its size, or -1 when it could not be made.
 long long fillFileSystem(const std::string &file);
+
+// Whether the file system holding the folder makes files without a name
+// (O_TMPFILE), as tmpfs and ext4 do.
+bool makesUnnamedFiles(const std::string &folder);
 
 } // namespace kbtest

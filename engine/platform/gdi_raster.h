@@ -82,6 +82,8 @@ struct BrushTile {
 BrushTile brushTile(const DcState &s, const BrushRecord &brush);
 // Makes the tile the source of a cairo context, anchored at the brush origin.
 void setTileSource(cairo_t *cr, const DcState &s, const BrushTile &tile);
+// Fills the context's current path with the tile (and clears the path).
+void fillWithTile(cairo_t *cr, const DcState &s, const BrushTile &tile);
 
 // True when (x, y) lies inside the DC's clip rectangles.
 bool insideClipRects(const DcState &s, int x, int y);

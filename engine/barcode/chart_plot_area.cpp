@@ -8,6 +8,7 @@
 #include "core/fill_codes.h"
 #include "core/form_format.h"
 #include "core/job_table.h"
+#include "core/units.h"
 #include "draw/brush_item.h"
 #include "draw/device_layer.h"
 #include "pdf/pdf_facade.h"
@@ -93,6 +94,14 @@ void drawWalls(int32_t handle, const ChartSpec &spec, const Plot &p) {
              win::RECT{l + dx, t + dy, r + dx, b + dy});
     drawWall(handle, spec, spec.wallFill, false, {{l, b}, {r, b}, {r + dx, b + dy}, {l + dx, b + dy}},
              win::RECT{l, t + dy, r + dx, b});
+}
+
+// The walls recede up and right of the plot, maybe beyond the chart's box:
+// the printer gets them whole.
+void growWallBox(int32_t handle, const Plot &p) {
+    const int64_t top = int64_t{p.t} + std::min(p.dy, 0), right = int64_t{p.r} + std::max(p.dx, 0);
+    growRasterBox(handle, p.l, saturateToInt32(top), saturateToInt32(right - p.l + 1),
+                  saturateToInt32(int64_t{p.b} - top + 1), 1);
 }
 
 // The y ticks and, on 3D vertical bars, the grid line along the walls.
@@ -198,6 +207,7 @@ int32_t drawChartPlotArea(int32_t handle, const ChartSpec &spec, const ChartLayo
     if (threeD) {
         if (selectChartPen(handle, dc, win::PS_SOLID, 0, CHART_BLACK) != 0) return -1;
         drawWalls(handle, spec, p);
+        growWallBox(handle, p);
     }
     if (selectChartPen(handle, dc, win::PS_SOLID, 0, CHART_BLACK) != 0) return -1;
     chartLine(handle, dc, p.l, p.t, p.l, p.b);

@@ -8,11 +8,12 @@
 // or the paper's white (never black, never an earlier item's colour), and
 // the brush colour covers about the share of the figure it covers on the
 // page image. KB_PRINTER_FILLS_DUMP=<folder> keeps the pages.
-#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <iterator>
 #include <vector>
 
 #include "core/basic_item_format.h"

@@ -4,18 +4,14 @@
 // its paper, printed on the virtual printer. Every printed page (pdfinfo) is
 // the form's size and shows all four sides of the frame where the form puts
 // them, whether the form is loaded before the document or after a first
-// page of another form. A print queue is handed the same size as its job's
-// media.
-#include <chrono>
-#include <cstdio>
-#include <fstream>
+// page of another form.
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "form_job_fixture.h"
 #include "support/page_raster.h"
-#include "support/print_server.h"
 #include "support/shell_command.h"
 
 namespace {
@@ -25,8 +21,6 @@ constexpr int32_t INSET = 283;   // 5 mm in twips
 constexpr int32_t FRAME_PEN = 5; // pen width code of the frame
 constexpr int RENDER_DPI = 36;   // a dot is 40 twips
 constexpr double POINTS_PER_TWIP = 1.0 / 20;
-constexpr auto ARRIVAL = std::chrono::seconds(60);
-const char *dumpVariable = "KB_PRINTER_PAPER_DUMP";
 
 // A form's paper code and the printer's paper it maps to (long query 2).
 struct Paper {
@@ -88,7 +82,7 @@ void expectPageOf(const std::pair<double, double> &size, const Paper &p) {
 
 class PrinterPaper : public FormJobTest {
 protected:
-    PrinterPaper() { keepPagesVariable = dumpVariable; }
+    PrinterPaper() { keepPagesVariable = "KB_PRINTER_PAPER_DUMP"; }
     // A captured printer job on the virtual printer writing `name`.
     int32_t capturedJob(const std::string &name) {
         const int32_t h =

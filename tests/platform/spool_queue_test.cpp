@@ -39,35 +39,30 @@ protected:
         ASSERT_TRUE(server.addQueue("kbq2"));
         ASSERT_TRUE(server.setDefault("kbq"));
     }
-    // The job-state keyword the scheduler reports for a job (ipptool).
-    std::string jobState(int id) {
-        const std::string test = server.folder() + "/job-state.test";
+    // The value of a job attribute of `queue` as ipptool shows it ("name
+    // (tag) = value"); "?" when the scheduler does not report it.
+    std::string jobAttribute(const std::string &queue, int id, const std::string &name,
+                             const std::string &tag) {
+        const std::string test = server.folder() + "/" + name + ".test";
         std::ofstream(test) << "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
                                " ATTR charset attributes-charset utf-8\n"
                                " ATTR naturalLanguage attributes-natural-language en\n"
                                " ATTR uri printer-uri $uri\n ATTR integer job-id " +
                                    std::to_string(id) +
                                    "\n ATTR name requesting-user-name root\n"
-                                   " STATUS successful-ok\n DISPLAY job-state\n}\n";
-        const std::string out = runShell("ipptool -tv '" + server.queueUri("kbq") + "' '" + test + "'");
-        const size_t at = out.find("job-state (enum) = ");
-        if (at == std::string::npos) return "?";
-        return out.substr(at + 19, out.find('\n', at) - at - 19);
-    }
-    // The media keyword the scheduler holds for a job of `queue` (ipptool).
-    std::string jobMedia(const std::string &queue, int id) {
-        const std::string test = server.folder() + "/job-media.test";
-        std::ofstream(test) << "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
-                               " ATTR charset attributes-charset utf-8\n"
-                               " ATTR naturalLanguage attributes-natural-language en\n"
-                               " ATTR uri printer-uri $uri\n ATTR integer job-id " +
-                                   std::to_string(id) +
-                                   "\n ATTR name requesting-user-name root\n"
-                                   " STATUS successful-ok\n DISPLAY media\n}\n";
+                                   " STATUS successful-ok\n DISPLAY " +
+                                   name + "\n}\n";
         const std::string out = runShell("ipptool -tv '" + server.queueUri(queue) + "' '" + test + "'");
-        const size_t at = out.find("media (keyword) = ");
+        const std::string shown = name + " (" + tag + ") = ";
+        const size_t at = out.find(shown);
         if (at == std::string::npos) return "?";
-        return out.substr(at + 18, out.find('\n', at) - at - 18);
+        return out.substr(at + shown.size(), out.find('\n', at) - at - shown.size());
+    }
+    // The job-state keyword the scheduler reports for a job.
+    std::string jobState(int id) { return jobAttribute("kbq", id, "job-state", "enum"); }
+    // The media keyword the scheduler holds for a job of `queue`.
+    std::string jobMedia(const std::string &queue, int id) {
+        return jobAttribute(queue, id, "media", "keyword");
     }
     PrintServer server;
 };

@@ -40,12 +40,11 @@ void fillParameterBlock(const PlotFill &fill, uint8_t (&block)[form::ITEM_EFFECT
 
 // A wall whose fill code names no fill, or whose brush the service does not
 // make, is left hollow: its outline and the grid lines show. The brush's
-// colours and origin are set where the wall is drawn: the page bitmap of
-// printers and PDF pages, else the chart's context.
+// colours and origin go to every context the wall is filled on (on
+// printers the printer's own and the page bitmap).
 void drawWall(int32_t handle, const ChartSpec &spec, const PlotFill &fill, bool base,
               const win::POINT (&points)[4], const win::RECT &box) {
     win::HDC dc = spec.dc;
-    win::HDC brushDc = currentDrawDc(handle);
     JobContext *job = liveJob(handle);
     PdfDocument *pdf = chartOnPdf(handle) ? job->pdfDocument : nullptr;
     win::HBRUSH brush = nullptr;
@@ -62,7 +61,7 @@ void drawWall(int32_t handle, const ChartSpec &spec, const PlotFill &fill, bool 
             pdfSetBrushColor(pdf, fore);
             pdfSetBackgroundColor(pdf, back);
         }
-        brush = selectItemBrush(handle, brushDc, block, fill[0], fore, back, box.left, box.top, box.right,
+        brush = selectItemBrush(handle, dc, block, fill[0], fore, back, box.left, box.top, box.right,
                                 box.bottom, 0, spec.dpi, spec.zoom);
     }
     if (!brush) {

@@ -404,6 +404,18 @@ void setTileSource(cairo_t *cr, const DcState &s, const BrushTile &t) {
     cairo_surface_destroy(img);
 }
 
+cairo_surface_t *writableImage(int format, int width, int height, unsigned char **data, int *stride) {
+    cairo_surface_t *img = cairo_image_surface_create(static_cast<cairo_format_t>(format), width, height);
+    if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(img);
+        return nullptr;
+    }
+    cairo_surface_flush(img);
+    *data = cairo_image_surface_get_data(img);
+    *stride = cairo_image_surface_get_stride(img);
+    return img;
+}
+
 namespace {
 
 // The line colour of a hatch whose gaps are transparent; false for any
@@ -432,14 +444,10 @@ int stencilBit(int x) {
 // filled with their colour, inside the current path.
 bool fillHatchStencil(cairo_t *cr, const DcState &s, const BrushTile &t, uint32_t line, RECT r) {
     const int w = r.right - r.left, h = r.bottom - r.top;
-    cairo_surface_t *mask = cairo_image_surface_create(CAIRO_FORMAT_A1, w, h);
-    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(mask);
-        return false;
-    }
-    cairo_surface_flush(mask);
-    unsigned char *data = cairo_image_surface_get_data(mask);
-    const int stride = cairo_image_surface_get_stride(mask);
+    unsigned char *data = nullptr;
+    int stride = 0;
+    cairo_surface_t *mask = writableImage(CAIRO_FORMAT_A1, w, h, &data, &stride);
+    if (!mask) return false;
     for (int y = 0; y < h; ++y) {
         auto *row = reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * stride);
         for (int x = 0; x < w; ++x)

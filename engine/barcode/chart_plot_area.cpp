@@ -8,6 +8,7 @@
 #include "core/fill_codes.h"
 #include "core/form_format.h"
 #include "core/job_table.h"
+#include "core/units.h"
 #include "draw/brush_item.h"
 #include "draw/device_layer.h"
 #include "pdf/pdf_facade.h"
@@ -39,12 +40,11 @@ void fillParameterBlock(const PlotFill &fill, uint8_t (&block)[form::ITEM_EFFECT
 
 // A wall whose fill code names no fill, or whose brush the service does not
 // make, is left hollow: its outline and the grid lines show. The brush's
-// colours and origin are set where the wall is drawn: the page bitmap of
-// printers and PDF pages, else the chart's context.
+// colours and origin go to every context the wall is filled on (on
+// printers the printer's own and the page bitmap).
 void drawWall(int32_t handle, const ChartSpec &spec, const PlotFill &fill, bool base,
               const win::POINT (&points)[4], const win::RECT &box) {
     win::HDC dc = spec.dc;
-    win::HDC brushDc = currentDrawDc(handle);
     JobContext *job = liveJob(handle);
     PdfDocument *pdf = chartOnPdf(handle) ? job->pdfDocument : nullptr;
     win::HBRUSH brush = nullptr;
@@ -61,7 +61,7 @@ void drawWall(int32_t handle, const ChartSpec &spec, const PlotFill &fill, bool 
             pdfSetBrushColor(pdf, fore);
             pdfSetBackgroundColor(pdf, back);
         }
-        brush = selectItemBrush(handle, brushDc, block, fill[0], fore, back, box.left, box.top, box.right,
+        brush = selectItemBrush(handle, dc, block, fill[0], fore, back, box.left, box.top, box.right,
                                 box.bottom, 0, spec.dpi, spec.zoom);
     }
     if (!brush) {
@@ -93,6 +93,14 @@ void drawWalls(int32_t handle, const ChartSpec &spec, const Plot &p) {
              win::RECT{l + dx, t + dy, r + dx, b + dy});
     drawWall(handle, spec, spec.wallFill, false, {{l, b}, {r, b}, {r + dx, b + dy}, {l + dx, b + dy}},
              win::RECT{l, t + dy, r + dx, b});
+}
+
+// The walls recede up and right of the plot, maybe beyond the chart's box:
+// the printer gets them whole.
+void growWallBox(int32_t handle, const Plot &p) {
+    const int64_t top = int64_t{p.t} + std::min(p.dy, 0), right = int64_t{p.r} + std::max(p.dx, 0);
+    growRasterBox(handle, p.l, saturateToInt32(top), saturateToInt32(right - p.l + 1),
+                  saturateToInt32(int64_t{p.b} - top + 1), 1);
 }
 
 // The y ticks and, on 3D vertical bars, the grid line along the walls.
@@ -198,6 +206,7 @@ int32_t drawChartPlotArea(int32_t handle, const ChartSpec &spec, const ChartLayo
     if (threeD) {
         if (selectChartPen(handle, dc, win::PS_SOLID, 0, CHART_BLACK) != 0) return -1;
         drawWalls(handle, spec, p);
+        growWallBox(handle, p);
     }
     if (selectChartPen(handle, dc, win::PS_SOLID, 0, CHART_BLACK) != 0) return -1;
     chartLine(handle, dc, p.l, p.t, p.l, p.b);

@@ -28,6 +28,15 @@ void brushKeys(const uint8_t *effects, uint8_t keys[16]) {
     std::memcpy(keys + 6, effects + 16, 8);
 }
 
+// The background colour of hatches and patterns, on every context that
+// fills a figure drawn through `dc` (the PDF writer keeps the item's own).
+void setBrushBackground(int32_t handle, win::HDC dc, win::COLORREF colour) {
+    win::HDC primary = nullptr, secondary = nullptr;
+    resolveStateDc(handle, dc, &primary, &secondary);
+    if (primary) win::SetBkColor(primary, colour);
+    if (secondary) win::SetBkColor(secondary, colour);
+}
+
 // The gradient fields of the item's appearance block become the job's
 // gradient settings.
 void storeItemGradient(int32_t handle, const uint8_t *effects, int32_t fillCode) {
@@ -77,7 +86,7 @@ win::HBRUSH selectItemBrush(int32_t handle, win::HDC dc, const uint8_t *effects,
     if (!hit) {
         if (fillCode <= FILL_PLAIN_LAST) {
             made = createFillBrush(handle, dc, fillCode, brushColour);
-            win::SetBkColor(dc, backgroundColour);
+            setBrushBackground(handle, dc, backgroundColour);
             devSetBrushOrgEx(handle, dc, left, top);
         }
         if (isGradientFill(fillCode)) storeItemGradient(handle, effects, fillCode);

@@ -5,8 +5,11 @@
 
 #include "platform/win_types.h"
 
-// effects: the item's 56-byte ItemEffects block (null reads as zeros); the
-// box in device dots; dpi and zoom the rendering resolution. Codes up to 100
+// dc: the device context the figure is drawn through; the brush's text and
+// background colours and its origin go to every context that fills it (on
+// printers the printer's own and the page bitmap). effects: the item's
+// 56-byte ItemEffects block (null reads as zeros); the box in device dots;
+// dpi and zoom the rendering resolution. Codes up to 100
 // give a plain brush, or null on a cache hit (the caller keeps the brush it
 // selected before); textures and gradients a brush made anew (a gradient
 // from the block's gradient fields, its picture at the box's top-left

@@ -189,15 +189,18 @@ bool workSizeOk(int32_t width, int32_t height) {
 
 // The page bitmap's size for the paper (twips) at the output's resolution
 // and zoom; without one, a printer's own paper, or on PDF jobs the page
-// size given to kbCreate; else ten inches square.
+// size given to kbCreate; else ten inches square. A printer prints its own
+// paper only: a larger or zoomed form's page bitmap goes no further.
 void pageBitmapSize(const JobContext &j, int32_t paperW, int32_t paperH, int32_t *width, int32_t *height) {
     const int dpiX = GetDeviceCaps(j.outputDc, LOGPIXELSX);
     const int dpiY = GetDeviceCaps(j.outputDc, LOGPIXELSY);
     int32_t w = scaled(twipsToDots(paperW, dpiX), j.zoom);
     int32_t h = scaled(twipsToDots(paperH, dpiY), j.zoom);
     if (isPrinter(j)) {
-        if (w == 0) w = std::max(GetDeviceCaps(j.outputDc, PHYSICALWIDTH), 0);
-        if (h == 0) h = std::max(GetDeviceCaps(j.outputDc, PHYSICALHEIGHT), 0);
+        const int32_t printerW = std::max(GetDeviceCaps(j.outputDc, PHYSICALWIDTH), 0);
+        const int32_t printerH = std::max(GetDeviceCaps(j.outputDc, PHYSICALHEIGHT), 0);
+        if (w == 0 || (printerW > 0 && w > printerW)) w = printerW;
+        if (h == 0 || (printerH > 0 && h > printerH)) h = printerH;
     } else {
         if (w == 0 && j.createPageWidth > 0) w = scaled(mm100ToDevice(j.createPageWidth, j.outputDpi), j.zoom);
         if (h == 0 && j.createPageHeight > 0)

@@ -427,10 +427,13 @@ win::HBRUSH gradientBrushForRect(int32_t handle, win::HDC dc, int32_t x1, int32_
     const int32_t left = std::min(x1, x2), top = std::min(y1, y2);
     // Only the part of the box on the page it fills is painted.
     AreaPart part{0, 0, width, height};
-    win::HDC surface = nullptr;
-    resolveDrawDc(handle, dc, &surface, nullptr);
+    // A figure drawn on a printer and its page bitmap at once fills the
+    // page bitmap's size on both.
+    win::HDC surface = nullptr, second = nullptr;
+    resolveDrawDc(handle, dc, &surface, &second);
     int32_t surfaceW = 0, surfaceH = 0;
-    if (drawSurfaceSize(handle, surface, &surfaceW, &surfaceH)) {
+    if (drawSurfaceSize(handle, surface, &surfaceW, &surfaceH) ||
+        drawSurfaceSize(handle, second, &surfaceW, &surfaceH)) {
         onSurface(left, width, surfaceW, part.left, part.right);
         onSurface(top, height, surfaceH, part.top, part.bottom);
         // Off the page: any brush will do, none of it shows.

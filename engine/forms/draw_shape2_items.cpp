@@ -260,9 +260,8 @@ FillState chooseFill(int32_t handle, JobContext &job, const Shape2 &s, const win
         drawn.gradientBody = true;
         return f;
     }
-    win::HBRUSH brush = selectItemBrush(handle, currentDrawDc(handle), s.effects, s.fillCode, s.penColour,
-                                        s.backgroundColour, box.left, box.top, box.right, box.bottom, 1,
-                                        job.outputDpi, job.zoom);
+    win::HBRUSH brush = selectItemBrush(handle, dc, s.effects, s.fillCode, s.penColour, s.backgroundColour,
+                                        box.left, box.top, box.right, box.bottom, 1, job.outputDpi, job.zoom);
     if (brush) devReplaceObject(handle, dc, brush);
     f.pictureBrush = brush && isGradientFill(s.fillCode);
     return f;

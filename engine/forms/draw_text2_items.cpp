@@ -147,9 +147,9 @@ void drawBoxText(int32_t handle, JobContext &job, const Text2Job &t, win::COLORR
                  win::COLORREF backgroundColour) {
     const TextAttributes &a = t.copy.base;
     const win::RECT box = deviceBox(job, a);
-    const win::HBRUSH brush = selectItemBrush(handle, currentDrawDc(handle), t.copy.effects, a.fillPattern,
-                                              textColour, backgroundColour, box.left, box.top, box.right,
-                                              box.bottom, 1, job.outputDpi, job.zoom);
+    const win::HBRUSH brush = selectItemBrush(handle, job.outputDc, t.copy.effects, a.fillPattern, textColour,
+                                              backgroundColour, box.left, box.top, box.right, box.bottom, 1,
+                                              job.outputDpi, job.zoom);
     if (brush != nullptr) devReplaceObject(handle, job.outputDc, brush);
     drawTheText(handle, job, t);
     endRasterItem(handle);

@@ -1,7 +1,7 @@
 #include "jobs/document_lifecycle.h"
 
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/bounded_text.h"
 #include "core/command_recorder.h"
@@ -22,6 +22,7 @@
 #include "jobs/page_images.h"
 #include "jobs/page_setup.h"
 #include "jobs/recording_handover.h"
+#include "jobs/settings.h"
 #include "kbrapi101.h"
 #include "pdf/pdf_facade.h"
 #include "platform/win.h"
@@ -59,16 +60,14 @@ int32_t createPrinterForDocument(int32_t handle, JobContext &job) {
     return 0;
 }
 
-// The form's orientation and paper (long queries 1 and 2) as printer
-// settings, applied as if before the document.
+// The form's orientation and paper (long queries 1 and 2, a user size with
+// its length and width) as printer settings, applied as if before the
+// document.
 void applyFormPaper(int32_t handle, JobContext &job) {
-    const int32_t orientation = kbGetLong(handle, 1);
-    const int32_t paper = kbGetLong(handle, 2);
-    if (paper == 0) return;
-    char text[32];
-    std::snprintf(text, sizeof text, "%d,%d", orientation, paper);
+    const std::string text = formPaperSettings(handle);
+    if (text.empty()) return;
     job.documentStarted = 0;
-    kbSetDevMode(handle, KB_DEVMODE_JOB_ONLY, "", text);
+    kbSetDevMode(handle, KB_DEVMODE_JOB_ONLY, "", text.c_str());
     job.devModeApplied = 0;
     job.documentStarted = 1;
 }

@@ -1,10 +1,10 @@
 #include "jobs/form_sections.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/command_recorder.h"
 #include "core/device_kind.h"
@@ -375,12 +375,8 @@ public:
         if (!isPrinter(job_) || !job_.captureOutput || version_ == FORM_VERSION_901 || job_.devModeApplied ||
             job_.pageCount <= 0)
             return;
-        int32_t orientation = 0, paper = 0;
-        formOrientationAndPaper(handle_, &orientation, &paper);
-        if (paper == 0) return;
-        char text[32];
-        std::snprintf(text, sizeof text, "%d,%d", orientation, paper);
-        applyDevModeText(handle_, text);
+        const std::string text = formPaperSettings(handle_);
+        if (!text.empty()) applyDevModeText(handle_, text.c_str());
     }
 
 private:

@@ -1,6 +1,8 @@
 // kbGetLong: the form's paper, margins and label sheet in 0.1 mm, and job
 // values by query key.
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "core/command_recorder.h"
 #include "core/export_guard.h"
@@ -131,6 +133,16 @@ static int32_t longQuery(int32_t handle, int32_t key) {
         return tenthMm(labelSheet(j) ? info(j, form::SI_LABEL_HEIGHT) : info(j, form::SI_AREA_HEIGHT));
     default: return ERR_BAD_ARGUMENT;
     }
+}
+
+std::string formPaperSettings(int32_t handle) {
+    int32_t orientation = 0, paper = 0;
+    if (formOrientationAndPaper(handle, &orientation, &paper) != 0 || paper == 0) return {};
+    const std::string text = std::to_string(orientation) + "," + std::to_string(paper);
+    if (paper != win::DMPAPER_USER) return text;
+    int32_t width = longQuery(handle, 3), length = longQuery(handle, 4);
+    if (orientation == win::DMORIENT_LANDSCAPE) std::swap(width, length);
+    return text + "," + std::to_string(length) + "," + std::to_string(width);
 }
 
 extern "C" KB_API int32_t kbGetLong(int32_t handle, int32_t key) {

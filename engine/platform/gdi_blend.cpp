@@ -86,14 +86,10 @@ template <class F> void forEachDestPixel(DcRecord &dc, BitmapRecord &dest, int x
 // (0xAARRGGBB, premultiplied).
 template <class Pick>
 cairo_surface_t *imageOf(const SourcePixels &src, int sx, int sy, int sw, int sh, Pick &&pick) {
-    cairo_surface_t *img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
-    if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(img);
-        return nullptr;
-    }
-    cairo_surface_flush(img);
-    unsigned char *data = cairo_image_surface_get_data(img);
-    const int stride = cairo_image_surface_get_stride(img);
+    unsigned char *data = nullptr;
+    int stride = 0;
+    cairo_surface_t *img = writableImage(CAIRO_FORMAT_ARGB32, sw, sh, &data, &stride);
+    if (!img) return nullptr;
     for (int y = 0; y < sh; ++y) {
         auto *row = reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * stride);
         for (int x = 0; x < sw; ++x) row[x] = pick(src.at(sx + x, sy + y));

@@ -274,14 +274,10 @@ cairo_surface_t *sourceImage(const Source &src, const DcState &dest, int sx, int
         if (cairo_surface_status(img) == CAIRO_STATUS_SUCCESS) return img;
         cairo_surface_destroy(img);
     }
-    cairo_surface_t *img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
-    if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(img);
-        return nullptr;
-    }
-    cairo_surface_flush(img);
-    unsigned char *data = cairo_image_surface_get_data(img);
-    const int stride = cairo_image_surface_get_stride(img);
+    unsigned char *data = nullptr;
+    int stride = 0;
+    cairo_surface_t *img = writableImage(CAIRO_FORMAT_ARGB32, sw, sh, &data, &stride);
+    if (!img) return nullptr;
     for (int y = 0; y < sh; ++y) {
         auto *row = reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * stride);
         for (int x = 0; x < sw; ++x) {

@@ -30,10 +30,9 @@ void paintPixels(BitmapRecord &b, const DcState &s, const BrushTile &t, RECT r) 
 
 void paintPage(cairo_t *cr, const DcState &s, const BrushTile &t, RECT r) {
     cairo_save(cr);
-    setTileSource(cr, s, t);
     cairo_rectangle(cr, r.left, r.top, static_cast<double>(r.right) - r.left,
                     static_cast<double>(r.bottom) - r.top);
-    cairo_fill(cr);
+    fillWithTile(cr, s, t);
     cairo_restore(cr);
 }
 

@@ -404,6 +404,93 @@ void setTileSource(cairo_t *cr, const DcState &s, const BrushTile &t) {
     cairo_surface_destroy(img);
 }
 
+cairo_surface_t *writableImage(int format, int width, int height, unsigned char **data, int *stride) {
+    cairo_surface_t *img = cairo_image_surface_create(static_cast<cairo_format_t>(format), width, height);
+    if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(img);
+        return nullptr;
+    }
+    cairo_surface_flush(img);
+    *data = cairo_image_surface_get_data(img);
+    *stride = cairo_image_surface_get_stride(img);
+    return img;
+}
+
+namespace {
+
+// The line colour of a hatch whose gaps are transparent; false for any
+// other tile.
+bool transparentHatchColour(const BrushTile &t, uint32_t *line) {
+    if (t.colourPattern || t.argb.size() <= 1) return false;
+    bool gaps = false, lines = false;
+    for (uint32_t v : t.argb) {
+        if ((v >> 24) == 0) gaps = true;
+        else lines = true, *line = v;
+    }
+    return gaps && lines;
+}
+
+// cairo packs one-bit pixels into words, the first pixel in the bit the
+// platform's byte order puts first.
+int stencilBit(int x) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return 31 - x;
+#else
+    return x;
+#endif
+}
+
+// The hatch's lines over the device rectangle `r` as a one-bit stencil
+// filled with their colour, inside the current path.
+bool fillHatchStencil(cairo_t *cr, const DcState &s, const BrushTile &t, uint32_t line, RECT r) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    unsigned char *data = nullptr;
+    int stride = 0;
+    cairo_surface_t *mask = writableImage(CAIRO_FORMAT_A1, w, h, &data, &stride);
+    if (!mask) return false;
+    for (int y = 0; y < h; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < w; ++x)
+            if ((t.at(s, r.left + x, r.top + y) >> 24) != 0) row[x / 32] |= uint32_t{1} << stencilBit(x % 32);
+    }
+    cairo_surface_mark_dirty(mask);
+    cairo_save(cr);
+    cairo_clip(cr);
+    setSolid(cr, colourFromPixel(line));
+    cairo_mask_surface(cr, mask, r.left, r.top);
+    cairo_restore(cr);
+    cairo_new_path(cr);
+    cairo_surface_destroy(mask);
+    return true;
+}
+
+} // namespace
+
+// On a printer page a hatch with transparent gaps goes as a stencil of its
+// lines over the part of the page the path covers: a repeated picture with
+// transparent dots reaches readers as a colour picture and a mask side by
+// side, which some sample out of step at the tile's seams, leaving black
+// dots where the gaps are.
+void fillWithTile(cairo_t *cr, const DcState &s, const BrushTile &t) {
+    uint32_t line = 0;
+    if (cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE &&
+        transparentHatchColour(t, &line)) {
+        double x0, y0, x1, y1, cx0, cy0, cx1, cy1;
+        cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
+        cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+        const RECT r{
+            static_cast<LONG>(std::floor(std::max(x0, cx0))), static_cast<LONG>(std::floor(std::max(y0, cy0))),
+            static_cast<LONG>(std::ceil(std::min(x1, cx1))), static_cast<LONG>(std::ceil(std::min(y1, cy1)))};
+        if (r.right <= r.left || r.bottom <= r.top) {
+            cairo_new_path(cr);
+            return;
+        }
+        if (fillHatchStencil(cr, s, t, line, r)) return;
+    }
+    setTileSource(cr, s, t);
+    cairo_fill(cr);
+}
+
 PenSpec penOf(const DcState &s) {
     PenSpec spec;
     const PenRecord *p = penTable().get(s.pen);
@@ -454,8 +541,7 @@ void fillFiguresByRule(DcRecord &dc, const std::vector<Figure> &figures, bool wi
     paint(dc, boundsOf(figures, 1), [&](cairo_t *cr) {
         for (const Figure &f : figures) addFigurePath(cr, f, offset, true);
         cairo_set_fill_rule(cr, winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-        setTileSource(cr, dc.state, tile);
-        cairo_fill(cr);
+        fillWithTile(cr, dc.state, tile);
     });
 }
 

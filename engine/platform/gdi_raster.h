@@ -18,6 +18,7 @@
 #include "platform/gdi_internal.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace win::gdi {
 
@@ -80,8 +81,14 @@ struct BrushTile {
     uint32_t at(const DcState &s, int x, int y) const;
 };
 BrushTile brushTile(const DcState &s, const BrushRecord &brush);
+// A new cairo image of `format` (a cairo_format_t) to be written pixel by
+// pixel: its data and stride (mark it dirty when done); null when cairo
+// cannot make it.
+cairo_surface_t *writableImage(int format, int width, int height, unsigned char **data, int *stride);
 // Makes the tile the source of a cairo context, anchored at the brush origin.
 void setTileSource(cairo_t *cr, const DcState &s, const BrushTile &tile);
+// Fills the context's current path with the tile (and clears the path).
+void fillWithTile(cairo_t *cr, const DcState &s, const BrushTile &tile);
 
 // True when (x, y) lies inside the DC's clip rectangles.
 bool insideClipRects(const DcState &s, int x, int y);

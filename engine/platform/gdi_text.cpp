@@ -312,13 +312,18 @@ RECT boundsOf(const TextGeometry &t, int width, int height) {
                 clamp(std::ceil(x1 + m), width), clamp(std::ceil(y1 + m), height)};
 }
 
-void appendToPath(PathRecord &path, const TextGeometry &t) {
+// The outlines of one glyph, flattened to lines, in the path's coordinates.
+// cairo leaves out glyphs lying some ems beyond its surface, so the glyph is
+// placed at the small work surface and its points read back where it is.
+void appendGlyphToPath(PathRecord &path, cairo_t *cr, const DrawGlyph &glyph) {
     using Point = PathPoint;
-    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t *cr = cairo_create(s);
-    setFontOptions(cr, false);
-    glyphs(cr, t, GlyphMarks::Outlines);
-    // Paths hold polylines: outlines are flattened to lines here.
+    cairo_new_path(cr);
+    cairo_identity_matrix(cr);
+    cairo_translate(cr, -glyph.x, -glyph.y);
+    cairo_set_font_face(cr, glyph.face);
+    cairo_set_font_matrix(cr, &glyph.matrix);
+    cairo_glyph_t g{glyph.glyph, glyph.x, glyph.y};
+    cairo_glyph_path(cr, &g, 1);
     cairo_path_t *p = cairo_copy_path_flat(cr);
     if (p && p->status == CAIRO_STATUS_SUCCESS) {
         double startX = 0, startY = 0;
@@ -337,6 +342,13 @@ void appendToPath(PathRecord &path, const TextGeometry &t) {
         }
     }
     if (p) cairo_path_destroy(p);
+}
+
+void appendToPath(PathRecord &path, const TextGeometry &t) {
+    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t *cr = cairo_create(s);
+    setFontOptions(cr, false);
+    for (const DrawGlyph &d : t.glyphs) appendGlyphToPath(path, cr, d);
     cairo_destroy(cr);
     cairo_surface_destroy(s);
 }

@@ -62,6 +62,7 @@ bool paperSizeTenthsMm(int paper, int *width, int *height) {
         {DMPAPER_A3, 2970, 4200},     {DMPAPER_A4, 2100, 2970},
         {DMPAPER_A5, 1480, 2100},     {DMPAPER_B4, 2570, 3640},
         {DMPAPER_B5, 1820, 2570},     {DMPAPER_JAPANESE_POSTCARD, 1000, 1480},
+        {DMPAPER_10X11, 2540, 2794},  {DMPAPER_15X11, 3810, 2794},
     };
     for (const Paper &p : PAPERS)
         if (p.code == paper) {
@@ -94,6 +95,7 @@ bool describePrinter(std::string_view name, const DEVMODEA *dm, PrinterDescripti
         DWORD error = 0;
         if (name.size() > MAX_PRINTER_NAME || !spool::findQueue(name, &q, &error)) return false;
         d.queue = q.name;
+        d.queueMedia = q.mediaSupported;
         d.dpiX = q.xdpi > 0 ? q.xdpi : VIRTUAL_PRINTER_DPI;
         d.dpiY = q.ydpi > 0 ? q.ydpi : d.dpiX;
         spool::mediaSizeTenthsMm(q.media, &w, &h);

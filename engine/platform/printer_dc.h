@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/output_replacement.h"
 #include "platform/win_spool.h"
@@ -28,6 +29,8 @@ struct PrinterDescription {
     int bitsPerPixel = 24;
     bool writesFileOnly = false; // refuses documents without an output file
     std::string queue;           // the CUPS queue printed to, empty for the virtual printer
+    // The queue's media-supported (spool_ipp.h), empty when it does not say.
+    std::vector<std::string> queueMedia;
 };
 
 // Looks a printer up by name (case-insensitive) and applies the DEVMODE's

@@ -187,9 +187,11 @@ int StartDocA(HDC dc, const DOCINFOA *info) {
         }
         DWORD error = 0;
         const std::string title = info->lpszDocName ? info->lpszDocName : "";
-        const int id = spool::createJob(
-            job->desc.queue, title,
-            spool::optionsFromDevMode(job->devMode.empty() ? nullptr : job->devMode.data()), &error);
+        const int id =
+            spool::createJob(job->desc.queue, title,
+                             spool::optionsFromDevMode(job->devMode.empty() ? nullptr : job->devMode.data(),
+                                                       job->desc.queueMedia),
+                             &error);
         if (id <= 0) {
             std::fclose(f);
             return fail(error);

@@ -1,10 +1,12 @@
 // DEVMODE and IPP job options, both ways. The public part keeps the home
 // layout; the private tail after dmSize holds the queue's options as
 // "name=value" words, so a DEVMODE stored in a file prints the same again.
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <cups/cups.h>
 #include <cups/pwg.h>
@@ -52,9 +54,19 @@ int codeOf(const Code *table, size_t n, const std::string &ipp) {
     return 0;
 }
 
-std::string pwgName(int widthTenths, int lengthTenths) {
+// The PWG name of a paper size: the named size of that size, or a custom
+// size when there is none or the queue does not offer it.
+std::string pwgName(int widthTenths, int lengthTenths, const std::vector<std::string> &offered) {
     const pwg_media_t *m = pwgMediaForSize(widthTenths * 10, lengthTenths * 10);
-    return m && m->pwg ? m->pwg : "";
+    if (!m || !m->pwg) return "";
+    if (offered.empty() || std::find(offered.begin(), offered.end(), m->pwg) != offered.end() ||
+        std::strncmp(m->pwg, "custom_", 7) == 0)
+        return m->pwg;
+    char custom[128];
+    if (!pwgFormatSizeName(custom, sizeof custom, "custom", nullptr, widthTenths * 10, lengthTenths * 10,
+                           nullptr))
+        return m->pwg;
+    return custom;
 }
 
 } // namespace
@@ -68,7 +80,7 @@ bool mediaSizeTenthsMm(const std::string &media, int *width, int *length) {
     return true;
 }
 
-Options optionsFromDevMode(const void *devMode) {
+Options optionsFromDevMode(const void *devMode, const std::vector<std::string> &offered) {
     Options o;
     const auto *dm = static_cast<const DEVMODEA *>(devMode);
     if (!dm || dm->dmSize < offsetof(DEVMODEA, dmFields) + sizeof(DWORD)) return o;
@@ -93,7 +105,7 @@ Options optionsFromDevMode(const void *devMode) {
         paper = true;
     }
     if (paper) {
-        const std::string name = pwgName(w, h);
+        const std::string name = pwgName(w, h, offered);
         if (!name.empty()) put(o, "media", name);
     }
     if (KB_HAS(dm, DM_COPIES, dmCopies) && dm->dmCopies > 0) put(o, "copies", std::to_string(dm->dmCopies));

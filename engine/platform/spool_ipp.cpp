@@ -56,6 +56,7 @@ constexpr const char *QUEUE_ATTRIBUTES[] = {
     "printer-is-shared",
     "multiple-document-handling-default",
     "multiple-document-handling-supported",
+    "media-supported",
     "media-source-default",
     "spooler-mode-default",
     "spooler-hold-mismatched-default",
@@ -217,7 +218,10 @@ void applyQueueAttribute(ipp_attribute_t *a, Queue *q) {
     else if (!std::strcmp(name, "printer-is-shared")) q->shared = ippGetBoolean(a, 0) != 0;
     else if (!std::strcmp(name, "multiple-document-handling-default")) q->documentHandling = text(a);
     else if (!std::strcmp(name, "media-source-default")) q->mediaSource = text(a), q->mediaSourceSet = true;
-    else if (!std::strcmp(name, "multiple-document-handling-supported")) {
+    else if (!std::strcmp(name, "media-supported")) {
+        for (int i = 0; i < ippGetCount(a); ++i)
+            if (const char *v = ippGetString(a, i, nullptr)) q->mediaSupported.emplace_back(v);
+    } else if (!std::strcmp(name, "multiple-document-handling-supported")) {
         for (int i = 0; i < ippGetCount(a); ++i)
             if (const char *v = ippGetString(a, i, nullptr))
                 if (!std::strcmp(v, "separate-documents-collated-copies")) q->collates = true;

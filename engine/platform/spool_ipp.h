@@ -29,7 +29,10 @@ struct Queue {
     std::string makeAndModel;
     std::string deviceUri;
     std::string media; // PWG media name, may be empty
-    int xdpi = 0;      // printer-resolution-default, 0 when not said
+    // media-supported: the named sizes the queue offers, and custom_min_ and
+    // custom_max_ when it takes custom sizes; empty when it does not say.
+    std::vector<std::string> mediaSupported;
+    int xdpi = 0; // printer-resolution-default, 0 when not said
     int ydpi = 0;
     int orientation = 0; // IPP orientation-requested, 0 when not said
     int copies = 1;
@@ -89,8 +92,10 @@ bool sendDocument(std::string_view printer, int jobId, int fd, const char *forma
 bool modifyQueue(std::string_view printer, const Options &attributes, DWORD *error);
 
 // IPP options of a DEVMODE: the public members over the options its private
-// tail holds ("name=value" words, as CUPS writes options).
-Options optionsFromDevMode(const void *devMode);
+// tail holds ("name=value" words, as CUPS writes options). A paper whose
+// named size is not among `offered` (a queue's media-supported, when not
+// empty) is asked for as a custom size.
+Options optionsFromDevMode(const void *devMode, const std::vector<std::string> &offered = {});
 // Bytes of the private tail of every DEVMODE this platform makes: the
 // options text, NUL-terminated and zero-padded, so the size stays the same.
 constexpr size_t DEVMODE_OPTIONS_SIZE = 1024;

@@ -101,6 +101,8 @@ constexpr SHORT DMPAPER_A5 = 11;
 constexpr SHORT DMPAPER_B4 = 12; // JIS B4
 constexpr SHORT DMPAPER_B5 = 13; // JIS B5
 constexpr SHORT DMPAPER_JAPANESE_POSTCARD = 43;
+constexpr SHORT DMPAPER_10X11 = 45; // 10 x 11 in continuous forms
+constexpr SHORT DMPAPER_15X11 = 46; // 15 x 11 in continuous forms
 constexpr SHORT DMPAPER_USER = 256;
 
 constexpr SHORT DMCOLOR_MONOCHROME = 1;

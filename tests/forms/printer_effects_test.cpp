@@ -5,8 +5,9 @@
 // rendered by poppler at the page image's 96 dpi and compared with the page
 // image cell by cell; page-sized gradients and shadows on A4 and A3 at
 // 600 dpi sampled against the page image; a printer job's page bitmap is
-// its paper whatever kbCreate's page size. KB_PRINTER_EFFECTS_DUMP=<folder>
-// keeps the pages.
+// its paper whatever kbCreate's page size or the form's zoom, and a zoomed
+// form prints the part of its page image that falls on the paper.
+// KB_PRINTER_EFFECTS_DUMP=<folder> keeps the pages.
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -321,6 +322,60 @@ TEST_F(PrinterEffects, PageSizedGradientsAndShadowsAreDrawnOnA4AndA3) {
             expectSampledColours(image, printed, what);
         }
     }
+}
+
+// The top-left `width` x `height` dots of a raster.
+kbtest::Raster topLeft(const kbtest::Raster &r, int width, int height) {
+    kbtest::Raster part;
+    part.width = std::min(width, r.width);
+    part.height = std::min(height, r.height);
+    for (int y = 0; y < part.height; ++y)
+        part.rgb.insert(part.rgb.end(), r.rgb.begin() + static_cast<ptrdiff_t>(y) * r.width,
+                        r.rgb.begin() + static_cast<ptrdiff_t>(y) * r.width + part.width);
+    return part;
+}
+
+// The form's figures without their outlines: a pen's width in dots follows
+// the zoom on a printer and the page image's own scale on the page image,
+// so zoomed outlines differ in width between the two.
+fb::Form withoutOutlines(fb::Form f) {
+    for (fb::Item &it : f.sections[0].items) it.i32(SHAPE2_PEN_WIDTH, 0);
+    return f;
+}
+
+TEST_F(PrinterEffects, AZoomedFormPrintsWhatFallsOnThePrintersPaper) {
+    // At 300 % the A4 form is three times the A4 paper each way: its page
+    // bitmap would pass the image limit at 600 dpi.
+    constexpr int32_t ZOOM = 300;
+    const std::string form = write(withoutOutlines(effectsForm()), "effects.frm");
+    const int32_t png = open(DEVICE_PNG);
+    ASSERT_EQ(kbSetForm(png, form.c_str(), 1, nullptr, ZOOM, 0, 0), 0);
+    ASSERT_EQ(kbStartDoc(png, "zoomed", path("zoomed.png").c_str()), 0);
+    EXPECT_EQ(kbDrawForm(png, KB_DRAW_ALL), KB_OK);
+    ASSERT_EQ(kbEndPage(png), 0);
+    ASSERT_EQ(kbEndDoc(png), 0);
+    const kbtest::Raster zoomed = kbtest::readPngRaster(path("zoomed.png"));
+    ASSERT_GT(zoomed.width, 2000);
+
+    // A printer job (captured output keeps the form's own scale).
+    const std::string pdf = path("zoomed.pdf");
+    const int32_t h =
+        kbCreate(KB_KIND_PRINTER, 0, reinterpret_cast<KBHDC>(printerDc), static_cast<KBHDC>(-1), 0, 0, nullptr);
+    ASSERT_GT(h, 0);
+    handles.push_back(h);
+    ASSERT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, ZOOM, 0, 0), 0);
+    ASSERT_EQ(kbStartDoc(h, "zoomed", pdf.c_str()), 0);
+    const JobContext &j = job(h);
+    EXPECT_EQ(j.pageBitmapWidth, win::GetDeviceCaps(j.outputDc, win::PHYSICALWIDTH)) << "the printer's paper";
+    EXPECT_EQ(j.pageBitmapHeight, win::GetDeviceCaps(j.outputDc, win::PHYSICALHEIGHT));
+    EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), KB_OK) << "every effect on the paper is drawn";
+    ASSERT_EQ(kbEndPage(h), 0);
+    ASSERT_EQ(kbEndDoc(h), 0);
+    // The printer's A4 at the page image's 96 dpi is the zoomed page's
+    // top-left third each way.
+    const kbtest::Raster printed = kbtest::renderPdfPage(pdf, PAGE_DPI);
+    ASSERT_NEAR(printed.width, 794, 1);
+    expectAgreement(topLeft(zoomed, printed.width, printed.height), printed, "zoomed form");
 }
 
 TEST_F(PrinterEffects, APrinterJobsPageIsItsPaperWhateverKbCreateWasGiven) {

@@ -230,6 +230,34 @@ TEST(TextOut, TextInsideAPathAddsOutlinesOnly) {
     DeleteObject(f);
 }
 
+TEST(TextOut, TextFarDownThePageKeepsItsOutlinesInAPath) {
+    // Thirty ems and more from the page's corner, across and down.
+    Canvas c(1300, 1300);
+    HFONT f = font(-40, 0, MINCHO);
+    HGDIOBJ old = SelectObject(c.dc, f);
+    HGDIOBJ oldBrush = SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+    HGDIOBJ oldPen = SelectObject(c.dc, GetStockObject(NULL_PEN));
+    const POINT places[] = {{20, 1200}, {1200, 20}, {1200, 1200}};
+    for (const POINT &p : places) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        ASSERT_TRUE(PatBlt(c.dc, 0, 0, c.w, c.h, WHITENESS));
+        ASSERT_TRUE(BeginPath(c.dc));
+        ASSERT_TRUE(TextOutW(c.dc, p.x, p.y, u"田", 1));
+        ASSERT_TRUE(EndPath(c.dc));
+        ASSERT_TRUE(FillPath(c.dc));
+        const RECT b = c.inkBox();
+        EXPECT_GE(b.left, p.x);
+        EXPECT_GE(b.top, p.y);
+        EXPECT_GT(b.right - b.left, 25) << "the character is filled";
+        EXPECT_LE(b.right, p.x + 40);
+        EXPECT_LE(b.bottom, p.y + 40);
+    }
+    SelectObject(c.dc, oldBrush);
+    SelectObject(c.dc, oldPen);
+    SelectObject(c.dc, old);
+    DeleteObject(f);
+}
+
 } // namespace
 
 namespace {

@@ -39,20 +39,30 @@ protected:
         ASSERT_TRUE(server.addQueue("kbq2"));
         ASSERT_TRUE(server.setDefault("kbq"));
     }
-    // The job-state keyword the scheduler reports for a job (ipptool).
-    std::string jobState(int id) {
-        const std::string test = server.folder() + "/job-state.test";
+    // The value of a job attribute of `queue` as ipptool shows it ("name
+    // (tag) = value"); "?" when the scheduler does not report it.
+    std::string jobAttribute(const std::string &queue, int id, const std::string &name,
+                             const std::string &tag) {
+        const std::string test = server.folder() + "/" + name + ".test";
         std::ofstream(test) << "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
                                " ATTR charset attributes-charset utf-8\n"
                                " ATTR naturalLanguage attributes-natural-language en\n"
                                " ATTR uri printer-uri $uri\n ATTR integer job-id " +
                                    std::to_string(id) +
                                    "\n ATTR name requesting-user-name root\n"
-                                   " STATUS successful-ok\n DISPLAY job-state\n}\n";
-        const std::string out = runShell("ipptool -tv '" + server.queueUri("kbq") + "' '" + test + "'");
-        const size_t at = out.find("job-state (enum) = ");
+                                   " STATUS successful-ok\n DISPLAY " +
+                                   name + "\n}\n";
+        const std::string out = runShell("ipptool -tv '" + server.queueUri(queue) + "' '" + test + "'");
+        const std::string shown = name + " (" + tag + ") = ";
+        const size_t at = out.find(shown);
         if (at == std::string::npos) return "?";
-        return out.substr(at + 19, out.find('\n', at) - at - 19);
+        return out.substr(at + shown.size(), out.find('\n', at) - at - shown.size());
+    }
+    // The job-state keyword the scheduler reports for a job.
+    std::string jobState(int id) { return jobAttribute("kbq", id, "job-state", "enum"); }
+    // The media keyword the scheduler holds for a job of `queue`.
+    std::string jobMedia(const std::string &queue, int id) {
+        return jobAttribute(queue, id, "media", "keyword");
     }
     PrintServer server;
 };
@@ -284,6 +294,98 @@ TEST_F(SpoolQueueTest, DevModeSettingsBecomeTheJobsOptions) {
     EXPECT_NE(attrs.find("sides (keyword) = two-sided-long-edge"), std::string::npos) << attrs;
     EXPECT_GT(AbortDoc(dc), 0);
     DeleteDC(dc);
+}
+
+// A printer description offering A4, Letter and custom sizes.
+const char *const SMALL_PPD = R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "SMALL.PPD"
+*Manufacturer: "Test"
+*Product: "(Small)"
+*ModelName: "Small"
+*ShortNickName: "Small"
+*NickName: "Small"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*DefaultColorSpace: RGB
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsFilter2: "application/pdf application/vnd.cups-pdf 0 -"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageSize Letter/Letter: "<</PageSize[612 792]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageRegion Letter/Letter: "<</PageSize[612 792]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "0 0 595 842"
+*ImageableArea Letter/Letter: "0 0 612 792"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+*PaperDimension Letter/Letter: "612 792"
+*VariablePaperSize: True
+*MaxMediaWidth: "3000"
+*MaxMediaHeight: "3000"
+*HWMargins: 0 0 0 0
+*CustomPageSize True: "pop pop pop <</PageSize[5 -2 roll]/ImagingBBox null>>setpagedevice"
+*ParamCustomPageSize Width: 1 points 36 3000
+*ParamCustomPageSize Height: 2 points 36 3000
+*ParamCustomPageSize WidthOffset: 3 points 0 0
+*ParamCustomPageSize HeightOffset: 4 points 0 0
+*ParamCustomPageSize Orientation: 5 int 0 0
+*DefaultFont: Courier
+*Font Courier: Standard "(002.004S)" Standard ROM
+)ppd";
+
+// A paper code, or a user size (0.1 mm); the media a job asks a queue for.
+struct MediaCase {
+    const char *queue;
+    SHORT paper, width, length;
+    const char *media;
+};
+
+TEST_F(SpoolQueueTest, APaperTheQueueDoesNotOfferIsAskedForAsACustomSize) {
+    ASSERT_TRUE(server.addDescribedQueue("kbppd", SMALL_PPD));
+    const MediaCase cases[] = {
+        {"kbppd", DMPAPER_A4, 0, 0, "iso_a4_210x297mm"},
+        {"kbppd", DMPAPER_10X11, 0, 0, "custom_10x11in_10x11in"},
+        {"kbppd", DMPAPER_15X11, 0, 0, "custom_15x11in_15x11in"},
+        {"kbppd", DMPAPER_USER, 3000, 4000, "custom_300x400mm_300x400mm"},
+        // A queue that says nothing of its media gets the named size.
+        {"kbq", DMPAPER_10X11, 0, 0, "na_10x11_10x11in"},
+    };
+    for (const MediaCase &c : cases) {
+        SCOPED_TRACE(std::string(c.queue) + " paper " + std::to_string(c.paper));
+        DEVMODEA dm{};
+        dm.dmSize = sizeof dm;
+        dm.dmFields = DM_PAPERSIZE;
+        dm.dmPaperSize = c.paper;
+        if (c.width > 0) {
+            dm.dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
+            dm.dmPaperWidth = c.width;
+            dm.dmPaperLength = c.length;
+        }
+        HDC dc = CreateDCA("WINSPOOL", c.queue, nullptr, &dm);
+        ASSERT_NE(dc, nullptr);
+        DOCINFOA di{sizeof(DOCINFOA), "media", nullptr, nullptr, 0};
+        const int id = StartDocA(dc, &di);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(jobMedia(c.queue, id), c.media);
+        EXPECT_GT(AbortDoc(dc), 0);
+        DeleteDC(dc);
+    }
 }
 
 // ---- no scheduler ----

@@ -290,13 +290,24 @@ bool PrintServer::addQueue(const std::string &name, const std::string &media, co
 
 bool PrintServer::addQueue(const std::string &name, const std::string &media, const std::string &resolution,
                            const std::vector<std::string> &options) {
+    std::string settings = " -m raw";
+    if (!media.empty()) settings += " -o media-default=" + shellQuoted(media);
+    if (!resolution.empty()) settings += " -o printer-resolution-default=" + shellQuoted(resolution);
+    for (const std::string &option : options) settings += " -o " + shellQuoted(option);
+    return addListenedQueue(name, settings);
+}
+
+bool PrintServer::addDescribedQueue(const std::string &name, const std::string &ppd) {
+    const std::string file = dir_ + "/" + name + ".ppd";
+    std::ofstream(file, std::ios::binary) << ppd;
+    return addListenedQueue(name, " -P " + shellQuoted(file));
+}
+
+bool PrintServer::addListenedQueue(const std::string &name, const std::string &settings) {
     auto listener = std::make_unique<CaptureListener>();
     if (listener->port() <= 0) return false;
-    std::string cmd = "lpadmin -h " + shellQuoted(socket_) + " -p " + shellQuoted(name) +
-                      " -E -v socket://127.0.0.1:" + std::to_string(listener->port()) + " -m raw";
-    if (!media.empty()) cmd += " -o media-default=" + shellQuoted(media);
-    if (!resolution.empty()) cmd += " -o printer-resolution-default=" + shellQuoted(resolution);
-    for (const std::string &option : options) cmd += " -o " + shellQuoted(option);
+    const std::string cmd = "lpadmin -h " + shellQuoted(socket_) + " -p " + shellQuoted(name) +
+                            " -E -v socket://127.0.0.1:" + std::to_string(listener->port()) + settings;
     int status = 0;
     run(cmd, &status);
     if (status != 0) return false;

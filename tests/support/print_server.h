@@ -61,6 +61,10 @@ public:
     // takes them).
     bool addQueue(const std::string &name, const std::string &media, const std::string &resolution,
                   const std::vector<std::string> &options);
+    // A queue printing through a printer description (PPD) of the given
+    // text to a new capture listener; the scheduler takes the queue's
+    // media-supported from the description's page sizes.
+    bool addDescribedQueue(const std::string &name, const std::string &ppd);
     // Whether the scheduler refuses every change of a queue's settings
     // (CUPS-Add-Modify-Printer), whoever asks; it reloads its configuration
     // and is back when this returns true.
@@ -77,6 +81,8 @@ public:
 
 private:
     std::string configuration(bool refuseChanges) const;
+    // lpadmin's settings after the queue's name and device.
+    bool addListenedQueue(const std::string &name, const std::string &settings);
 
     std::string dir_;
     std::string socket_;

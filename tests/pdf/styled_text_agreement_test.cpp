@@ -127,12 +127,7 @@ protected:
         std::vector<StyledLine> lines;
         for (const char *face : kFaces)
             for (const auto &s : styles) lines.push_back({face, s[0], s[1], text});
-        Scene scene;
-        scene.name = name;
-        scene.form.version = 501;
-        fb::Section section;
-        section.name = "MAIN";
-        scene.form.sections = {section};
+        Scene scene = agreement::pageScene(name);
         scene.draw = [&](int32_t h) { drawStyledLines(h, lines, kSize); };
         const Outputs out = agreement::drawScene(scene, folder.path());
         EXPECT_GT(out.dpi, 0);
@@ -264,12 +259,7 @@ TEST_F(StyledTextAgreement, VerticalLatinFaceShowsVerticalJapaneseForms) {
     EXPECT_TRUE(isVerticalItemFace("@MS Gothic"));
     EXPECT_TRUE(isVerticalItemFace(cp932("@ＭＳ 明朝").c_str()));
     EXPECT_FALSE(isVerticalItemFace("@Arial"));
-    Scene scene;
-    scene.name = "vertical-arial";
-    scene.form.version = 501;
-    fb::Section section;
-    section.name = "MAIN";
-    scene.form.sections = {section};
+    Scene scene = agreement::pageScene("vertical-arial");
     const std::u16string text = u"\u8ACB\u6C42\u66F8\u3002\uFF08\u682A\uFF09\u30FC\u3001\u300C\u898B\u300D";
     scene.draw = [&](int32_t h) {
         for (int italic = 0; italic <= 1; ++italic) {

@@ -92,12 +92,7 @@ protected:
     agreement::Folder folder{"kbasdrawn"};
 
     Outputs drawn(const std::string &name, const std::vector<Line> &lines, int32_t stringMode = 0) {
-        Scene scene;
-        scene.name = name;
-        scene.form.version = 501;
-        fb::Section section;
-        section.name = "MAIN";
-        scene.form.sections = {section};
+        Scene scene = agreement::pageScene(name);
         scene.settings = [=](int32_t h) { EXPECT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, stringMode), 0); };
         scene.draw = [&](int32_t h) { drawLines(h, lines, stringMode); };
         const Outputs out = agreement::drawScene(scene, folder.path());

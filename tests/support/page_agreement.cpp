@@ -185,6 +185,16 @@ Box lineBand(size_t i, int dpi, int width, int32_t top, int32_t pitch) {
             static_cast<int>((lineTop + pitch - 50) * dpi / 2540.0)};
 }
 
+Scene pageScene(const std::string &name) {
+    Scene scene;
+    scene.name = name;
+    scene.form.version = 501;
+    fb::Section section;
+    section.name = "MAIN";
+    scene.form.sections = {section};
+    return scene;
+}
+
 Outputs drawScene(const Scene &scene, const std::string &folder) {
     Outputs out;
     const std::string form = folder + "/" + scene.name + ".frm";

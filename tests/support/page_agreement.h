@@ -50,6 +50,10 @@ struct Scene {
     int32_t zoom = 100;
 };
 
+// A scene named `name` on a form with one empty section "MAIN", for
+// drawing calls on the open page.
+Scene pageScene(const std::string &name);
+
 struct Outputs {
     Raster image;    // the page bitmap of the PNG job
     std::string pdf; // the finished file of the PDF job

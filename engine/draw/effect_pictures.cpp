@@ -489,13 +489,26 @@ void smoothPixel(int32_t weight, uint8_t *target, const uint8_t *source, int32_t
 }
 
 void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_t h) {
+    SmoothingScratch scratch;
+    smoothEdges(picture, maskPicture, w, h, scratch);
+}
+
+void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_t h, SmoothingScratch &scratch) {
     if (w <= 0 || h <= 0) return;
     const size_t stride = stride24(w);
-    const std::vector<uint8_t> copy(picture, picture + stride * static_cast<size_t>(h));
-    std::vector<uint8_t> marks(static_cast<size_t>(w) * h, 0);
-    auto inside = [&](int32_t x, int32_t y) {
-        return isBlack(maskPicture + stride * static_cast<size_t>(y) + 3 * static_cast<size_t>(x));
-    };
+    std::vector<uint8_t> &copy = scratch.copy, &marks = scratch.marks, &in = scratch.inside;
+    copy.assign(picture, picture + stride * static_cast<size_t>(h));
+    marks.assign(static_cast<size_t>(w) * h, 0);
+    // 1 inside the silhouette, with a border of 0 around the picture.
+    const size_t padded = static_cast<size_t>(w) + 2;
+    in.assign(padded * (static_cast<size_t>(h) + 2), 0);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t *m = maskPicture + stride * static_cast<size_t>(y);
+        uint8_t *row = in.data() + padded * (static_cast<size_t>(y) + 1) + 1;
+        for (int32_t x = 0; x < w; ++x) row[x] = isBlack(m + 3 * static_cast<size_t>(x)) ? 1 : 0;
+    }
+    auto inAt = [&](int32_t x, int32_t y) { return in.data() + padded * (static_cast<size_t>(y) + 1) + 1 + x; };
+    auto inside = [&](int32_t x, int32_t y) { return *inAt(x, y) != 0; };
     auto ringOf = [&](int32_t x, int32_t y, Ring ring[8]) {
         for (int i = 0; i < 8; ++i) {
             const int32_t px = x + RING_DX[i], py = y + RING_DY[i];
@@ -503,10 +516,18 @@ void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_
             else ring[i] = inside(px, py) ? Ring::Inside : Ring::Outside;
         }
     };
+    // Only an outside pixel with three or more inside neighbours can be a
+    // border step.
+    auto candidate = [&](int32_t x, int32_t y) {
+        const uint8_t *p = inAt(x, y);
+        if (*p) return false;
+        const uint8_t *a = p - padded, *b = p + padded;
+        return a[-1] + a[0] + a[1] + p[-1] + p[1] + b[-1] + b[0] + b[1] >= 3;
+    };
     Ring ring[8];
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            if (inside(x, y)) continue;
+            if (!candidate(x, y)) continue;
             ringOf(x, y, ring);
             if (!ringRun(ring, 4)) continue;
             marks[static_cast<size_t>(y) * w + x] = 1;
@@ -514,7 +535,7 @@ void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_
         }
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            if (inside(x, y)) continue;
+            if (!candidate(x, y)) continue;
             ringOf(x, y, ring);
             if (!ringRun(ring, 3)) continue;
             // The run's first and last positions around the ring.
@@ -621,7 +642,7 @@ MaskedCompositeBands::MaskedCompositeBands(int32_t handle, HDC pageDc, int32_t x
 
 bool MaskedCompositeBands::put(const EffectPicture &colour, const EffectPicture &maskPicture,
                                const AreaPart &worked, const AreaPart &band) {
-    EffectPicture background, written;
+    EffectPicture &background = background_, &written = written_;
     const int32_t wx = saturateToInt32(int64_t{x_} + worked.left);
     const int32_t wy = saturateToInt32(int64_t{y_} + worked.top);
     if (!readPageArea(handle_, wx, wy, worked.width(), worked.height(), background)) return false;
@@ -636,7 +657,7 @@ bool MaskedCompositeBands::put(const EffectPicture &colour, const EffectPicture 
     kept_ = AreaPart{worked.left, std::max(band.bottom - SMOOTH_REACH, worked.top), worked.right, band.bottom};
     if (!innerPart(handle_, background, worked, kept_, keptRows_)) return false;
     copyMaskedPixels(background.bits(), colour.bits(), maskPicture.bits(), worked.width(), worked.height());
-    smoothEdges(background.bits(), maskPicture.bits(), worked.width(), worked.height());
+    smoothEdges(background.bits(), maskPicture.bits(), worked.width(), worked.height(), smoothing_);
     if (!innerPart(handle_, background, worked, band, written)) return false;
     writePageArea(handle_, pageDc_, saturateToInt32(int64_t{x_} + band.left),
                   saturateToInt32(int64_t{y_} + band.top), written);

@@ -177,6 +177,11 @@ void smoothPixel(int32_t weight, uint8_t *target, const uint8_t *source, int32_t
 // Smooths the pixels just outside the silhouette (pure black in the mask
 // picture) where its border steps.
 void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_t h);
+// The same with the buffers it needs kept in `scratch` for the next call.
+struct SmoothingScratch {
+    std::vector<uint8_t> copy, marks, inside;
+};
+void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_t h, SmoothingScratch &scratch);
 
 // ---- onto the page ----
 
@@ -222,6 +227,9 @@ private:
     int32_t x_, y_;
     AreaPart kept_;
     EffectPicture keptRows_;
+    // Reused from band to band.
+    EffectPicture background_, written_;
+    SmoothingScratch smoothing_;
 };
 
 // The corners of a width x height box at (x, y).

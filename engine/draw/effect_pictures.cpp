@@ -470,8 +470,11 @@ void copyMaskedPixels(uint8_t *target, const uint8_t *source, const uint8_t *mas
     }
 }
 
-void smoothPixel(int32_t weight, uint8_t *target, const uint8_t *source, int32_t x, int32_t y, int32_t w,
-                 int32_t h, size_t stride) {
+namespace {
+
+// The 3 x 3 average of smoothPixel; false when no pixel lies around (x, y).
+bool smoothedValue(int32_t weight, const uint8_t *source, int32_t x, int32_t y, int32_t w, int32_t h,
+                   size_t stride, uint8_t out[3]) {
     int32_t sum[3] = {0, 0, 0};
     int32_t total = 0;
     for (int32_t dy = -1; dy <= 1; ++dy)
@@ -483,9 +486,18 @@ void smoothPixel(int32_t weight, uint8_t *target, const uint8_t *source, int32_t
             for (int c = 0; c < 3; ++c) sum[c] += p[c] * wt;
             total += wt;
         }
-    if (total <= 0) return;
-    uint8_t *t = target + stride * static_cast<size_t>(y) + 3 * static_cast<size_t>(x);
-    for (int c = 0; c < 3; ++c) t[c] = static_cast<uint8_t>(sum[c] / total);
+    if (total <= 0) return false;
+    for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(sum[c] / total);
+    return true;
+}
+
+} // namespace
+
+void smoothPixel(int32_t weight, uint8_t *target, const uint8_t *source, int32_t x, int32_t y, int32_t w,
+                 int32_t h, size_t stride) {
+    uint8_t value[3];
+    if (smoothedValue(weight, source, x, y, w, h, stride, value))
+        std::memcpy(target + stride * static_cast<size_t>(y) + 3 * static_cast<size_t>(x), value, 3);
 }
 
 void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_t h) {
@@ -496,10 +508,8 @@ void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_
 void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_t h, SmoothingScratch &scratch) {
     if (w <= 0 || h <= 0) return;
     const size_t stride = stride24(w);
-    std::vector<uint8_t> &copy = scratch.copy, &marks = scratch.marks, &in = scratch.inside;
-    copy.assign(picture, picture + stride * static_cast<size_t>(h));
-    marks.assign(static_cast<size_t>(w) * h, 0);
     // 1 inside the silhouette, with a border of 0 around the picture.
+    std::vector<uint8_t> &in = scratch.inside;
     const size_t padded = static_cast<size_t>(w) + 2;
     in.assign(padded * (static_cast<size_t>(h) + 2), 0);
     for (int32_t y = 0; y < h; ++y) {
@@ -508,12 +518,11 @@ void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_
         for (int32_t x = 0; x < w; ++x) row[x] = isBlack(m + 3 * static_cast<size_t>(x)) ? 1 : 0;
     }
     auto inAt = [&](int32_t x, int32_t y) { return in.data() + padded * (static_cast<size_t>(y) + 1) + 1 + x; };
-    auto inside = [&](int32_t x, int32_t y) { return *inAt(x, y) != 0; };
     auto ringOf = [&](int32_t x, int32_t y, Ring ring[8]) {
         for (int i = 0; i < 8; ++i) {
             const int32_t px = x + RING_DX[i], py = y + RING_DY[i];
             if (px < 0 || py < 0 || px >= w || py >= h) ring[i] = Ring::Off;
-            else ring[i] = inside(px, py) ? Ring::Inside : Ring::Outside;
+            else ring[i] = *inAt(px, py) ? Ring::Inside : Ring::Outside;
         }
     };
     // Only an outside pixel with three or more inside neighbours can be a
@@ -524,39 +533,43 @@ void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_
         const uint8_t *a = p - padded, *b = p + padded;
         return a[-1] + a[0] + a[1] + p[-1] + p[1] + b[-1] + b[0] + b[1] >= 3;
     };
+    // A step of four inside neighbours in one run: smoothed with weight 2.
+    auto deepStep = [&](int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || x >= w || y >= h || !candidate(x, y)) return false;
+        Ring ring[8];
+        ringOf(x, y, ring);
+        return ringRun(ring, 4);
+    };
+    // A step of three beside a deep step, or on a diagonal, is smoothed
+    // with weight 4.
+    auto shallowStep = [&](int32_t x, int32_t y, const Ring ring[8]) {
+        int first = -1, last = -1;
+        for (int i = 0; i < 8; ++i)
+            if (ring[i] == Ring::Inside && ring[(i + 7) % 8] != Ring::Inside) first = i;
+        for (int i = 0; i < 8; ++i)
+            if (ring[i] == Ring::Inside && ring[(i + 1) % 8] != Ring::Inside) last = i;
+        if (first < 0 || last < 0) return false;
+        const int smallest = ring[0] == Ring::Inside ? 0 : first;
+        if (smallest % 2 == 1) return true;
+        for (int side : {(first + 7) % 8, (last + 1) % 8})
+            if (deepStep(x + RING_DX[side], y + RING_DY[side])) return true;
+        return false;
+    };
+    // Every smoothed pixel is worked out from the picture as it was, then
+    // written.
+    std::vector<SmoothingScratch::Step> &steps = scratch.steps;
+    steps.clear();
     Ring ring[8];
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             if (!candidate(x, y)) continue;
             ringOf(x, y, ring);
-            if (!ringRun(ring, 4)) continue;
-            marks[static_cast<size_t>(y) * w + x] = 1;
-            smoothPixel(2, picture, copy.data(), x, y, w, h, stride);
+            if (ringRun(ring, 4)) steps.push_back({x, y, 2, {0, 0, 0}});
+            else if (ringRun(ring, 3) && shallowStep(x, y, ring)) steps.push_back({x, y, 4, {0, 0, 0}});
         }
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            if (!candidate(x, y)) continue;
-            ringOf(x, y, ring);
-            if (!ringRun(ring, 3)) continue;
-            // The run's first and last positions around the ring.
-            int first = -1, last = -1;
-            for (int i = 0; i < 8; ++i)
-                if (ring[i] == Ring::Inside && ring[(i + 7) % 8] != Ring::Inside) first = i;
-            for (int i = 0; i < 8; ++i)
-                if (ring[i] == Ring::Inside && ring[(i + 1) % 8] != Ring::Inside) last = i;
-            if (first < 0 || last < 0) continue;
-            const int smallest = ring[0] == Ring::Inside ? 0 : first;
-            if (smallest % 2 == 1) {
-                smoothPixel(4, picture, copy.data(), x, y, w, h, stride);
-                continue;
-            }
-            for (int side : {(first + 7) % 8, (last + 1) % 8}) {
-                const int32_t px = x + RING_DX[side], py = y + RING_DY[side];
-                if (px < 0 || py < 0 || px >= w || py >= h) continue;
-                if (marks[static_cast<size_t>(py) * w + px] == 1)
-                    smoothPixel(4, picture, copy.data(), x, y, w, h, stride);
-            }
-        }
+    for (SmoothingScratch::Step &s : steps) smoothedValue(s.weight, picture, s.x, s.y, w, h, stride, s.value);
+    for (const SmoothingScratch::Step &s : steps)
+        std::memcpy(picture + stride * static_cast<size_t>(s.y) + 3 * static_cast<size_t>(s.x), s.value, 3);
 }
 
 // ---- onto the page ----

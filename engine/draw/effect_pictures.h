@@ -179,7 +179,12 @@ void smoothPixel(int32_t weight, uint8_t *target, const uint8_t *source, int32_t
 void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_t h);
 // The same with the buffers it needs kept in `scratch` for the next call.
 struct SmoothingScratch {
-    std::vector<uint8_t> copy, marks, inside;
+    struct Step {
+        int32_t x, y, weight;
+        uint8_t value[3];
+    };
+    std::vector<uint8_t> inside;
+    std::vector<Step> steps;
 };
 void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_t h, SmoothingScratch &scratch);
 

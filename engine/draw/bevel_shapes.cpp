@@ -306,7 +306,7 @@ namespace {
 bool paintFigure(int32_t handle, const AreaPart &part, int32_t w, int32_t h, HBRUSH brush, POINT brushOrigin,
                  const BevelShape &shape, bool ellipse, bool hatchBackground, EffectPicture &out) {
     const JobContext *job = liveJob(handle);
-    WorkSurface surface(handle, part.width(), part.height(), false, EFFECT_WORK_PER_PAGE_PIXEL);
+    WorkSurface surface(handle, part.width(), part.height(), false, 0); // charged with the figure
     if (!job || !surface.ok()) return false;
     HDC dc = surface.dc();
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
@@ -330,6 +330,15 @@ bool paintFigure(int32_t handle, const AreaPart &part, int32_t w, int32_t h, HBR
     return surface.read(out);
 }
 
+// The passes a pixel of a w x h bevelled figure of depth D costs: the
+// share of the figure within D of its outline is lit edge by edge.
+int64_t bevelPasses(int32_t D, int32_t w, int32_t h, bool masked) {
+    const double inner = std::max(0.0, double(w) - 2.0 * D) * std::max(0.0, double(h) - 2.0 * D);
+    const double edgeShare = 1 - inner / (double(w) * h);
+    return (masked ? EFFECT_PASSES_BEVEL_MASKED : EFFECT_PASSES_BEVEL_PLAIN) +
+           static_cast<int64_t>(std::ceil(edgeShare * EFFECT_PASSES_EDGE_LIT));
+}
+
 // The figure is worked band by band over its part on the page: each band
 // painted, relit and put in place (inside its mask when it has one).
 int32_t drawBevelled(int32_t handle, HDC drawDc, HBRUSH fillBrush, int32_t left, int32_t top, int32_t right,
@@ -350,9 +359,11 @@ int32_t drawBevelled(int32_t handle, HDC drawDc, HBRUSH fillBrush, int32_t left,
     // starts at the band.
     POINT origin{0, 0};
     GetBrushOrgEx(drawDc, &origin);
+    const AreaPart visible = visibleAreaPart(handle, left, top, w, h);
+    if (!spendPageWork(handle, visible, bevelPasses(zones.depth, w, h, masked))) return -1;
     MaskedCompositeBands composite(handle, drawDc, left, top);
     EffectPicture mask, picture; // reused from band to band
-    for (const AreaPart &band : areaBands(visibleAreaPart(handle, left, top, w, h))) {
+    for (const AreaPart &band : areaBands(visible)) {
         const AreaPart worked = masked ? smoothingPart(band, w, h) : band;
         const POINT at{saturateToInt32(int64_t{left} + worked.left),
                        saturateToInt32(int64_t{top} + worked.top)};

@@ -71,18 +71,59 @@ bool effectSizeOk(int64_t width, int64_t height) {
 }
 
 void resetEffectBudget(int32_t handle) {
-    if (JobContext *job = liveJob(handle)) job->effectWorkSpent = 0;
+    if (JobContext *job = liveJob(handle)) job->effectWorkSpent = job->effectCallStart = job->effectCallOpen = 0;
 }
+
+void beginEffectCall(int32_t handle) {
+    if (JobContext *job = liveJob(handle)) {
+        job->effectCallStart = job->effectWorkSpent;
+        job->effectCallOpen = 1;
+    }
+}
+
+void endEffectCall(int32_t handle) {
+    if (JobContext *job = liveJob(handle)) job->effectCallOpen = 0;
+}
+
+int64_t callBudgetOfPage(int64_t pagePixels) {
+    const int64_t pixels = std::clamp<int64_t>(pagePixels, 0, EFFECT_CALL_BUDGET_MAX / EFFECT_CALL_PASSES);
+    return std::clamp(pixels * EFFECT_CALL_PASSES, EFFECT_CALL_BUDGET_MIN, EFFECT_CALL_BUDGET_MAX);
+}
+
+int64_t effectCallBudget(int32_t handle) {
+    int32_t w = 0, h = 0;
+    return callBudgetOfPage(drawSurfaceSize(handle, currentDrawDc(handle), &w, &h) ? int64_t{w} * h : 0);
+}
+
+int64_t effectPageBudget(int32_t handle) { return EFFECT_PAGE_CALLS * effectCallBudget(handle); }
+
+namespace {
+
+// The work the job may still spend: what its page, and its drawing call in
+// progress, have left.
+int64_t effectWorkLeft(int32_t handle, const JobContext &job) {
+    const int64_t call = effectCallBudget(handle);
+    int64_t left = EFFECT_PAGE_CALLS * call - job.effectWorkSpent;
+    if (job.effectCallOpen) left = std::min(left, call - (job.effectWorkSpent - job.effectCallStart));
+    return std::max<int64_t>(left, 0);
+}
+
+} // namespace
 
 bool spendEffectWork(int32_t handle, int64_t work) {
     JobContext *job = liveJob(handle);
     if (!job) return true;
-    if (work < 0 || work > EFFECT_CALL_BUDGET - job->effectWorkSpent) {
+    if (work < 0 || work > effectWorkLeft(handle, *job)) {
         job->effectLeftOut = 1;
         return false;
     }
     job->effectWorkSpent += work;
     return true;
+}
+
+void chargeEffectWork(int32_t handle, int64_t work) {
+    JobContext *job = liveJob(handle);
+    if (job && work > 0) job->effectWorkSpent += std::min(work, effectWorkLeft(handle, *job));
 }
 
 void noteEffectLeftOut(int32_t handle) {
@@ -108,6 +149,13 @@ AreaPart visibleAreaPart(int32_t handle, int32_t x, int32_t y, int32_t width, in
     clip(x, part.right, surfaceW, part.left, part.right);
     clip(y, part.bottom, surfaceH, part.top, part.bottom);
     return part;
+}
+
+bool spendPageWork(int32_t handle, const AreaPart &part, int64_t passes) {
+    if (part.empty()) return true;
+    const int64_t pixels = int64_t{part.width()} * part.height();
+    // Work past 64 bits is refused like any work past the budget.
+    return spendEffectWork(handle, passes > 0 && pixels > INT64_MAX / passes ? -1 : pixels * passes);
 }
 
 std::vector<AreaPart> areaBands(const AreaPart &part) {
@@ -588,7 +636,7 @@ bool readDcBitmap(HDC dc, int32_t width, int32_t height, EffectPicture &picture)
 // The page area at (x, y) read back into a work surface; false when there
 // is no page to read (the device cannot be read back) or no memory.
 bool readPageArea(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height, EffectPicture &out) {
-    WorkSurface page(handle, width, height, false, EFFECT_WORK_PER_PAGE_PIXEL);
+    WorkSurface page(handle, width, height, false, 0);
     if (!page.ok()) return false;
     if (!blitFromDrawDc(handle, page.dc(), 0, 0, width, height, nullptr, x, y, SRCCOPY)) return false;
     return page.read(out);
@@ -617,7 +665,7 @@ bool stretchedBand(int32_t handle, const EffectPicture &source, int32_t width, i
                         3 * static_cast<size_t>(band.width()));
         return true;
     }
-    WorkSurface work(handle, band.width(), band.height(), false, EFFECT_WORK_PER_PAGE_PIXEL);
+    WorkSurface work(handle, band.width(), band.height(), false, 0);
     if (!work.ok()) return false;
     SetStretchBltMode(work.dc(), stretchMode);
     StretchDIBits(work.dc(), -band.left, -band.top, width, height, 0, 0, source.width(), source.height(),
@@ -682,7 +730,9 @@ int32_t blendOntoPage(int32_t handle, HDC pageDc, int32_t percent, const POINT c
     EffectPicture source;
     if (width <= 0 || height <= 0 || !readDcBitmap(sourceDc, sourceWidth, sourceHeight, source)) return 0;
     const int32_t x = corners[0].x, y = corners[0].y;
-    for (const AreaPart &band : areaBands(visibleAreaPart(handle, x, y, width, height))) {
+    const AreaPart visible = visibleAreaPart(handle, x, y, width, height);
+    if (!spendPageWork(handle, visible, EFFECT_PASSES_BLEND)) return 0;
+    for (const AreaPart &band : areaBands(visible)) {
         EffectPicture stretched, background;
         if (!stretchedBand(handle, source, width, height, band, HALFTONE, stretched)) return 0;
         const int32_t bx = saturateToInt32(int64_t{x} + band.left), by = saturateToInt32(int64_t{y} + band.top);
@@ -709,8 +759,10 @@ int32_t compositeEffectImage(int32_t handle, HDC pageDc, const POINT corners[3],
     const bool resampled = picture.width() != width || picture.height() != height;
     if (!resampled && (maskPicture.width() != width || maskPicture.height() != height)) return 0;
     const int32_t x = corners[0].x, y = corners[0].y;
+    const AreaPart visible = visibleAreaPart(handle, x, y, width, height);
+    if (!spendPageWork(handle, visible, EFFECT_PASSES_COMPOSITE)) return 0;
     MaskedCompositeBands bands(handle, pageDc, x, y);
-    for (const AreaPart &band : areaBands(visibleAreaPart(handle, x, y, width, height))) {
+    for (const AreaPart &band : areaBands(visible)) {
         const AreaPart worked = smoothingPart(band, width, height);
         EffectPicture colour, mask;
         if (!stretchedBand(handle, maskPicture, width, height, worked, BLACKONWHITE, mask)) return 0;

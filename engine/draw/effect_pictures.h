@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/units.h"
 #include "platform/win.h"
 
 struct DrawObject;
@@ -274,6 +275,6 @@ private:
 // The corners of a width x height box at (x, y).
 inline void boxCorners(int32_t x, int32_t y, int32_t width, int32_t height, win::POINT corners[3]) {
     corners[0] = {x, y};
-    corners[1] = {x + width, y};
-    corners[2] = {x, y + height};
+    corners[1] = {saturateToInt32(int64_t{x} + width), y};
+    corners[2] = {x, saturateToInt32(int64_t{y} + height)};
 }

@@ -68,6 +68,14 @@ struct DrawJobState {
     int32_t drawOnBoth = 0;
     int32_t pdfCaptureActive = 0;
     RasterBox rasterBox = RASTER_BOX_EMPTY;
+    // Printer pages (draw/device_layer): the part of the page bitmap whose
+    // copy to the printer waits (the boxes of raster items drawn one after
+    // the other, merged while that costs no more), the pixels the printer
+    // holds copies of, and, once those come to a page bitmap's pixels, the
+    // part copied only as the page ends. Width 0: none.
+    RasterBox printerCopyWaiting = {0, 0, 0, 0};
+    int64_t printerCopiedPixels = 0;
+    RasterBox printerCopyAtEnd = {0, 0, 0, 0};
     int32_t imageNameCounter = 0;
     int32_t dataImageCounter = 0;
 
@@ -82,8 +90,11 @@ struct DrawJobState {
     win::HGDIOBJ savedObjectPen = nullptr;
     win::HGDIOBJ savedObjectBrush = nullptr;
     int32_t strokeWeight = 0;
-    // Effect work spent in the current form drawing call (draw/effect_pictures).
+    // Effect work spent on the current page, and what had been spent when
+    // the form drawing call in progress (if any) began (draw/effect_pictures).
     int64_t effectWorkSpent = 0;
+    int64_t effectCallStart = 0;
+    int32_t effectCallOpen = 0;
     // 1 once an effect, gradient or bevel of the drawing call was left out:
     // its pictures did not fit in memory or in the effect work (the form
     // drawing call reports it).

@@ -34,7 +34,7 @@ int32_t twipsToTenthMm(int32_t v) {
     return static_cast<int32_t>(r);
 }
 
-int32_t twipsToHundredthMm(int32_t v) { return saturateToInt32(static_cast<int64_t>(v) * 1764 / 1000); }
+int32_t twipsToHundredthMm(int64_t v) { return saturateToInt32(v * 1764 / 1000); }
 
 // The rounding term is a fixed 1270, not half the resolution.
 int32_t dotsToHundredthMm(int32_t v, int32_t dpi) {

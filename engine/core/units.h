@@ -19,8 +19,8 @@ int32_t mm100ToDevice(int32_t value, int32_t dpi);         // value * 1000 / (25
 
 // (int)((v * 254.0 + 253) / 1440), in floating point.
 int32_t twipsToTenthMm(int32_t v);
-// v * 1764 / 1000.
-int32_t twipsToHundredthMm(int32_t v);
+// v * 1764 / 1000 (v may be a far edge, start plus size, in 64 bits).
+int32_t twipsToHundredthMm(int64_t v);
 // (v * 2540 + 1270) / dpi; 0 for 0 (and for a resolution of 0).
 int32_t dotsToHundredthMm(int32_t v, int32_t dpi);
 // v * dpi / 1440.

@@ -75,45 +75,67 @@ private:
     uint8_t out_[3] = {0, 0, 0};
 };
 
-// The grey level and flat tone of the last colour, kept likewise.
+// The grey level of the last colour, with its flat tone and its lit tone
+// at each angle of the item's strength worked out once.
 class GreyTones {
 public:
+    explicit GreyTones(int32_t strength) : strength_(strength) {}
     int32_t grey(const uint8_t *p) {
         const uint32_t rgb = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
         if (rgb != rgb_) {
             rgb_ = rgb;
-            grey_ = std::min(greyLevel(p[2], p[1], p[0]), 255);
-            flat_ = flatTone(grey_);
+            const int32_t grey = std::min(greyLevel(p[2], p[1], p[0]), 255);
+            if (grey != grey_) {
+                grey_ = grey;
+                flat_ = flatTone(grey_);
+                std::fill(std::begin(lit_), std::end(lit_), -1);
+            }
         }
         return grey_;
     }
     int32_t flat() const { return flat_; } // of the colour grey() was last asked
+    // The tone lit at `angle` (0-360) of that colour.
+    int32_t lit(int32_t angle) {
+        if (angle < 0 || angle > 360) return tone(angle, grey_, strength_);
+        int32_t &t = lit_[angle];
+        if (t < 0) t = tone(angle, grey_, strength_);
+        return t;
+    }
 
 private:
+    int32_t strength_;
     uint32_t rgb_ = ~0u;
-    int32_t grey_ = 0, flat_ = 0;
+    int32_t grey_ = -1, flat_ = 0;
+    int32_t lit_[361];
 };
 
 enum class Side { Interior, Top, Bottom, Left, Right };
 
 // Each pixel of the picture of `part` (of a larger figure) relit with the
-// tone toneOf(x, y, grey, tones) gives at its place in the figure.
-template <class ToneOf> void relightPart(const AreaPart &part, uint8_t *picture, ToneOf toneOf) {
+// tone toneOf(x, y, tones) gives at its place in the figure. With a mask
+// picture of the part, only the pixels under its ink: the others never
+// reach the page.
+template <class ToneOf>
+void relightPart(const AreaPart &part, uint8_t *picture, const uint8_t *maskPicture, int32_t strength,
+                 ToneOf toneOf) {
     const size_t stride = stride24(part.width());
     Relighter relight;
-    GreyTones tones;
-    for (int32_t y = part.top; y < part.bottom; ++y)
+    GreyTones tones(strength);
+    for (int32_t y = part.top; y < part.bottom; ++y) {
+        const size_t row = stride * static_cast<size_t>(y - part.top);
         for (int32_t x = part.left; x < part.right; ++x) {
-            uint8_t *p = picture + stride * static_cast<size_t>(y - part.top) +
-                         3 * static_cast<size_t>(x - part.left);
-            const int32_t grey = tones.grey(p);
-            relight(p, toneOf(x, y, grey, tones));
+            const size_t at = row + 3 * static_cast<size_t>(x - part.left);
+            if (maskPicture && maskPicture[at] == 255 && maskPicture[at + 1] == 255 && maskPicture[at + 2] == 255)
+                continue;
+            uint8_t *p = picture + at;
+            tones.grey(p);
+            relight(p, toneOf(x, y, tones));
         }
+    }
 }
 
-} // namespace
-
-int32_t directionTone(int32_t corner, int32_t base, int32_t dx, int32_t dy, int32_t strength, int32_t grey) {
+// The light angle (0-360) of directionTone.
+int32_t directionAngle(int32_t corner, int32_t base, int32_t dx, int32_t dy) {
     double direction;
     if (dx == 0 && dy == 0) {
         direction = corner == 1 ? 315 : corner == 2 ? 225 : corner == 3 ? 45 : corner == 4 ? 135 : 180;
@@ -131,17 +153,42 @@ int32_t directionTone(int32_t corner, int32_t base, int32_t dx, int32_t dy, int3
     double a = direction + base;
     if (a > 360) a -= 360;
     else if (a < 0) a += 360;
-    return tone(static_cast<int32_t>(a), grey, strength);
+    return static_cast<int32_t>(a);
 }
 
+// insideEllipse of the pixel dx columns right of column w / 2 of row y.
+bool insideEllipseAt(int32_t inset, int32_t w, int32_t h, double dx, int32_t y) {
+    const double a = (w - 2.0 * inset) / 2, b = (h - 2.0 * inset) / 2;
+    if (a <= 0 || b <= 0) return false;
+    const double ny = (y - double(h / 2)) / b, nx = dx / a;
+    return ny * ny + nx * nx < 1;
+}
+
+// The pixels of row y strictly inside the ellipse of insideEllipse: those
+// within the returned distance of column w / 2; -1 when there are none.
+// The test grows with the distance from that column, so its last true
+// distance is found from the square root and checked with the test.
+int64_t ellipseRowReach(int32_t inset, int32_t w, int32_t h, int32_t y) {
+    if (!insideEllipseAt(inset, w, h, 0, y)) return -1;
+    const double a = (w - 2.0 * inset) / 2, b = (h - 2.0 * inset) / 2;
+    const double ny = (y - double(h / 2)) / b;
+    const double guess = std::floor(a * std::sqrt(std::max(0.0, 1 - ny * ny)));
+    // No pixel of the box lies w or more columns from its middle.
+    int64_t r = static_cast<int64_t>(std::clamp(guess, 0.0, double(w)));
+    while (r > 0 && !insideEllipseAt(inset, w, h, double(r), y)) --r;
+    while (r < w && insideEllipseAt(inset, w, h, double(r + 1), y)) ++r;
+    return r;
+}
+
+} // namespace
+
+int32_t directionTone(int32_t corner, int32_t base, int32_t dx, int32_t dy, int32_t strength, int32_t grey) {
+    return tone(directionAngle(corner, base, dx, dy), grey, strength);
+}
 bool outsideCircle(double r, double dx, double dy) { return dx * dx + dy * dy >= r * r; }
 
 bool insideEllipse(int32_t inset, int32_t w, int32_t h, int32_t x, int32_t y) {
-    const double a = (w - 2.0 * inset) / 2, b = (h - 2.0 * inset) / 2;
-    if (a <= 0 || b <= 0) return false;
-    const double cx = w / 2, cy = h / 2;
-    const double ny = (y - cy) / b, nx = (x - cx) / a;
-    return ny * ny + nx * nx < 1;
+    return insideEllipseAt(inset, w, h, x - double(w / 2), y);
 }
 
 BevelZones bevelZones(int32_t depth, int32_t band, int32_t dpi, int32_t zoom) {
@@ -152,18 +199,18 @@ BevelZones bevelZones(int32_t depth, int32_t band, int32_t dpi, int32_t zoom) {
 
 void bevelBoxPixels(int32_t D, int32_t A, int32_t kind, int32_t strength, int32_t bits, int32_t w, int32_t h,
                     uint8_t *picture) {
-    bevelBoxPart(D, A, kind, strength, bits, w, h, AreaPart{0, 0, w, h}, picture);
+    bevelBoxPart(D, A, kind, strength, bits, w, h, AreaPart{0, 0, w, h}, picture, nullptr);
 }
 
 void bevelBoxPart(int32_t D, int32_t A, int32_t kind, int32_t strength, int32_t bits, int32_t w, int32_t h,
-                  const AreaPart &part, uint8_t *picture) {
+                  const AreaPart &part, uint8_t *picture, const uint8_t *maskPicture) {
     const Zones z = zonesOf(D, A, kind);
     struct Corner {
         int32_t bit, index;
     };
     // Tested in this order; a later match replaces an earlier one.
     static constexpr Corner CORNERS[4] = {{1, 1}, {4, 2}, {2, 3}, {8, 4}};
-    relightPart(part, picture, [&](int32_t x, int32_t y, int32_t grey, const GreyTones &tones) {
+    relightPart(part, picture, maskPicture, strength, [&](int32_t x, int32_t y, GreyTones &tones) {
         int32_t corner = 0, cx = 0, cy = 0;
         for (const Corner &c : CORNERS) {
             if (!(bits & c.bit)) continue;
@@ -183,7 +230,7 @@ void bevelBoxPart(int32_t D, int32_t A, int32_t kind, int32_t strength, int32_t 
                 t = tones.flat();
             } else {
                 const bool raised = outer ? outerRaised(kind) : innerRaised(kind);
-                t = directionTone(corner, raised ? BASE_RAISED : BASE_SUNKEN, dx, dy, strength, grey);
+                t = tones.lit(directionAngle(corner, raised ? BASE_RAISED : BASE_SUNKEN, dx, dy));
             }
         } else {
             Side side;
@@ -214,7 +261,7 @@ void bevelBoxPart(int32_t D, int32_t A, int32_t kind, int32_t strength, int32_t 
                                     : side == Side::Bottom ? 180
                                                            : 270;
                     if (!raised) angle = (angle + 180) % 360;
-                    t = tone(angle, grey, strength);
+                    t = tones.lit(angle);
                 }
             }
         }
@@ -224,19 +271,30 @@ void bevelBoxPart(int32_t D, int32_t A, int32_t kind, int32_t strength, int32_t 
 
 void bevelEllipsePixels(int32_t D, int32_t A, int32_t kind, int32_t strength, int32_t w, int32_t h,
                         uint8_t *picture) {
-    bevelEllipsePart(D, A, kind, strength, w, h, AreaPart{0, 0, w, h}, picture);
+    bevelEllipsePart(D, A, kind, strength, w, h, AreaPart{0, 0, w, h}, picture, nullptr);
 }
 
 void bevelEllipsePart(int32_t D, int32_t A, int32_t kind, int32_t strength, int32_t w, int32_t h,
-                      const AreaPart &part, uint8_t *picture) {
+                      const AreaPart &part, uint8_t *picture, const uint8_t *maskPicture) {
     const Zones z = zonesOf(D, A, kind);
-    relightPart(part, picture, [&](int32_t x, int32_t y, int32_t grey, const GreyTones &tones) {
-        if (insideEllipse(D, w, h, x, y)) return tones.flat();
-        if (z.band && !insideEllipse(z.m, w, h, x, y) && insideEllipse(z.l, w, h, x, y)) return tones.flat();
-        bool inner = false;
-        if (z.split) inner = z.band ? insideEllipse(z.m, w, h, x, y) : insideEllipse(D / 2, w, h, x, y);
+    // The zones' reaches on the row last asked for.
+    int32_t rowY = INT32_MIN;
+    int64_t flatReach = -1, bandOuter = -1, bandInner = -1, innerReach = -1;
+    const int32_t innerInset = z.band ? z.m : D / 2;
+    relightPart(part, picture, maskPicture, strength, [&](int32_t x, int32_t y, GreyTones &tones) {
+        if (y != rowY) {
+            rowY = y;
+            flatReach = ellipseRowReach(D, w, h, y);
+            bandOuter = z.band ? ellipseRowReach(z.l, w, h, y) : -1;
+            bandInner = z.band ? ellipseRowReach(z.m, w, h, y) : -1;
+            innerReach = z.split ? ellipseRowReach(innerInset, w, h, y) : -1;
+        }
+        const int64_t d = std::abs(int64_t{x} - w / 2);
+        if (d <= flatReach) return tones.flat();
+        if (d > bandInner && d <= bandOuter) return tones.flat();
+        const bool inner = d <= innerReach;
         const bool raised = inner ? innerRaised(kind) : outerRaised(kind);
-        return directionTone(0, raised ? BASE_RAISED : BASE_SUNKEN, x - w / 2, y - h / 2, strength, grey);
+        return tones.lit(directionAngle(0, raised ? BASE_RAISED : BASE_SUNKEN, x - w / 2, y - h / 2));
     });
 }
 
@@ -248,7 +306,7 @@ namespace {
 bool paintFigure(int32_t handle, const AreaPart &part, int32_t w, int32_t h, HBRUSH brush, POINT brushOrigin,
                  const BevelShape &shape, bool ellipse, bool hatchBackground, EffectPicture &out) {
     const JobContext *job = liveJob(handle);
-    WorkSurface surface(handle, part.width(), part.height(), false, EFFECT_WORK_PER_PAGE_PIXEL);
+    WorkSurface surface(handle, part.width(), part.height(), false, 0); // charged with the figure
     if (!job || !surface.ok()) return false;
     HDC dc = surface.dc();
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
@@ -272,6 +330,15 @@ bool paintFigure(int32_t handle, const AreaPart &part, int32_t w, int32_t h, HBR
     return surface.read(out);
 }
 
+// The passes a pixel of a w x h bevelled figure of depth D costs: the
+// share of the figure within D of its outline is lit edge by edge.
+int64_t bevelPasses(int32_t D, int32_t w, int32_t h, bool masked) {
+    const double inner = std::max(0.0, double(w) - 2.0 * D) * std::max(0.0, double(h) - 2.0 * D);
+    const double edgeShare = 1 - inner / (double(w) * h);
+    return (masked ? EFFECT_PASSES_BEVEL_MASKED : EFFECT_PASSES_BEVEL_PLAIN) +
+           static_cast<int64_t>(std::ceil(edgeShare * EFFECT_PASSES_EDGE_LIT));
+}
+
 // The figure is worked band by band over its part on the page: each band
 // painted, relit and put in place (inside its mask when it has one).
 int32_t drawBevelled(int32_t handle, HDC drawDc, HBRUSH fillBrush, int32_t left, int32_t top, int32_t right,
@@ -292,24 +359,27 @@ int32_t drawBevelled(int32_t handle, HDC drawDc, HBRUSH fillBrush, int32_t left,
     // starts at the band.
     POINT origin{0, 0};
     GetBrushOrgEx(drawDc, &origin);
+    const AreaPart visible = visibleAreaPart(handle, left, top, w, h);
+    if (!spendPageWork(handle, visible, bevelPasses(zones.depth, w, h, masked))) return -1;
     MaskedCompositeBands composite(handle, drawDc, left, top);
-    for (const AreaPart &band : areaBands(visibleAreaPart(handle, left, top, w, h))) {
+    EffectPicture mask, picture; // reused from band to band
+    for (const AreaPart &band : areaBands(visible)) {
         const AreaPart worked = masked ? smoothingPart(band, w, h) : band;
         const POINT at{saturateToInt32(int64_t{left} + worked.left),
                        saturateToInt32(int64_t{top} + worked.top)};
         const POINT bandOrigin{saturateToInt32(int64_t{origin.x} - at.x),
                                saturateToInt32(int64_t{origin.y} - at.y)};
-        EffectPicture mask, picture;
         if (masked && !paintFigure(handle, worked, w, h, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)),
                                    {0, 0}, shape, ellipse, false, mask))
             return -1;
         if (!paintFigure(handle, worked, w, h, fillBrush, bandOrigin, shape, ellipse, true, picture)) return -1;
+        const uint8_t *ink = masked ? mask.bits() : nullptr;
         if (ellipse)
             bevelEllipsePart(zones.depth, zones.band, fx.bevelKind, fx.bevelStrength, w, h, worked,
-                             picture.bits());
+                             picture.bits(), ink);
         else
             bevelBoxPart(zones.depth, zones.band, fx.bevelKind, fx.bevelStrength, shape.cornerBits, w, h,
-                         worked, picture.bits());
+                         worked, picture.bits(), ink);
         if (masked) {
             if (!composite.put(picture, mask, worked, band)) return -1;
         } else {

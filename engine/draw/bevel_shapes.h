@@ -38,11 +38,13 @@ void bevelBoxPixels(int32_t depth, int32_t band, int32_t kind, int32_t strength,
                     int32_t h, uint8_t *picture);
 void bevelEllipsePixels(int32_t depth, int32_t band, int32_t kind, int32_t strength, int32_t w, int32_t h,
                         uint8_t *picture);
-// The same for the `part` of a w x h figure, the picture holding that part.
+// The same for the `part` of a w x h figure, the picture holding that part;
+// with a mask picture of the part (null for none) only the pixels under its
+// ink are relit.
 void bevelBoxPart(int32_t depth, int32_t band, int32_t kind, int32_t strength, int32_t cornerBits, int32_t w,
-                  int32_t h, const AreaPart &part, uint8_t *picture);
+                  int32_t h, const AreaPart &part, uint8_t *picture, const uint8_t *maskPicture);
 void bevelEllipsePart(int32_t depth, int32_t band, int32_t kind, int32_t strength, int32_t w, int32_t h,
-                      const AreaPart &part, uint8_t *picture);
+                      const AreaPart &part, uint8_t *picture, const uint8_t *maskPicture);
 
 // What a bevelled item gives the renderers: its appearance block (depth,
 // band, kind, strength), corner bits, size in twips and fill.

@@ -143,6 +143,84 @@ void freeSpareBitmap(JobContext &j) {
     j.spareBitmapDevice = nullptr;
 }
 
+// ---- the printer's copies of raster items ----
+
+bool noBox(const RasterBox &b) { return b.width <= 0 || b.height <= 0; }
+int64_t boxPixels(const RasterBox &b) { return noBox(b) ? 0 : int64_t{b.width} * b.height; }
+
+RasterBox unitedBox(const RasterBox &a, const RasterBox &b) {
+    if (noBox(a)) return b;
+    if (noBox(b)) return a;
+    const int32_t left = std::min(a.left, b.left), top = std::min(a.top, b.top);
+    const int32_t right = std::max(a.left + a.width, b.left + b.width);
+    const int32_t bottom = std::max(a.top + a.height, b.top + b.height);
+    return {left, top, right - left, bottom - top};
+}
+
+// The part of a box on the page bitmap, which holds nothing outside itself.
+RasterBox onPageBitmap(const JobContext &j, int64_t x, int64_t y, int64_t width, int64_t height) {
+    const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
+    const int64_t right = std::min<int64_t>(x + width, j.pageBitmapWidth);
+    const int64_t bottom = std::min<int64_t>(y + height, j.pageBitmapHeight);
+    if (right <= left || bottom <= top) return {0, 0, 0, 0};
+    return {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+            static_cast<int32_t>(bottom - top)};
+}
+
+// The printer keeps each copy until the page ends.
+void copyToPrinter(const JobContext &j, const RasterBox &b) {
+    if (noBox(b) || !j.pageBitmapDc) return;
+    BitBlt(j.outputDc, b.left, b.top, b.width, b.height, j.pageBitmapDc, b.left, b.top, SRCCOPY);
+}
+
+// The waiting copy goes to the printer before anything else does; once the
+// printer holds a page bitmap's pixels of copies, it joins the part copied
+// as the page ends instead, so a page holds at most two page bitmaps of
+// copies.
+void sendWaitingCopy(JobContext &j) {
+    const RasterBox waiting = j.printerCopyWaiting;
+    j.printerCopyWaiting = {0, 0, 0, 0};
+    if (noBox(waiting)) return;
+    const int64_t pagePixels = int64_t{j.pageBitmapWidth} * j.pageBitmapHeight;
+    if (noBox(j.printerCopyAtEnd) && j.printerCopiedPixels + boxPixels(waiting) <= pagePixels) {
+        copyToPrinter(j, waiting);
+        j.printerCopiedPixels += boxPixels(waiting);
+        return;
+    }
+    j.printerCopyAtEnd = unitedBox(j.printerCopyAtEnd, waiting);
+}
+
+// Every copy of the page made, before its page bitmap goes.
+void sendAllCopies(JobContext &j) {
+    sendWaitingCopy(j);
+    copyToPrinter(j, j.printerCopyAtEnd);
+    j.printerCopyAtEnd = {0, 0, 0, 0};
+}
+
+void forgetCopies(JobContext &j) {
+    j.printerCopyWaiting = j.printerCopyAtEnd = {0, 0, 0, 0};
+    j.printerCopiedPixels = 0;
+}
+
+// A raster item's box waits for the printer, merged with the box waiting
+// before it when their union is no larger than the two together.
+void queuePrinterCopy(int32_t handle, JobContext &j, const RasterBox &box) {
+    if (noBox(box)) return;
+    chargeEffectWork(handle, boxPixels(box) * EFFECT_PASSES_PRINTER_COPY);
+    if (!noBox(j.printerCopyAtEnd)) {
+        j.printerCopyAtEnd = unitedBox(j.printerCopyAtEnd, box);
+        return;
+    }
+    const RasterBox merged = unitedBox(j.printerCopyWaiting, box);
+    if (boxPixels(merged) <= boxPixels(j.printerCopyWaiting) + boxPixels(box)) {
+        j.printerCopyWaiting = merged;
+        return;
+    }
+    sendWaitingCopy(j);
+    if (noBox(j.printerCopyAtEnd)) j.printerCopyWaiting = box;
+    else j.printerCopyAtEnd = unitedBox(j.printerCopyAtEnd, box);
+}
+
 // Closes the page bitmap's DC; the bitmap stays as the job's spare.
 void releasePageBitmap(JobContext &j) {
     if (j.pageBitmapDc) {
@@ -255,7 +333,7 @@ int32_t beginPageBitmap(int32_t handle) {
         return rc > 0 ? rc : -1;
     }
     if (!keepsPageBitmap(*j)) return 1;
-    resetEffectBudget(handle);
+    forgetCopies(*j);
     j->pageEnded = 0;
     j->drawOnBoth = 1;
     int32_t paperW = 0, paperH = 0;
@@ -280,7 +358,9 @@ int32_t endPageBitmap(int32_t handle, int32_t) {
     if (!j) return 0;
     if (isPrinter(*j) && j->directMode) return EndPage(j->outputDc);
     if (!keepsPageBitmap(*j)) return 1;
+    sendAllCopies(*j);
     releasePageBitmap(*j);
+    forgetCopies(*j);
     int32_t result = 0;
     if (isPrinter(*j)) result = EndPage(j->outputDc);
     j->pageEnded = 1;
@@ -291,6 +371,7 @@ int32_t discardPageBitmap(int32_t handle) {
     JobContext *j = liveJob(handle);
     if (!j) return 1;
     if (!(isPrinter(*j) && j->directMode) && j->pageBitmapDc && j->pageBitmapOld) {
+        forgetCopies(*j);
         releasePageBitmap(*j);
         j->pageEnded = 0;
     }
@@ -304,6 +385,7 @@ bool hasDevicePageBitmap(int32_t handle) {
 
 void deleteDevicePageBitmap(int32_t handle) {
     if (JobContext *j = liveJob(handle)) {
+        sendAllCopies(*j);
         releasePageBitmap(*j);
         freeSpareBitmap(*j);
     }
@@ -319,6 +401,7 @@ void devicePageBitmapSize(int32_t handle, int32_t paperWidth, int32_t paperHeigh
 void renewPrinterPageBitmap(int32_t handle, int32_t paperWidth, int32_t paperHeight) {
     JobContext *j = liveJob(handle);
     if (!j || !isPrinter(*j) || j->directMode || !j->pageBitmapDc) return;
+    sendAllCopies(*j);
     openPageBitmap(*j, paperWidth, paperHeight);
     j->drawOnBoth = 1;
     clearPageBitmap(j->pageBitmapDc, j->pageBitmapWidth, j->pageBitmapHeight);
@@ -594,19 +677,6 @@ BOOL blitFromDrawDc(int32_t handle, HDC dest, int x, int y, int width, int heigh
     return BitBlt(dest, x, y, width, height, source, sx, sy, rop);
 }
 
-void blitPageRectToPrinter(int32_t handle, int x, int y, int width, int height) {
-    JobContext *j = liveJob(handle);
-    if (!j || !isPrinter(*j) || j->directMode || !j->pageBitmapDc) return;
-    // The page bitmap holds nothing outside itself: only the part of the box
-    // on it is copied (and kept by the printer until the page ends).
-    const long long left = std::max<long long>(x, 0), top = std::max<long long>(y, 0);
-    const long long right = std::min<long long>(static_cast<long long>(x) + width, j->pageBitmapWidth);
-    const long long bottom = std::min<long long>(static_cast<long long>(y) + height, j->pageBitmapHeight);
-    if (right <= left || bottom <= top) return;
-    BitBlt(j->outputDc, static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-           static_cast<int>(bottom - top), j->pageBitmapDc, static_cast<int>(left), static_cast<int>(top),
-           SRCCOPY);
-}
 
 // ---- accessors ----
 
@@ -688,9 +758,17 @@ void beginRasterItem(int32_t handle, int32_t kind, int32_t fillCode, int32_t clo
     if (kind == 18 && closedFlag == 1 && fillCode > 100) raster = true;
     j->rasterBox = RASTER_BOX_EMPTY;
     j->drawOnBoth = raster ? 0 : 1;
+    if (!raster) sendWaitingCopy(*j);
     // A page too large for a page bitmap has none to rasterise on: the item
     // is left out, and the drawing call says so.
     if (raster && !j->pageBitmapDc) noteEffectLeftOut(handle);
+}
+
+void beginPlainItem(int32_t handle) {
+    JobContext *j = liveJob(handle);
+    if (!j) return;
+    j->drawOnBoth = 1;
+    if (isPrinter(*j) && !j->directMode) sendWaitingCopy(*j);
 }
 
 void growRasterBox(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height, int32_t margin) {
@@ -718,10 +796,10 @@ void endRasterItem(int32_t handle) {
         captureRasterBoxToPdf(handle);
         return;
     }
-    if (isPrinter(*j) && !j->directMode && j->drawOnBoth == 0 && j->rasterBox.width != RASTER_BOX_EMPTY.width &&
-        j->rasterBox.height != RASTER_BOX_EMPTY.height)
-        blitPageRectToPrinter(handle, j->rasterBox.left, j->rasterBox.top, j->rasterBox.width,
-                              j->rasterBox.height);
+    const RasterBox &b = j->rasterBox;
+    if (isPrinter(*j) && !j->directMode && j->pageBitmapDc && j->drawOnBoth == 0 &&
+        b.width != RASTER_BOX_EMPTY.width && b.height != RASTER_BOX_EMPTY.height)
+        queuePrinterCopy(handle, *j, onPageBitmap(*j, b.left, b.top, b.width, b.height));
 }
 
 void captureRasterBoxToPdf(int32_t handle) {

@@ -90,7 +90,6 @@ void devRestorePairDelete(int32_t handle, win::HDC dc, win::HGDIOBJ primaryOld, 
 // BitBlt from the job's drawing surface; the seventh argument is not used.
 win::BOOL blitFromDrawDc(int32_t handle, win::HDC dest, int x, int y, int width, int height,
                          win::HDC sourceIgnored, int sx, int sy, win::DWORD rop);
-void blitPageRectToPrinter(int32_t handle, int x, int y, int width, int height);
 
 // ---- accessors ----
 win::HDC currentDrawDc(int32_t handle);
@@ -110,8 +109,16 @@ bool drawSurfaceSize(int32_t handle, win::HDC dc, int32_t *width, int32_t *heigh
 // 13 a chart; effects: the item's 56-byte appearance block or null.
 constexpr int32_t RASTER_ITEM_MASKED_IMAGE = 12;
 constexpr int32_t RASTER_ITEM_CHART = 13;
+// Printer pages copy a raster item's box from the page bitmap to the
+// printer: boxes of items drawn one after the other are merged while that
+// costs no more and copied before anything else reaches the printer; the
+// copies are charged to the effect budget, and once the printer holds a
+// page bitmap's pixels of them the rest is copied in one as the page ends.
 void beginRasterItem(int32_t handle, int32_t itemKind, int32_t fillCode, int32_t closedFlag,
                      const uint8_t *effects);
+// An item drawn on the printer and the page bitmap alike (no raster item):
+// the waiting copies go to the printer first.
+void beginPlainItem(int32_t handle);
 void growRasterBox(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height, int32_t margin);
 void endRasterItem(int32_t handle);
 void captureRasterBoxToPdf(int32_t handle);

@@ -71,18 +71,59 @@ bool effectSizeOk(int64_t width, int64_t height) {
 }
 
 void resetEffectBudget(int32_t handle) {
-    if (JobContext *job = liveJob(handle)) job->effectWorkSpent = 0;
+    if (JobContext *job = liveJob(handle)) job->effectWorkSpent = job->effectCallStart = job->effectCallOpen = 0;
 }
+
+void beginEffectCall(int32_t handle) {
+    if (JobContext *job = liveJob(handle)) {
+        job->effectCallStart = job->effectWorkSpent;
+        job->effectCallOpen = 1;
+    }
+}
+
+void endEffectCall(int32_t handle) {
+    if (JobContext *job = liveJob(handle)) job->effectCallOpen = 0;
+}
+
+int64_t callBudgetOfPage(int64_t pagePixels) {
+    const int64_t pixels = std::clamp<int64_t>(pagePixels, 0, EFFECT_CALL_BUDGET_MAX / EFFECT_CALL_PASSES);
+    return std::clamp(pixels * EFFECT_CALL_PASSES, EFFECT_CALL_BUDGET_MIN, EFFECT_CALL_BUDGET_MAX);
+}
+
+int64_t effectCallBudget(int32_t handle) {
+    int32_t w = 0, h = 0;
+    return callBudgetOfPage(drawSurfaceSize(handle, currentDrawDc(handle), &w, &h) ? int64_t{w} * h : 0);
+}
+
+int64_t effectPageBudget(int32_t handle) { return EFFECT_PAGE_CALLS * effectCallBudget(handle); }
+
+namespace {
+
+// The work the job may still spend: what its page, and its drawing call in
+// progress, have left.
+int64_t effectWorkLeft(int32_t handle, const JobContext &job) {
+    const int64_t call = effectCallBudget(handle);
+    int64_t left = EFFECT_PAGE_CALLS * call - job.effectWorkSpent;
+    if (job.effectCallOpen) left = std::min(left, call - (job.effectWorkSpent - job.effectCallStart));
+    return std::max<int64_t>(left, 0);
+}
+
+} // namespace
 
 bool spendEffectWork(int32_t handle, int64_t work) {
     JobContext *job = liveJob(handle);
     if (!job) return true;
-    if (work < 0 || work > EFFECT_CALL_BUDGET - job->effectWorkSpent) {
+    if (work < 0 || work > effectWorkLeft(handle, *job)) {
         job->effectLeftOut = 1;
         return false;
     }
     job->effectWorkSpent += work;
     return true;
+}
+
+void chargeEffectWork(int32_t handle, int64_t work) {
+    JobContext *job = liveJob(handle);
+    if (job && work > 0) job->effectWorkSpent += std::min(work, effectWorkLeft(handle, *job));
 }
 
 void noteEffectLeftOut(int32_t handle) {
@@ -108,6 +149,13 @@ AreaPart visibleAreaPart(int32_t handle, int32_t x, int32_t y, int32_t width, in
     clip(x, part.right, surfaceW, part.left, part.right);
     clip(y, part.bottom, surfaceH, part.top, part.bottom);
     return part;
+}
+
+bool spendPageWork(int32_t handle, const AreaPart &part, int64_t passes) {
+    if (part.empty()) return true;
+    const int64_t pixels = int64_t{part.width()} * part.height();
+    // Work past 64 bits is refused like any work past the budget.
+    return spendEffectWork(handle, passes > 0 && pixels > INT64_MAX / passes ? -1 : pixels * passes);
 }
 
 std::vector<AreaPart> areaBands(const AreaPart &part) {
@@ -470,8 +518,11 @@ void copyMaskedPixels(uint8_t *target, const uint8_t *source, const uint8_t *mas
     }
 }
 
-void smoothPixel(int32_t weight, uint8_t *target, const uint8_t *source, int32_t x, int32_t y, int32_t w,
-                 int32_t h, size_t stride) {
+namespace {
+
+// The 3 x 3 average of smoothPixel; false when no pixel lies around (x, y).
+bool smoothedValue(int32_t weight, const uint8_t *source, int32_t x, int32_t y, int32_t w, int32_t h,
+                   size_t stride, uint8_t out[3]) {
     int32_t sum[3] = {0, 0, 0};
     int32_t total = 0;
     for (int32_t dy = -1; dy <= 1; ++dy)
@@ -483,59 +534,90 @@ void smoothPixel(int32_t weight, uint8_t *target, const uint8_t *source, int32_t
             for (int c = 0; c < 3; ++c) sum[c] += p[c] * wt;
             total += wt;
         }
-    if (total <= 0) return;
-    uint8_t *t = target + stride * static_cast<size_t>(y) + 3 * static_cast<size_t>(x);
-    for (int c = 0; c < 3; ++c) t[c] = static_cast<uint8_t>(sum[c] / total);
+    if (total <= 0) return false;
+    for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(sum[c] / total);
+    return true;
+}
+
+} // namespace
+
+void smoothPixel(int32_t weight, uint8_t *target, const uint8_t *source, int32_t x, int32_t y, int32_t w,
+                 int32_t h, size_t stride) {
+    uint8_t value[3];
+    if (smoothedValue(weight, source, x, y, w, h, stride, value))
+        std::memcpy(target + stride * static_cast<size_t>(y) + 3 * static_cast<size_t>(x), value, 3);
 }
 
 void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_t h) {
+    SmoothingScratch scratch;
+    smoothEdges(picture, maskPicture, w, h, scratch);
+}
+
+void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_t h, SmoothingScratch &scratch) {
     if (w <= 0 || h <= 0) return;
     const size_t stride = stride24(w);
-    const std::vector<uint8_t> copy(picture, picture + stride * static_cast<size_t>(h));
-    std::vector<uint8_t> marks(static_cast<size_t>(w) * h, 0);
-    auto inside = [&](int32_t x, int32_t y) {
-        return isBlack(maskPicture + stride * static_cast<size_t>(y) + 3 * static_cast<size_t>(x));
-    };
+    // 1 inside the silhouette, with a border of 0 around the picture.
+    std::vector<uint8_t> &in = scratch.inside;
+    const size_t padded = static_cast<size_t>(w) + 2;
+    in.assign(padded * (static_cast<size_t>(h) + 2), 0);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t *m = maskPicture + stride * static_cast<size_t>(y);
+        uint8_t *row = in.data() + padded * (static_cast<size_t>(y) + 1) + 1;
+        for (int32_t x = 0; x < w; ++x) row[x] = isBlack(m + 3 * static_cast<size_t>(x)) ? 1 : 0;
+    }
+    auto inAt = [&](int32_t x, int32_t y) { return in.data() + padded * (static_cast<size_t>(y) + 1) + 1 + x; };
     auto ringOf = [&](int32_t x, int32_t y, Ring ring[8]) {
         for (int i = 0; i < 8; ++i) {
             const int32_t px = x + RING_DX[i], py = y + RING_DY[i];
             if (px < 0 || py < 0 || px >= w || py >= h) ring[i] = Ring::Off;
-            else ring[i] = inside(px, py) ? Ring::Inside : Ring::Outside;
+            else ring[i] = *inAt(px, py) ? Ring::Inside : Ring::Outside;
         }
     };
+    // Only an outside pixel with three or more inside neighbours can be a
+    // border step.
+    auto candidate = [&](int32_t x, int32_t y) {
+        const uint8_t *p = inAt(x, y);
+        if (*p) return false;
+        const uint8_t *a = p - padded, *b = p + padded;
+        return a[-1] + a[0] + a[1] + p[-1] + p[1] + b[-1] + b[0] + b[1] >= 3;
+    };
+    // A step of four inside neighbours in one run: smoothed with weight 2.
+    auto deepStep = [&](int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || x >= w || y >= h || !candidate(x, y)) return false;
+        Ring ring[8];
+        ringOf(x, y, ring);
+        return ringRun(ring, 4);
+    };
+    // A step of three beside a deep step, or on a diagonal, is smoothed
+    // with weight 4.
+    auto shallowStep = [&](int32_t x, int32_t y, const Ring ring[8]) {
+        int first = -1, last = -1;
+        for (int i = 0; i < 8; ++i)
+            if (ring[i] == Ring::Inside && ring[(i + 7) % 8] != Ring::Inside) first = i;
+        for (int i = 0; i < 8; ++i)
+            if (ring[i] == Ring::Inside && ring[(i + 1) % 8] != Ring::Inside) last = i;
+        if (first < 0 || last < 0) return false;
+        const int smallest = ring[0] == Ring::Inside ? 0 : first;
+        if (smallest % 2 == 1) return true;
+        for (int side : {(first + 7) % 8, (last + 1) % 8})
+            if (deepStep(x + RING_DX[side], y + RING_DY[side])) return true;
+        return false;
+    };
+    // Every smoothed pixel is worked out from the picture as it was, then
+    // written.
+    std::vector<SmoothingScratch::Step> &steps = scratch.steps;
+    steps.clear();
     Ring ring[8];
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            if (inside(x, y)) continue;
+            if (!candidate(x, y)) continue;
             ringOf(x, y, ring);
-            if (!ringRun(ring, 4)) continue;
-            marks[static_cast<size_t>(y) * w + x] = 1;
-            smoothPixel(2, picture, copy.data(), x, y, w, h, stride);
+            if (ringRun(ring, 4)) steps.push_back({x, y, 2, {0, 0, 0}});
+            else if (ringRun(ring, 3) && shallowStep(x, y, ring)) steps.push_back({x, y, 4, {0, 0, 0}});
         }
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            if (inside(x, y)) continue;
-            ringOf(x, y, ring);
-            if (!ringRun(ring, 3)) continue;
-            // The run's first and last positions around the ring.
-            int first = -1, last = -1;
-            for (int i = 0; i < 8; ++i)
-                if (ring[i] == Ring::Inside && ring[(i + 7) % 8] != Ring::Inside) first = i;
-            for (int i = 0; i < 8; ++i)
-                if (ring[i] == Ring::Inside && ring[(i + 1) % 8] != Ring::Inside) last = i;
-            if (first < 0 || last < 0) continue;
-            const int smallest = ring[0] == Ring::Inside ? 0 : first;
-            if (smallest % 2 == 1) {
-                smoothPixel(4, picture, copy.data(), x, y, w, h, stride);
-                continue;
-            }
-            for (int side : {(first + 7) % 8, (last + 1) % 8}) {
-                const int32_t px = x + RING_DX[side], py = y + RING_DY[side];
-                if (px < 0 || py < 0 || px >= w || py >= h) continue;
-                if (marks[static_cast<size_t>(py) * w + px] == 1)
-                    smoothPixel(4, picture, copy.data(), x, y, w, h, stride);
-            }
-        }
+    for (SmoothingScratch::Step &s : steps) smoothedValue(s.weight, picture, s.x, s.y, w, h, stride, s.value);
+    for (const SmoothingScratch::Step &s : steps)
+        std::memcpy(picture + stride * static_cast<size_t>(s.y) + 3 * static_cast<size_t>(s.x), s.value, 3);
 }
 
 // ---- onto the page ----
@@ -554,7 +636,7 @@ bool readDcBitmap(HDC dc, int32_t width, int32_t height, EffectPicture &picture)
 // The page area at (x, y) read back into a work surface; false when there
 // is no page to read (the device cannot be read back) or no memory.
 bool readPageArea(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height, EffectPicture &out) {
-    WorkSurface page(handle, width, height, false, EFFECT_WORK_PER_PAGE_PIXEL);
+    WorkSurface page(handle, width, height, false, 0);
     if (!page.ok()) return false;
     if (!blitFromDrawDc(handle, page.dc(), 0, 0, width, height, nullptr, x, y, SRCCOPY)) return false;
     return page.read(out);
@@ -583,7 +665,7 @@ bool stretchedBand(int32_t handle, const EffectPicture &source, int32_t width, i
                         3 * static_cast<size_t>(band.width()));
         return true;
     }
-    WorkSurface work(handle, band.width(), band.height(), false, EFFECT_WORK_PER_PAGE_PIXEL);
+    WorkSurface work(handle, band.width(), band.height(), false, 0);
     if (!work.ok()) return false;
     SetStretchBltMode(work.dc(), stretchMode);
     StretchDIBits(work.dc(), -band.left, -band.top, width, height, 0, 0, source.width(), source.height(),
@@ -621,7 +703,7 @@ MaskedCompositeBands::MaskedCompositeBands(int32_t handle, HDC pageDc, int32_t x
 
 bool MaskedCompositeBands::put(const EffectPicture &colour, const EffectPicture &maskPicture,
                                const AreaPart &worked, const AreaPart &band) {
-    EffectPicture background, written;
+    EffectPicture &background = background_, &written = written_;
     const int32_t wx = saturateToInt32(int64_t{x_} + worked.left);
     const int32_t wy = saturateToInt32(int64_t{y_} + worked.top);
     if (!readPageArea(handle_, wx, wy, worked.width(), worked.height(), background)) return false;
@@ -636,7 +718,7 @@ bool MaskedCompositeBands::put(const EffectPicture &colour, const EffectPicture 
     kept_ = AreaPart{worked.left, std::max(band.bottom - SMOOTH_REACH, worked.top), worked.right, band.bottom};
     if (!innerPart(handle_, background, worked, kept_, keptRows_)) return false;
     copyMaskedPixels(background.bits(), colour.bits(), maskPicture.bits(), worked.width(), worked.height());
-    smoothEdges(background.bits(), maskPicture.bits(), worked.width(), worked.height());
+    smoothEdges(background.bits(), maskPicture.bits(), worked.width(), worked.height(), smoothing_);
     if (!innerPart(handle_, background, worked, band, written)) return false;
     writePageArea(handle_, pageDc_, saturateToInt32(int64_t{x_} + band.left),
                   saturateToInt32(int64_t{y_} + band.top), written);
@@ -648,7 +730,9 @@ int32_t blendOntoPage(int32_t handle, HDC pageDc, int32_t percent, const POINT c
     EffectPicture source;
     if (width <= 0 || height <= 0 || !readDcBitmap(sourceDc, sourceWidth, sourceHeight, source)) return 0;
     const int32_t x = corners[0].x, y = corners[0].y;
-    for (const AreaPart &band : areaBands(visibleAreaPart(handle, x, y, width, height))) {
+    const AreaPart visible = visibleAreaPart(handle, x, y, width, height);
+    if (!spendPageWork(handle, visible, EFFECT_PASSES_BLEND)) return 0;
+    for (const AreaPart &band : areaBands(visible)) {
         EffectPicture stretched, background;
         if (!stretchedBand(handle, source, width, height, band, HALFTONE, stretched)) return 0;
         const int32_t bx = saturateToInt32(int64_t{x} + band.left), by = saturateToInt32(int64_t{y} + band.top);
@@ -675,8 +759,10 @@ int32_t compositeEffectImage(int32_t handle, HDC pageDc, const POINT corners[3],
     const bool resampled = picture.width() != width || picture.height() != height;
     if (!resampled && (maskPicture.width() != width || maskPicture.height() != height)) return 0;
     const int32_t x = corners[0].x, y = corners[0].y;
+    const AreaPart visible = visibleAreaPart(handle, x, y, width, height);
+    if (!spendPageWork(handle, visible, EFFECT_PASSES_COMPOSITE)) return 0;
     MaskedCompositeBands bands(handle, pageDc, x, y);
-    for (const AreaPart &band : areaBands(visibleAreaPart(handle, x, y, width, height))) {
+    for (const AreaPart &band : areaBands(visible)) {
         const AreaPart worked = smoothingPart(band, width, height);
         EffectPicture colour, mask;
         if (!stretchedBand(handle, maskPicture, width, height, worked, BLACKONWHITE, mask)) return 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/units.h"
 #include "platform/win.h"
 
 struct DrawObject;
@@ -22,30 +23,61 @@ constexpr int64_t EFFECT_MAX_PIXELS = int64_t{1} << 24;
 constexpr int64_t EFFECT_MAX_WORK = int64_t{1} << 29;
 // Soft-edge disks and extrusion steps are held to this many dots.
 constexpr int32_t EFFECT_MAX_STEPS = 256;
-// One form drawing call (and one page of a printer or PDF job) spends at
-// most this much effect work: a pixel of a work surface or of a PDF page's
-// captured picture counts EFFECT_WORK_PER_PIXEL, a step of an edge band 1.
-// Work past it is skipped, so a form of many huge effects stays bounded.
+// Effect work is counted in passes over pixels: painting, copying,
+// converting or testing one pixel once counts 1, a step of an edge band 1.
+// A pixel of a work surface at the effect resolution, with what is worked
+// out from it, or of a PDF page's captured picture, counts this:
+constexpr int64_t EFFECT_WORK_PER_PIXEL = 16;
+// What a pixel of the page costs each way an effect reaches it: blended
+// onto the page, put in place inside a mask with its border smoothed, a
+// bevelled figure's (painted twice, relit, put in place inside its mask;
+// a plain box is written whole), its edge-lit pixels' extra, a gradient
+// brush's, and a printer's copy of a raster item.
+constexpr int64_t EFFECT_PASSES_BLEND = 10;
+constexpr int64_t EFFECT_PASSES_COMPOSITE = 12;
+constexpr int64_t EFFECT_PASSES_BEVEL_MASKED = 12;
+constexpr int64_t EFFECT_PASSES_BEVEL_PLAIN = 6;
+constexpr int64_t EFFECT_PASSES_EDGE_LIT = 6;
+constexpr int64_t EFFECT_PASSES_GRADIENT = 6;
+constexpr int64_t EFFECT_PASSES_PRINTER_COPY = 2;
+// One form drawing call spends at most the work of EFFECT_CALL_PASSES
+// passes over every pixel of its page, and at least EFFECT_CALL_BUDGET_MIN,
+// at most EFFECT_CALL_BUDGET_MAX; all the drawing on one page (its form
+// drawing calls and every other drawing export) EFFECT_PAGE_CALLS times a
+// call's. An effect whose work does not fit in what is left is left out,
+// so many huge effects, or many calls on one page, stay bounded in time.
+constexpr int64_t EFFECT_CALL_PASSES = 64;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // Fuzzing builds run instrumented, many times slower: each input stays quick.
-constexpr int64_t EFFECT_CALL_BUDGET = int64_t{1} << 22;
+constexpr int64_t EFFECT_CALL_BUDGET_MIN = int64_t{1} << 22;
+constexpr int64_t EFFECT_CALL_BUDGET_MAX = int64_t{1} << 24;
 #else
-constexpr int64_t EFFECT_CALL_BUDGET = int64_t{1} << 30;
+constexpr int64_t EFFECT_CALL_BUDGET_MIN = int64_t{1} << 29;
+constexpr int64_t EFFECT_CALL_BUDGET_MAX = int64_t{1} << 32;
 #endif
-constexpr int64_t EFFECT_WORK_PER_PIXEL = 16;
-// A pixel of a band at the output's resolution (a composite onto the page,
-// a gradient picture, a bevelled box) is one plain pass: it counts this.
-constexpr int64_t EFFECT_WORK_PER_PAGE_PIXEL = 1;
+constexpr int64_t EFFECT_PAGE_CALLS = 2;
 // Areas at the output's resolution are worked in bands of at most this many
 // pixels, so a page-sized effect needs no page-sized pictures.
 constexpr int64_t EFFECT_BAND_PIXELS = int64_t{1} << 20;
 
-// Gives the job a fresh effect budget (each form drawing call and page).
+// Gives the job a fresh page budget (each page, before it opens).
 void resetEffectBudget(int32_t handle);
+// A form drawing call's share of the page budget: begun before its items,
+// ended after them. Drawing outside such a call spends the page's budget.
+void beginEffectCall(int32_t handle);
+void endEffectCall(int32_t handle);
+// The budget of one form drawing call of a page of that many pixels, of
+// one of the job's page, and of the job's page.
+int64_t callBudgetOfPage(int64_t pagePixels);
+int64_t effectCallBudget(int32_t handle);
+int64_t effectPageBudget(int32_t handle);
 // Takes `work` from the job's effect budget; false, taking nothing, when
 // the rest does not cover it (the effect is then left out and the job
 // notes it). Calls without a job are not counted.
 bool spendEffectWork(int32_t handle, int64_t work);
+// Takes `work` that is done already (as far as the budget goes): the
+// effects after it find less left.
+void chargeEffectWork(int32_t handle, int64_t work);
 // Notes that an effect of the job's drawing call was left out; the form
 // drawing call reports it. takeEffectLeftOut tells and clears the note.
 void noteEffectLeftOut(int32_t handle);
@@ -64,6 +96,9 @@ struct AreaPart {
 // the whole area when the surface's size is not known.
 AreaPart visibleAreaPart(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height,
                          int32_t margin = 0);
+// Takes `passes` over the pixels of `part` from the effect budget, as
+// spendEffectWork does (an empty part costs nothing).
+bool spendPageWork(int32_t handle, const AreaPart &part, int64_t passes);
 // The rows of `part` split into bands of at most EFFECT_BAND_PIXELS.
 std::vector<AreaPart> areaBands(const AreaPart &part);
 
@@ -177,6 +212,16 @@ void smoothPixel(int32_t weight, uint8_t *target, const uint8_t *source, int32_t
 // Smooths the pixels just outside the silhouette (pure black in the mask
 // picture) where its border steps.
 void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_t h);
+// The same with the buffers it needs kept in `scratch` for the next call.
+struct SmoothingScratch {
+    struct Step {
+        int32_t x, y, weight;
+        uint8_t value[3];
+    };
+    std::vector<uint8_t> inside;
+    std::vector<Step> steps;
+};
+void smoothEdges(uint8_t *picture, const uint8_t *maskPicture, int32_t w, int32_t h, SmoothingScratch &scratch);
 
 // ---- onto the page ----
 
@@ -222,11 +267,14 @@ private:
     int32_t x_, y_;
     AreaPart kept_;
     EffectPicture keptRows_;
+    // Reused from band to band.
+    EffectPicture background_, written_;
+    SmoothingScratch smoothing_;
 };
 
 // The corners of a width x height box at (x, y).
 inline void boxCorners(int32_t x, int32_t y, int32_t width, int32_t height, win::POINT corners[3]) {
     corners[0] = {x, y};
-    corners[1] = {x + width, y};
-    corners[2] = {x, y + height};
+    corners[1] = {saturateToInt32(int64_t{x} + width), y};
+    corners[2] = {x, saturateToInt32(int64_t{y} + height)};
 }

@@ -236,7 +236,7 @@ int32_t readMetafileBytes(const uint8_t *bytes, int32_t size, HENHMETAFILE *emf)
 
 // Metafiles fill the box as given: neither zoom, resolution nor placement.
 int32_t playMetafile(int32_t handle, HDC dc, HENHMETAFILE emf, int32_t x, int32_t y, int32_t w, int32_t h) {
-    const RECT box{x, y, x + w, y + h};
+    const RECT box{x, y, saturateToInt32(int64_t{x} + w), saturateToInt32(int64_t{y} + h)};
     devPlayEnhMetaFile(handle, dc, emf, &box);
     DeleteEnhMetaFile(emf);
     return 0;

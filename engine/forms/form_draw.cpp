@@ -36,7 +36,7 @@ void drawOne(void *context, int kind, int32_t index) {
     auto *d = static_cast<Dispatch *>(context);
     JobContext &job = *d->job;
     ItemDrawerTable &table = itemDrawers();
-    if (kind <= KIND_BIG) job.drawOnBoth = 1;
+    if (kind <= KIND_BIG) beginPlainItem(d->handle);
     if (kind == KIND_GRID) {
         const uint8_t *grid = layoutRecord(job.formLayouts[0], KIND_GRID, index);
         if (readI16(grid, GRID_FONT_INDEX) >= 0) {
@@ -164,11 +164,12 @@ int32_t drawPageItems(int32_t handle) {
     job->effectResolution = effectDpi(handle);
     job->effectZoomPercent = effectZoom(handle);
     job->effectUnitsPerDot = job->effectResolution > 0 ? 144000 / job->effectResolution : 0;
-    resetEffectBudget(handle);
+    beginEffectCall(handle);
 
     Dispatch d{handle, job};
     ItemVisitor visitor{&d, drawOne, reportDamaged};
     walkDrawOrder(job->formLayouts[0], job->drawMode, recording, visitor);
+    endEffectCall(handle);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "core/string_modes.h"
 #include "draw/dc_attributes.h"
 #include "draw/device_layer.h"
+#include "draw/effect_pictures.h"
 #include "forms/field_values.h"
 #include "jobs/capture_file.h"
 #include "jobs/form_sections.h"
@@ -255,6 +256,7 @@ int32_t reapplyDrawingState(int32_t handle) {
 int32_t openNextPage(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
+    resetEffectBudget(handle);
 
     int32_t result = 0;
     if (isPageImage(*job)) {

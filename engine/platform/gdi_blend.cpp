@@ -4,8 +4,10 @@
 // (through cairo).
 #include <cairo.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/gdi_raster.h"
 #include "platform/gdi_region.h"
@@ -38,6 +40,77 @@ bool sourceOf(HDC source, const DcState &dest, SourcePixels *out) {
     out->bitmap = b;
     out->text = dest.textColour;
     out->background = dest.bkColour;
+    return true;
+}
+
+// A corner of a shaded figure: where it is and its colour there.
+struct ShadedPoint {
+    double x, y;
+    std::array<double, 3> colour;
+};
+
+// The part of a convex figure inside the box, colours taken along its
+// edges as the shading runs between their ends (one side of the box at a
+// time).
+std::vector<ShadedPoint> clipToBox(std::vector<ShadedPoint> figure, const RECT &box) {
+    auto clipSide = [&](auto inside, auto crossing) {
+        std::vector<ShadedPoint> out;
+        for (size_t i = 0; i < figure.size(); ++i) {
+            const ShadedPoint &a = figure[i], &b = figure[(i + 1) % figure.size()];
+            const bool aIn = inside(a), bIn = inside(b);
+            if (aIn) out.push_back(a);
+            if (aIn != bIn) {
+                const double t = crossing(a, b);
+                ShadedPoint p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, {}};
+                for (int c = 0; c < 3; ++c) p.colour[c] = a.colour[c] + (b.colour[c] - a.colour[c]) * t;
+                out.push_back(p);
+            }
+        }
+        figure = std::move(out);
+    };
+    const double l = box.left, t = box.top, r = box.right, b = box.bottom;
+    clipSide([&](const ShadedPoint &p) { return p.x >= l; },
+             [&](const ShadedPoint &a, const ShadedPoint &c) { return (l - a.x) / (c.x - a.x); });
+    clipSide([&](const ShadedPoint &p) { return p.x <= r; },
+             [&](const ShadedPoint &a, const ShadedPoint &c) { return (r - a.x) / (c.x - a.x); });
+    clipSide([&](const ShadedPoint &p) { return p.y >= t; },
+             [&](const ShadedPoint &a, const ShadedPoint &c) { return (t - a.y) / (c.y - a.y); });
+    clipSide([&](const ShadedPoint &p) { return p.y <= b; },
+             [&](const ShadedPoint &a, const ShadedPoint &c) { return (b - a.y) / (c.y - a.y); });
+    return figure;
+}
+
+// The part of the DC that can take paint, grown by a few pixels: its clip,
+// or the whole surface.
+RECT paintableBox(DcRecord &dc) {
+    constexpr LONG MARGIN = 4;
+    const RECT box = dc.state.clipped ? boxOfBands(dc.state.clip) : surfaceExtent(dc);
+    return RECT{box.left - MARGIN, box.top - MARGIN, box.right + MARGIN, box.bottom + MARGIN};
+}
+
+// A shaded triangle as cairo's mesh patches: itself when it lies within
+// the box, else the fan of its part inside the box, so that the shading's
+// cost follows what can be painted, not the triangle's size. False when no
+// part of it lies inside.
+bool addShadedTriangle(cairo_pattern_t *mesh, const ShadedPoint (&corners)[3], const RECT &box,
+                       std::vector<ShadedPoint> &outline) {
+    bool within = true;
+    for (const ShadedPoint &p : corners)
+        within = within && p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y <= box.bottom;
+    outline = within ? std::vector<ShadedPoint>(corners, corners + 3)
+                     : clipToBox(std::vector<ShadedPoint>(corners, corners + 3), box);
+    if (outline.size() < 3) return false;
+    for (size_t k = 1; k + 1 < outline.size(); ++k) {
+        const ShadedPoint *fan[3] = {&outline[0], &outline[k], &outline[k + 1]};
+        cairo_mesh_pattern_begin_patch(mesh);
+        cairo_mesh_pattern_move_to(mesh, fan[0]->x, fan[0]->y);
+        cairo_mesh_pattern_line_to(mesh, fan[1]->x, fan[1]->y);
+        cairo_mesh_pattern_line_to(mesh, fan[2]->x, fan[2]->y);
+        for (unsigned c = 0; c < 3; ++c)
+            cairo_mesh_pattern_set_corner_color_rgb(mesh, c, fan[c]->colour[0], fan[c]->colour[1],
+                                                    fan[c]->colour[2]);
+        cairo_mesh_pattern_end_patch(mesh);
+    }
     return true;
 }
 
@@ -310,20 +383,17 @@ BOOL GradientFill(HDC dc, const TRIVERTEX *v, ULONG vertexCount, const void *mes
         paintOnSurface(*d, bounds, [&](cairo_t *cr) {
             cairo_pattern_t *pat = nullptr;
             if (mode == GRADIENT_FILL_TRIANGLE) {
-                pat = cairo_pattern_create_mesh();
-                cairo_mesh_pattern_begin_patch(pat);
-                cairo_mesh_pattern_move_to(pat, corners[0].x, corners[0].y);
-                cairo_mesh_pattern_line_to(pat, corners[1].x, corners[1].y);
-                cairo_mesh_pattern_line_to(pat, corners[2].x, corners[2].y);
                 const ULONG ids[3] = {triangles[i].Vertex1, triangles[i].Vertex2, triangles[i].Vertex3};
-                for (unsigned k = 0; k < 3; ++k) {
-                    const auto c = colour(v[ids[k]]);
-                    cairo_mesh_pattern_set_corner_color_rgb(pat, k, c[0], c[1], c[2]);
+                ShadedPoint shaded[3];
+                for (unsigned k = 0; k < 3; ++k) shaded[k] = {corners[k].x, corners[k].y, colour(v[ids[k]])};
+                pat = cairo_pattern_create_mesh();
+                std::vector<ShadedPoint> outline;
+                if (!addShadedTriangle(pat, shaded, paintableBox(*d), outline)) {
+                    cairo_pattern_destroy(pat);
+                    return;
                 }
-                cairo_mesh_pattern_end_patch(pat);
-                cairo_move_to(cr, corners[0].x, corners[0].y);
-                cairo_line_to(cr, corners[1].x, corners[1].y);
-                cairo_line_to(cr, corners[2].x, corners[2].y);
+                cairo_move_to(cr, outline[0].x, outline[0].y);
+                for (size_t k = 1; k < outline.size(); ++k) cairo_line_to(cr, outline[k].x, outline[k].y);
                 cairo_close_path(cr);
             } else {
                 const TRIVERTEX &a = v[rects[i].UpperLeft], &bv = v[rects[i].LowerRight];

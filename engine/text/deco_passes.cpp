@@ -26,10 +26,14 @@ constexpr int32_t CHARSET_SHIFT_JIS = 128;
 DecoBox decoItemBox(const JobContext &job, const TextAttributes &a, int32_t margin) {
     DecoBox b;
     if (job.outputDpi <= 0) return b;
-    b.x = formToDeviceX(job, int64_t{a.x} - margin);
-    b.y = formToDeviceY(job, int64_t{a.y} - margin);
-    b.w = saturateToInt32((int64_t{job.zoom} * (int64_t{a.width} + 2 * margin) / 100) * job.outputDpi / 1440);
-    b.h = saturateToInt32((int64_t{job.zoom} * (int64_t{a.height} + 2 * margin) / 100) * job.outputDpi / 1440);
+    // Corners and sides held to a range whose sums (far edges, places
+    // inside the box) fit 32 bits.
+    static constexpr int64_t REACH = int64_t{1} << 28;
+    auto held = [](int64_t v) { return static_cast<int32_t>(std::clamp(v, -REACH, REACH)); };
+    b.x = held(formToDeviceX(job, int64_t{a.x} - margin));
+    b.y = held(formToDeviceY(job, int64_t{a.y} - margin));
+    b.w = held((int64_t{job.zoom} * (int64_t{a.width} + 2 * margin) / 100) * job.outputDpi / 1440);
+    b.h = held((int64_t{job.zoom} * (int64_t{a.height} + 2 * margin) / 100) * job.outputDpi / 1440);
     return b;
 }
 

@@ -104,8 +104,8 @@ int32_t mm100Zoomed(const TextContext &tc, int32_t mm10) {
     return saturateToInt32(static_cast<int64_t>(tc.zoom) * mm100ToDevice(mm10 * 10, tc.outputDpi) / 100);
 }
 
-int64_t boxEdge(const TextContext &tc, int32_t v, int32_t label, int32_t origin, int32_t section) {
-    const int64_t zoomed = (static_cast<int64_t>(v) + label) * tc.zoom / 100;
+int64_t boxEdge(const TextContext &tc, int64_t v, int32_t label, int32_t origin, int32_t section) {
+    const int64_t zoomed = (v + label) * tc.zoom / 100;
     return (zoomed - origin + section) * tc.outputDpi / 1440 * 1000;
 }
 
@@ -115,9 +115,9 @@ bool outsideItemBox(const LineCall &c) {
     const TextAttributes &a = *c.a;
     if (a.lineMode > 1) return false;
     const int64_t L = boxEdge(tc, a.x, tc.labelOffsetX, tc.originOffsetX, tc.pageOffsetX);
-    const int64_t R = boxEdge(tc, a.x + a.width, tc.labelOffsetX, tc.originOffsetX, tc.pageOffsetX);
+    const int64_t R = boxEdge(tc, int64_t{a.x} + a.width, tc.labelOffsetX, tc.originOffsetX, tc.pageOffsetX);
     const int64_t T = boxEdge(tc, a.y, tc.labelOffsetY, tc.originOffsetY, tc.pageOffsetY);
-    const int64_t B = boxEdge(tc, a.y + a.height, tc.labelOffsetY, tc.originOffsetY, tc.pageOffsetY);
+    const int64_t B = boxEdge(tc, int64_t{a.y} + a.height, tc.labelOffsetY, tc.originOffsetY, tc.pageOffsetY);
     const int64_t x = c.lineX - static_cast<int64_t>(mm100Zoomed(tc, a.marginX)) * 1000;
     const int64_t y = c.lineY - static_cast<int64_t>(mm100Zoomed(tc, a.marginY)) * 1000;
     const int64_t unit = tc.outputUnitsPerDot > 0 ? tc.outputUnitsPerDot : 1;

@@ -76,8 +76,8 @@ void fillPictureObject(const JobContext &job, const TextAttributes2 &item, int32
     o.kind = OBJECT_PICTURE;
     o.left = twipsToHundredthMm(a.x);
     o.top = twipsToHundredthMm(a.y);
-    o.right = twipsToHundredthMm(a.x + a.width);
-    o.bottom = twipsToHundredthMm(a.y + a.height);
+    o.right = twipsToHundredthMm(int64_t{a.x} + a.width);
+    o.bottom = twipsToHundredthMm(int64_t{a.y} + a.height);
     setDecoItemLook(o, item);
     o.imageWidth = w;
     o.imageHeight = h;

@@ -256,7 +256,7 @@ TEST_F(GradientBrushJob, ABoxReachingPastThePagePaintsTheGradientOnlyWhereThePag
                                         0, job->outputDpi, job->zoom);
     ASSERT_NE(brush, nullptr);
     // The picture is the page's part of the box, counted as effect work.
-    EXPECT_EQ(job->effectWorkSpent, int64_t{pageW} * pageH * EFFECT_WORK_PER_PAGE_PIXEL);
+    EXPECT_EQ(job->effectWorkSpent, int64_t{pageW} * pageH * EFFECT_PASSES_GRADIENT);
     const win::RECT all{0, 0, pageW, pageH};
     win::FillRect(dc, &all, brush);
     win::DeleteObject(brush);

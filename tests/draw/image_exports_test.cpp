@@ -365,3 +365,27 @@ TEST_F(ImageExportsPng, EveryOutputGivesABmpTheSameAnswer) {
 }
 
 } // namespace
+
+// A metafile whose one shaded triangle reaches 2^27 units below its frame
+// (red at its right corner, green at its top-left one, blue far below):
+// the part inside the box is drawn in the colours of its corners.
+TEST_F(ImageExportsPng, AMetafileTriangleReachingFarOffDrawsItsPartInTheBox) {
+    const int32_t h = open(KB_KIND_PNG);
+    const std::string emf = std::string(KB_SOURCE_DIR) +
+                            "/tests/fuzz/seeds/emf_player_fuzz/hostile-gradient-triangle.emf";
+    const int32_t x = 1000, y = 1000, w = 6000, hgt = 4000;
+    ASSERT_EQ(kbDrawImage(h, x, y, x + w, y + hgt, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE, emf.c_str()), KB_OK);
+    const Raster r = page(h);
+    // Places as shares of the box: under the diagonal from the top-left
+    // corner near the green corner, near the red one, and above it.
+    auto inBox = [&](double fx, double fy) {
+        return r.at(at(h, x + int32_t(fx * w)), at(h, y + int32_t(fy * hgt)));
+    };
+    const uint32_t nearGreen = inBox(0.03, 0.3), nearRed = inBox(0.9, 0.8), above = inBox(0.8, 0.1);
+    EXPECT_GT((nearGreen >> 8) & 0xFF, 200u) << std::hex << nearGreen;
+    EXPECT_LT((nearGreen >> 16) & 0xFF, 60u) << std::hex << nearGreen;
+    EXPECT_GT((nearRed >> 16) & 0xFF, 180u) << std::hex << nearRed;
+    EXPECT_LT((nearRed >> 8) & 0xFF, 80u) << std::hex << nearRed;
+    EXPECT_LT(nearRed & 0xFF, 20u) << std::hex << nearRed;
+    EXPECT_EQ(above, WHITE_RGB);
+}

@@ -501,7 +501,7 @@ TEST_F(ObjectEffects, AnEffectTooLargeForItsResolutionIsWorkedAtALowerOne) {
     EXPECT_EQ(red.count, page.width * page.height);
 }
 
-TEST_F(ObjectEffects, ASpentEffectBudgetSkipsTheEffectUntilTheNextDrawingCall) {
+TEST_F(ObjectEffects, ASpentEffectBudgetSkipsTheEffectUntilTheNextPageOrDrawingCall) {
     DrawObject o = rectObject(job());
     o.effectKind = 4;
     o.effectX = o.effectY = 200;
@@ -509,14 +509,25 @@ TEST_F(ObjectEffects, ASpentEffectBudgetSkipsTheEffectUntilTheNextDrawingCall) {
     o.shadowScale = 100;
     auto ink = [&] { return find(readPageBitmap(job()), [](uint32_t c) { return c != 0xFFFFFF; }).count; };
 
-    // Work is taken while it lasts and refused, whole, past the budget.
+    // A form drawing call takes its share of the page's budget; work is
+    // taken while it lasts and refused, whole, past it.
     resetEffectBudget(handle);
-    EXPECT_TRUE(spendEffectWork(handle, EFFECT_CALL_BUDGET - 10));
+    const int64_t call = effectCallBudget(handle), page = effectPageBudget(handle);
+    EXPECT_EQ(page, EFFECT_PAGE_CALLS * call);
+    beginEffectCall(handle);
+    EXPECT_TRUE(spendEffectWork(handle, call - 10));
     EXPECT_FALSE(spendEffectWork(handle, 11));
     EXPECT_FALSE(spendEffectWork(handle, -1));
     EXPECT_TRUE(spendEffectWork(handle, 10));
-    EXPECT_FALSE(spendEffectWork(handle, 1));
-    EXPECT_TRUE(spendEffectWork(0, EFFECT_CALL_BUDGET)) << "no job: nothing is counted";
+    EXPECT_FALSE(spendEffectWork(handle, 1)) << "the call's share is spent";
+    endEffectCall(handle);
+    beginEffectCall(handle);
+    EXPECT_TRUE(spendEffectWork(handle, 1)) << "the next call has a share of its own";
+    chargeEffectWork(handle, page);
+    EXPECT_EQ(job().effectWorkSpent, page) << "work done is charged as far as the budget goes";
+    endEffectCall(handle);
+    EXPECT_FALSE(spendEffectWork(handle, 1)) << "the page's budget is spent";
+    EXPECT_TRUE(spendEffectWork(0, page)) << "no job: nothing is counted";
     WorkSurface refused(handle, 20, 20, false);
     EXPECT_FALSE(refused.ok());
     EXPECT_EQ(drawObjectShadow(handle, o, nullptr), -1);
@@ -526,7 +537,7 @@ TEST_F(ObjectEffects, ASpentEffectBudgetSkipsTheEffectUntilTheNextDrawingCall) {
     EXPECT_EQ(drawObjectShadow(handle, o, nullptr), 0);
     EXPECT_GT(ink(), 0) << "a fresh budget draws the shadow";
     EXPECT_GT(job().effectWorkSpent, 0);
-    EXPECT_LT(job().effectWorkSpent, EFFECT_CALL_BUDGET);
+    EXPECT_LT(job().effectWorkSpent, effectCallBudget(handle));
 }
 
 TEST_F(ObjectEffects, WithoutAPageToReadBackTheEffectIsSkipped) {

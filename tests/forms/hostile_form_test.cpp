@@ -216,4 +216,20 @@ TEST_F(HostileFormTest, ShapeBoxesPastThirtyTwoBitsDrawWithoutOverflow) {
     }
 }
 
+// Damaged forms from the form fuzz target whose version-2 text item has a
+// corner plus size past 32 bits (across and down): drawn at 100 % and, by
+// sections, at 250 % without signed overflow, every call answering a code.
+TEST_F(HostileFormTest, TextItemBoxesPastThirtyTwoBitsDrawWithoutOverflow) {
+    for (const char *name : {"text-item-box-overflow-x.frm", "text-item-box-overflow-y.frm"}) {
+        SCOPED_TRACE(name);
+        const std::string p = std::string(KB_SOURCE_DIR) + "/tests/fuzz/seeds/form_file_fuzz/" + name;
+        const int32_t h = open(DEVICE_BMP);
+        EXPECT_EQ(kbSetForm(h, p.c_str(), 1, "", 100, 0, 0), 0);
+        EXPECT_LE(kbStartDoc(h, "doc", nullptr), 0); // the damaged paper may be refused
+        EXPECT_LE(kbDrawForm(h, KB_DRAW_ALL), 0);
+        EXPECT_LE(kbSetForm(h, p.c_str(), KB_FORM_SECTION_BY_NAME, "A", 250, 1000, -1000), 0);
+        EXPECT_LE(kbDrawSection(h, KB_DRAW_ALL), 0);
+    }
+}
+
 } // namespace

@@ -586,7 +586,8 @@ TEST_F(Shape2Pages, EveryShapeAndEffectOnPngPdfAndPrinterPages) {
     ASSERT_GT(png.r.width, 0);
     ASSERT_EQ(pngJob.outputDpi * pngJob.zoom / 100, RASTER_DPI);
     EXPECT_GT(pngJob.effectWorkSpent, 0);
-    EXPECT_LT(pngJob.effectWorkSpent * 8, EFFECT_CALL_BUDGET)
+    EXPECT_LT(pngJob.effectWorkSpent * 8,
+              callBudgetOfPage(int64_t{pngJob.outputBitmapWidth} * pngJob.outputBitmapHeight))
         << "a page of every effect stays far within the budget";
 
     const JobContext pdfJob = print(DEVICE_PDF, form, "gallery.pdf");

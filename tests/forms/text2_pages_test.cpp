@@ -746,7 +746,9 @@ TEST_F(Text2Pages, WarpedItemsWithHostileValues) {
     for (const int32_t kind : {DEVICE_PNG, DEVICE_PDF}) {
         const JobContext j =
             printed(kind, f, kind == DEVICE_PNG ? "hostile.png" : "hostile.pdf", FORM_ZOOM, steps);
-        EXPECT_LE(j.effectWorkSpent, EFFECT_CALL_BUDGET);
+        const int64_t pagePixels = kind == DEVICE_PNG ? int64_t{j.outputBitmapWidth} * j.outputBitmapHeight
+                                                      : int64_t{j.pageBitmapWidth} * j.pageBitmapHeight;
+        EXPECT_LE(j.effectWorkSpent, callBudgetOfPage(pagePixels));
     }
 }
 

@@ -635,3 +635,96 @@ TEST(GdiBlit, FarPositionsDrawNothingAndNeverWrap) {
     }
     EXPECT_EQ(d.art(), rows({"....", "....", "....", "...."}));
 }
+
+// Shaded triangles reaching far off the surface or its clip: every pixel
+// well inside the triangle and the clip takes the colour the corners give
+// it (by barycentric weights, as an outside oracle), every pixel well
+// outside either stays white, whatever the size of the triangle.
+TEST(GdiBlit, ShadedTrianglesPaintOnlyTheirPartOnTheSurface) {
+    struct Corner {
+        double x, y;
+        COLORREF colour;
+    };
+    struct Case {
+        const char *what;
+        Corner corners[3];
+        RECT clip; // empty: none
+    };
+    constexpr int SIDE = 100;
+    const Case cases[] = {
+        {"within the surface",
+         {{10, 10, RGB(255, 0, 0)}, {90, 20, RGB(0, 255, 0)}, {30, 90, RGB(0, 0, 255)}},
+         {}},
+        {"a corner 2^27 below",
+         {{220, 200, RGB(255, 0, 0)}, {0, 0, RGB(0, 255, 0)}, {-6, 134217727, RGB(0, 0, 255)}},
+         {}},
+        {"corners far on every side",
+         {{-100000, -100000, RGB(255, 0, 0)}, {100000, -50, RGB(0, 255, 0)}, {50, 100000, RGB(0, 0, 255)}},
+         {}},
+        {"far, under a clip",
+         {{-100000, -100000, RGB(255, 0, 0)}, {100000, -50, RGB(0, 255, 0)}, {50, 100000, RGB(0, 0, 255)}},
+         {20, 30, 70, 60}},
+        {"wholly off the surface", {{200, 200, RGB(255, 0, 0)}, {300, 200, RGB(0, 255, 0)}, {200, 300, 0}}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Surface s(SIDE, SIDE);
+        const bool clipped = c.clip.right > c.clip.left;
+        if (clipped) {
+            HRGN rgn = CreateRectRgn(c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+            SelectClipRgn(s.dc, rgn);
+            DeleteObject(rgn);
+        }
+        TRIVERTEX v[3];
+        for (int k = 0; k < 3; ++k) {
+            const COLORREF k3 = c.corners[k].colour;
+            v[k] = {static_cast<LONG>(c.corners[k].x),        static_cast<LONG>(c.corners[k].y),
+                    static_cast<COLOR16>(GetRValue(k3) << 8), static_cast<COLOR16>(GetGValue(k3) << 8),
+                    static_cast<COLOR16>(GetBValue(k3) << 8), 0};
+        }
+        const GRADIENT_TRIANGLE mesh{0, 1, 2};
+        ASSERT_TRUE(GradientFill(s.dc, v, 3, &mesh, 1, GRADIENT_FILL_TRIANGLE));
+        SelectClipRgn(s.dc, nullptr);
+        const Corner &a = c.corners[0], &b = c.corners[1], &d = c.corners[2];
+        const double area = (b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y);
+        int painted = 0;
+        for (int y = 0; y < SIDE; y += 3)
+            for (int x = 0; x < SIDE; x += 3) {
+                const double px = x + 0.5, py = y + 0.5;
+                // Barycentric weights, and each one's distance to its edge.
+                const double w[3] = {((b.x - px) * (d.y - py) - (d.x - px) * (b.y - py)) / area,
+                                     ((d.x - px) * (a.y - py) - (a.x - px) * (d.y - py)) / area,
+                                     ((a.x - px) * (b.y - py) - (b.x - px) * (a.y - py)) / area};
+                const Corner *opposite[3][2] = {{&b, &d}, {&d, &a}, {&a, &b}};
+                double nearest = 1e300;
+                for (int k = 0; k < 3; ++k) {
+                    const double len = std::hypot(opposite[k][1]->x - opposite[k][0]->x,
+                                                  opposite[k][1]->y - opposite[k][0]->y);
+                    nearest = std::min(nearest, w[k] * std::abs(area) / len);
+                }
+                const bool inClip = !clipped || (x >= c.clip.left + 2 && x < c.clip.right - 2 &&
+                                                 y >= c.clip.top + 2 && y < c.clip.bottom - 2);
+                const bool outClip = clipped && (x < c.clip.left - 1 || x >= c.clip.right + 1 ||
+                                                 y < c.clip.top - 1 || y >= c.clip.bottom + 1);
+                const COLORREF got = GetPixel(s.dc, x, y);
+                if (nearest > 2 && inClip) {
+                    double want[3] = {0, 0, 0};
+                    for (int k = 0; k < 3; ++k) {
+                        const COLORREF ck = c.corners[k].colour;
+                        want[0] += w[k] * GetRValue(ck);
+                        want[1] += w[k] * GetGValue(ck);
+                        want[2] += w[k] * GetBValue(ck);
+                    }
+                    EXPECT_NEAR(GetRValue(got), want[0], 6) << x << "," << y;
+                    EXPECT_NEAR(GetGValue(got), want[1], 6) << x << "," << y;
+                    EXPECT_NEAR(GetBValue(got), want[2], 6) << x << "," << y;
+                    ++painted;
+                } else if (nearest < -2 || outClip) {
+                    EXPECT_EQ(got, WHITE) << x << "," << y;
+                }
+            }
+        if (c.corners[0].x < SIDE) {
+            EXPECT_GT(painted, 20);
+        }
+    }
+}

@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """Writes engine/pdf/pdf_japan1_cids.inc: the CIDs of the Adobe-Japan1
-collection that the CMaps UniJIS-UCS2-H, 90ms-RKSJ-H and (for characters
-beyond the basic plane) UniJIS-UTF16-H give characters, as ranges of codes
-with consecutive CIDs, and the codes their vertical forms (the -V CMaps)
-give other CIDs. Only CIDs of Supplement 4, which the writer's CID fonts
+collection that the CMaps UniJIS-UCS2-H and 90ms-RKSJ-H give characters,
+as ranges of codes with consecutive CIDs, and the codes their vertical
+forms (the -V CMaps) give other CIDs. Only CIDs of Supplement 4, which the writer's CID fonts
 name, are kept.
 
     tools/japan1_cids.py /usr/share/poppler/cMap/Adobe-Japan1 \\
@@ -29,15 +28,6 @@ def parse(path):
         for code, cid in re.findall(r"<([0-9a-fA-F]+)>\s*(\d+)", block):
             cids[int(code, 16)] = int(cid)
     return {c: cid for c, cid in cids.items() if cid <= LAST_CID}, notice
-
-
-def code_point(code):
-    """A UTF-16 code of the CMap (a surrogate pair as one 32-bit code) as
-    the character it stands for."""
-    if code > 0xFFFF:
-        high, low = code >> 16, code & 0xFFFF
-        return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00)
-    return code
 
 
 def ranges(cids):
@@ -68,14 +58,9 @@ def main():
     unicode_vertical, _ = parse(folder + "/UniJIS-UCS2-V")
     code_page_cids, _ = parse(folder + "/90ms-RKSJ-H")
     code_page_vertical, _ = parse(folder + "/90ms-RKSJ-V")
-    utf16_cids, _ = parse(folder + "/UniJIS-UTF16-H")
-    utf16_vertical, _ = parse(folder + "/UniJIS-UTF16-V")
-    wide = {code_point(c): cid for c, cid in utf16_cids.items() if c > 0xFFFF}
-    wide_vertical = {code_point(c): cid for c, cid in vertical_only(utf16_cids, utf16_vertical).items()
-                     if c > 0xFFFF}
     with open(out, "w") as f:
-        f.write("// Made by tools/japan1_cids.py from the CMaps UniJIS-UCS2-H/V,\n")
-        f.write("// 90ms-RKSJ-H/V and UniJIS-UTF16-H/V, which carry this notice:\n")
+        f.write("// Made by tools/japan1_cids.py from the CMaps UniJIS-UCS2-H/V and\n")
+        f.write("// 90ms-RKSJ-H/V, which carry this notice:\n")
         for line in notice:
             f.write(("// " + line).rstrip() + "\n")
         f.write("\n")
@@ -84,9 +69,7 @@ def main():
                       ranges(vertical_only(unicode_cids, unicode_vertical))) + "\n\n")
         f.write(table("CidRange", "kCodePageCids", ranges(code_page_cids)) + "\n\n")
         f.write(table("CidRange", "kCodePageVerticalCids",
-                      ranges(vertical_only(code_page_cids, code_page_vertical))) + "\n\n")
-        f.write(table("WideCidRange", "kSupplementaryCids", ranges(wide)) + "\n\n")
-        f.write(table("WideCidRange", "kSupplementaryVerticalCids", ranges(wide_vertical)) + "\n")
+                      ranges(vertical_only(code_page_cids, code_page_vertical))) + "\n")
 
 
 main()

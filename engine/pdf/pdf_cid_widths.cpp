@@ -112,10 +112,6 @@ struct CidRange {
     uint16_t first, last;
     int32_t cid;
 };
-struct WideCidRange {
-    char32_t first, last;
-    int32_t cid;
-};
 
 #include "pdf/pdf_japan1_cids.inc"
 
@@ -145,15 +141,11 @@ int32_t unicodeCid(char16_t unit, bool vertical) {
 int32_t codePageCid(uint16_t code, bool vertical) {
     return cidOf(kCodePageCids, kCodePageVerticalCids, code, vertical);
 }
-int32_t supplementaryCid(char32_t c, bool vertical) {
-    return cidOf(kSupplementaryCids, kSupplementaryVerticalCids, c, vertical);
-}
-
-bool cidFontReaches(char32_t c) {
+bool cidFontReaches(char16_t c) {
     // Readers show the backslash's CID in a face of their own, a backslash
     // in some and the yen sign in others, whatever the face shows there.
-    if (c == U'\\') return false;
-    return c > 0xFFFF ? supplementaryCid(c) != 0 : unicodeCid(static_cast<char16_t>(c)) != 0;
+    if (c == u'\\') return false;
+    return unicodeCid(c) != 0;
 }
 
 } // namespace pdf

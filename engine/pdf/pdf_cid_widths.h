@@ -36,15 +36,13 @@ std::vector<std::pair<int32_t, int32_t>> faceWidths(win::HDC__ *dc, const char *
 
 // The CID the writer's CMaps give a character: a UTF-16 unit through
 // UniJIS-UCS2-H, a code of the system code page (one byte, or the lead byte
-// high) through 90ms-RKSJ-H, a character beyond the basic plane through
-// UniJIS-UTF16-H; with `vertical`, through the -V CMaps. 0 for a code the
-// CMap does not map to a CID of the CID fonts' supplement.
+// high) through 90ms-RKSJ-H; with `vertical`, through the -V CMaps. 0 for
+// a code the CMap does not map to a CID of the CID fonts' supplement.
 int32_t unicodeCid(char16_t unit, bool vertical = false);
 int32_t codePageCid(uint16_t code, bool vertical = false);
-int32_t supplementaryCid(char32_t c, bool vertical = false);
-// Whether a CID font shows the character as the face does: a character the
-// CMaps map, but for the backslash, which readers show as their own faces
-// have it.
-bool cidFontReaches(char32_t c);
+// Whether a CID font shows the UTF-16 unit as the face does: a character
+// the CMap maps, but for the backslash, which readers show as their own
+// faces have it. Characters beyond the basic plane go to face subsets.
+bool cidFontReaches(char16_t c);
 
 } // namespace pdf

@@ -171,7 +171,6 @@ public:
     int32_t setFont(win::HDC__ *dc, const char *face, int32_t size, int32_t italic, int32_t bold, int32_t width,
                     int32_t angle, int32_t pitchAndFamily = 0, int32_t charSet = 1, bool naturalWidth = false);
     int32_t useCurrentFontA();
-    // kUtf16Text, or kSurrogateText before a character beyond the BMP.
     int32_t useCurrentFontW(int32_t textKind = kUtf16Text);
     int32_t registerEmbeddedFace(win::HDC__ *dc, const char *face);
     int32_t isFontEmbedded() const { return faceEmbedded_ ? 1 : 0; }
@@ -370,6 +369,7 @@ private:
     };
     std::vector<OpenFontMaps> fontMaps_;
     std::string encodingEntries(int32_t number, const OpenFontMaps &open) const;
+    std::string japan1SystemInfo(int32_t number) const;
     std::vector<int32_t> pendingFonts_;
     std::vector<EmbeddedFace> faces_;
     int32_t currentFaceIndex_ = -1;

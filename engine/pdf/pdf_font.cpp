@@ -91,7 +91,7 @@ int32_t PdfDocument::writeBase14Font(const std::string &face) {
     object.append("<</Type /Font\r\n/Subtype /Type1\r\n/BaseFont /" + face + "\r\n/Encoding /");
     object.append(encoding);
     object.append("\r\n");
-    if (face == "Symbol" || face == "ZapfDingbats") {
+    if (isSymbolicStandardFont(face)) {
         object.append(">>\r\n");
         object.close();
     } else {
@@ -128,18 +128,9 @@ void PdfDocument::writeCidFonts(const FaceMeasure &measure, const std::string &p
     const int32_t cid = newObject();
     if (cid < 0) return;
     PdfObject &cidFont = objects_.back();
-    cidFont.append("<<\r\n/BaseFont /" + name + "\r\n/CIDSystemInfo <<\r\n");
-    if (encryptionOn_) {
-        std::string ordering = "Japan1", registry = "Adobe";
-        encryptBytes(cid, ordering);
-        encryptBytes(cid, registry);
-        cidFont.append("/Ordering <" + hexEncode(ordering) + ">\r\n/Registry <" + hexEncode(registry) +
-                       ">\r\n");
-    } else {
-        cidFont.append("/Ordering (Japan1)\r\n/Registry (Adobe)\r\n");
-    }
+    cidFont.append("<<\r\n/BaseFont /" + name + "\r\n" + japan1SystemInfo(cid));
     std::snprintf(text, sizeof text,
-                  "/Supplement 4\r\n>>\r\n/DW %d\r\n/FontDescriptor %d 0 R\r\n/Subtype /CIDFontType2\r\n"
+                  "/DW %d\r\n/FontDescriptor %d 0 R\r\n/Subtype /CIDFontType2\r\n"
                   "/Type /Font\r\n",
                   kDefaultCidWidth, descriptor);
     cidFont.append(text);
@@ -262,7 +253,7 @@ int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int
             font.objectNumber = objectCount();
             font.standard = standardStandIn || standardFontEncoding(name) != nullptr;
             font.style = standardStandIn ? selectStyle_ : -1;
-            font.symbolFont = name == "Symbol" || name == "ZapfDingbats";
+            font.symbolFont = isSymbolicStandardFont(name);
             font.descendant = font.standard ? 0 : font.objectNumber - 1;
             font.metrics = metrics_;
             fonts_.push_back(font);
@@ -334,7 +325,7 @@ int32_t PdfDocument::addUtf16Entry(const PdfFont &base, int32_t textKind) {
         char text[160];
         std::snprintf(text, sizeof text, "\r\n/DescendantFonts [%d 0 R]\r\n", base.descendant);
         objects_.back().append("<<\r\n/BaseFont /" + fontNameText(base.postScriptName) + text);
-        openFontMaps(number, textKind == kSurrogateText ? CodeSpace::Utf16 : CodeSpace::Ucs2);
+        openFontMaps(number, CodeSpace::Ucs2);
         entry.objectNumber = number;
     }
     fonts_.push_back(entry);
@@ -395,7 +386,7 @@ void PdfDocument::openFontMaps(int32_t object, CodeSpace space) {
 void PdfDocument::noteCodeShown(uint32_t code, int32_t cid, std::u16string_view text) {
     for (OpenFontMaps &open : fontMaps_) {
         if (open.object != currentFont_) continue;
-        open.codes.emplace(code, ShownCode{cid, std::u16string(text)});
+        if (!open.codes.contains(code)) open.codes.emplace(code, ShownCode{cid, std::u16string(text)});
         break;
     }
     if (cid > 0 && text.size() == 1) noteCidShown(cid, text.front());
@@ -433,18 +424,23 @@ void PdfDocument::writeFontMaps() {
 // The dictionary entries of an embedded encoding CMap, its collection's
 // strings encrypted as the CID font's are.
 std::string PdfDocument::encodingEntries(int32_t number, const OpenFontMaps &open) const {
-    std::string entries = std::string("/Type /CMap\r\n/CMapName /") + encodingName(open.space, open.vertical) +
-                          "\r\n/CIDSystemInfo <<\r\n";
+    return std::string("/Type /CMap\r\n/CMapName /") + encodingName(open.space, open.vertical) + "\r\n" +
+           japan1SystemInfo(number) + (open.vertical ? "/WMode 1\r\n" : "/WMode 0\r\n");
+}
+
+// The /CIDSystemInfo entry of the Adobe-Japan1 collection, its strings
+// encrypted as object `number`'s are.
+std::string PdfDocument::japan1SystemInfo(int32_t number) const {
+    std::string entry = "/CIDSystemInfo <<\r\n";
     if (encryptionOn_) {
         std::string ordering = "Japan1", registry = "Adobe";
         encryptBytes(number, ordering);
         encryptBytes(number, registry);
-        entries += "/Ordering <" + hexEncode(ordering) + ">\r\n/Registry <" + hexEncode(registry) + ">\r\n";
+        entry += "/Ordering <" + hexEncode(ordering) + ">\r\n/Registry <" + hexEncode(registry) + ">\r\n";
     } else {
-        entries += "/Ordering (Japan1)\r\n/Registry (Adobe)\r\n";
+        entry += "/Ordering (Japan1)\r\n/Registry (Adobe)\r\n";
     }
-    entries += open.vertical ? "/Supplement 4\r\n>>\r\n/WMode 1\r\n" : "/Supplement 4\r\n>>\r\n/WMode 0\r\n";
-    return entries;
+    return entry + "/Supplement 4\r\n>>\r\n";
 }
 
 void PdfDocument::writeCidWidths() {

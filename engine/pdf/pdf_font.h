@@ -35,9 +35,6 @@ constexpr int32_t selectionStyle(int32_t bold, int32_t italic) {
 // Text kinds of a font entry.
 constexpr int32_t kDoubleByteText = 0;
 constexpr int32_t kUtf16Text = 1;
-// Characters beyond the BMP: a third Type0 entry over the face's CID font,
-// through the UTF-16 CMap that holds surrogate pairs.
-constexpr int32_t kSurrogateText = 2;
 
 struct PdfFont {
     std::string faceName;
@@ -95,6 +92,9 @@ int32_t measureCharA(win::HDC__ *dc, const char *bytes, int32_t count);
 std::string foldFaceName(std::string_view name);
 // The 14 standard names, case-sensitive; null when the name is not one.
 const char *standardFontEncoding(std::string_view name);
+// Symbol and ZapfDingbats: standard fonts whose own encodings name their
+// glyphs, not characters.
+inline bool isSymbolicStandardFont(std::string_view name) { return name == "Symbol" || name == "ZapfDingbats"; }
 
 // How a face the caller names is written when nothing asks for embedding.
 enum class FaceWriting {

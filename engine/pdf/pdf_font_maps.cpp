@@ -15,9 +15,6 @@ std::string codeSpaceRanges(CodeSpace space) {
                "endcodespacerange\r\n";
     case CodeSpace::Ucs2:
         return "2 begincodespacerange\r\n<0000> <d7ff>\r\n<e000> <ffff>\r\nendcodespacerange\r\n";
-    case CodeSpace::Utf16:
-        return "3 begincodespacerange\r\n<0000> <d7ff>\r\n<d800dc00> <dbffdfff>\r\n<e000> <ffff>\r\n"
-               "endcodespacerange\r\n";
     case CodeSpace::SingleByte: break;
     }
     return "1 begincodespacerange\r\n<00> <ff>\r\nendcodespacerange\r\n";
@@ -26,10 +23,8 @@ std::string codeSpaceRanges(CodeSpace space) {
 // A code as the hex digits of its bytes.
 std::string codeText(CodeSpace space, uint32_t code) {
     char text[16];
-    const bool wide = space == CodeSpace::Ucs2 || space == CodeSpace::Utf16 ||
-                      (space == CodeSpace::CodePage && code > 0xFF);
-    if (space == CodeSpace::Utf16 && code > 0xFFFF) std::snprintf(text, sizeof text, "<%08x>", code);
-    else if (wide) std::snprintf(text, sizeof text, "<%04x>", code & 0xFFFF);
+    const bool wide = space == CodeSpace::Ucs2 || (space == CodeSpace::CodePage && code > 0xFF);
+    if (wide) std::snprintf(text, sizeof text, "<%04x>", code & 0xFFFF);
     else std::snprintf(text, sizeof text, "<%02x>", code & 0xFF);
     return text;
 }
@@ -71,7 +66,6 @@ const char *encodingName(CodeSpace space, bool vertical) {
     switch (space) {
     case CodeSpace::CodePage: return vertical ? "90ms-RKSJ-V" : "90ms-RKSJ-H";
     case CodeSpace::Ucs2: return vertical ? "UniJIS-UCS2-V" : "UniJIS-UCS2-H";
-    case CodeSpace::Utf16: return vertical ? "UniJIS-UTF16-V" : "UniJIS-UTF16-H";
     case CodeSpace::SingleByte: break;
     }
     return "WinAnsiEncoding";

@@ -15,7 +15,6 @@ namespace pdf {
 enum class CodeSpace {
     CodePage,   // 90ms-RKSJ: one byte, or a lead byte and a trail byte
     Ucs2,       // UniJIS-UCS2: one UTF-16 unit
-    Utf16,      // UniJIS-UTF16: a unit, or a surrogate pair as one code
     SingleByte, // a standard font's WinAnsi bytes
 };
 

@@ -293,7 +293,7 @@ int32_t PdfDocument::showCharW(int32_t x, int32_t y, const char16_t *units, int3
     const bool pair = partner != 0;
     if ((isHighSurrogate(first) && !pair) || isLowSurrogate(first))
         return handBack(result, static_cast<int16_t>(first));
-    useCurrentFontW(pair ? kSurrogateText : kUtf16Text);
+    useCurrentFontW();
     if (currentFont_ <= 0) return handBack(result, static_cast<int16_t>(units[0]));
     const int32_t type = isFullWidthW(first) ? 2 : 1;
     const auto handedBack = static_cast<int16_t>(first);
@@ -311,13 +311,12 @@ int32_t PdfDocument::showCharW(int32_t x, int32_t y, const char16_t *units, int3
         if (byte == 0) return showElsewhere(x, y, first, partner, type, handedBack, result);
         std::snprintf(operand, sizeof operand, "<%02x>", byte);
         noteCodeShown(byte, 0, text);
-    } else if (!charFace(c).own || !cidFontReaches(c)) {
+    } else if (!charFace(c).own || pair || !cidFontReaches(first)) {
         // Not in the face: the face the page image falls back on shows it; in
-        // the face but not as the CID font shows it: a subset of the face.
+        // the face but not as the CID font shows it, or beyond the basic
+        // plane (readers take no four-byte codes in ToUnicode maps): a subset
+        // of the face.
         return showElsewhere(x, y, first, partner, type, handedBack, result);
-    } else if (pair) {
-        std::snprintf(operand, sizeof operand, "<%04x%04x>", first, partner);
-        noteCodeShown(uint32_t(first) << 16 | partner, supplementaryCid(c, vertical_ != 0), text);
     } else {
         std::snprintf(operand, sizeof operand, "<%04x>", first);
         noteCodeShown(first, unicodeCid(first, vertical_ != 0), text);

@@ -1,6 +1,7 @@
 // Variation selectors (U+FE00-U+FE0F, U+E0100-U+E01EF): they choose a form
-// of the character before them and are never drawn themselves, so text
-// output, layout and the PDF writer all pass over them alike.
+// of the character before them and are never drawn themselves: the device
+// layer's glyph runs and the line renderer pass over them (the renderer
+// hands none to the PDF writer), so they take no room on any output.
 #pragma once
 
 #include <cstdint>

@@ -143,15 +143,26 @@ int32_t applyFreeTextFont(int32_t handle) {
     return result;
 }
 
+// The free-text font the job keeps: the face (`length` bytes, shorter
+// than the stored face) and its attributes.
+static void storeFreeTextFont(JobContext &job, const char *face, size_t length, int32_t size, int32_t italic,
+                              int32_t bold, int32_t width, int32_t angle) {
+    std::memcpy(job.fontFace, face, length);
+    job.fontFace[length] = '\0';
+    job.verticalFaceFlag = face[0] == '@' ? 1 : 0;
+    job.fontSize = size;
+    job.fontItalic = italic;
+    job.fontBold = bold;
+    job.fontWidth = width;
+    job.fontAngle = angle;
+}
+
 int32_t takeDefaultFreeTextFont(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (!job) return -3;
     if (job->fontSize != 0) return 0;
-    std::memcpy(job->fontFace, DEFAULT_FONT_FACE, sizeof DEFAULT_FONT_FACE);
-    job->fontSize = DEFAULT_FONT_SIZE;
-    job->fontWidth = FONT_NATURAL_WIDTH;
-    job->fontItalic = job->fontBold = job->fontAngle = 0;
-    job->verticalFaceFlag = 0;
+    storeFreeTextFont(*job, DEFAULT_FONT_FACE, std::strlen(DEFAULT_FONT_FACE), DEFAULT_FONT_SIZE, 0, 0,
+                      FONT_NATURAL_WIDTH, 0);
     if (!job->pageOpen || isRecording(*job)) return 0;
     // Registering the face with the PDF writer cannot fail for the default
     // face; only a font that cannot be made is the caller's to hear of.
@@ -173,16 +184,10 @@ static int32_t setFreeTextFont(int32_t handle, const char *face, int32_t size, i
     // The stored face holds 33 bytes; a longer one is refused rather than cut.
     if (length >= sizeof job->fontFace) return -2;
     job->drawOnBoth = 1;
-    job->verticalFaceFlag = ansi[0] == '@' ? 1 : 0;
     int32_t result = 0;
     // Recording jobs keep the font without selecting it.
     const bool recording = isRecording(*job);
-    job->fontSize = size;
-    job->fontWidth = width;
-    job->fontAngle = angle;
-    job->fontItalic = italic;
-    job->fontBold = bold;
-    std::memcpy(job->fontFace, ansi, length + 1);
+    storeFreeTextFont(*job, ansi, length, size, italic, bold, width, angle);
     if (job->pageOpen && !recording) result = applyFreeTextFont(handle);
     if (recording) result = recordSetFont(handle, job->fontFace, size, italic, bold, width, angle);
     return result;

@@ -258,6 +258,24 @@ TEST(PdfFonts, JapaneseFaceIsANonEmbeddedCidFontWithBothEncodings) {
     EXPECT_NE(text.find("\u6f22\u5b57\u304b\u306a"), std::string::npos) << text;
 }
 
+// A character beyond the basic plane that the CID font's collection has
+// goes to a subset of its face, as its own one-byte code: readers take no
+// four-byte codes in a ToUnicode map, and copy it as that character.
+TEST(PdfFonts, CharactersBeyondTheBasicPlaneGoToASubsetOfTheirFace) {
+    MeasuringDc m;
+    std::string path = onePage("fonts-cid-pair", [&](PdfDocument *d) {
+        ASSERT_EQ(pdfSetFont(d, m.dc, kMincho, 120, 0, 0, 100, 0), 0);
+        const std::u16string pair = u"\U0002000B\u6f22"; // 𠀋漢
+        int16_t handed = 0;
+        EXPECT_EQ(pdfShowCharW(d, 40, 40, pair.data(), 1, &handed), 0);
+        EXPECT_EQ(pdfShowCharW(d, 64, 40, pair.data() + 2, 1, &handed), 0);
+    });
+    std::set<std::string> forms;
+    for (const FontRow &f : listFonts(path)) forms.insert(f.type + " " + f.embedded + " " + f.toUnicode);
+    EXPECT_EQ(forms, (std::set<std::string>{"CID TrueType no yes", "TrueType yes yes"}));
+    EXPECT_NE(pageText(path).find("\U0002000B\u6f22"), std::string::npos);
+}
+
 // A vertical face is embedded as subsets, with its vertical forms, in
 // either font-size mode: its upright characters through the subset's
 // Type0 form in vertical writing mode; one that cannot be embedded is a CID

@@ -210,8 +210,8 @@ template <typename Draw> int32_t pngOnDevice(JobContext &job, int32_t handle, HD
         growRasterBox(handle, placed.x, placed.y, saturateToInt32(static_cast<int64_t>(placed.width) + 1),
                       saturateToInt32(static_cast<int64_t>(placed.height) + 1), 0);
         endRasterItem(handle);
-        // The picture is on the printer now; later drawing goes to both
-        // surfaces again.
+        // The picture's copy goes to the printer before anything drawn
+        // after it; later drawing goes to both surfaces again.
         job.drawOnBoth = 1;
     }
     return 0;

@@ -13,6 +13,7 @@
 #include "core/result_codes.h"
 #include "core/string_modes.h"
 #include "core/units.h"
+#include "draw/device_layer.h"
 #include "draw/image_draw.h"
 #include "draw/image_file.h"
 #include "kbrapi101.h"
@@ -107,7 +108,7 @@ int32_t drawImageFile(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_
     win::DWORD rop = 0;
     if (const int32_t rc = checkImageArguments(imageDpi, mode, x1, y1, x2, y2, &rop); rc != 0) return rc;
     if (const int32_t rc = beginPageIfNeeded(handle); rc != 0) return rc;
-    job->drawOnBoth = 1;
+    beginPlainItem(handle);
     const AnsiArgument name(path, job->stringMode);
     if (isRecording(*job))
         return recordDrawImage(handle, x1, y1, x2, y2, static_cast<int32_t>(imageDpi), mode,
@@ -143,7 +144,7 @@ int32_t drawImageData(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_
     win::DWORD rop = 0;
     if (const int32_t rc = checkImageArguments(imageDpi, mode, x1, y1, x2, y2, &rop); rc != 0) return rc;
     if (const int32_t rc = beginPageIfNeeded(handle); rc != 0) return rc;
-    job->drawOnBoth = 1;
+    beginPlainItem(handle);
     if (isRecording(*job))
         return recordDrawImageData(handle, x1, y1, x2, y2, static_cast<int32_t>(imageDpi), mode, size,
                                    static_cast<const uint8_t *>(data));

@@ -201,12 +201,12 @@ void copyToPrinter(int32_t handle, JobContext &job, const DeviceBox &b) {
     endRasterItem(handle);
 }
 
-// The page and the draw-on-both flag. 1 when the export goes on, else its
-// result in `result`.
+// The page, and drawing on both surfaces after the printer's waiting
+// copies. 1 when the export goes on, else its result in `result`.
 bool openPage(int32_t handle, JobContext &job, int32_t *result) {
     *result = beginPageIfNeeded(handle);
     if (*result != 0) return false;
-    job.drawOnBoth = 1;
+    beginPlainItem(handle);
     return true;
 }
 
@@ -306,7 +306,7 @@ int32_t extDrawBox(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y
     if (!job) return ERR_BAD_HANDLE;
     int32_t rc = beginPageIfNeeded(handle);
     if (rc != 0) return rc;
-    job->drawOnBoth = 1;
+    beginPlainItem(handle);
     if (isRecording(*job)) return 0;
     // The PDF page takes the brush remade in the background colour.
     BackgroundFill fill(handle, *job);
@@ -351,7 +351,7 @@ int32_t extDrawEllipse(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32
     if (!job) return ERR_BAD_HANDLE;
     int32_t rc = beginPageIfNeeded(handle);
     if (rc != 0) return rc;
-    job->drawOnBoth = 1;
+    beginPlainItem(handle);
     if (isRecording(*job)) return 0;
     OutlinePen pen(handle, *job, true);
     if (!pen.made(*job)) return ERR_PEN_FAILED;

@@ -186,7 +186,7 @@ static int32_t drawFittedText(int32_t handle, int32_t x1, int32_t y1, int32_t x2
     if (!job) return -3;
     if (!text || !text[0] || static_cast<int64_t>(x2) - x1 <= 0 || align < 0 || align > 2) return -2;
     if (const int32_t rc = beginPageIfNeeded(handle); rc < 0) return rc;
-    job->drawOnBoth = 1;
+    beginPlainItem(handle);
     int32_t overflowX = 0, overflowY = 0;
     win::HGDIOBJ before = fitTextFont(handle, boxDots(*job, x1), boxDots(*job, y1), boxDots(*job, x2),
                                       boxDots(*job, y2), &overflowX, &overflowY, maxPercent, minPercent, text);
@@ -211,7 +211,7 @@ int32_t drawFreeText(int32_t handle, JobContext &job, const FreeTextRequest &req
                      const char16_t *textW) {
     if (checkFreeTextArguments(request) != 0) return -2;
     if (const int32_t rc = beginPageIfNeeded(handle); rc < 0) return rc;
-    job.drawOnBoth = 1;
+    beginPlainItem(handle);
     if (const int32_t rc = takeDefaultFreeTextFont(handle); rc != 0) return rc;
     // Recording jobs draw nothing; they record the call.
     if (isRecording(job)) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -168,8 +169,10 @@ protected:
         return f;
     }
     // The chart printed on a printer job of `kind` (captured with no window
-    // DC, or the virtual printer printing to a file); the printed PDF file.
-    std::string printed(const Chart &c, bool formItem, int32_t kind) {
+    // DC, or the virtual printer printing to a file), then what `after`
+    // draws on the page; the printed PDF file.
+    std::string printed(const Chart &c, bool formItem, int32_t kind,
+                        const std::function<void(int32_t)> &after = {}) {
         const std::string pdf =
             path("printed" + c.name() + (formItem ? "f" : "d") + std::to_string(kind) + ".pdf");
         const bool capture = kind == KB_KIND_PRINTER_CAPTURE;
@@ -184,6 +187,7 @@ protected:
         if (formItem) loadForm(h, c);
         EXPECT_EQ(kbStartDoc(h, "chart", capture ? nullptr : pdf.c_str()), 0);
         draw(h, c, formItem);
+        if (after) after(h);
         EXPECT_EQ(kbEndPage(h), 0);
         EXPECT_EQ(kbEndDoc(h), 0);
         return pdf;
@@ -276,6 +280,33 @@ TEST_F(ChartPrinterPages, A3DBarChartsWallsArePrintedWhole) {
             EXPECT_NEAR(page.bottom, image.bottom, 3)
                 << kbtest::show(page) << " against " << kbtest::show(image);
         }
+}
+
+// Text that goes to the printer alone (kbExtDrawText), drawn over a chart
+// after it, stays on the printed page: the chart's copy from the page
+// bitmap reaches the printer first.
+TEST_F(ChartPrinterPages, TextDrawnOverAChartAfterItStaysOnThePrinterPage) {
+    for (const int32_t kind : {KB_KIND_PRINTER_CAPTURE, KB_KIND_PRINTER}) {
+        SCOPED_TRACE(kindName(kind));
+        const Chart c = bars3d();
+        const ChartBox b = c.box;
+        const kbtest::Raster page = kbtest::renderPdfPage(
+            printed(c, false, kind,
+                    [&](int32_t h) {
+                        EXPECT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, 0x0000FF), 0); // red
+                        EXPECT_EQ(kbExtDrawText(h, b.x + 2000, b.y + 2000, b.x + b.w - 2000, b.y + 4000,
+                                                KB_FIT_LEFT, 100, 100, "OVER THE CHART"),
+                                  0);
+                    }),
+            IMAGE_DPI);
+        int red = 0;
+        for (int y = 0; y < page.height; ++y)
+            for (int x = 0; x < page.width; ++x) {
+                const uint32_t p = page.at(x, y);
+                red += (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) < 80 && (p & 0xFF) < 80;
+            }
+        EXPECT_GT(red, 100);
+    }
 }
 
 } // namespace

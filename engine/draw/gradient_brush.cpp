@@ -377,7 +377,7 @@ win::HBRUSH paintedGradientBrush(int32_t handle, const GradientSettings &s, int3
                                  const AreaPart &part) {
     if (part.empty()) return nullptr;
     if (!imagePixelsAllowed(part.width(), part.height()) ||
-        !spendEffectWork(handle, int64_t{part.width()} * part.height() * EFFECT_PASSES_GRADIENT)) {
+        !spendPageWork(handle, part, EFFECT_PASSES_GRADIENT)) {
         noteEffectLeftOut(handle);
         return nullptr;
     }

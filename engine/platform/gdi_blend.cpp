@@ -362,6 +362,7 @@ BOOL GradientFill(HDC dc, const TRIVERTEX *v, ULONG vertexCount, const void *mes
     auto colour = [](const TRIVERTEX &t) {
         return std::array<double, 3>{unitColour(t.Red), unitColour(t.Green), unitColour(t.Blue)};
     };
+    const RECT paintable = paintableBox(*d);
     for (ULONG i = 0; i < meshCount; ++i) {
         std::vector<DPoint> corners;
         if (mode == GRADIENT_FILL_TRIANGLE) {
@@ -388,7 +389,7 @@ BOOL GradientFill(HDC dc, const TRIVERTEX *v, ULONG vertexCount, const void *mes
                 for (unsigned k = 0; k < 3; ++k) shaded[k] = {corners[k].x, corners[k].y, colour(v[ids[k]])};
                 pat = cairo_pattern_create_mesh();
                 std::vector<ShadedPoint> outline;
-                if (!addShadedTriangle(pat, shaded, paintableBox(*d), outline)) {
+                if (!addShadedTriangle(pat, shaded, paintable, outline)) {
                     cairo_pattern_destroy(pat);
                     return;
                 }

@@ -110,12 +110,12 @@ TEST_F(PrinterPaper, ACapturedPageIsTheFormsPaper) {
         ASSERT_GT(h, 0);
         const std::string form = write(paperForm(p), "form" + std::to_string(&p - PAPERS) + ".frm");
         ASSERT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 0, 0), 0);
-        EXPECT_EQ(kbGetLong(h, 2), p.printerPaper);
+        EXPECT_EQ(kbGetLong(h, KB_QUERY_PAPER), p.printerPaper);
         ASSERT_EQ(kbStartDoc(h, "paper", nullptr), 0);
         ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), KB_OK);
-        // The printer's paper (long queries 19 and 20, 0.1 mm).
-        EXPECT_NEAR(kbGetLong(h, 19), p.width * 254 / 1440, 2);
-        EXPECT_NEAR(kbGetLong(h, 20), p.height * 254 / 1440, 2);
+        // The printer's paper (0.1 mm).
+        EXPECT_NEAR(kbGetLong(h, KB_QUERY_PHYSICAL_WIDTH), p.width * 254 / 1440, 2);
+        EXPECT_NEAR(kbGetLong(h, KB_QUERY_PHYSICAL_HEIGHT), p.height * 254 / 1440, 2);
         ASSERT_EQ(kbEndPage(h), 0);
         ASSERT_EQ(kbEndDoc(h), 0);
         const auto sizes = pageSizes(path(name));

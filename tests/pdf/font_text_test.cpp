@@ -256,6 +256,16 @@ TEST(PdfFonts, JapaneseFaceIsANonEmbeddedCidFontWithBothEncodings) {
     const std::string text = pageText(path);
     EXPECT_NE(text.find("\u65e5\u672c\u8a9e ABC"), std::string::npos) << text;
     EXPECT_NE(text.find("\u6f22\u5b57\u304b\u306a"), std::string::npos) << text;
+    // The CID font's widths: CIDs of the default width have no entry.
+    std::smatch match;
+    const std::string type0 = pdftest::objectText(path, fonts[0].object);
+    ASSERT_TRUE(std::regex_search(type0, match, std::regex("/DescendantFonts \\[ *(\\d+) 0 R *\\]"))) << type0;
+    const std::string cidFont = pdftest::objectText(path, std::stoi(match[1]));
+    EXPECT_NE(cidFont.find("/DW 1000"), std::string::npos) << cidFont;
+    ASSERT_TRUE(std::regex_search(cidFont, match, std::regex("/W *\\[(.*)\\]"))) << cidFont;
+    const std::string widths = match[1];
+    EXPECT_EQ(widths.find("1000"), std::string::npos) << widths;
+    EXPECT_FALSE(widths.empty()) << "the half-width \" ABC\" have their entries";
 }
 
 // A character beyond the basic plane that the CID font's collection has

@@ -13,6 +13,7 @@
 #include "support/cp932_text.h"
 #include "support/page_agreement.h"
 #include "support/sample_form.h"
+#include "support/shell_command.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ using agreement::Box;
 using agreement::Outputs;
 using agreement::Raster;
 using agreement::Scene;
+using kbtest::occurrences;
 
 std::string cp932(const std::string &utf8) { return fb::toCodePage932(utf8); }
 std::u16string utf16(const std::string &utf8) {
@@ -79,12 +81,6 @@ double rowRuns(const Raster &r, const Box &b) {
         rows += inRow > 0 ? 1 : 0;
     }
     return rows ? double(runs) / rows : 0;
-}
-
-size_t occurrences(const std::string &text, const std::string &piece) {
-    size_t n = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-    return n;
 }
 
 class TextAsDrawn : public ::testing::Test {

@@ -188,10 +188,7 @@ Box lineBand(size_t i, int dpi, int width, int32_t top, int32_t pitch) {
 Scene pageScene(const std::string &name) {
     Scene scene;
     scene.name = name;
-    scene.form.version = 501;
-    fb::Section section;
-    section.name = "MAIN";
-    scene.form.sections = {section};
+    scene.form = fb::onePage(501);
     return scene;
 }
 

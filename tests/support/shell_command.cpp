@@ -21,4 +21,10 @@ std::string runShell(const std::string &command, int *status) {
     return out;
 }
 
+size_t occurrences(const std::string &text, const std::string &piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
 } // namespace kbtest

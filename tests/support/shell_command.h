@@ -9,4 +9,7 @@ namespace kbtest {
 // `status` (-1 when it did not exit normally).
 std::string runShell(const std::string &command, int *status = nullptr);
 
+// How many times `piece` stands in a tool's output, overlaps counted.
+size_t occurrences(const std::string &text, const std::string &piece);
+
 } // namespace kbtest

@@ -24,6 +24,7 @@ namespace {
 
 using kbtest::Box;
 using kbtest::Raster;
+using kbtest::occurrences;
 
 constexpr int DPI = 96; // every page is read back at the page image's resolution
 constexpr int32_t PAGE_WIDTH = 21000, PAGE_HEIGHT = 29700;
@@ -53,12 +54,6 @@ int inkRuns(const Raster &r, Box b, bool columns, int gap = 3) {
         blank = ink ? 0 : blank + 1;
     }
     return runs;
-}
-
-size_t occurrences(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
 }
 
 enum class Output { Png, Pdf, CapturedPrinter, PrinterToFile };

@@ -10,8 +10,8 @@ namespace {
 
 constexpr size_t COPY_BLOCK = size_t{1} << 20;
 
-// The new file is put in place when everything was written; otherwise
-// closing it removes it.
+} // namespace
+
 int32_t finishFile(win::HANDLE f, bool written) {
     if (!written) {
         win::CloseHandle(f);
@@ -19,8 +19,6 @@ int32_t finishFile(win::HANDLE f, bool written) {
     }
     return win::CommitOutputFile(f) ? 0 : -1;
 }
-
-} // namespace
 
 int32_t writeWholeFile(const char *name, const uint8_t *bytes, size_t size) {
     if (!name || !name[0] || size > 0xFFFFFFFFu) return -1;

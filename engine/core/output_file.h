@@ -11,6 +11,10 @@
 
 #include "platform/win_types.h"
 
+// Ends a file made by CreateOutputFileA: put in place when everything was
+// `written` (0), else closed, which removes it (-1); -1 too when it cannot
+// be put in place.
+int32_t finishFile(win::HANDLE f, bool written);
 // Creates or replaces the file with all bytes; 0, or -1 when the file
 // cannot be made, the write falls short or the name is not a regular file
 // (a folder, a device, a FIFO), with nothing left beside the name.

@@ -75,11 +75,14 @@ private:
     uint8_t out_[3] = {0, 0, 0};
 };
 
-// The grey level of the last colour, with its flat tone and its lit tone
-// at each angle of the item's strength worked out once.
+// The grey level of the last colour, with its flat tone, and each lit tone
+// at an angle of the item's strength worked out once for the grey it was
+// asked for.
 class GreyTones {
 public:
-    explicit GreyTones(int32_t strength) : strength_(strength) {}
+    explicit GreyTones(int32_t strength) : strength_(strength) {
+        std::fill(std::begin(litGrey_), std::end(litGrey_), -1);
+    }
     int32_t grey(const uint8_t *p) {
         const uint32_t rgb = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
         if (rgb != rgb_) {
@@ -88,7 +91,6 @@ public:
             if (grey != grey_) {
                 grey_ = grey;
                 flat_ = flatTone(grey_);
-                std::fill(std::begin(lit_), std::end(lit_), -1);
             }
         }
         return grey_;
@@ -97,16 +99,19 @@ public:
     // The tone lit at `angle` (0-360) of that colour.
     int32_t lit(int32_t angle) {
         if (angle < 0 || angle > 360) return tone(angle, grey_, strength_);
-        int32_t &t = lit_[angle];
-        if (t < 0) t = tone(angle, grey_, strength_);
-        return t;
+        if (litGrey_[angle] != grey_) {
+            litGrey_[angle] = static_cast<int16_t>(grey_);
+            lit_[angle] = tone(angle, grey_, strength_);
+        }
+        return lit_[angle];
     }
 
 private:
     int32_t strength_;
     uint32_t rgb_ = ~0u;
     int32_t grey_ = -1, flat_ = 0;
-    int32_t lit_[361];
+    int32_t lit_[361] = {};
+    int16_t litGrey_[361]; // the grey each lit tone is of, -1 for none
 };
 
 enum class Side { Interior, Top, Bottom, Left, Right };
@@ -115,9 +120,8 @@ enum class Side { Interior, Top, Bottom, Left, Right };
 // tone toneOf(x, y, tones) gives at its place in the figure. With a mask
 // picture of the part, only the pixels under its ink: the others never
 // reach the page.
-template <class ToneOf>
-void relightPart(const AreaPart &part, uint8_t *picture, const uint8_t *maskPicture, int32_t strength,
-                 ToneOf toneOf) {
+template <class ToneOf> void relightPart(const AreaPart &part, uint8_t *picture, const uint8_t *maskPicture,
+                                         int32_t strength, ToneOf toneOf) {
     const size_t stride = stride24(part.width());
     Relighter relight;
     GreyTones tones(strength);
@@ -125,7 +129,8 @@ void relightPart(const AreaPart &part, uint8_t *picture, const uint8_t *maskPict
         const size_t row = stride * static_cast<size_t>(y - part.top);
         for (int32_t x = part.left; x < part.right; ++x) {
             const size_t at = row + 3 * static_cast<size_t>(x - part.left);
-            if (maskPicture && maskPicture[at] == 255 && maskPicture[at + 1] == 255 && maskPicture[at + 2] == 255)
+            if (maskPicture && maskPicture[at] == 255 && maskPicture[at + 1] == 255 &&
+                maskPicture[at + 2] == 255)
                 continue;
             uint8_t *p = picture + at;
             tones.grey(p);

@@ -59,8 +59,8 @@ bool headerDecodes(const BITMAPINFOHEADER &h) {
     }
 }
 
-// Bit-field masks as image readers take them: all three 0 is the plain
-// layout of the bit count (5-5-5, or 8-8-8 in 32 bits); otherwise every
+// Bit-field masks: all three 0 is read as the plain layout of the bit count
+// (5-5-5, or 8-8-8 in 32 bits), the same on every output; otherwise every
 // channel needs a mask of its own.
 bool takeMasks(uint32_t bits, uint32_t masks[3]) {
     if (masks[0] == 0 && masks[1] == 0 && masks[2] == 0) {

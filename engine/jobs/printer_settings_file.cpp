@@ -59,11 +59,7 @@ int32_t writeSettingsFile(const char *fileName, const uint8_t *bytes, size_t siz
     win::DWORD written = 0;
     const bool whole = win::WriteFile(f, bytes, static_cast<win::DWORD>(size), &written, nullptr) &&
                        written == size;
-    if (!whole) {
-        win::CloseHandle(f);
-        return ERR_FILE_WRITE;
-    }
-    return win::CommitOutputFile(f) ? 1 : ERR_FILE_WRITE;
+    return finishFile(f, whole) == 0 ? 1 : ERR_FILE_WRITE;
 }
 
 int32_t makeDevFile(const char *printerName, const char *fileName) {

@@ -216,8 +216,8 @@ TEST(BmpReader, DamagedInputsGiveTheirResult) {
     }
 }
 
-// Bit-field masks that are all 0 are the plain layout of the bit count,
-// as image readers take them.
+// Bit-field masks that are all 0 are read as the plain layout of the bit
+// count.
 TEST(BmpReader, ZeroBitFieldMasksAreThePlainLayout) {
     const struct {
         uint16_t bits;

@@ -670,8 +670,7 @@ protected:
             return pid;
         }
         close(ready[0]);
-        if (uid != geteuid() && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
-            _exit(250);
+        if (uid != geteuid() && !kbtest::becomeUser(uid, gid)) _exit(250);
         alarm(120);
         const char byte = 1;
         if (write(ready[1], &byte, 1) != 1) _exit(251);

@@ -17,11 +17,16 @@ bool nobody(uid_t &uid, gid_t &gid) {
     return true;
 }
 
+bool becomeUser(uid_t uid, gid_t gid) {
+    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) return false;
+    prctl(PR_SET_DUMPABLE, 1); // the sanitizer reads /proc/self
+    return true;
+}
+
 int asUser(uid_t uid, gid_t gid, const std::function<int()> &body) {
     const pid_t pid = fork();
     if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(250);
-        prctl(PR_SET_DUMPABLE, 1); // the sanitizer reads /proc/self
+        if (!becomeUser(uid, gid)) _exit(250);
         _exit(body());
     }
     int status = 0;

@@ -13,6 +13,7 @@
 #include "draw/device_layer.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
+#include "text/pdf_font_map.h"
 
 namespace {
 
@@ -72,8 +73,8 @@ void growChartRasterBox(int32_t handle, const JobContext &job, int32_t x, int32_
                   length(width + 2 * margin), length(height + 2 * margin), 0);
 }
 
-// Draws the description with the context's background and text state put
-// back afterwards; drawChart's result.
+// Draws the description with the context's background and text state, and
+// a PDF writer's face, put back afterwards; drawChart's result.
 int32_t drawOnPage(int32_t handle, JobContext &job, ChartSpec &spec) {
     win::HDC state = nullptr, second = nullptr;
     resolveStateDc(handle, spec.dc, &state, &second);
@@ -86,6 +87,7 @@ int32_t drawOnPage(int32_t handle, JobContext &job, ChartSpec &spec) {
         devSetBkColor(handle, spec.dc, bkColour);
         devSetTextColor(handle, spec.dc, textColour);
     }
+    if (isPdf(job)) reselectPdfFace(handle);
     return rc;
 }
 

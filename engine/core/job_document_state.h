@@ -15,6 +15,10 @@ struct JobDocumentState {
     // Opens the next page of the started document: the page lifecycle's step,
     // set when the job is opened and run by beginPageIfNeeded.
     int32_t (*openNextPage)(int32_t handle) = nullptr;
+    // Puts the job's drawing settings (pens, brush, colours, background,
+    // free-text font) back on the device of the open page; set with
+    // openNextPage and run by reapplyJobDrawingState.
+    int32_t (*reapplyDrawingState)(int32_t handle) = nullptr;
     int32_t documentAborted = 0;
     int32_t documentFetched = 0;
     int32_t pageCount = 0;

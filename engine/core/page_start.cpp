@@ -1,5 +1,6 @@
 #include "core/page_start.h"
 
+#include "core/device_kind.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
 #include "core/result_codes.h"
@@ -11,4 +12,11 @@ int32_t beginPageIfNeeded(int32_t handle) {
     if (job->pageOpen) return 0;
     if (!job->openNextPage) return ERR_BAD_HANDLE;
     return job->openNextPage(handle);
+}
+
+int32_t reapplyJobDrawingState(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job) return ERR_BAD_HANDLE;
+    if (!job->pageOpen || isRecording(*job) || !job->reapplyDrawingState) return 0;
+    return job->reapplyDrawingState(handle);
 }

@@ -7,3 +7,9 @@
 // -3, -32 without a document, 0 when a page is open, else opens one through
 // the job's openNextPage step and gives its result.
 int32_t beginPageIfNeeded(int32_t handle);
+
+// After drawing that selects pens, brushes, colours and fonts of its own (a
+// form's items): the job's drawing settings selected again through the
+// job's reapplyDrawingState step, on an open page of a job that draws.
+// Its result, or 0 with nothing to do.
+int32_t reapplyJobDrawingState(int32_t handle);

@@ -370,13 +370,16 @@ public:
     }
 
     // Captured printer output after its first page takes the form's
-    // orientation and paper unless printer settings were given.
+    // orientation and paper unless printer settings were given. The form's
+    // own paper is no setting given: the next form takes its paper too.
     void applyFormPaperToCapture() {
         if (!isPrinter(job_) || !job_.captureOutput || version_ == FORM_VERSION_901 || job_.devModeApplied ||
             job_.pageCount <= 0)
             return;
         const std::string text = formPaperSettings(handle_);
-        if (!text.empty()) applyDevModeText(handle_, text.c_str());
+        if (text.empty()) return;
+        applyDevModeText(handle_, text.c_str());
+        job_.devModeApplied = 0;
     }
 
 private:

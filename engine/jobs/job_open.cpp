@@ -242,6 +242,7 @@ int32_t allocateJob(JobContext **out) {
     JobContext *job = new (std::nothrow) JobContext{};
     if (!job) return 0;
     job->openNextPage = openNextPage;
+    job->reapplyDrawingState = reapplyDrawingState;
     const int32_t handle = registerJobContext(job);
     if (!handle) {
         delete job;

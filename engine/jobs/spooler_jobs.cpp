@@ -177,8 +177,7 @@ int32_t formatJobTime(const win::SYSTEMTIME &time, std::string *text) {
 
 static int32_t setJobStatus(const char *printer, int32_t jobId, int32_t command) {
     if (command < 1 || command > 4) return ERR_JOB_COMMAND;
-    if (!printer || strnlen(printer, win::MAX_PRINTER_NAME + 1) > win::MAX_PRINTER_NAME)
-        return ERR_NO_PRINTER_NAME;
+    if (!validPrinterName(printer)) return ERR_NO_PRINTER_NAME;
     Printer p(printer, nullptr);
     if (!p.handle) return ERR_PRINTER_NOT_OPENED;
     if (!win::SetJobA(p.handle, static_cast<win::DWORD>(jobId), 0, nullptr, static_cast<win::DWORD>(command))) {
@@ -189,8 +188,7 @@ static int32_t setJobStatus(const char *printer, int32_t jobId, int32_t command)
 }
 
 static int32_t jobStatus(const char *printer, int32_t jobId) {
-    if (!printer || strnlen(printer, win::MAX_PRINTER_NAME + 1) > win::MAX_PRINTER_NAME)
-        return ERR_NO_PRINTER_NAME;
+    if (!validPrinterName(printer)) return ERR_NO_PRINTER_NAME;
     std::vector<uint8_t> record;
     if (!findPrintJob(printer, jobId, &record)) return ERR_NO_SUCH_JOB;
     return static_cast<int32_t>(jobAt(record, 0).Status);

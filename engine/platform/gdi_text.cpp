@@ -86,17 +86,22 @@ std::u32string codePointsAnsi(const char *s, int n) {
 // across for each unit up, the slant PDF pages give such faces too.
 constexpr double SYNTHETIC_SLANT = 0.33;
 
-// A cairo face per FreeType face and synthesis of bold, made once.
+// A cairo face per FreeType face and synthesis of bold, made once. cairo
+// hands back the face it already has for the same FreeType face and
+// options, and marking that one bold would embolden the plain face too; so
+// both are made together, the bold one first, while cairo has neither.
 cairo_font_face_t *cairoFace(const FaceEntry &face, bool bold) {
     static std::mutex lock;
-    static auto &faces = *new std::map<std::pair<const FaceEntry *, bool>, cairo_font_face_t *>;
+    static auto &faces = *new std::map<const FaceEntry *, std::pair<cairo_font_face_t *, cairo_font_face_t *>>;
     std::lock_guard<std::mutex> g(lock);
-    auto key = std::make_pair(&face, bold);
-    if (auto it = faces.find(key); it != faces.end()) return it->second;
-    cairo_font_face_t *cf = cairo_ft_font_face_create_for_ft_face(face.ft, FT_LOAD_NO_HINTING);
-    if (bold) cairo_ft_font_face_set_synthesize(cf, CAIRO_FT_SYNTHESIZE_BOLD);
-    faces.emplace(key, cf);
-    return cf;
+    auto it = faces.find(&face);
+    if (it == faces.end()) {
+        cairo_font_face_t *emboldened = cairo_ft_font_face_create_for_ft_face(face.ft, FT_LOAD_NO_HINTING);
+        cairo_ft_font_face_set_synthesize(emboldened, CAIRO_FT_SYNTHESIZE_BOLD);
+        cairo_font_face_t *plain = cairo_ft_font_face_create_for_ft_face(face.ft, FT_LOAD_NO_HINTING);
+        it = faces.emplace(&face, std::make_pair(plain, emboldened)).first;
+    }
+    return bold ? it->second.second : it->second.first;
 }
 
 // One glyph ready for cairo: its face, its font matrix, its origin and the

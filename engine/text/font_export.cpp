@@ -77,6 +77,15 @@ int32_t fontWidthRatio(win::HDC dc, const char *face) {
     return result;
 }
 
+int32_t selectFreeTextPdfFace(int32_t handle) {
+    JobContext *job = liveJob(handle);
+    if (!job || !isPdf(*job) || !job->pdfDocument) return 0;
+    // The face becomes the job's current PDF face, which the font map
+    // (string setting 55) substitutes when text is drawn.
+    return selectPdfFace(handle, job->fontFace, job->fontSize, job->fontItalic, job->fontBold, job->fontWidth,
+                         job->fontAngle);
+}
+
 int32_t applyFreeTextFont(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (!job) return -3;
@@ -86,11 +95,7 @@ int32_t applyFreeTextFont(int32_t handle) {
     if (job->multibyteFontMode == 0)
         n = static_cast<int64_t>(job->fontWidth) * fontWidthRatio(job->outputDc, job->fontFace) / 1000;
     int32_t result = 0;
-    // The face becomes the job's current PDF face, which the font map
-    // (string setting 55) substitutes when text is drawn.
-    if (isPdf(*job) && job->pdfDocument &&
-        selectPdfFace(handle, job->fontFace, job->fontSize, job->fontItalic, job->fontBold, job->fontWidth,
-                      job->fontAngle) != 0) {
+    if (selectFreeTextPdfFace(handle) != 0) {
         // The writer could not register the face; the font is set all the same.
         static_assert(sizeof(JobContext::pdfFontWarningFace) >= sizeof(JobContext::fontFace));
         std::memcpy(job->pdfFontWarningFace, job->fontFace, sizeof job->fontFace);

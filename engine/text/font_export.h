@@ -17,6 +17,11 @@ constexpr int32_t WARN_PDF_FONT = -124;
 // when the face cannot be made.
 int32_t fontWidthRatio(win::HDC dc, const char *face);
 
+// Selects the free-text font in a PDF job's writer as the job's current PDF
+// face; 0 on other jobs, else the writer's result (non-zero when it could
+// not register the face).
+int32_t selectFreeTextPdfFace(int32_t handle);
+
 // Makes and selects the free-text fonts from the job's stored settings
 // (kbSetFont's steps with a page open); on PDF jobs the face is registered
 // with the writer first. 0, -68, or -124 when the writer could not register

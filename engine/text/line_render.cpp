@@ -487,11 +487,7 @@ private:
     }
 
     void selectOwnPdfFace() {
-        char own[sizeof job.pdfFaceName];
-        std::memcpy(own, job.pdfFaceName, sizeof own);
-        own[sizeof own - 1] = '\0';
-        selectPdfFace(c.handle, own, job.pdfFaceSize, job.pdfFaceItalic, job.pdfFaceBold, job.pdfFaceWidth,
-                      job.pdfFaceAngle, pdfFaceLogicalFont(job));
+        reselectPdfFace(c.handle);
         substitute = false;
     }
 

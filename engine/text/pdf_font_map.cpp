@@ -108,6 +108,16 @@ PdfLogicalFont pdfFaceLogicalFont(const JobContext &job) {
     return PdfLogicalFont{job.pdfFacePitchAndFamily, job.pdfFaceCharSet, job.pdfFaceNaturalWidth};
 }
 
+int32_t reselectPdfFace(int32_t handle) {
+    const JobContext *job = lookupJobContext(handle);
+    if (!job || !job->pdfDocument || !job->pdfFaceName[0]) return -1;
+    char face[sizeof job->pdfFaceName];
+    std::memcpy(face, job->pdfFaceName, sizeof face);
+    face[sizeof face - 1] = '\0';
+    return selectPdfFace(handle, face, job->pdfFaceSize, job->pdfFaceItalic, job->pdfFaceBold, job->pdfFaceWidth,
+                         job->pdfFaceAngle, pdfFaceLogicalFont(*job));
+}
+
 int32_t selectItemPdfFace(int32_t handle, const ItemFontEntry &entry, const TextAttributes &a) {
     char face[form::FONT_FACE_SIZE] = {};
     if (entry.face)

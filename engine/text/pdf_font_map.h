@@ -37,6 +37,11 @@ int32_t selectPdfFace(int32_t handle, const char *face, int32_t size, int32_t it
 // The logical font of the job's current PDF face.
 PdfLogicalFont pdfFaceLogicalFont(const JobContext &job);
 
+// Selects the job's current PDF face again in its writer, after drawing that
+// chose faces of its own there; the writer's result, or -1 without a
+// writer or a current face.
+int32_t reselectPdfFace(int32_t handle);
+
 // The same for a text item or grid cell: the face of its font entry, as the
 // item's fonts have it (pitch and family, character set, natural width), and
 // the attributes' size, styles, width and angle.

@@ -229,6 +229,9 @@ int32_t drawFreeText(int32_t handle, JobContext &job, const FreeTextRequest &req
     static const uint8_t noEffects[56] = {};
     beginRasterItem(handle, 19, 0, 0, noEffects);
     if (isPdf(job)) {
+        // Form items and charts drawn since kbSetFont select faces of
+        // their own in the writer.
+        selectFreeTextPdfFace(handle);
         job.pdfTextFailure = 0;
         job.pdfFailedChar = 0;
         pdfSetDashStyle(job.pdfDocument, 5);

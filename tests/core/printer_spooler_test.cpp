@@ -3,6 +3,7 @@
 #include "core_fixture.h"
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -440,6 +441,20 @@ TEST(SpoolerText, QuotedFieldsDropQuotesAndKeepInnerCommas) {
     char small[3];
     EXPECT_EQ(getQuotedField(1, 0, len, text, small, sizeof small), 3);
     EXPECT_STREQ(small, "b,");
+}
+
+// A missing name, an empty one and one longer than any printer's name name
+// no printer: the job calls answer each alike, without asking the server.
+TEST(SpoolerNames, TheJobCallsRefuseAMissingEmptyOrOverlongNameAlike) {
+    const std::string overlong(257, 'q');
+    for (const char *name : {static_cast<const char *>(nullptr), "", overlong.c_str()}) {
+        SCOPED_TRACE(name ? std::to_string(std::strlen(name)) + " bytes" : std::string("null"));
+        char line[64];
+        EXPECT_EQ(kbGetJobStatus(name, 1), KB_ERR_PRINTER_NOT_LISTED);
+        EXPECT_EQ(kbSetJobStatus(name, 1, KB_JOB_PAUSE), KB_ERR_PRINTER_NOT_LISTED);
+        EXPECT_EQ(kbGetJobInfo(name, 1, sizeof line, line), KB_ERR_PRINTER_NOT_LISTED);
+        EXPECT_EQ(kbGetAllJobInfo(name, sizeof line, line), KB_ERR_PRINTER_NOT_LISTED);
+    }
 }
 
 } // namespace

@@ -26,12 +26,23 @@ fb::Item polygonItem(std::vector<std::pair<int32_t, int32_t>> points, int straig
 
 class DrawerCases : public FormJobTest {
 protected:
-    int32_t drawn(int32_t kind, const fb::Form &form) {
+    int32_t started(int32_t kind, const fb::Form &form) {
         const int32_t h = open(kind);
         EXPECT_EQ(kbSetForm(h, write(form, "f" + std::to_string(h) + ".frm").c_str(), 1, nullptr, 100, 0, 0),
                   0);
         EXPECT_EQ(kbStartDoc(h, "cases", kind == DEVICE_PDF ? nullptr : path("p.bmp").c_str()), 0);
+        return h;
+    }
+    int32_t drawn(int32_t kind, const fb::Form &form) {
+        const int32_t h = started(kind, form);
         EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
+        return h;
+    }
+    // The items drawn by the item walk alone, which leaves its drawing state
+    // for the next item (kbDrawForm puts the job's own back after the walk).
+    int32_t walked(int32_t kind, const fb::Form &form) {
+        const int32_t h = started(kind, form);
+        drawPageItems(h);
         return h;
     }
     fb::Form formOf(std::vector<fb::Item> items) {
@@ -94,7 +105,7 @@ TEST_F(DrawerCases, MonochromeFormsDrawInBlackOnWhite) {
         formOf({fb::line(1440, 1440, 2880, 0, 1).i32(LINE_PEN_COLOUR, 0x0000FF),
                 fb::box(1440, 2880, 2880, 1440, 1).i16(SHAPE_FILL_CODE, 1).i32(SHAPE_PEN_COLOUR, 0x00FF00)});
     f.colorOutput = 0;
-    const int32_t h = drawn(DEVICE_BMP, f);
+    const int32_t h = walked(DEVICE_BMP, f);
     EXPECT_EQ(win::GetPixel(job(h).outputDc, dev(h, 2880), dev(h, 1440)), 0u);
     EXPECT_EQ(win::GetPixel(job(h).outputDc, dev(h, 2880), dev(h, 3600)), 0u);
     EXPECT_EQ(job(h).itemDrawState.backgroundColour, 0xFFFFFF);
@@ -131,7 +142,7 @@ TEST_F(DrawerCases, ALineMakesItsOwnPenWhenStyleCapOrJoinDiffer) {
     for (ItemDrawer before : {leaveDashed, leaveSquareCapped}) {
         const ItemDrawerTable saved = itemDrawers();
         itemDrawers().byKind[KIND_LINE2] = before;
-        const int32_t h = drawn(DEVICE_BMP, formOf({fb::item(KIND_LINE2), fb::line(1440, 1440, 2880, 0, 1)}));
+        const int32_t h = walked(DEVICE_BMP, formOf({fb::item(KIND_LINE2), fb::line(1440, 1440, 2880, 0, 1)}));
         itemDrawers() = saved;
         const win::HGDIOBJ pen = win::GetCurrentObject(job(h).outputDc, win::OBJ_PEN);
         ASSERT_EQ(win::GetObjectType(pen), win::OBJ_PEN) << "a cosmetic pen of its own";
@@ -198,7 +209,7 @@ TEST_F(DrawerCases, TextItemsSetTheirColourAndFontsAndDataNeedsAValue) {
     const int32_t h = open(DEVICE_BMP);
     ASSERT_EQ(kbSetForm(h, write(f).c_str(), 1, nullptr, 100, 0, 0), 0);
     ASSERT_EQ(kbStartDoc(h, "text", path("t.bmp").c_str()), 0);
-    ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
+    drawPageItems(h);
     // Without a value the DATA item leaves everything as the TEXT item set it.
     const ItemDrawState &state = job(h).itemDrawState;
     EXPECT_EQ(state.brushColour2, 0x0000C0);
@@ -208,11 +219,15 @@ TEST_F(DrawerCases, TextItemsSetTheirColourAndFontsAndDataNeedsAValue) {
     EXPECT_NE(job(h).textContext.outputFont, nullptr);
 
     ASSERT_EQ(kbSetFieldText(h, "NAME", "value"), 0);
-    ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
+    drawPageItems(h);
     EXPECT_EQ(state.brushColour2, 0x00C000);
     EXPECT_EQ(state.fontSize, 140);
     EXPECT_EQ(state.backgroundMode, win::TRANSPARENT);
     EXPECT_EQ(win::GetTextColor(job(h).outputDc), 0x00C000u);
+    // kbDrawForm gives the page the job's own text colour back.
+    ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, 0x804020), 0);
+    ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
+    EXPECT_EQ(win::GetTextColor(job(h).outputDc), 0x804020u);
 }
 
 } // namespace

@@ -35,6 +35,9 @@ const Paper PAPERS[] = {
     {"user size 400 x 300 mm turned", 11, 256, LANDSCAPE, 22677, 17008},
 };
 const Paper A4{"A4", 5, 9, PORTRAIT, 11906, 16838};
+const Paper A3{"A3", 3, 8, PORTRAIT, 16838, 23811};
+const Paper A5{"A5", 7, 11, PORTRAIT, 8391, 11906};
+const Paper A4_TURNED{"A4 landscape", 5, 9, LANDSCAPE, 16838, 11906};
 
 fb::Form paperForm(const Paper &p) {
     fb::Form f = plainForm();
@@ -84,9 +87,8 @@ class PrinterPaper : public FormJobTest {
 protected:
     PrinterPaper() { keepPagesVariable = "KB_PRINTER_PAPER_DUMP"; }
     // A captured printer job on the virtual printer writing `name`.
-    int32_t capturedJob(const std::string &name) {
-        const int32_t h =
-            kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, static_cast<KBHDC>(-1), 0, 0, path(name).c_str());
+    int32_t capturedJob(const std::string &name, KBHDC windowDc = static_cast<KBHDC>(-1)) {
+        const int32_t h = kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, windowDc, 0, 0, path(name).c_str());
         EXPECT_GT(h, 0) << kbGetOpenError();
         if (h > 0) {
             handles.push_back(h);
@@ -95,11 +97,12 @@ protected:
         return h;
     }
     void drawForm(int32_t h, const Paper &p) {
-        const std::string form = write(paperForm(p), "paper" + std::to_string(&p - PAPERS) + ".frm");
+        const std::string form = write(paperForm(p), "paper" + std::to_string(++forms) + ".frm");
         ASSERT_EQ(kbSetForm(h, form.c_str(), 1, nullptr, 100, 0, 0), 0);
         ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), KB_OK);
         ASSERT_EQ(kbEndPage(h), 0);
     }
+    int forms = 0;
 };
 
 TEST_F(PrinterPaper, ACapturedPageIsTheFormsPaper) {
@@ -141,6 +144,41 @@ TEST_F(PrinterPaper, AFormLoadedAfterAFirstPageTakesItsPaperForTheNextPage) {
     expectPageOf(sizes[0], A4);
     expectPageOf(sizes[1], user);
     expectWholeFrame(kbtest::renderPdfPage(path("pages.pdf"), RENDER_DPI, 2), user);
+}
+
+// One page a form, each form loaded before its page: every page is its own
+// form's paper, whatever the pages before it were, with or without a window
+// DC given.
+TEST_F(PrinterPaper, EveryCapturedPageIsItsOwnFormsPaper) {
+    const std::vector<std::vector<const Paper *>> runs = {
+        {&A4, &A3, &A5, &PAPERS[2], &A4_TURNED},
+        {&A4, &A4, &A3, &A5},
+    };
+    int n = 0;
+    for (const KBHDC windowDc : {static_cast<KBHDC>(-1), KBHDC{0}}) {
+        for (const auto &papers : runs) {
+            SCOPED_TRACE("window DC " + std::to_string(static_cast<intptr_t>(windowDc)) + ", run of " +
+                         std::to_string(papers.size()));
+            const std::string name = "run" + std::to_string(++n) + ".pdf";
+            const int32_t h = capturedJob(name, windowDc);
+            ASSERT_GT(h, 0);
+            const std::string first = write(paperForm(*papers[0]), "first" + std::to_string(n) + ".frm");
+            ASSERT_EQ(kbSetForm(h, first.c_str(), 1, nullptr, 100, 0, 0), 0);
+            ASSERT_EQ(kbStartDoc(h, "run", nullptr), 0);
+            ASSERT_EQ(kbDrawForm(h, KB_DRAW_ALL), KB_OK);
+            ASSERT_EQ(kbEndPage(h), 0);
+            for (size_t i = 1; i < papers.size(); ++i) drawForm(h, *papers[i]);
+            ASSERT_EQ(kbEndDoc(h), 0);
+            const auto sizes = pageSizes(path(name));
+            ASSERT_EQ(sizes.size(), papers.size());
+            for (size_t i = 0; i < papers.size(); ++i) {
+                SCOPED_TRACE("page " + std::to_string(i + 1));
+                expectPageOf(sizes[i], *papers[i]);
+                expectWholeFrame(kbtest::renderPdfPage(path(name), RENDER_DPI, static_cast<int>(i) + 1),
+                                 *papers[i]);
+            }
+        }
+    }
 }
 
 } // namespace

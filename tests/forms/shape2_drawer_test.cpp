@@ -27,11 +27,22 @@ class Shape2Drawers : public FormJobTest {
 protected:
     // The form on a new BMP page-image job, drawn; the page stays open.
     int32_t drawn(const fb::Form &form, int32_t kind = DEVICE_BMP, const std::string &out = "") {
+        const int32_t h = started(form, kind, out);
+        EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
+        return h;
+    }
+    // The same drawn by the item walk alone, which leaves its drawing state
+    // for the next item (kbDrawForm puts the job's own back after the walk).
+    int32_t walked(const fb::Form &form) {
+        const int32_t h = started(form, DEVICE_BMP, "");
+        drawPageItems(h);
+        return h;
+    }
+    int32_t started(const fb::Form &form, int32_t kind, const std::string &out) {
         const int32_t h = open(kind);
         EXPECT_EQ(kbSetForm(h, write(form, "f" + std::to_string(h) + ".frm").c_str(), 1, nullptr, 100, 0, 0),
                   0);
         EXPECT_EQ(kbStartDoc(h, "drawers", out.empty() ? nullptr : out.c_str()), 0);
-        EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), 0);
         return h;
     }
     uint32_t at(const PageBitmap &b, int x, int y) const {
@@ -182,23 +193,23 @@ TEST_F(Shape2Drawers, DegeneratePolygonsAndWhatTheStateKeeps) {
     EXPECT_GT(count(readPageBitmap(job(t)), rgbOf(RED)), 0);
     // A record claiming no point draws nothing and changes nothing.
     fb::Form none = formOf({fb::polygon2({}, false, true, 3, RED, 0)});
-    const int32_t g = drawn(none);
+    const int32_t g = walked(none);
     const ItemDrawState before = job(g).itemDrawState;
     EXPECT_EQ(drawPolygon2Item(g, 0), -1);
     EXPECT_EQ(job(g).itemDrawState.penColour, before.penColour);
 
     // LINE2 takes pen code 0 as 1; a bevelled box keeps the cached fill; a
     // gradient body leaves no pen colour a later item could match.
-    const int32_t l = drawn(formOf({fb::line2(1440, 1440, 1440, 0, 0, BLUE)}));
+    const int32_t l = walked(formOf({fb::line2(1440, 1440, 1440, 0, 0, BLUE)}));
     EXPECT_EQ(job(l).itemDrawState.penWidthCode, 1);
     EXPECT_EQ(job(l).itemDrawState.penColour, static_cast<int32_t>(BLUE));
     const fb::Item bevel = fb::box2(1440, 1440, 1440, 1440, 1, BLUE, 1)
                                .fxU8(FX_BEVEL_KIND, 1)
                                .fxU8(FX_BEVEL_STRENGTH, 25)
                                .fxI16(FX_BEVEL_DEPTH, 200);
-    const int32_t bv = drawn(formOf({fb::box2(4320, 1440, 1440, 1440, 1, RED, 7), bevel}));
+    const int32_t bv = walked(formOf({fb::box2(4320, 1440, 1440, 1440, 1, RED, 7), bevel}));
     EXPECT_EQ(job(bv).itemDrawState.fillCode, 7);
-    const int32_t gr = drawn(formOf({fb::box2(1440, 1440, 1440, 1440, 1, RED, 103)}));
+    const int32_t gr = walked(formOf({fb::box2(1440, 1440, 1440, 1440, 1, RED, 103)}));
     EXPECT_EQ(job(gr).itemDrawState.penColour, -1);
     EXPECT_EQ(job(gr).itemDrawState.brushColour1, -1);
     EXPECT_NE(job(gr).itemDrawState.fillCode, 103);

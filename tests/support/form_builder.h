@@ -101,8 +101,9 @@ struct Font {
 
 struct Section {
     std::string name;
-    int32_t paperCode = 9, orientation = 1;
-    int32_t paperWidth = 11906, paperHeight = 16838; // A4 in twips
+    // A4 upright: paper code 5 (the printer's A4), the size in twips.
+    int32_t paperCode = 5, orientation = 1;
+    int32_t paperWidth = 11906, paperHeight = 16838;
     int32_t areaWidth = 11906, areaHeight = 16838;
     int32_t marginLeft = 0, marginTop = 0;
     int32_t labelSheet = 0, labelColumns = 0, labelRows = 0;

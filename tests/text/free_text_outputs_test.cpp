@@ -15,6 +15,7 @@
 
 #include "kbrapi101.h"
 #include "support/cp932_text.h"
+#include "support/pdf_words.h"
 #include "support/form_builder.h"
 #include "support/job_devices_fixture.h"
 #include "support/page_raster.h"
@@ -234,6 +235,93 @@ TEST_F(FreeTextOutputs, TextBeforeAnyFontIsInTheDefaultFont) {
         EXPECT_NEAR(b.left, defaults[0].left, 2) << kbtest::show(b) << " " << kbtest::show(defaults[0]);
         EXPECT_NEAR(b.width(), defaults[0].width(), 2) << kbtest::show(b) << " " << kbtest::show(defaults[0]);
         EXPECT_NEAR(b.height(), defaults[0].height(), 2) << kbtest::show(b) << " " << kbtest::show(defaults[0]);
+    }
+}
+
+// A chart and a form's items choose faces, pens and fills of their own: free
+// text and a box drawn after them are drawn with the font kbSetFont chose
+// and the fill set before, as the same text and box before them, on every
+// output.
+TEST_F(FreeTextOutputs, TextAndBoxesAfterAChartOrAFormKeepTheJobsFontAndFill) {
+    const std::string title = "四半期別売上";
+    const std::string small = cp932Of(u"ＭＳ ゴシック");
+    fb::Form form = fb::onePage(501, {fb::text(1440, 14400, 5760, 720, cp932Of(u"小さな字の項目")).i16(24, 80)});
+    form.fonts = {{0, 0, small}};
+    const std::string formFile = path("items.frm");
+    ASSERT_TRUE(fb::writeForm(form, formFile));
+    // A form is loaded before the document: on page images a form loaded
+    // on a page begins the page again.
+    const struct {
+        const char *what;
+        std::function<void(int32_t)> load, draw;
+    } between[] = {
+        {"chart",
+         {},
+         [](int32_t h) {
+             EXPECT_EQ(kbDrawGraph(h, KB_CHART_VERTICAL_BARS, 1000, 9000, 15000, 7000, "10,20,30,40",
+                                   "ＭＳ ゴシック,8,ＭＳ ゴシック,8,ＭＳ ゴシック,8", "0,100,20,0,売上,1",
+                                   "North,255,16777215,0,1,0,1", "Q1,0,Q2,0,Q3,0,Q4,0"),
+                       KB_OK);
+         }},
+        {"form", [&](int32_t h) { EXPECT_EQ(kbSetForm(h, formFile.c_str(), 1, nullptr, 100, 0, 0), KB_OK); },
+         [](int32_t h) { EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), KB_OK); }},
+    };
+    constexpr int32_t BEFORE = 2000, AFTER = 20000;
+    auto textBox = [](int32_t y) { return area(1000, y, 19000, y + 1500); };
+    auto fillBox = [](int32_t y) { return area(1000, y + 2000, 5000, y + 4000); };
+    constexpr uint32_t FILL = 0x00C000; // 0x00BBGGRR: green
+    for (const Output o : THREE_OUTPUTS) {
+        for (const auto &b : between) {
+            SCOPED_TRACE(std::string(nameOf(o)) + ", after a " + b.what);
+            auto row = [&](int32_t h, int32_t y) {
+                EXPECT_EQ(kbDrawText(h, 1000, y, 19000, y + 1500, 0, 0, KB_ALIGN_START, KB_DIRECTION_HORIZONTAL,
+                                     KB_LINE_SINGLE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF, title.c_str()),
+                          KB_OK);
+                EXPECT_EQ(kbDrawBox(h, 1000, y + 2000, 5000, y + 4000, 0, 0), KB_OK);
+            };
+            const Page p = print(o, std::string("after-") + b.what, [&](int32_t h) {
+                ASSERT_EQ(kbSetFont(h, "ＭＳ Ｐゴシック", 120, 0, 1, KB_FONT_NATURAL_WIDTH, 0), KB_OK);
+                ASSERT_EQ(kbSetLong(h, KB_LONG_COLOR_OUTPUT, 1), KB_OK);
+                ASSERT_EQ(kbSetLong(h, KB_LONG_TEXT_COLOUR, FILL), KB_OK);
+                ASSERT_EQ(kbSetLong(h, KB_LONG_FILL, 1), KB_OK);
+                row(h, BEFORE);
+                b.draw(h);
+                row(h, AFTER);
+            }, b.load);
+            ASSERT_GT(p.raster.width, 0);
+            const Box before = kbtest::inkIn(p.raster, textBox(BEFORE)), after = kbtest::inkIn(p.raster, textBox(AFTER));
+            ASSERT_FALSE(before.empty());
+            EXPECT_NEAR(after.width(), before.width(), 2) << kbtest::show(before) << " " << kbtest::show(after);
+            EXPECT_NEAR(after.height(), before.height(), 1) << kbtest::show(before) << " " << kbtest::show(after);
+            const int inkBefore = kbtest::inkCount(p.raster, textBox(BEFORE));
+            EXPECT_NEAR(kbtest::inkCount(p.raster, textBox(AFTER)), inkBefore, inkBefore / 10) << "the weight";
+            // The share of the box inside its outline in the fill's colour
+            // (PDF pages render it a level off).
+            auto filled = [&](int32_t y) {
+                const Box f = fillBox(y);
+                const uint32_t want = kbtest::rgbOf(FILL);
+                int n = 0, all = 0;
+                for (int yy = f.top + 3; yy <= f.bottom - 3; ++yy)
+                    for (int x = f.left + 3; x <= f.right - 3; ++x, ++all) {
+                        const uint32_t c = p.raster.at(x, yy);
+                        bool near = true;
+                        for (int shift : {0, 8, 16})
+                            near = near && std::abs(int((c >> shift) & 0xFF) - int((want >> shift) & 0xFF)) <= 2;
+                        n += near;
+                    }
+                return static_cast<double>(n) / all;
+            };
+            EXPECT_GT(filled(BEFORE), 0.95);
+            EXPECT_NEAR(filled(AFTER), filled(BEFORE), 0.02) << "the fill";
+            if (p.pdf.empty()) continue;
+            // The copied line: one word, as wide and as high as before.
+            std::vector<kbtest::PdfWord> lines;
+            for (const kbtest::PdfWord &w : kbtest::pdfWords(p.pdf, 1))
+                if (w.text == title) lines.push_back(w);
+            ASSERT_EQ(lines.size(), 2u) << "each line one word";
+            EXPECT_NEAR(lines[1].xMax - lines[1].xMin, lines[0].xMax - lines[0].xMin, 0.5);
+            EXPECT_NEAR(lines[1].yMax - lines[1].yMin, lines[0].yMax - lines[0].yMin, 0.5);
+        }
     }
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "barcode/barcode_front.h"
-#include "barcode/chart_export.h"
+#include "chart/chart_export.h"
 #include "core/big_format.h"
 #include "core/command_recorder.h"
 #include "core/form_format.h"

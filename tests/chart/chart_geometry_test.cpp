@@ -6,8 +6,8 @@
 #include <functional>
 #include <map>
 
-#include "barcode/chart_fixture.h"
-#include "barcode/chart_primitives.h"
+#include "chart/chart_fixture.h"
+#include "chart/chart_primitives.h"
 
 using namespace charttest;
 

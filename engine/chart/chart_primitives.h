@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "barcode/chart_layout.h"
-#include "barcode/chart_description.h"
+#include "chart/chart_layout.h"
+#include "chart/chart_description.h"
 #include "platform/win_types.h"
 
 // Brush patterns of the series.

@@ -4,7 +4,7 @@
 // printers and recordings.
 #include <set>
 
-#include "barcode/chart_fixture.h"
+#include "chart/chart_fixture.h"
 #include "core/device_kind.h"
 #include "support/cp932_text.h"
 

@@ -1,6 +1,6 @@
 // Every kind with three series, hatches, pen styles and markers on the pages
 // of one PDF document: each drawn, the file sound, every page inked.
-#include "barcode/chart_fixture.h"
+#include "chart/chart_fixture.h"
 #include "support/cp932_text.h"
 
 using namespace charttest;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "barcode/chart_description.h"
+#include "chart/chart_description.h"
 
 constexpr int32_t WARN_CHART_PDF_FONT = -124;
 

@@ -1,4 +1,4 @@
-#include "barcode/chart_description.h"
+#include "chart/chart_description.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "barcode/chart_layout.h"
+#include "chart/chart_layout.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "barcode/chart_primitives.h"
+#include "chart/chart_primitives.h"
 #include "core/units.h"
 #include "draw/device_layer.h"
 #include "platform/win.h"

@@ -1,6 +1,6 @@
-#include "barcode/chart_draw.h"
+#include "chart/chart_draw.h"
 
-#include "barcode/chart_primitives.h"
+#include "chart/chart_primitives.h"
 #include "draw/device_layer.h"
 #include "platform/win.h"
 

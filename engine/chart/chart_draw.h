@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "barcode/chart_layout.h"
-#include "barcode/chart_description.h"
+#include "chart/chart_layout.h"
+#include "chart/chart_description.h"
 
 // The whole drawing sequence on spec.dc: validation, chart pen and brush,
 // fonts, layout, plot area, labels, legend and the kind's drawer; everything

@@ -4,8 +4,8 @@
 #include <new>
 #include <vector>
 
-#include "barcode/chart_draw.h"
-#include "barcode/chart_primitives.h"
+#include "chart/chart_draw.h"
+#include "chart/chart_primitives.h"
 #include "core/job_table.h"
 #include "draw/device_layer.h"
 #include "pdf/pdf_facade.h"

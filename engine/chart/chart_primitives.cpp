@@ -1,4 +1,4 @@
-#include "barcode/chart_primitives.h"
+#include "chart/chart_primitives.h"
 
 #include <algorithm>
 #include <cmath>

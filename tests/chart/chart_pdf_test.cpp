@@ -1,7 +1,7 @@
 // Charts on PDF pages: labels and legend texts where their boxes are, as
 // pdftotext finds them beside the plot rendered by pdftoppm; the faces as
 // pdffonts lists them; the file as qpdf checks it.
-#include "barcode/chart_fixture.h"
+#include "chart/chart_fixture.h"
 #include "support/cp932_text.h"
 
 using namespace charttest;

@@ -1,7 +1,7 @@
 // Bad chart input: each case with its result, and nothing drawn. Argument
 // errors are found before a page is begun; descriptions that cannot be
 // drawn are refused before anything reaches the page.
-#include "barcode/chart_fixture.h"
+#include "chart/chart_fixture.h"
 
 using namespace charttest;
 

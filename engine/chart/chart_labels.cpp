@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "barcode/chart_layout.h"
-#include "barcode/chart_primitives.h"
+#include "chart/chart_layout.h"
+#include "chart/chart_primitives.h"
 #include "core/units.h"
 #include "draw/device_layer.h"
 #include "platform/win.h"

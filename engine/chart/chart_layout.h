@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "barcode/chart_description.h"
+#include "chart/chart_description.h"
 #include "platform/win_types.h"
 
 // What the fonts replaced in the chart's device contexts.

@@ -4,7 +4,7 @@
 // filled in a colour keep the black plot pen for theirs.
 #include <cmath>
 
-#include "barcode/chart_fixture.h"
+#include "chart/chart_fixture.h"
 
 using namespace charttest;
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "barcode/chart_fixture.h"
-#include "barcode/chart_primitives.h"
+#include "chart/chart_fixture.h"
+#include "chart/chart_primitives.h"
 
 using namespace charttest;
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "barcode/chart_description.h"
+#include "chart/chart_description.h"
 #include "support/cp932_text.h"
 
 namespace {

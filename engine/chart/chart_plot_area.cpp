@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "barcode/chart_layout.h"
-#include "barcode/chart_primitives.h"
+#include "chart/chart_layout.h"
+#include "chart/chart_primitives.h"
 #include "core/fill_codes.h"
 #include "core/form_format.h"
 #include "core/job_table.h"

@@ -1,8 +1,8 @@
-#include "barcode/chart_export.h"
+#include "chart/chart_export.h"
 
 #include <cstring>
 
-#include "barcode/chart_draw.h"
+#include "chart/chart_draw.h"
 #include "core/command_recorder.h"
 #include "core/export_guard.h"
 #include "core/job_table.h"

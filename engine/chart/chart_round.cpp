@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "barcode/chart_draw.h"
-#include "barcode/chart_primitives.h"
+#include "chart/chart_draw.h"
+#include "chart/chart_primitives.h"
 #include "core/job_table.h"
 #include "core/units.h"
 #include "draw/device_layer.h"

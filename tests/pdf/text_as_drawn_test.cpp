@@ -6,6 +6,7 @@
 // pdftotext with and without the Japanese CMaps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "kbrapi101.h"
@@ -263,6 +264,92 @@ TEST_F(TextAsDrawn, FacesNamedByKindAreTheSameFaceOnBothOutputs) {
     const std::string fonts = agreement::runTool("pdffonts '" + out.pdf + "'");
     for (const Name &n : names) EXPECT_NE(fonts.find(n.postScript), std::string::npos) << n.postScript << fonts;
     expectLinesAsOnThePageImage(out, lines, "kinds");
+}
+
+// The spans of rows of a box holding ink, top to bottom: the glyphs of a
+// column, each a span apart from the next, glyphs run into each other one.
+struct Span {
+    int top, bottom;
+    int left = INT32_MAX, right = INT32_MIN; // the span's ink across the column
+    double centre() const { return (top + bottom) / 2.0; }
+    double middle() const { return (left + right) / 2.0; }
+};
+std::vector<Span> inkSpans(const Raster &r, const Box &b) {
+    std::vector<Span> spans;
+    for (int y = b.top; y < b.bottom; ++y) {
+        int left = INT32_MAX, right = INT32_MIN;
+        for (int x = b.left; x < b.right; ++x)
+            if (r.ink(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+            }
+        if (left > right) continue;
+        if (spans.empty() || spans.back().bottom != y) spans.push_back({y, y});
+        Span &span = spans.back();
+        span.bottom = y + 1;
+        span.left = std::min(span.left, left);
+        span.right = std::max(span.right, right);
+    }
+    return spans;
+}
+
+// Vertical faces set accented Latin letters, the yen sign and what they
+// take from other faces (the page image falls back on Mincho, Gothic and
+// DejaVu Sans) lying along the column, each in its own room, as the page
+// image does; ideographs and kana stand upright. Each glyph is a span of the
+// column's rows of its own, as many as on the page image and where the page
+// image has them, and the columns copy back in their order.
+TEST_F(TextAsDrawn, VerticalColumnsTurnWhatThePageImageTurns) {
+    const std::vector<std::string> columns = {"ÀÉÎõüç", "AÇçĄą¼¿SşB", "¥", "あ∄∉✞✟€い"};
+    const std::vector<std::string> faces = {"@ＭＳ 明朝", "@ＭＳ ゴシック"};
+    constexpr int32_t kColumnTop = 1000, kColumnPitch = 1500;
+    Scene scene = agreement::pageScene("vertical");
+    scene.draw = [&](int32_t h) {
+        int32_t x = 1000;
+        for (const std::string &face : faces) {
+            EXPECT_EQ(kbSetFont(h, cp932(face).c_str(), kSize, 0, 0, KB_FONT_NATURAL_WIDTH, 270), 0);
+            for (const std::string &column : columns) {
+                const std::u16string units = utf16(column);
+                EXPECT_EQ(kbDrawTextW(h, x, kColumnTop, x + 1000, 25000, 0, 0, KB_ALIGN_START,
+                                      KB_DIRECTION_VERTICAL, KB_LINE_SINGLE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
+                                      reinterpret_cast<const uint16_t *>(units.c_str())),
+                          0);
+                EXPECT_EQ(kbGetLong(h, KB_QUERY_PDF_FAILED_CHAR), 0) << face << ": " << column;
+                x += kColumnPitch;
+            }
+        }
+    };
+    const Outputs out = agreement::drawScene(scene, folder.path());
+    ASSERT_GT(out.dpi, 0);
+    std::string copied;
+    for (char c : agreement::pdfText(out.pdf, false))
+        if (c != ' ' && c != '\n') copied += c;
+    for (const std::string &column : columns) EXPECT_EQ(occurrences(copied, column), 2u) << column << copied;
+    for (const agreement::Reader &reader : agreement::readers()) {
+        SCOPED_TRACE(reader.name);
+        const Raster render = reader.render(out.pdf, out.dpi);
+        agreement::writeComparison(out.image, render,
+                                   folder.file(std::string("vertical.") + reader.name + ".ppm"));
+        for (size_t i = 0; i < faces.size() * columns.size(); ++i) {
+            SCOPED_TRACE(faces[i / columns.size()] + ": " + columns[i % columns.size()]);
+            const double left = (1000 + kColumnPitch * double(i) - kColumnPitch / 6.0) * out.dpi / 2540;
+            const Box b{static_cast<int>(left), 0, static_cast<int>(left + kColumnPitch * out.dpi / 2540.0),
+                        out.image.height};
+            const std::vector<Span> a = inkSpans(out.image, b), r = inkSpans(render, b);
+            ASSERT_FALSE(a.empty());
+            ASSERT_EQ(r.size(), a.size()) << "glyphs run into each other";
+            double along = 0;
+            for (size_t k = 0; k < a.size(); ++k) {
+                // Along the column each glyph is where the page image has it;
+                // across it the readers set the column's line within the two
+                // dots they set a horizontal line's start.
+                EXPECT_NEAR(r[k].centre(), a[k].centre(), 1.5) << "glyph " << k;
+                EXPECT_NEAR(r[k].middle(), a[k].middle(), 2.5) << "glyph " << k;
+                along += r[k].centre() - a[k].centre();
+            }
+            EXPECT_LE(std::abs(along / double(a.size())), 1.0);
+        }
+    }
 }
 
 } // namespace

@@ -266,6 +266,54 @@ TEST_F(TextAsDrawn, FacesNamedByKindAreTheSameFaceOnBothOutputs) {
     expectLinesAsOnThePageImage(out, lines, "kinds");
 }
 
+// The ink width of line i of a raster, in dots.
+int lineWidth(const Raster &r, size_t i, int dpi) {
+    const Box ink = agreement::inkBox(r, band(i, dpi, r.width));
+    return ink.empty() ? 0 : ink.right - ink.left;
+}
+
+// Names of serif, fixed-pitch and proportional Gothic faces this system
+// lacks take a face of their kind on both outputs: a line of narrow and wide
+// letters in each is as wide as in the face of that kind, on the page image
+// and on both readers, and the PDF names that face's font.
+TEST_F(TextAsDrawn, FaceNamesTakeTheKindOfFaceTheyName) {
+    const std::string text = "iiiiiiiiiiMMMMMMMMMM";
+    struct Kind {
+        const char *reference, *postScript;
+        std::vector<const char *> names;
+    };
+    const std::vector<Kind> kinds = {
+        {"MS PGothic", "IPAPGothic", {"HGP創英角ゴシックUB", "HGP創英角ｺﾞｼｯｸUB", "HGPゴシックE"}},
+        {"MS Gothic", "IPAGothic", {"HG創英角ｺﾞｼｯｸUB", "HGSｺﾞｼｯｸE"}},
+        {"Times New Roman", "Times-Roman", {"Times", "MS Serif", "Cambria", "Palatino", "Serif", "PT Serif"}},
+        {"Courier New", "Courier", {"Consolas", "Lucida Console", "Monospace", "Ubuntu Mono"}},
+    };
+    std::vector<Line> lines;
+    for (const Kind &k : kinds) {
+        lines.push_back({k.reference, text});
+        for (const char *name : k.names) lines.push_back({name, text});
+    }
+    const Outputs out = drawn("facekinds", lines);
+    ASSERT_GT(out.dpi, 0);
+    std::vector<std::pair<std::string, Raster>> outputs = {{"page image", out.image}};
+    for (const agreement::Reader &reader : agreement::readers())
+        outputs.emplace_back(reader.name, reader.render(out.pdf, out.dpi));
+    for (const auto &[output, raster] : outputs) {
+        SCOPED_TRACE(output);
+        size_t i = 0;
+        for (const Kind &k : kinds) {
+            const int reference = lineWidth(raster, i++, out.dpi);
+            ASSERT_GT(reference, 0) << k.reference;
+            for (const char *name : k.names) EXPECT_NEAR(lineWidth(raster, i++, out.dpi), reference, 1) << name;
+        }
+    }
+    const std::string fonts = agreement::runTool("pdffonts '" + out.pdf + "'");
+    for (const Kind &k : kinds) EXPECT_NE(fonts.find(k.postScript), std::string::npos) << k.postScript << fonts;
+    for (const char *wrong : {"IPAMincho", "IPAPMincho", "Helvetica", "LiberationSans"})
+        EXPECT_EQ(fonts.find(wrong), std::string::npos) << wrong << fonts;
+    expectLinesAsOnThePageImage(out, lines, "facekinds");
+}
+
 // The spans of rows of a box holding ink, top to bottom: the glyphs of a
 // column, each a span apart from the next, glyphs run into each other one.
 struct Span {

@@ -298,9 +298,11 @@ bool namesProportional(std::u16string_view name, size_t at) {
 }
 
 // A face name that says what kind of face it is: Mincho and Gothic names
-// (the proportional faces where the name says so), Narrow names, and names
-// ending in "Serif" (but for sans serif ones) or "Mono".
-const char *familyByKind(std::u16string_view name) {
+// (the proportional faces where the name says so), Narrow names, and, for a
+// logical font that names no family of its own (whose family and character
+// set the fallback honours), names ending in "Serif" (but for sans serif
+// ones) or "Mono".
+const char *familyByKind(std::u16string_view name, int pitchAndFamily) {
     struct Kind {
         std::u16string_view word;
         const char *family, *proportional;
@@ -318,6 +320,8 @@ const char *familyByKind(std::u16string_view name) {
         if (at == std::u16string_view::npos) continue;
         return namesProportional(name, at) ? k.proportional : k.family;
     }
+    constexpr int FAMILY_BITS = 0xF0; // FF_DONTCARE: 0
+    if ((pitchAndFamily & FAMILY_BITS) != 0) return nullptr;
     if (endsWithName(name, u"serif") && !endsWithName(name, u"sans serif")) return "Liberation Serif";
     if (endsWithName(name, u"mono")) return "Liberation Mono";
     return nullptr;
@@ -354,7 +358,7 @@ FaceChoice chooseFace(std::u16string_view name, int charSet, int pitchAndFamily,
     std::string family = mapped ? mapped->family : utf8;
     const FaceEntry *f = findFamily(s, family, bold, italic);
     if (!f && !mapped)
-        if (const char *kind = familyByKind(name)) f = findFamily(s, kind, bold, italic);
+        if (const char *kind = familyByKind(name, pitchAndFamily)) f = findFamily(s, kind, bold, italic);
     if (!f) f = findFamily(s, fallbackFamily(charSet, pitchAndFamily), bold, italic);
     if (!f) f = findFamily(s, "DejaVu Sans", bold, italic);
     FaceChoice c;

@@ -382,6 +382,9 @@ private:
     int32_t embedStyle_ = 0; // the selection's style, for the entries of embedded faces
     std::vector<std::pair<std::string, int32_t>> styledTried_;
     bool verticalFont_ = false;    // the character goes through a font in vertical writing mode
+    // Whether the line a character from another face is shown in has its
+    // bold glyphs shifted (set only while such a character is shown).
+    std::optional<bool> lineBoldShift_;
     std::string standardFont_;     // the standard font the face being loaded is written as
     win::HDC__ *textDc_ = nullptr; // the context the last selection measured on
     std::map<std::string, FaceWriting> writings_;

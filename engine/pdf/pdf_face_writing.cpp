@@ -148,6 +148,7 @@ int32_t PdfDocument::showElsewhere(int32_t x, int32_t y, char16_t unit, char16_t
     // page's text output sets a fallback glyph; a styled design without it
     // leaves it to the regular one, as the page image takes it.
     int32_t shown = -1;
+    lineBoldShift_ = emboldened();
     for (int32_t style : {embedStyle_, 0}) {
         embedStyle_ = style;
         const int32_t index = lastEmbeddedFace(face);
@@ -158,6 +159,7 @@ int32_t PdfDocument::showElsewhere(int32_t x, int32_t y, char16_t unit, char16_t
         shown = showEmbeddedChar(x, y, unit, partner, charType, unit, handedBack, result);
         if (shown != -1 || style == 0) break;
     }
+    lineBoldShift_.reset();
     if (shown == -1 && result) *result = handedBack;
     metrics_ = line;
     faceEmbedded_ = wasEmbedded;

@@ -126,7 +126,9 @@ std::string PdfDocument::textMatrix(int32_t x, int32_t y, bool turned, int32_t a
         const double shear[3][3] = {{1, 0, 0}, {0.33, 1, 0}, {0, 0, 1}};
         M.then(shear);
     }
-    if (emboldened()) {
+    // A glyph from another face stands on its line's baseline, shifted as
+    // the line's own glyphs are, whatever design of the other face it is.
+    if (lineBoldShift_ ? *lineBoldShift_ : emboldened()) {
         const double shift[3][3] = {{1, 0, 0}, {0, 1, 0}, {kBoldShift, kBoldShift, 1}};
         M.then(shift);
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 #include "kbrapi101.h"
@@ -264,6 +265,64 @@ TEST_F(TextAsDrawn, FacesNamedByKindAreTheSameFaceOnBothOutputs) {
     const std::string fonts = agreement::runTool("pdffonts '" + out.pdf + "'");
     for (const Name &n : names) EXPECT_NE(fonts.find(n.postScript), std::string::npos) << n.postScript << fonts;
     expectLinesAsOnThePageImage(out, lines, "kinds");
+}
+
+// The numbers before "Tm" in the inflated content of a PDF file: one text
+// matrix a character.
+std::vector<std::vector<double>> textMatrices(const std::string &pdf) {
+    const std::string plain = pdf + ".qdf";
+    agreement::runTool("qpdf --qdf --object-streams=disable '" + pdf + "' '" + plain + "'");
+    std::ifstream in(plain, std::ios::binary);
+    std::vector<std::vector<double>> matrices;
+    for (std::string row; std::getline(in, row);) {
+        if (!row.ends_with(" Tm") && !row.ends_with(" Tm\r")) continue;
+        std::istringstream numbers(row);
+        std::vector<double> m;
+        for (double v; numbers >> v;) m.push_back(v);
+        if (m.size() == 6) matrices.push_back(m);
+    }
+    return matrices;
+}
+
+// Characters a bold or italic line takes from another face stand on the
+// line's own baseline, whichever of that face's designs draws them: one
+// baseline in every text matrix, and the line read back whole by pdftotext
+// and Ghostscript.
+TEST_F(TextAsDrawn, CharactersFromOtherFacesStandOnTheLinesBaseline) {
+    struct Styled {
+        const char *face, *text;
+        int32_t italic, bold;
+    };
+    const Styled lines[] = {
+        {"Symbol", "Ωμέγα Σ 12", 1, 1},
+        {"Arial", "Bold 請求書 Total", 0, 1},
+    };
+    for (const Styled &l : lines) {
+        SCOPED_TRACE(l.face);
+        Scene scene = agreement::pageScene("baseline");
+        scene.settings = [](int32_t h) { EXPECT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0); };
+        scene.draw = [&](int32_t h) {
+            EXPECT_EQ(kbSetFont(h, l.face, 140, l.italic, l.bold, KB_FONT_NATURAL_WIDTH, 0), 0);
+            EXPECT_EQ(kbDrawText(h, 1000, kTop, 20000, kTop + kPitch, 0, 0, KB_ALIGN_START,
+                                 KB_DIRECTION_HORIZONTAL, KB_LINES_FROM_NEAR_EDGE, KB_KINSOKU_OFF,
+                                 KB_WORD_WRAP_OFF, l.text),
+                      0);
+        };
+        const Outputs out = agreement::drawScene(scene, folder.path());
+        ASSERT_GT(out.dpi, 0);
+        const std::vector<std::vector<double>> matrices = textMatrices(out.pdf);
+        ASSERT_FALSE(matrices.empty());
+        for (const std::vector<double> &m : matrices) EXPECT_EQ(m[5], matrices.front()[5]) << "baseline";
+        EXPECT_NE(agreement::pdfText(out.pdf).find(l.text), std::string::npos) << agreement::pdfText(out.pdf);
+        EXPECT_NE(agreement::pdfText(out.pdf, false).find(l.text), std::string::npos);
+        const std::string gs = agreement::runTool(
+            "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=- '" + out.pdf + "'");
+        EXPECT_NE(gs.find(l.text), std::string::npos) << gs;
+        const Raster render = agreement::readers().front().render(out.pdf, out.dpi);
+        agreement::Disagreement d =
+            agreement::disagreement(out.image, render, band(0, out.dpi, out.image.width));
+        EXPECT_TRUE(d.empty()) << agreement::describe(d);
+    }
 }
 
 // The ink width of line i of a raster, in dots.

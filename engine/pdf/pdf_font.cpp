@@ -176,6 +176,46 @@ int32_t PdfDocument::loadFontMetrics(win::HDC__ *dc, const std::string &face, bo
     return registerOnly && measure.selectedFace != face ? 1 : 0;
 }
 
+// The entry of the objects just written for a face: its Type0 font (or
+// standard font) is the newest object.
+const PdfFont &PdfDocument::addDoubleByteEntry(const std::string &face, bool standardStandIn) {
+    PdfFont font;
+    font.faceName = face;
+    font.postScriptName = lastPostScriptName_;
+    font.textKind = kDoubleByteText;
+    font.objectNumber = objectCount();
+    font.standard = standardStandIn || standardFontEncoding(face) != nullptr;
+    font.style = standardStandIn ? selectStyle_ : -1;
+    font.symbolFont = isSymbolicStandardFont(face);
+    font.descendant = font.standard ? 0 : font.objectNumber - 1;
+    font.metrics = metrics_;
+    fonts_.push_back(font);
+    return fonts_.back();
+}
+
+int32_t PdfDocument::cidFaceUtf16Entry(win::HDC__ *dc, const std::string &face) {
+    for (auto it = fonts_.rbegin(); it != fonts_.rend(); ++it)
+        if (it->textKind == kUtf16Text && it->faceName == face && !it->standard) return it->objectNumber;
+    const FontMetrics line = metrics_;
+    auto base = std::find_if(fonts_.begin(), fonts_.end(), [&](const PdfFont &font) {
+        return font.textKind == kDoubleByteText && font.faceName == face && !font.standard;
+    });
+    PdfFont copy;
+    if (base != fonts_.end()) {
+        copy = *base;
+    } else {
+        const int32_t before = objectCount();
+        const int32_t loaded = loadFontMetrics(dc, face, false);
+        if (loaded < 0 || objectCount() == before) {
+            metrics_ = line;
+            return 0;
+        }
+        copy = addDoubleByteEntry(face, false);
+    }
+    metrics_ = line;
+    return addUtf16Entry(copy, kUtf16Text);
+}
+
 int32_t PdfDocument::findFont(const std::string &face, int32_t textKind) {
     if (const int32_t index = lastEmbeddedFace(face); index >= 0) {
         makeFaceCurrent(index);
@@ -246,18 +286,7 @@ int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int
         standardFont_.clear();
         if (result >= 0) {
             if (objectCount() == before) break; // nothing could be written
-            PdfFont font;
-            font.faceName = name;
-            font.postScriptName = lastPostScriptName_;
-            font.textKind = kDoubleByteText;
-            font.objectNumber = objectCount();
-            font.standard = standardStandIn || standardFontEncoding(name) != nullptr;
-            font.style = standardStandIn ? selectStyle_ : -1;
-            font.symbolFont = isSymbolicStandardFont(name);
-            font.descendant = font.standard ? 0 : font.objectNumber - 1;
-            font.metrics = metrics_;
-            fonts_.push_back(font);
-            number = font.objectNumber;
+            number = addDoubleByteEntry(name, standardStandIn).objectNumber;
             currentKind_ = kDoubleByteText;
             break;
         }

@@ -473,6 +473,73 @@ std::vector<Span> inkSpans(const Raster &r, const Box &b) {
     return spans;
 }
 
+// The dictionary of the font descriptor that names `fontName`, from the
+// inflated file; empty when there is none.
+std::string fontDescriptor(const std::string &pdf, const std::string &fontName) {
+    const std::string plain = pdf + ".qdf";
+    agreement::runTool("qpdf --qdf --object-streams=disable '" + pdf + "' '" + plain + "'");
+    std::ifstream in(plain, std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (size_t at = file.find("/FontName /" + fontName); at != std::string::npos;
+         at = file.find("/FontName /" + fontName, at + 1)) {
+        const size_t start = file.rfind("<<", at), end = file.find("endobj", at);
+        const std::string dictionary = file.substr(start, end - start);
+        if (dictionary.find("/FontFile") == std::string::npos) return dictionary;
+    }
+    return {};
+}
+
+// The Japanese CID fonts tell readers without the faces what kind of face
+// each is: the descriptor's serif flag and the family class and PANOSE of
+// its /Style. Ghostscript as installed here draws each face as itself, a
+// Gothic as a Gothic, as the page image does; the bar is a bar, unbroken,
+// on both readers.
+TEST_F(TextAsDrawn, JapaneseCidFontsSayTheirKindAndPrintAsThemselves) {
+    const std::string text = "請求書 見本 |a|b| 2026";
+    const std::vector<Line> lines = {{"MS Gothic", text},  {"MS Mincho", text},   {"MS PGothic", text},
+                                     {"MS PMincho", text}, {"MS Gothic", "||||"}, {"MS Mincho", "||||"}};
+    const Outputs out = drawn("cidkinds", lines);
+    ASSERT_GT(out.dpi, 0);
+    struct Kind {
+        const char *font;
+        bool serif;
+        const char *familyClass; // the first bytes of /Panose, in hexadecimal
+    };
+    for (const Kind &k : {Kind{"IPAGothic", false, "0801"}, Kind{"IPAMincho", true, "0105"},
+                          Kind{"IPAPGothic", false, "0801"}, Kind{"IPAPMincho", true, "0105"}}) {
+        SCOPED_TRACE(k.font);
+        const std::string d = fontDescriptor(out.pdf, k.font);
+        ASSERT_FALSE(d.empty());
+        const size_t flags = d.find("/Flags ");
+        ASSERT_NE(flags, std::string::npos) << d;
+        const int value = std::atoi(d.c_str() + flags + 7);
+        EXPECT_EQ((value & 2) != 0, k.serif) << d;
+        EXPECT_EQ(value & 32, 32) << d;
+        EXPECT_NE(d.find("/Style"), std::string::npos) << d;
+        EXPECT_NE(d.find(std::string("/Panose <") + k.familyClass), std::string::npos) << d;
+    }
+    const Raster installed = agreement::renderInstalledGhostscript(out.pdf, out.dpi);
+    agreement::writeComparison(out.image, installed, folder.file("cidkinds.installed-gs.ppm"));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i].face + ": " + lines[i].text);
+        const Box b = band(i, out.dpi, out.image.width);
+        agreement::Disagreement d = agreement::disagreement(out.image, installed, b);
+        d.meanShift = 1.5; // Ghostscript sets Japanese CID text about a dot lower
+        EXPECT_TRUE(d.empty()) << agreement::describe(d);
+    }
+    for (const agreement::Reader &reader : agreement::readers()) {
+        SCOPED_TRACE(reader.name);
+        const Raster render = reader.render(out.pdf, out.dpi);
+        for (size_t i = 4; i < lines.size(); ++i) {
+            const Box a = agreement::inkBox(out.image, band(i, out.dpi, out.image.width));
+            ASSERT_FALSE(a.empty());
+            EXPECT_EQ(inkSpans(out.image, a).size(), 1u) << "the page image's bars";
+            EXPECT_EQ(inkSpans(render, a).size(), 1u) << lines[i].face << ": bars broken";
+        }
+    }
+    expectLinesAsOnThePageImage(out, lines, "cidkinds");
+}
+
 // Vertical faces set accented Latin letters, the yen sign and what they
 // take from other faces (the page image falls back on Mincho, Gothic and
 // DejaVu Sans) lying along the column, each in its own room, as the page

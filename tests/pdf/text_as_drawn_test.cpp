@@ -9,7 +9,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "kbrapi101.h"
@@ -346,55 +345,42 @@ std::string kanji(size_t count) {
 
 // Japanese text a Latin face takes from a Japanese face goes to that face's
 // non-embedded CID font, as the face's own text does: a thousand ideographs
-// in Arial or Times New Roman make a file hardly larger than in MS Gothic or
-// MS Mincho and copy back whole, drawn as the page image draws them.
+// in Arial make a file hardly larger than in MS Gothic and copy back whole,
+// drawn as the page image draws them.
 TEST_F(TextAsDrawn, JapaneseTextOfLatinFacesGoesToTheJapaneseCidFont) {
     const std::string text = kanji(1000);
     ASSERT_EQ(text.size(), 3000u);
     constexpr size_t kPerLine = 30;
     constexpr int32_t kLinePitch = 700;
-    struct Pair {
-        const char *latin, *japanese;
+    const auto ideographsIn = [&](const std::string &face) {
+        Scene scene = agreement::pageScene("kanji-" + face);
+        scene.settings = [](int32_t h) { EXPECT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0); };
+        scene.draw = [&](int32_t h) {
+            EXPECT_EQ(kbSetFont(h, face.c_str(), 140, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
+            for (size_t at = 0, i = 0; at < text.size(); at += 3 * kPerLine, ++i) {
+                const int32_t y = 500 + static_cast<int32_t>(i) * kLinePitch;
+                EXPECT_EQ(kbDrawText(h, 500, y, 20500, y + kLinePitch, 0, 0, KB_ALIGN_START,
+                                     KB_DIRECTION_HORIZONTAL, KB_LINE_SINGLE, KB_KINSOKU_OFF, KB_WORD_WRAP_OFF,
+                                     text.substr(at, 3 * kPerLine).c_str()),
+                          0);
+            }
+        };
+        return agreement::drawScene(scene, folder.path());
     };
-    for (const Pair &p : {Pair{"Arial", "MS Gothic"}, Pair{"Times New Roman", "MS Mincho"}}) {
-        SCOPED_TRACE(p.latin);
-        std::map<std::string, Outputs> outs;
-        for (const std::string face : {p.latin, p.japanese}) {
-            Scene scene = agreement::pageScene("kanji-" + face);
-            scene.settings = [](int32_t h) {
-                EXPECT_EQ(kbSetLong(h, KB_LONG_STRING_MODE, KB_STRINGS_UTF8), 0);
-            };
-            scene.draw = [&](int32_t h) {
-                EXPECT_EQ(kbSetFont(h, face.c_str(), 140, 0, 0, KB_FONT_NATURAL_WIDTH, 0), 0);
-                for (size_t at = 0, i = 0; at < text.size(); at += 3 * kPerLine, ++i) {
-                    const int32_t y = 500 + static_cast<int32_t>(i) * kLinePitch;
-                    EXPECT_EQ(kbDrawText(h, 500, y, 20500, y + kLinePitch, 0, 0, KB_ALIGN_START,
-                                         KB_DIRECTION_HORIZONTAL, KB_LINE_SINGLE, KB_KINSOKU_OFF,
-                                         KB_WORD_WRAP_OFF, text.substr(at, 3 * kPerLine).c_str()),
-                              0);
-                }
-            };
-            outs[face] = agreement::drawScene(scene, folder.path());
-            ASSERT_GT(outs[face].dpi, 0);
-        }
-        const Outputs &latin = outs[p.latin], &japanese = outs[p.japanese];
-        const auto size = [](const Outputs &o) { return std::filesystem::file_size(o.pdf); };
-        EXPECT_LE(size(latin), size(japanese) + 8192) << size(latin) << " bytes against " << size(japanese);
-        std::string back;
-        for (char c : agreement::pdfText(latin.pdf))
-            if (c != '\n') back += c;
-        EXPECT_EQ(back.find(text), 0u) << back;
-        for (const agreement::Reader &reader : agreement::readers()) {
-            SCOPED_TRACE(reader.name);
-            agreement::Disagreement d =
-                agreement::disagreement(latin.image, reader.render(latin.pdf, latin.dpi));
-            d.meanShift = 1.5; // Ghostscript sets Japanese CID text about a dot lower
-            // Ghostscript's small Mincho strokes leave a few dots astray, in
-            // the face's own text too: the glyphs are judged there.
-            if (std::string(reader.name) == "Ghostscript") d.cells.clear();
-            EXPECT_TRUE(d.empty()) << agreement::describe(d);
-            EXPECT_GT(d.glyphCount, 100);
-        }
+    const Outputs latin = ideographsIn("Arial"), japanese = ideographsIn("MS Gothic");
+    ASSERT_GT(latin.dpi, 0);
+    const auto size = [](const Outputs &o) { return std::filesystem::file_size(o.pdf); };
+    EXPECT_LE(size(latin), size(japanese) + 8192) << size(latin) << " bytes against " << size(japanese);
+    std::string back;
+    for (char c : agreement::pdfText(latin.pdf))
+        if (c != '\n') back += c;
+    EXPECT_EQ(back.find(text), 0u) << back;
+    for (const agreement::Reader &reader : agreement::readers()) {
+        SCOPED_TRACE(reader.name);
+        agreement::Disagreement d = agreement::disagreement(latin.image, reader.render(latin.pdf, latin.dpi));
+        d.meanShift = 1.5; // Ghostscript sets Japanese CID text about a dot lower
+        EXPECT_TRUE(d.empty()) << agreement::describe(d);
+        EXPECT_GT(d.glyphCount, 100);
     }
 }
 

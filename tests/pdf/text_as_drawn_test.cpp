@@ -1,9 +1,10 @@
 // Every character a line shows on the page image, shown on the PDF page in
 // the same glyphs and copied back as the characters drawn: ideographs the
 // Japanese CID font cannot reach, text in the Symbol face, backslashes and
-// yen signs, the code page's wave dash, parallel and minus, and faces named
-// by kind. Judged by poppler and Ghostscript against the page image, and by
-// pdftotext with and without the Japanese CMaps.
+// yen signs, the code page's wave dash, parallel and minus, faces named by
+// kind, vertical columns, characters from other faces on bold lines, and the
+// Japanese text of Latin faces. Judged by poppler and Ghostscript against the
+// page image, and by pdftotext with and without the Japanese CMaps.
 #include <gtest/gtest.h>
 
 #include <cmath>

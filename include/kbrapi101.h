@@ -589,6 +589,22 @@ KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const char *outputPa
    (the default), 0 forbids; anything else -2. With 128-bit keys printing also
    governs full-quality printing, modifying also assembly and annotations also
    form filling.
+   Fonts. Text in the Japanese faces ("ＭＳ 明朝", "ＭＳ ゴシック", their
+   proportional, Latin-spelled and HG forms: IPA Mincho and IPA Gothic on
+   Linux), and the Japanese characters of Latin faces, are written as fonts
+   of the Adobe-Japan1 collection that are not embedded, named by the face
+   drawn (IPAMincho, IPAPGothic, ...); their descriptors say Mincho (serif)
+   or Gothic (sans serif), fixed or proportional, with the face's family
+   class and PANOSE numbers. A reader with the face draws it; a reader
+   without it draws a Japanese face of its own for the collection, of the
+   kind the descriptor names where it reads it (poppler picks one of that
+   kind from the system's faces; Ghostscript takes the face its CID font
+   map names, else its one substitute for the collection, on Debian a
+   Mincho). scripts/install-deps.sh registers the installed Japanese faces
+   with Ghostscript, so that PDF files printed on that machine show each
+   face as itself. Latin faces are written as the standard font of their
+   widths or embedded as subsets; vertical faces and the faces named here
+   are embedded.
    kbSetString KB_STRING_PDF_EMBED_FACE: a face name (at most 256 bytes) whose
    characters are embedded as TrueType subsets, or KB_PDF_EMBED_EVERY_FACE for
    every face the document uses. -124 when the face cannot be embedded (no

@@ -30,3 +30,25 @@ apt-get install -y --no-install-recommends file
 # Image suites of the image tests: Pillow, ImageMagick, libjpeg-turbo's
 # cjpeg/djpeg/jpegtran (libtiff's tools and poppler are above).
 apt-get install -y --no-install-recommends python3-pil python3-numpy imagemagick libjpeg-turbo-progs
+# Ghostscript, and the print filters that run it, draw the Japanese CID
+# fonts of PDF files with the installed faces they name rather than with
+# their one substitute for the collection. Every installed Japanese
+# TrueType face (a face installed twice once; names and paths PostScript
+# cannot quote as they stand left out) joins Ghostscript's CID font map the
+# Debian way, a file under cidfmap.d and then update-gsfontmap. Its PDF
+# interpreter looks a CID font up as a CIDFont resource of that name, then
+# takes the map's entry for the collection (poppler-data's maps Adobe-Japan1
+# to a Mincho) before the font's own name: the faces that begin their files
+# are also linked as CIDFont resources in Ghostscript's local font folder.
+if command -v update-gsfontmap >/dev/null 2>&1 && [ -d /etc/ghostscript/cidfmap.d ]; then
+  faces=$(fc-list -f '%{postscriptname}\t%{file}\t%{index}\n' ':lang=ja:fontformat=TrueType' | LC_ALL=C sort |
+    awk -F '\t' '$1 ~ /^[A-Za-z0-9._-]+$/ && $2 !~ /[()\\]/ && !seen[$1]++')
+  printf '%s\n' "$faces" | awk -F '\t' 'NF == 3 {
+    printf "/%s << /FileType /TrueType /Path (%s) /SubfontID %d /CSI [(Japan1) 4] >> ;\n", $1, $2, $3
+  }' > /etc/ghostscript/cidfmap.d/60kbrapi101-japanese-faces.conf
+  update-gsfontmap
+  resources=/usr/local/lib/ghostscript/fonts/CIDFont
+  mkdir -p "$resources"
+  printf '%s\n' "$faces" | awk -F '\t' 'NF == 3 && $3 == 0 { print $1 "\t" $2 }' |
+    while IFS="$(printf '\t')" read -r name file; do ln -sfn "$file" "$resources/$name"; done
+fi

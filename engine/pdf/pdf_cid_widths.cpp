@@ -136,6 +136,10 @@ int32_t cidOf(const Range (&horizontal)[N], const Range (&verticalForms)[V], cha
 } // namespace
 
 int32_t unicodeCid(char16_t unit, bool vertical) {
+    // UniJIS-UCS2 gives the bar CID 93, which readers' collection tables
+    // read as the broken bar and draw so; the bar of their tables is 99.
+    constexpr int32_t kBarCid = 99;
+    if (unit == u'|') return kBarCid;
     return cidOf(kUnicodeCids, kUnicodeVerticalCids, unit, vertical);
 }
 int32_t codePageCid(uint16_t code, bool vertical) {

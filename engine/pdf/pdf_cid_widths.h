@@ -35,9 +35,10 @@ std::string cidWidthArray(const std::vector<std::pair<int32_t, int32_t>> &widths
 std::vector<std::pair<int32_t, int32_t>> faceWidths(win::HDC__ *dc, const char *face);
 
 // The CID the writer's CMaps give a character: a UTF-16 unit through
-// UniJIS-UCS2-H, a code of the system code page (one byte, or the lead byte
-// high) through 90ms-RKSJ-H; with `vertical`, through the -V CMaps. 0 for
-// a code the CMap does not map to a CID of the CID fonts' supplement.
+// UniJIS-UCS2-H (but for the bar, which takes the CID readers draw as a
+// bar), a code of the system code page (one byte, or the lead byte high)
+// through 90ms-RKSJ-H; with `vertical`, through the -V CMaps. 0 for a code
+// the CMap does not map to a CID of the CID fonts' supplement.
 int32_t unicodeCid(char16_t unit, bool vertical = false);
 int32_t codePageCid(uint16_t code, bool vertical = false);
 // Whether a CID font shows the UTF-16 unit as the face does: a character

@@ -295,6 +295,14 @@ private:
     void openFontMaps(int32_t object, CodeSpace space);
     void writeFontMaps();
     int32_t addUtf16Entry(const PdfFont &base, int32_t textKind);
+    const PdfFont &addDoubleByteEntry(const std::string &face, bool standardStandIn);
+    // The UTF-16 entry of a face written as a non-embedded CID font, made
+    // (with the face's CID font objects) on first use; the current metrics
+    // stay. 0 when the face cannot be written so.
+    int32_t cidFaceUtf16Entry(win::HDC__ *dc, const std::string &face);
+    // A character of another face that writes its own text as a CID font,
+    // shown through that font on the current face's line and size.
+    int32_t showInCidFont(int32_t x, int32_t y, const std::string &face, char16_t unit, int32_t charType);
 
     // Page geometry in points; y coordinates are measured from the height.
     // The engine sets it from the form; A4 portrait until then.
@@ -381,7 +389,10 @@ private:
     int32_t styleBuiltIn_ = 0;
     int32_t embedStyle_ = 0; // the selection's style, for the entries of embedded faces
     std::vector<std::pair<std::string, int32_t>> styledTried_;
-    bool verticalFont_ = false;    // the character goes through a font in vertical writing mode
+    bool verticalFont_ = false; // the character goes through a font in vertical writing mode
+    // Whether the line a character from another face is shown in has its
+    // bold glyphs shifted (set only while such a character is shown).
+    std::optional<bool> lineBoldShift_;
     std::string standardFont_;     // the standard font the face being loaded is written as
     win::HDC__ *textDc_ = nullptr; // the context the last selection measured on
     std::map<std::string, FaceWriting> writings_;

@@ -3,9 +3,13 @@
 // own), faces that share a standard font's widths as that standard font,
 // every other face as TrueType subsets, so that no reader draws a Latin
 // face with a Japanese one. A character the font written cannot show goes
-// to a subset of the face the page's own text output draws it with.
+// where the face the page's own text output draws it with writes its own
+// text: that face's CID font where it reaches the character, else a subset
+// of the face.
+#include <cstdio>
 #include <cstring>
 
+#include "pdf/pdf_cid_widths.h"
 #include "pdf/pdf_document.h"
 #include "platform/gdi_font.h"
 #include "platform/win_font_link.h"
@@ -130,6 +134,12 @@ int32_t PdfDocument::showElsewhere(int32_t x, int32_t y, char16_t unit, char16_t
         if (result) *result = handedBack;
         return -1;
     }
+    // A character of a face whose own text is the non-embedded CID font goes
+    // there too, where that font reaches it; vertical faces and every face
+    // after "*" are embedded.
+    if (!where.own && !partner && !vertical_ && !embedEveryFace_ && cidFontReaches(unit) &&
+        writingOf(textDc_, where.face) == FaceWriting::Cid)
+        if (const int32_t shown = showInCidFont(x, y, where.face, unit, charType); shown != -2) return shown;
     // A vertical face's characters from another face stand in their
     // vertical forms, as the page image sets them.
     const std::string face = currentFace_.starts_with('@') ? "@" + where.face : where.face;
@@ -148,6 +158,7 @@ int32_t PdfDocument::showElsewhere(int32_t x, int32_t y, char16_t unit, char16_t
     // page's text output sets a fallback glyph; a styled design without it
     // leaves it to the regular one, as the page image takes it.
     int32_t shown = -1;
+    lineBoldShift_ = emboldened();
     for (int32_t style : {embedStyle_, 0}) {
         embedStyle_ = style;
         const int32_t index = lastEmbeddedFace(face);
@@ -158,12 +169,37 @@ int32_t PdfDocument::showElsewhere(int32_t x, int32_t y, char16_t unit, char16_t
         shown = showEmbeddedChar(x, y, unit, partner, charType, unit, handedBack, result);
         if (shown != -1 || style == 0) break;
     }
+    lineBoldShift_.reset();
     if (shown == -1 && result) *result = handedBack;
     metrics_ = line;
     faceEmbedded_ = wasEmbedded;
     currentFaceIndex_ = wasIndex;
     styleBuiltIn_ = wasBuiltIn;
     embedStyle_ = wasEmbedStyle;
+    // The next character of the current face selects its font again.
+    currentKind_ = -1;
+    return shown;
+}
+
+int32_t PdfDocument::showInCidFont(int32_t x, int32_t y, const std::string &face, char16_t unit,
+                                   int32_t charType) {
+    const int32_t entry = cidFaceUtf16Entry(textDc_, face);
+    if (entry == 0) return -2;
+    const bool wasEmbedded = faceEmbedded_;
+    const int32_t wasBuiltIn = styleBuiltIn_;
+    // The line's bold shift; the CID font's one design is stroked and
+    // slanted for the line's bold and italic, as the page image grows it.
+    lineBoldShift_ = emboldened();
+    faceEmbedded_ = false;
+    styleBuiltIn_ = 0;
+    if (entry != currentFont_ || emittedSize() != lastEmittedSize_) writeFontSelection(entry, emittedSize());
+    char operand[8];
+    std::snprintf(operand, sizeof operand, "<%04x>", unit);
+    noteCodeShown(unit, unicodeCid(unit), std::u16string_view(&unit, 1));
+    const int32_t shown = showText(x, y, operand, charType, unit);
+    lineBoldShift_.reset();
+    faceEmbedded_ = wasEmbedded;
+    styleBuiltIn_ = wasBuiltIn;
     // The next character of the current face selects its font again.
     currentKind_ = -1;
     return shown;

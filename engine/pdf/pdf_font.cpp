@@ -23,6 +23,8 @@ constexpr size_t kMaxFaceName = 256;
 constexpr int32_t kDefaultCidWidth = 1000;
 // Standard fonts are not measured; their cells take these proportions.
 constexpr FontMetrics kStandardMetrics{1000, 1000, 200, 0};
+// The family class and PANOSE bytes of a descriptor's /Style.
+constexpr size_t kPanoseSize = 12;
 
 } // namespace
 
@@ -35,9 +37,21 @@ int32_t per1000(int32_t value, int32_t unitsPerEm) {
     return unitsPerEm ? static_cast<int32_t>(int64_t(value) * 1000 / unitsPerEm) : 0;
 }
 
+bool isSerifFace(const FaceTables &t) {
+    if (t.panose.size() < 4) return false;
+    // Family classes 1-5 and 7 are serif designs, 8 sans serif; PANOSE serif
+    // styles 2-10 of Latin text faces (family kind 2) have serifs.
+    const int familyClass = static_cast<uint8_t>(t.panose[0]);
+    if ((familyClass >= 1 && familyClass <= 5) || familyClass == 7) return true;
+    if (familyClass == 8) return false;
+    const int kind = static_cast<uint8_t>(t.panose[2]), serifStyle = static_cast<uint8_t>(t.panose[3]);
+    return kind == 2 && serifStyle >= 2 && serifStyle <= 10;
+}
+
 int32_t descriptorFlags(const FaceTables &t) {
     int32_t flags = t.symbolic ? 4 : 32;
     if (t.fixedPitch) flags += 1;
+    if (isSerifFace(t)) flags += 2;
     if (t.macStyle & 2) flags += 64;
     if (t.macStyle & 1) flags += 262144;
     return flags;
@@ -120,9 +134,15 @@ void PdfDocument::writeCidFonts(const FaceMeasure &measure, const std::string &p
         per1000(t.yMin, t.unitsPerEm), per1000(t.xMax, t.unitsPerEm), per1000(t.yMax, t.unitsPerEm));
     objects_.back().append(text);
     objects_.back().append("/FontName /" + name + "\r\n");
-    std::snprintf(text, sizeof text, "/ItalicAngle %d\r\n/StemV 80\r\n/Type /FontDescriptor\r\n>>\r\n",
-                  t.italicAngle / 65536);
+    std::snprintf(text, sizeof text, "/ItalicAngle %d\r\n/StemV 80\r\n", t.italicAngle / 65536);
     objects_.back().append(text);
+    // Readers without the face choose one of its kind by these.
+    if (t.panose.size() == kPanoseSize) {
+        std::string panose = t.panose;
+        encryptBytes(descriptor, panose);
+        objects_.back().append("/Style << /Panose <" + hexEncode(panose) + "> >>\r\n");
+    }
+    objects_.back().append("/Type /FontDescriptor\r\n>>\r\n");
     objects_.back().close();
 
     const int32_t cid = newObject();
@@ -174,6 +194,46 @@ int32_t PdfDocument::loadFontMetrics(win::HDC__ *dc, const std::string &face, bo
     lastPostScriptName_ = measure.tables.postScriptName;
     if (!registerOnly) writeCidFonts(measure, lastPostScriptName_, faceWidths(dc, face.c_str()));
     return registerOnly && measure.selectedFace != face ? 1 : 0;
+}
+
+// The entry of the objects just written for a face: its Type0 font (or
+// standard font) is the newest object.
+const PdfFont &PdfDocument::addDoubleByteEntry(const std::string &face, bool standardStandIn) {
+    PdfFont font;
+    font.faceName = face;
+    font.postScriptName = lastPostScriptName_;
+    font.textKind = kDoubleByteText;
+    font.objectNumber = objectCount();
+    font.standard = standardStandIn || standardFontEncoding(face) != nullptr;
+    font.style = standardStandIn ? selectStyle_ : -1;
+    font.symbolFont = isSymbolicStandardFont(face);
+    font.descendant = font.standard ? 0 : font.objectNumber - 1;
+    font.metrics = metrics_;
+    fonts_.push_back(font);
+    return fonts_.back();
+}
+
+int32_t PdfDocument::cidFaceUtf16Entry(win::HDC__ *dc, const std::string &face) {
+    for (auto it = fonts_.rbegin(); it != fonts_.rend(); ++it)
+        if (it->textKind == kUtf16Text && it->faceName == face && !it->standard) return it->objectNumber;
+    const FontMetrics line = metrics_;
+    auto base = std::find_if(fonts_.begin(), fonts_.end(), [&](const PdfFont &font) {
+        return font.textKind == kDoubleByteText && font.faceName == face && !font.standard;
+    });
+    PdfFont copy;
+    if (base != fonts_.end()) {
+        copy = *base;
+    } else {
+        const int32_t before = objectCount();
+        const int32_t loaded = loadFontMetrics(dc, face, false);
+        if (loaded < 0 || objectCount() == before) {
+            metrics_ = line;
+            return 0;
+        }
+        copy = addDoubleByteEntry(face, false);
+    }
+    metrics_ = line;
+    return addUtf16Entry(copy, kUtf16Text);
 }
 
 int32_t PdfDocument::findFont(const std::string &face, int32_t textKind) {
@@ -246,18 +306,7 @@ int32_t PdfDocument::setFont(win::HDC__ *dc, const char *face, int32_t size, int
         standardFont_.clear();
         if (result >= 0) {
             if (objectCount() == before) break; // nothing could be written
-            PdfFont font;
-            font.faceName = name;
-            font.postScriptName = lastPostScriptName_;
-            font.textKind = kDoubleByteText;
-            font.objectNumber = objectCount();
-            font.standard = standardStandIn || standardFontEncoding(name) != nullptr;
-            font.style = standardStandIn ? selectStyle_ : -1;
-            font.symbolFont = isSymbolicStandardFont(name);
-            font.descendant = font.standard ? 0 : font.objectNumber - 1;
-            font.metrics = metrics_;
-            fonts_.push_back(font);
-            number = font.objectNumber;
+            number = addDoubleByteEntry(name, standardStandIn).objectNumber;
             currentKind_ = kDoubleByteText;
             break;
         }

@@ -41,8 +41,8 @@ struct PdfFont {
     std::string postScriptName;
     int32_t textKind = kDoubleByteText;
     int32_t objectNumber = 0;
-    int32_t descendant = 0;  // the CID font under a Type0 entry; 0 for a standard font
-    bool standard = false;   // one of the 14 standard Type1 fonts
+    int32_t descendant = 0; // the CID font under a Type0 entry; 0 for a standard font
+    bool standard = false;  // one of the 14 standard Type1 fonts
     // A face written as the standard font it shares its widths with: the
     // style (kStyleBold, kStyleItalic) of the standard font chosen; -1 for
     // every other entry, which serves every style.
@@ -60,7 +60,10 @@ struct FaceTables {
     int32_t typoAscender = 0, typoDescender = 0, capHeight = 0;
     int32_t weightClass = 0;
     int32_t averageWidth = 0; // xAvgCharWidth
-    int32_t italicAngle = 0;  // 16.16 fixed
+    // OS/2 sFamilyClass and the ten PANOSE bytes, as stored: the twelve
+    // bytes of a descriptor's /Panose; empty without an OS/2 table.
+    std::string panose;
+    int32_t italicAngle = 0; // 16.16 fixed
     uint32_t fixedPitch = 0;
     std::string postScriptName;     // bytes of a non-Unicode record, or converted
     std::u16string postScriptUnits; // a Unicode record, still to be converted
@@ -116,8 +119,11 @@ std::string fontNameText(std::string_view postScriptName);
 // A length in font units per 1000 em, truncated.
 int32_t per1000(int32_t value, int32_t unitsPerEm);
 // The font descriptor's flags: non-symbolic (32) or symbolic (4), fixed
-// pitch, italic and bold from the face's tables.
+// pitch, serif, italic and bold from the face's tables.
 int32_t descriptorFlags(const FaceTables &t);
+// A face with serifs by its OS/2 family class (the serif classes), else by
+// its PANOSE serif style (a Latin text face's serif styles).
+bool isSerifFace(const FaceTables &t);
 
 // Table parsers over the raw big-endian table bytes.
 void readHeadTable(std::string_view table, FaceTables &out);

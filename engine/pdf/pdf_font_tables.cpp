@@ -70,6 +70,8 @@ void readOs2Table(std::string_view t, FaceTables &out) {
     out.weightClass = static_cast<int32_t>(u16(t, 4));
     out.typoAscender = s16(t, 68);
     out.typoDescender = s16(t, 70);
+    constexpr size_t kFamilyClass = 30, kPanoseEnd = 42;
+    out.panose = std::string(t.substr(kFamilyClass, kPanoseEnd - kFamilyClass));
     if (version >= 2 && t.size() >= 90) out.capHeight = s16(t, 88);
     else out.capHeight = static_cast<int32_t>(0.7 * out.unitsPerEm);
 }

@@ -13,6 +13,7 @@
 #include "pdf/pdf_cid_widths.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_number_format.h"
+#include "platform/win_font_link.h"
 #include "platform/win_kernel.h"
 
 namespace pdf {
@@ -45,6 +46,11 @@ int32_t handBack(int16_t *result, int16_t character) {
     if (result) *result = character;
     return -1;
 }
+
+// The type a character is placed by: 2 for one that vertical faces set
+// upright, turned against the line, as the page's own text output turns it;
+// 1 for one lying along the line.
+int32_t placementType(char32_t c) { return win::IsCharUprightInVertical(c) ? 2 : 1; }
 
 } // namespace
 
@@ -120,7 +126,9 @@ std::string PdfDocument::textMatrix(int32_t x, int32_t y, bool turned, int32_t a
         const double shear[3][3] = {{1, 0, 0}, {0.33, 1, 0}, {0, 0, 1}};
         M.then(shear);
     }
-    if (emboldened()) {
+    // A glyph from another face stands on its line's baseline, shifted as
+    // the line's own glyphs are, whatever design of the other face it is.
+    if (lineBoldShift_ ? *lineBoldShift_ : emboldened()) {
         const double shift[3][3] = {{1, 0, 0}, {0, 1, 0}, {kBoldShift, kBoldShift, 1}};
         M.then(shift);
     }
@@ -244,10 +252,11 @@ int32_t PdfDocument::showCharA(int32_t x, int32_t y, const char *bytes, int32_t 
     const char16_t ch = made > 0 ? units[0] : static_cast<uint8_t>(bytes[0]);
     const char16_t partner = made > 1 ? units[1] : u'\0';
     const std::u16string_view text(units, made > 0 ? static_cast<size_t>(made) : 0);
+    const int32_t type = made > 0 ? placementType(ch) : count;
     if (faceEmbedded_) {
         if (made <= 0) return handBack(result, handedBack);
-        const int32_t shown = showEmbeddedChar(x, y, units[0], partner, count, ch, handedBack, result);
-        return shown == -1 ? showElsewhere(x, y, units[0], partner, count, handedBack, result) : shown;
+        const int32_t shown = showEmbeddedChar(x, y, units[0], partner, type, ch, handedBack, result);
+        return shown == -1 ? showElsewhere(x, y, units[0], partner, type, handedBack, result) : shown;
     }
     char operand[16];
     const PdfFont *font = fontByNumber(currentFont_);
@@ -258,7 +267,7 @@ int32_t PdfDocument::showCharA(int32_t x, int32_t y, const char *bytes, int32_t 
         // A standard font shows the characters of its own encoding; the
         // others come from the face the page image draws them with.
         const uint8_t byte = made == 1 ? winAnsiByte(units[0], font->symbolFont) : 0;
-        if (byte == 0 && made > 0) return showElsewhere(x, y, units[0], partner, count, handedBack, result);
+        if (byte == 0 && made > 0) return showElsewhere(x, y, units[0], partner, type, handedBack, result);
         if (byte == 0) return handBack(result, handedBack);
         std::snprintf(operand, sizeof operand, "<%02x>", byte);
         noteCodeShown(byte, 0, text);
@@ -275,12 +284,12 @@ int32_t PdfDocument::showCharA(int32_t x, int32_t y, const char *bytes, int32_t 
     } else if (!charFace(ch).own || codePageCid(code) == 0) {
         // Not in the face, or a code the code page CMap does not map: the
         // character goes on as the page image shows it.
-        return showElsewhere(x, y, units[0], partner, count, handedBack, result);
+        return showElsewhere(x, y, units[0], partner, type, handedBack, result);
     } else {
         std::snprintf(operand, sizeof operand, count == 1 ? "<%02x>" : "<%04x>", code);
         noteCodeShown(code, codePageCid(code, vertical_ != 0), text);
     }
-    return showText(x, y, operand, count, ch);
+    return showText(x, y, operand, type, ch);
 }
 
 int32_t PdfDocument::showCharW(int32_t x, int32_t y, const char16_t *units, int32_t count, int16_t *result) {
@@ -295,7 +304,9 @@ int32_t PdfDocument::showCharW(int32_t x, int32_t y, const char16_t *units, int3
         return handBack(result, static_cast<int16_t>(first));
     useCurrentFontW();
     if (currentFont_ <= 0) return handBack(result, static_cast<int16_t>(units[0]));
-    const int32_t type = isFullWidthW(first) ? 2 : 1;
+    const char32_t c = pair ? 0x10000 + ((char32_t(first) - 0xD800) << 10) + (char32_t(partner) - 0xDC00)
+                            : first;
+    const int32_t type = placementType(c);
     const auto handedBack = static_cast<int16_t>(first);
     if (faceEmbedded_) {
         const int32_t shown = showEmbeddedChar(x, y, first, partner, type, first, handedBack, result);
@@ -303,8 +314,6 @@ int32_t PdfDocument::showCharW(int32_t x, int32_t y, const char16_t *units, int3
     }
     char operand[24];
     const PdfFont *font = fontByNumber(currentFont_);
-    const char32_t c = pair ? 0x10000 + ((char32_t(first) - 0xD800) << 10) + (char32_t(partner) - 0xDC00)
-                            : first;
     const std::u16string_view text(units, pair ? 2 : 1);
     if (font && font->standard) {
         const uint8_t byte = pair ? 0 : winAnsiByte(first, font->symbolFont);

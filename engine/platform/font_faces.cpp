@@ -54,6 +54,14 @@ constexpr MappedName FACE_MAP[] = {
     {u"Book Antiqua", "Liberation Serif"},
     {u"Palatino Linotype", "Liberation Serif"},
     {u"Garamond", "Liberation Serif"},
+    {u"Times", "Liberation Serif"},
+    {u"MS Serif", "Liberation Serif"},
+    {u"Cambria", "Liberation Serif"},
+    {u"Palatino", "Liberation Serif"},
+    {u"Serif", "Liberation Serif"},
+    {u"Consolas", "Liberation Mono"},
+    {u"Lucida Console", "Liberation Mono"},
+    {u"Monospace", "Liberation Mono"},
     // The standard PDF font names, drawn with the faces PDF readers take
     // for them.
     {u"Times-Roman", "Nimbus Roman"},
@@ -264,10 +272,37 @@ size_t findName(std::u16string_view name, std::u16string_view part) {
     return std::u16string_view::npos;
 }
 
+// Whether `name` ends in `part`, ASCII letters of either case alike.
+bool endsWithName(std::u16string_view name, std::u16string_view part) {
+    return name.size() >= part.size() && sameName(name.substr(name.size() - part.size()), part);
+}
+
+bool isLatinLetter(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'Ａ' && c <= u'Ｚ') ||
+           (c >= u'ａ' && c <= u'ｚ');
+}
+bool isSpace(char16_t c) { return c == u' ' || c == u'\u3000'; }
+bool isLetterP(char16_t c) { return c == u'P' || c == u'p' || c == u'Ｐ'; }
+
+// A name whose kind word at `at` says the proportional face: a "P" just
+// before the word, as in "HGP明朝E", or a maker prefix (the Latin letters
+// the name begins with) ending in "P", as in "HGP創英角ゴシックUB".
+bool namesProportional(std::u16string_view name, size_t at) {
+    size_t before = at;
+    while (before > 0 && isSpace(name[before - 1])) --before;
+    if (before > 0 && isLetterP(name[before - 1])) return true;
+    size_t prefix = 0;
+    while (prefix < at && (isLatinLetter(name[prefix]) || isSpace(name[prefix]))) ++prefix;
+    while (prefix > 0 && isSpace(name[prefix - 1])) --prefix;
+    return prefix > 0 && isLetterP(name[prefix - 1]);
+}
+
 // A face name that says what kind of face it is: Mincho and Gothic names
-// (the proportional faces for a "P" just before the word, as in "HGP明朝E"),
-// and Narrow names.
-const char *familyByKind(std::u16string_view name) {
+// (the proportional faces where the name says so), Narrow names, and, for a
+// logical font that names no family of its own (whose family and character
+// set the fallback honours), names ending in "Serif" (but for sans serif
+// ones) or "Mono".
+const char *familyByKind(std::u16string_view name, int pitchAndFamily) {
     struct Kind {
         std::u16string_view word;
         const char *family, *proportional;
@@ -281,13 +316,14 @@ const char *familyByKind(std::u16string_view name) {
         {u"narrow", "Liberation Sans Narrow", "Liberation Sans Narrow"},
     };
     for (const Kind &k : kKinds) {
-        size_t at = findName(name, k.word);
+        const size_t at = findName(name, k.word);
         if (at == std::u16string_view::npos) continue;
-        while (at > 0 && (name[at - 1] == u' ' || name[at - 1] == u'\u3000')) --at;
-        const bool proportional = at > 0 &&
-                                  (name[at - 1] == u'P' || name[at - 1] == u'p' || name[at - 1] == u'Ｐ');
-        return proportional ? k.proportional : k.family;
+        return namesProportional(name, at) ? k.proportional : k.family;
     }
+    constexpr int FAMILY_BITS = 0xF0; // FF_DONTCARE: 0
+    if ((pitchAndFamily & FAMILY_BITS) != 0) return nullptr;
+    if (endsWithName(name, u"serif") && !endsWithName(name, u"sans serif")) return "Liberation Serif";
+    if (endsWithName(name, u"mono")) return "Liberation Mono";
     return nullptr;
 }
 
@@ -322,7 +358,7 @@ FaceChoice chooseFace(std::u16string_view name, int charSet, int pitchAndFamily,
     std::string family = mapped ? mapped->family : utf8;
     const FaceEntry *f = findFamily(s, family, bold, italic);
     if (!f && !mapped)
-        if (const char *kind = familyByKind(name)) f = findFamily(s, kind, bold, italic);
+        if (const char *kind = familyByKind(name, pitchAndFamily)) f = findFamily(s, kind, bold, italic);
     if (!f) f = findFamily(s, fallbackFamily(charSet, pitchAndFamily), bold, italic);
     if (!f) f = findFamily(s, "DejaVu Sans", bold, italic);
     FaceChoice c;

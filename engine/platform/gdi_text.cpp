@@ -19,28 +19,11 @@
 #include "platform/gdi_internal.h"
 #include "platform/gdi_region.h"
 #include "platform/variation_selectors.h"
+#include "platform/win_font_link.h"
 
 namespace win::gdi {
 
 namespace {
-
-// Full-width in the home system's sense: a double-byte character of code
-// page 932, or for characters outside it the wide East Asian ranges.
-bool isFullWidth(char32_t c) {
-    if (c < 0x80) return false;
-    if (c < 0x10000) {
-        char16_t w = static_cast<char16_t>(c);
-        char bytes[4];
-        BOOL usedDefault = FALSE;
-        int n = WideCharToMultiByte(CP_932, 0, &w, 1, bytes, sizeof bytes, nullptr, &usedDefault);
-        if (n > 0 && !usedDefault) return n == 2;
-    }
-    if (c >= 0xFF61 && c <= 0xFFDC) return false;
-    if (c >= 0xFFE8 && c <= 0xFFEE) return false;
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
-           c >= 0x20000;
-}
 
 // The vertical form of a character's glyph (the font's 'vert' feature).
 unsigned verticalGlyph(const FaceEntry &face, char32_t c, unsigned plain) {
@@ -629,7 +612,7 @@ std::vector<PlacedGlyph> layoutGlyphs(const RealizedFont &font, const std::u32st
         }
         if (font.vertical && g.glyph != 0) {
             g.glyph = verticalGlyph(*g.face, c, g.glyph);
-            g.turned = isFullWidth(c);
+            g.turned = IsCharUprightInVertical(c) != FALSE;
         }
         g.advance = font.advancePx(glyphAdvance(*g.face, g.glyph), g.face->unitsPerEm);
         out.push_back(g);
@@ -642,6 +625,25 @@ std::vector<PlacedGlyph> layoutGlyphs(const RealizedFont &font, const std::u32st
 namespace win {
 
 using namespace gdi;
+
+// The full-width characters in the home system's sense: a double-byte
+// character of code page 932, or for characters outside it the wide East
+// Asian ranges.
+BOOL IsCharUprightInVertical(UINT c) {
+    if (c < 0x80 || c > 0x10FFFF) return FALSE;
+    if (c < 0x10000) {
+        char16_t w = static_cast<char16_t>(c);
+        char bytes[4];
+        BOOL usedDefault = FALSE;
+        int n = WideCharToMultiByte(CP_932, 0, &w, 1, bytes, sizeof bytes, nullptr, &usedDefault);
+        if (n > 0 && !usedDefault) return n == 2;
+    }
+    if (c >= 0xFF61 && c <= 0xFFDC) return FALSE;
+    if (c >= 0xFFE8 && c <= 0xFFEE) return FALSE;
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
+           c >= 0x20000;
+}
 
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE *out) {
     const RealizedFont *font = selectedFont(dc);

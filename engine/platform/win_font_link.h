@@ -1,5 +1,6 @@
-// Which face shows a character: this layer's own call beside the GDI ones,
-// for writers that must show a character the way the text output draws it.
+// Which face shows a character and how vertical faces set it: this layer's
+// own calls beside the GDI ones, for writers that must show a character the
+// way the text output draws it.
 #pragma once
 
 #include "platform/win_types.h"
@@ -14,5 +15,11 @@ namespace win {
 // draws the face's missing-glyph shape), for private-use characters the face
 // lacks, and on failure.
 int GetCharFaceA(HDC dc, UINT c, int size, LPSTR out);
+
+// Whether vertical ('@') faces set the character `c` (a code point) upright
+// in their columns, turned a quarter against the line as full-width
+// characters are; every other character lies along the line, as in
+// horizontal text.
+BOOL IsCharUprightInVertical(UINT c);
 
 } // namespace win

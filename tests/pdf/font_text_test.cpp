@@ -207,7 +207,8 @@ TEST(PdfFonts, Utf16TextInAStandardFontUsesItsWinAnsiCodes) {
         ASSERT_EQ(pdfSetFont(d, m.dc, "Helvetica", 200, 0, 0, 100, 0), 0);
         showTextW(d, 40, 40, u"A\u00e9\u20ac", 30);
         // A character the font has no code for comes from the face the
-        // page's text output draws it with, as in every other face.
+        // page's text output draws it with, as in every other face: from
+        // that face's CID font, as its own text.
         const char16_t kanji = u'\u6f22';
         int16_t handed = 0;
         EXPECT_EQ(pdfShowCharW(d, 200, 40, &kanji, 1, &handed), 0);
@@ -216,7 +217,7 @@ TEST(PdfFonts, Utf16TextInAStandardFontUsesItsWinAnsiCodes) {
     ASSERT_EQ(fonts.size(), 2u); // no Type0 entry over the Type1 font
     EXPECT_EQ(fonts[0].type, "Type 1");
     EXPECT_EQ(fonts[0].toUnicode, "yes");
-    EXPECT_EQ(fonts[1].type, "TrueType");
+    EXPECT_EQ(fonts[1].type, "CID TrueType");
     EXPECT_EQ(fonts[1].name, "IPAGothic");
     EXPECT_NE(pageText(path).find("A\u00e9\u20ac"), std::string::npos) << pageText(path);
     EXPECT_NE(pageText(path).find("\u6f22"), std::string::npos) << pageText(path);

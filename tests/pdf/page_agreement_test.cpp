@@ -379,8 +379,8 @@ TEST_F(PageAgreement, LatinAndJapaneseFacesReadAsThePageImage) {
     for (const char *japanese : {"IPAMincho", "IPAPMincho", "IPAPGothic"})
         EXPECT_EQ(forms[japanese], std::set<std::string>{"CID TrueType"}) << japanese;
     // The Japanese characters of the Arial line come from the face the page
-    // image falls back on, embedded.
-    EXPECT_EQ(forms["IPAGothic"], (std::set<std::string>{"CID TrueType", "TrueType"}));
+    // image falls back on, from its CID font as that face's own text.
+    EXPECT_EQ(forms["IPAGothic"], std::set<std::string>{"CID TrueType"});
     // Tahoma maps to DejaVu Sans, which has no Japanese: embedded, as
     // TrueType subsets.
     EXPECT_EQ(forms["DejaVuSans"], std::set<std::string>{"TrueType"});

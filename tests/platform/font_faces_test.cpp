@@ -124,6 +124,28 @@ TEST(FontFaces, FaceNamesThatSayTheirKindTakeAFaceOfThatKind) {
         {u"URW Gothic", "URW Gothic"},
         {u"Nimbus Sans Narrow", "Nimbus Sans Narrow"},
         {u"IPAPMincho", "IPAPMincho"},
+        // A maker prefix ending in P names the proportional face wherever
+        // the kind stands in the name; half-width katakana say it too.
+        {u"HGP創英角ゴシックUB", "IPAPGothic"},
+        {u"HGP創英角ｺﾞｼｯｸUB", "IPAPGothic"},
+        {u"HG創英角ｺﾞｼｯｸUB", "IPAGothic"},
+        {u"HGS創英角ｺﾞｼｯｸUB", "IPAGothic"},
+        {u"Times", "Liberation Serif"},
+        {u"MS Serif", "Liberation Serif"},
+        {u"Cambria", "Liberation Serif"},
+        {u"Palatino", "Liberation Serif"},
+        {u"Serif", "Liberation Serif"},
+        {u"Source Serif", "Liberation Serif"},
+        {u"PT Serif", "Liberation Serif"},
+        {u"Consolas", "Liberation Mono"},
+        {u"Lucida Console", "Liberation Mono"},
+        {u"Monospace", "Liberation Mono"},
+        {u"Ubuntu Mono", "Liberation Mono"},
+        {u"Source Code Mono", "Liberation Mono"},
+        {u"DejaVu Sans Mono", "DejaVu Sans Mono"},
+        {u"DejaVu Serif", "DejaVu Serif"},
+        // A sans serif face is no serif face.
+        {u"MS Sans Serif", "IPAPGothic"},
     };
     for (const Case &c : cases) {
         FontDc f(-20, 0, cp932Of(c.name));

@@ -105,18 +105,21 @@ std::string cidFontMap(const std::string &pdf) {
     return folder;
 }
 
-Raster renderGhostscript(const std::string &pdf, int dpi) {
-    const std::string out = pdf + ".gs.ppm";
+// Page 1 by Ghostscript without antialiasing, with the options given.
+Raster ghostscriptPage(const std::string &pdf, int dpi, const std::string &options, const std::string &out) {
     int status = -1;
     const std::string said = kbtest::runShell(
         "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -dTextAlphaBits=1 -dGraphicsAlphaBits=1 "
-        "-dFirstPage=1 -dLastPage=1 -I" +
-            quoted(cidFontMap(pdf)) + " -r" + std::to_string(dpi) + " -sOutputFile=" + quoted(out) + " " +
-            quoted(pdf),
+        "-dFirstPage=1 -dLastPage=1 " +
+            options + " -r" + std::to_string(dpi) + " -sOutputFile=" + quoted(out) + " " + quoted(pdf),
         &status);
     EXPECT_EQ(status, 0) << said;
     EXPECT_EQ(said, "") << "Ghostscript on " << pdf;
     return readPpm(out);
+}
+
+Raster renderGhostscript(const std::string &pdf, int dpi) {
+    return ghostscriptPage(pdf, dpi, "-I" + quoted(cidFontMap(pdf)), pdf + ".gs.ppm");
 }
 
 using DotTest = std::function<bool(const Raster &, int x, int y)>;
@@ -224,6 +227,10 @@ Outputs drawScene(const Scene &scene, const std::string &folder) {
     const int32_t paperWidth = scene.form.sections.empty() ? 11906 : scene.form.sections.front().paperWidth;
     out.dpi = static_cast<int>(std::lround(out.image.width * 1440.0 / paperWidth));
     return out;
+}
+
+Raster renderInstalledGhostscript(const std::string &pdf, int dpi) {
+    return ghostscriptPage(pdf, dpi, "", pdf + ".installed-gs.ppm");
 }
 
 const std::vector<Reader> &readers() {

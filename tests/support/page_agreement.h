@@ -68,8 +68,12 @@ struct Reader {
     const char *name;
     Raster (*render)(const std::string &pdf, int dpi);
 };
-// pdftoppm and Ghostscript, both without antialiasing.
+// pdftoppm and Ghostscript, both without antialiasing; Ghostscript is
+// given a CID font map of its own naming the document's installed faces.
 const std::vector<Reader> &readers();
+// Ghostscript as this machine's print filters run it, with the CID font map
+// installed here.
+Raster renderInstalledGhostscript(const std::string &pdf, int dpi);
 
 // Where a rendering and the page image disagree. The two rasters come from
 // different rasterizers on different grids (the page image sets text on

@@ -324,17 +324,19 @@ KB_API int32_t kbGetOpenError(void);
    collection, kept recording, a printer's file, a captured job's output,
    kbMakeDevFile's settings file) is written to a new file in its name's
    folder, without a name where the file system allows (a job killed
-   mid-write then leaves nothing behind), else beside its name
-   (".<name>.<random>.tmp"), and put onto the name only once it is complete
-   and flushed to disk. It keeps the permission bits of the file it
-   replaces (and its group where the caller may give it); a new name gets
-   mode 0666 less the umask. A symbolic link at the name is replaced by the
-   file, never written through. Page images and files that cannot be
-   written whole are reported (kbEndPage -2 for BMP, -15 for JPEG and PNG;
-   kbEndDoc -15 for TIFF and collections, -44 for a captured job's output;
-   kbClose -44 for PDF and kept recordings; a printer's file: kbEndPage -18
-   or kbEndDoc -15), the new file is removed and the file of that name
-   keeps what it had. A name that is a folder, a device, a FIFO or a
+   mid-write then leaves nothing behind), else in a private folder beside
+   its name (".<name>.<random>.tmp", mode 0700, which nobody else can enter;
+   removed when the file is in place), and put onto the name only once it is
+   complete and flushed to disk. It keeps the permission bits of a regular
+   file of the caller's own that it replaces (and its group where the caller
+   may give it); a new name, another user's file or a symbolic link at the
+   name lends nothing: the file gets mode 0666 less the umask. A symbolic
+   link at the name is replaced by the file, never written through. Page
+   images and files that cannot be written whole are reported (kbEndPage -2
+   for BMP, -15 for JPEG and PNG; kbEndDoc -15 for TIFF and collections, -44
+   for a captured job's output; kbClose -44 for PDF and kept recordings; a
+   printer's file: kbEndPage -18 or kbEndDoc -15), the new file is removed
+   and the file of that name keeps what it had. A name that is a folder, a device, a FIFO or a
    socket, or a symbolic link to one or to nothing, or a file the caller may
    not write (a read-only file), or a file or link of another user's in a
    folder with the sticky bit that others may write (such as /tmp; unless

@@ -22,12 +22,13 @@ namespace {
 
 struct FileObject {
     int fd = -1;
-    // An output file not yet put in place; closed without CommitOutputFile,
-    // it goes.
+    // An output file not yet put in place (closed without CommitOutputFile,
+    // it goes), or a scratch file's private folder.
     OutputReplacement output;
     ~FileObject() {
         discardReplacement(output);
         if (fd >= 0) ::close(fd);
+        releaseReplacement(output);
     }
 };
 
@@ -112,15 +113,19 @@ int openRegularFile(const std::string &path, int flags, mode_t mode) {
     return fd;
 }
 
-HANDLE issueFile(int fd) {
-    auto f = std::make_unique<FileObject>();
-    f->fd = fd;
-    uint32_t h = files().add(std::move(f));
+HANDLE issueObject(std::unique_ptr<FileObject> f) {
+    const uint32_t h = files().add(std::move(f));
     if (!h) {
         SetLastError(ERROR_TOO_MANY_OPEN_FILES);
         return INVALID_HANDLE_VALUE;
     }
     return handleFromValue<HANDLE>(h);
+}
+
+HANDLE issueFile(int fd) {
+    auto f = std::make_unique<FileObject>();
+    f->fd = fd;
+    return issueObject(std::move(f));
 }
 
 bool isDirectory(int fd) {
@@ -242,28 +247,30 @@ HANDLE createNativeFile(const std::string &path, DWORD access, DWORD disposition
 
 HANDLE adoptNativeFile(int fd) { return issueFile(fd); }
 
-HANDLE CreateOutputFileA(LPCSTR name) {
+namespace {
+
+// A new output or scratch file, owned by its object from the start:
+// whatever fails later removes it.
+HANDLE issueNewFile(LPCSTR name, bool (*open)(const std::string &, OutputReplacement &)) {
     if (!name || !*name) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
     const std::string path = nativePath(name);
-    // The object owns the new file from the start: whatever fails later
-    // removes it.
     auto f = std::make_unique<FileObject>();
-    if (!openReplacement(path, f->output)) {
+    if (!open(path, f->output)) {
         setOpenError(errno, path);
         return INVALID_HANDLE_VALUE;
     }
     f->fd = f->output.fd;
-    const uint32_t h = files().add(std::move(f));
-    if (!h) {
-        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
-        return INVALID_HANDLE_VALUE;
-    }
-    SetLastError(ERROR_SUCCESS);
-    return handleFromValue<HANDLE>(h);
+    const HANDLE h = issueObject(std::move(f));
+    if (h != INVALID_HANDLE_VALUE) SetLastError(ERROR_SUCCESS);
+    return h;
 }
+
+} // namespace
+
+HANDLE CreateOutputFileA(LPCSTR name) { return issueNewFile(name, openReplacement); }
 
 BOOL CommitOutputFile(HANDLE file) {
     FileObject *f = findFile(file);
@@ -280,21 +287,7 @@ BOOL CommitOutputFile(HANDLE file) {
     return put ? TRUE : FALSE;
 }
 
-HANDLE CreateScratchFileA(LPCSTR besideName) {
-    if (!besideName || !*besideName) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    const std::string path = nativePath(besideName);
-    const int fd = openScratchFile(path);
-    if (fd < 0) {
-        setOpenError(errno, path);
-        return INVALID_HANDLE_VALUE;
-    }
-    const HANDLE h = issueFile(fd);
-    if (h != INVALID_HANDLE_VALUE) SetLastError(ERROR_SUCCESS);
-    return h;
-}
+HANDLE CreateScratchFileA(LPCSTR besideName) { return issueNewFile(besideName, openScratchFile); }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID) {
     if (read) *read = 0;

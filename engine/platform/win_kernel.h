@@ -120,11 +120,13 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer);
 UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR out);
 // Output files put in place whole. CreateOutputFileA opens, for reading and
 // writing, a new file in the folder of `name`: without a name where the
-// file system allows, else beside `name` (".<name>.<random>.tmp");
-// CommitOutputFile flushes it to disk, puts it onto `name` and closes the
-// handle, in every case. The new file takes the permission bits of the file
-// it replaces (and its group where the caller may give it); on a new name
-// it has 0666 less the umask. A handle closed without being committed
+// file system allows, else in a private folder beside `name`
+// (".<name>.<random>.tmp", mode 0700, removed at the end); CommitOutputFile
+// flushes it to disk, puts it onto `name` and closes the handle, in every
+// case. The new file takes the permission bits of the regular file of the
+// caller's own that it replaces (and its group where the caller may give
+// it); on a new name, over another user's file or over a link it has 0666
+// less the umask. A handle closed without being committed
 // removes its new file, so whatever had the name stays as it was. A file or
 // a symbolic link at the name is replaced, never written through; a name
 // that is a folder, a device, a FIFO or a socket, or a link to one or to

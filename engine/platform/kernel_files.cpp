@@ -113,6 +113,31 @@ int openRegularFile(const std::string &path, int flags, mode_t mode) {
     return fd;
 }
 
+// Opens for writing only a regular file of the caller's own at the name
+// itself, made where the name is free: a link, another user's file, a FIFO,
+// a device, a socket or a folder is refused as access denied, and nothing
+// is cut before the file is known to be the caller's.
+int openOwnRegularFile(const std::string &path, int flags, mode_t mode) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+        errno = EACCES;
+        return -1;
+    }
+    const int fd = openRetry(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW, mode);
+    if (fd < 0) {
+        if (errno == ELOOP) errno = EACCES; // a link put at the name meanwhile
+        return -1;
+    }
+    int error = EACCES;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        if (!(flags & O_TRUNC) || ::ftruncate(fd, 0) == 0) return fd;
+        error = errno;
+    }
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
 HANDLE issueObject(std::unique_ptr<FileObject> f) {
     const uint32_t h = files().add(std::move(f));
     if (!h) {
@@ -466,7 +491,8 @@ std::FILE *openFileStream(LPCSTR name, const char *mode) {
         return nullptr;
     }
     const std::string path = nativePath(name);
-    const int fd = openRegularFile(path, flags, 0666);
+    const int fd = flags == O_RDONLY ? openRegularFile(path, flags, 0666)
+                                     : openOwnRegularFile(path, flags, 0666);
     if (fd < 0) {
         setOpenError(errno, path);
         return nullptr;

@@ -110,9 +110,12 @@ BOOL CloseHandle(HANDLE h); // files, mutexes and mappings
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
 // The C runtime's fopen over a name as the A functions take it, for the
 // readers and writers that work on standard I/O streams: mode "r", "w" or
-// "a" (a "b" in it changes nothing). Only a regular file (also through a
-// link) is opened, and never waited for: a FIFO, a device, a socket or a
-// folder is refused as access denied. Null with the last error set.
+// "a" (a "b" in it changes nothing). Only a regular file is opened, and
+// never waited for: a FIFO, a device, a socket or a folder is refused as
+// access denied. A stream for reading follows a link; one for writing or
+// appending takes only a regular file of the caller's own at the name
+// itself (a new one is made), and refuses a link or another user's file as
+// access denied. Null with the last error set.
 std::FILE *openFileStream(LPCSTR name, const char *mode);
 BOOL DeleteFileA(LPCSTR name);
 DWORD GetFileAttributesA(LPCSTR name);

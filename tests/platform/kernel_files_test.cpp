@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -622,6 +623,41 @@ TEST_F(KernelFiles, OnlyTheCallersOwnFileAtTheNameLendsItsMode) {
         EXPECT_EQ(read(path(c.name)), "new bytes");
     }
     umask(mask);
+}
+
+TEST_F(KernelFiles, StreamsForWritingTakeOnlyTheCallersOwnFileAtTheName) {
+    write(path("own"), "own");
+    ASSERT_EQ(symlink(path("own").c_str(), path("link").c_str()), 0);
+    std::vector<std::string> refused = {path("link")};
+    uid_t other = 0;
+    gid_t group = 0;
+    if (kbtest::nobody(other, group)) {
+        write(path("theirs"), "theirs");
+        ASSERT_EQ(chmod(path("theirs").c_str(), 0666), 0);
+        ASSERT_EQ(chown(path("theirs").c_str(), other, group), 0);
+        refused.push_back(path("theirs"));
+    }
+    for (const std::string &name : refused) {
+        for (const char *mode : {"w", "wb", "a", "ab"}) {
+            SetLastError(0);
+            EXPECT_EQ(openFileStream(name.c_str(), mode), nullptr) << name << " " << mode;
+            EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << name << " " << mode;
+        }
+    }
+    EXPECT_EQ(read(path("own")), "own") << "nothing written through the link";
+    if (refused.size() > 1) {
+        EXPECT_EQ(read(path("theirs")), "theirs") << "nothing cut or added";
+    }
+    // The caller's own file itself takes both.
+    std::FILE *f = openFileStream(path("own").c_str(), "a");
+    ASSERT_NE(f, nullptr);
+    std::fputs(" more", f);
+    std::fclose(f);
+    EXPECT_EQ(read(path("own")), "own more");
+    f = openFileStream(path("own").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(read(path("own")), "");
 }
 
 TEST_F(KernelFiles, WithoutUnnamedFilesTheNewFileLiesBesideTheName) {

@@ -236,7 +236,11 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR in, int inUnits, LPS
 // A named mutex is an flock on "<runtime dir>/<NAME>.lock" (runtime dir =
 // $XDG_RUNTIME_DIR, else /dev/shm); a named mapping is the POSIX shared memory
 // object "/<NAME>". A "Global\\" or "Local\\" prefix is dropped and slashes
-// and backslashes in the name become '_'.
+// and backslashes in the name become '_'. With KBRAPI101_OBJECT_PREFIX set,
+// every name begins with its text (slashes and backslashes '_' there too):
+// processes given the same prefix share their named objects, apart from
+// every other process, so that several runs of a suite on one machine each
+// have a job store and locks of their own.
 //
 // A named object exists while some process holds a handle to it, as on the
 // home system: every holder keeps a shared open-file-description lock on

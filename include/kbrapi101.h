@@ -96,8 +96,10 @@ typedef uintptr_t KBHDC;
  * makeBitmap's input are read only from regular files (also through a
  * symbolic link): a FIFO, a device, a socket or a folder is refused at once,
  * never waited for, with the function's code for a file that cannot be
- * opened. makeBitmap and SaveBitmapAsPngFile likewise write only to
- * regular files.
+ * opened. SaveBitmapAsPngFile writes its file as every output file is
+ * written (see kbStartDoc); makeBitmap appends only to a regular file of the
+ * caller's own at the name itself, or makes a new one, and refuses a
+ * symbolic link or another user's file there.
  *
  * Devices. A printer job prints on the default printer; to choose another,
  * give kbSetDevMode that printer's name and a settings text
@@ -324,17 +326,19 @@ KB_API int32_t kbGetOpenError(void);
    collection, kept recording, a printer's file, a captured job's output,
    kbMakeDevFile's settings file) is written to a new file in its name's
    folder, without a name where the file system allows (a job killed
-   mid-write then leaves nothing behind), else beside its name
-   (".<name>.<random>.tmp"), and put onto the name only once it is complete
-   and flushed to disk. It keeps the permission bits of the file it
-   replaces (and its group where the caller may give it); a new name gets
-   mode 0666 less the umask. A symbolic link at the name is replaced by the
-   file, never written through. Page images and files that cannot be
-   written whole are reported (kbEndPage -2 for BMP, -15 for JPEG and PNG;
-   kbEndDoc -15 for TIFF and collections, -44 for a captured job's output;
-   kbClose -44 for PDF and kept recordings; a printer's file: kbEndPage -18
-   or kbEndDoc -15), the new file is removed and the file of that name
-   keeps what it had. A name that is a folder, a device, a FIFO or a
+   mid-write then leaves nothing behind), else in a private folder beside
+   its name (".<name>.<random>.tmp", mode 0700, which nobody else can enter;
+   removed when the file is in place), and put onto the name only once it is
+   complete and flushed to disk. It keeps the permission bits of a regular
+   file of the caller's own that it replaces (and its group where the caller
+   may give it); a new name, another user's file or a symbolic link at the
+   name lends nothing: the file gets mode 0666 less the umask. A symbolic
+   link at the name is replaced by the file, never written through. Page
+   images and files that cannot be written whole are reported (kbEndPage -2
+   for BMP, -15 for JPEG and PNG; kbEndDoc -15 for TIFF and collections, -44
+   for a captured job's output; kbClose -44 for PDF and kept recordings; a
+   printer's file: kbEndPage -18 or kbEndDoc -15), the new file is removed
+   and the file of that name keeps what it had. A name that is a folder, a device, a FIFO or a
    socket, or a symbolic link to one or to nothing, or a file the caller may
    not write (a read-only file), or a file or link of another user's in a
    folder with the sticky bit that others may write (such as /tmp; unless
@@ -568,8 +572,9 @@ KB_API int32_t kbSetStringW(int32_t handle, int32_t key, const uint16_t *text); 
 /* Packs the picture file inputPath and appends it to outputPath as C source
    text (the packed and plain lengths as TEXCMPLEN<n> and TEXTURELEN<n>,
    the bytes as the array texture<n>). 1 done; 0 the input could not be
-   read whole; -1 a file cannot be opened (or is no regular file) or packing
-   failed. */
+   read whole; -1 a file cannot be opened (the input no regular file; the
+   output a symbolic link, another user's file or no regular file) or
+   packing failed. */
 KB_API int32_t makeBitmap(int32_t n, const char *inputPath, const char *outputPath);
 
 /* ---- PDF security and embedded faces (PDF jobs; other kinds accept the keys
@@ -1199,8 +1204,9 @@ enum {
    picture the PDF writer refused); -8 memory. */
 KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dc, int32_t zoom, int32_t dpi, const char *path,
                        int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop, int32_t fit);
-/* Writes a fixed 400 x 320 test picture as a PNG file: 1 written, 0 failed
-   (also for a name that is no regular file). */
+/* Writes a fixed 400 x 320 test picture as a PNG file, as every output file
+   is written (see kbStartDoc: whole or not at all, a link at the name
+   replaced, the names refused there refused): 1 written, 0 failed. */
 KB_API int32_t SaveBitmapAsPngFile(const char *path);
 
 /* The largest picture the engine takes: 2^28 pixels (16384 x 16384). An

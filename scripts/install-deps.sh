@@ -30,6 +30,9 @@ apt-get install -y --no-install-recommends file
 # Image suites of the image tests: Pillow, ImageMagick, libjpeg-turbo's
 # cjpeg/djpeg/jpegtran (libtiff's tools and poppler are above).
 apt-get install -y --no-install-recommends python3-pil python3-numpy imagemagick libjpeg-turbo-progs
+# A FUSE file system for the output tests (no unnamed files, every call
+# answered by another process): bindfs.
+apt-get install -y --no-install-recommends bindfs
 # Ghostscript, and the print filters that run it, draw the Japanese CID
 # fonts of PDF files with the installed faces they name rather than with
 # their one substitute for the collection. Every installed Japanese

@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include "core/export_guard.h"
+#include "core/output_file.h"
 #include "draw/png_adapter.h"
 #include "draw/png_stream.h"
 #include "kbrapi101.h"
@@ -94,12 +95,8 @@ static int32_t savePatternAsPng(const char *path) {
         return 0;
     }
     pngTakeEncoded(writer, info, size, bytes.data());
-    FILE *f = win::openFileStream(path, "wb");
-    if (!f) return 0;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    // A short write leaves a broken file; say so rather than report success.
-    return written && closed ? 1 : 0;
+    // Written as every output file is: put onto the name only when whole.
+    return writeWholeFile(path, bytes.data(), bytes.size()) == 0 ? 1 : 0;
 }
 
 extern "C" KB_API int32_t SaveBitmapAsPngFile(const char *path) {

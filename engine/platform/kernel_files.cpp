@@ -22,12 +22,13 @@ namespace {
 
 struct FileObject {
     int fd = -1;
-    // An output file not yet put in place; closed without CommitOutputFile,
-    // it goes.
+    // An output file not yet put in place (closed without CommitOutputFile,
+    // it goes), or a scratch file's private folder.
     OutputReplacement output;
     ~FileObject() {
         discardReplacement(output);
         if (fd >= 0) ::close(fd);
+        releaseReplacement(output);
     }
 };
 
@@ -112,15 +113,44 @@ int openRegularFile(const std::string &path, int flags, mode_t mode) {
     return fd;
 }
 
-HANDLE issueFile(int fd) {
-    auto f = std::make_unique<FileObject>();
-    f->fd = fd;
-    uint32_t h = files().add(std::move(f));
+// Opens for writing only a regular file of the caller's own at the name
+// itself, made where the name is free: a link, another user's file, a FIFO,
+// a device, a socket or a folder is refused as access denied, and nothing
+// is cut before the file is known to be the caller's.
+int openOwnRegularFile(const std::string &path, int flags, mode_t mode) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+        errno = EACCES;
+        return -1;
+    }
+    const int fd = openRetry(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW, mode);
+    if (fd < 0) {
+        if (errno == ELOOP) errno = EACCES; // a link put at the name meanwhile
+        return -1;
+    }
+    int error = EACCES;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        if (!(flags & O_TRUNC) || ::ftruncate(fd, 0) == 0) return fd;
+        error = errno;
+    }
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+HANDLE issueObject(std::unique_ptr<FileObject> f) {
+    const uint32_t h = files().add(std::move(f));
     if (!h) {
         SetLastError(ERROR_TOO_MANY_OPEN_FILES);
         return INVALID_HANDLE_VALUE;
     }
     return handleFromValue<HANDLE>(h);
+}
+
+HANDLE issueFile(int fd) {
+    auto f = std::make_unique<FileObject>();
+    f->fd = fd;
+    return issueObject(std::move(f));
 }
 
 bool isDirectory(int fd) {
@@ -242,28 +272,30 @@ HANDLE createNativeFile(const std::string &path, DWORD access, DWORD disposition
 
 HANDLE adoptNativeFile(int fd) { return issueFile(fd); }
 
-HANDLE CreateOutputFileA(LPCSTR name) {
+namespace {
+
+// A new output or scratch file, owned by its object from the start:
+// whatever fails later removes it.
+HANDLE issueNewFile(LPCSTR name, bool (*open)(const std::string &, OutputReplacement &)) {
     if (!name || !*name) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
     const std::string path = nativePath(name);
-    // The object owns the new file from the start: whatever fails later
-    // removes it.
     auto f = std::make_unique<FileObject>();
-    if (!openReplacement(path, f->output)) {
+    if (!open(path, f->output)) {
         setOpenError(errno, path);
         return INVALID_HANDLE_VALUE;
     }
     f->fd = f->output.fd;
-    const uint32_t h = files().add(std::move(f));
-    if (!h) {
-        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
-        return INVALID_HANDLE_VALUE;
-    }
-    SetLastError(ERROR_SUCCESS);
-    return handleFromValue<HANDLE>(h);
+    const HANDLE h = issueObject(std::move(f));
+    if (h != INVALID_HANDLE_VALUE) SetLastError(ERROR_SUCCESS);
+    return h;
 }
+
+} // namespace
+
+HANDLE CreateOutputFileA(LPCSTR name) { return issueNewFile(name, openReplacement); }
 
 BOOL CommitOutputFile(HANDLE file) {
     FileObject *f = findFile(file);
@@ -280,21 +312,7 @@ BOOL CommitOutputFile(HANDLE file) {
     return put ? TRUE : FALSE;
 }
 
-HANDLE CreateScratchFileA(LPCSTR besideName) {
-    if (!besideName || !*besideName) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    const std::string path = nativePath(besideName);
-    const int fd = openScratchFile(path);
-    if (fd < 0) {
-        setOpenError(errno, path);
-        return INVALID_HANDLE_VALUE;
-    }
-    const HANDLE h = issueFile(fd);
-    if (h != INVALID_HANDLE_VALUE) SetLastError(ERROR_SUCCESS);
-    return h;
-}
+HANDLE CreateScratchFileA(LPCSTR besideName) { return issueNewFile(besideName, openScratchFile); }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID) {
     if (read) *read = 0;
@@ -473,7 +491,8 @@ std::FILE *openFileStream(LPCSTR name, const char *mode) {
         return nullptr;
     }
     const std::string path = nativePath(name);
-    const int fd = openRegularFile(path, flags, 0666);
+    const int fd = flags == O_RDONLY ? openRegularFile(path, flags, 0666)
+                                     : openOwnRegularFile(path, flags, 0666);
     if (fd < 0) {
         setOpenError(errno, path);
         return nullptr;

@@ -15,6 +15,7 @@ namespace win {
 
 namespace {
 
+constexpr const char *OBJECT_PREFIX_VARIABLE = "KBRAPI101_OBJECT_PREFIX";
 constexpr off_t HOLDER_BYTE = 0;
 constexpr off_t GUARD_BYTE = 1;
 
@@ -50,7 +51,11 @@ bool namedObjectName(LPCSTR name, std::string &out) {
     if (!name) return true;
     if (startsWith(name, "Global\\")) name += 7;
     else if (startsWith(name, "Local\\")) name += 6;
-    for (const char *p = name; *p; ++p) out += (*p == '/' || *p == '\\') ? '_' : *p;
+    if (!*name) return true;
+    // The names of a run of their own.
+    const char *prefix = std::getenv(OBJECT_PREFIX_VARIABLE);
+    const std::string whole = std::string(prefix ? prefix : "") + name;
+    for (const char c : whole) out += (c == '/' || c == '\\') ? '_' : c;
     // "." and ".." would name folders; anything longer than a file name fails.
     return out != "." && out != ".." && out.size() <= 250;
 }

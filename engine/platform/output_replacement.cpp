@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/win_kernel.h"
 
@@ -17,12 +18,15 @@ namespace {
 constexpr int NAME_ATTEMPTS = 16;
 constexpr size_t NAME_LIMIT = NAME_MAX;
 constexpr const char *SHORT_BASE = "kbrapi101";
+// The new file's name inside its private folder.
+constexpr const char *INNER_NAME = "new";
 constexpr mode_t PERMISSION_BITS = 0777;
+constexpr mode_t NEW_FILE_MODE = 0666;
 
-int openRetry(const char *path, int flags, mode_t mode) {
+int openRetry(int at, const char *path, int flags, mode_t mode) {
     int fd;
     do {
-        fd = ::open(path, flags | O_CLOEXEC, mode);
+        fd = ::openat(at, path, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -99,13 +103,86 @@ template <class Attempt> std::string underRandomName(const std::string &target, 
     return {};
 }
 
-// A new file under a random name beside `target`, created exclusively into
-// `fd`; the name, or empty with errno set.
-std::string createBeside(const std::string &target, mode_t mode, int &fd) {
-    return underRandomName(target, [&](const std::string &name) {
-        fd = openRetry(name.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
-        return fd >= 0;
+bool sameInode(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `name` (in the folder `at`) is the file open as `fd`.
+bool sameFile(int fd, int at, const std::string &name) {
+    struct stat own {};
+    struct stat there {};
+    return ::fstat(fd, &own) == 0 && ::fstatat(at, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameInode(own, there);
+}
+
+// The folder the new file's own name is in.
+int folderOfTemp(const OutputReplacement &r) { return r.folderFd >= 0 ? r.folderFd : AT_FDCWD; }
+
+bool ownPrivateFolder(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// A folder beside the target that only the caller may enter, so that nobody
+// else can put, swap or take away a name in it: made under a random hidden
+// name, opened without following a link, and checked to be the caller's
+// own and private (someone may have put his own under the name meanwhile).
+bool makePrivateFolder(OutputReplacement &r) {
+    int fd = -1;
+    int openError = 0;
+    std::string name = underRandomName(r.target, [&](const std::string &candidate) {
+        if (::mkdir(candidate.c_str(), 0700) != 0) return false;
+        fd = openRetry(AT_FDCWD, candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0);
+        openError = errno;
+        return true;
     });
+    if (name.empty()) return false;
+    // Whatever the umask took from the folder, the caller may use it.
+    if (fd >= 0 && ownPrivateFolder(fd) && ::fchmod(fd, 0700) == 0) {
+        r.folder = std::move(name);
+        r.folderFd = fd;
+        return true;
+    }
+    if (fd >= 0) {
+        ::close(fd);
+        errno = EACCES;
+    } else {
+        ::rmdir(name.c_str()); // the empty folder made, unless a link has its name now
+        errno = openError == ELOOP ? EACCES : openError;
+    }
+    return false;
+}
+
+// The private folder goes, by its name while that still is the folder's
+// (one moved away is left where it was put), and only once empty. Some file
+// systems (FUSE, NFS) keep a removed file that is still open under a hidden
+// name until it is closed: such a folder stays for `last`, the call made
+// once the new file's descriptor is closed.
+void removePrivateFolder(OutputReplacement &r, bool last) {
+    if (r.folderFd < 0) return;
+    struct stat own {};
+    struct stat there {};
+    if (::fstat(r.folderFd, &own) == 0 && ::lstat(r.folder.c_str(), &there) == 0 && sameInode(own, there) &&
+        ::rmdir(r.folder.c_str()) != 0 && (errno == ENOTEMPTY || errno == EEXIST) && !last)
+        return;
+    ::close(r.folderFd);
+    r.folderFd = -1;
+    r.folder.clear();
+}
+
+// A new file in a private folder beside the target, created exclusively
+// with `mode` (less the umask); false with errno set and nothing left.
+bool createInPrivateFolder(OutputReplacement &r, mode_t mode) {
+    if (!makePrivateFolder(r)) return false;
+    r.fd = openRetry(r.folderFd, INNER_NAME, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    if (r.fd >= 0) {
+        r.temp = INNER_NAME;
+        return true;
+    }
+    const int error = errno;
+    removePrivateFolder(r, true);
+    errno = error;
+    return false;
 }
 
 std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
@@ -115,7 +192,7 @@ std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 // files). -1 where the file system or the kernel has no such files.
 int openUnnamed(const std::string &folder, mode_t mode, bool linkable) {
 #ifdef O_TMPFILE
-    const int fd = openRetry(folder.c_str(), O_TMPFILE | O_RDWR, mode);
+    const int fd = openRetry(AT_FDCWD, folder.c_str(), O_TMPFILE | O_RDWR, mode);
     if (fd < 0 || !linkable) return fd;
     char seen[PATH_MAX];
     if (::readlink(procPath(fd).c_str(), seen, sizeof seen) >= 0) return fd;
@@ -127,15 +204,8 @@ int openUnnamed(const std::string &folder, mode_t mode, bool linkable) {
     return -1;
 }
 
-bool linkUnnamed(int fd, const std::string &name) {
-    return ::linkat(AT_FDCWD, procPath(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
-bool sameFile(int fd, const std::string &name) {
-    struct stat own {};
-    struct stat there {};
-    return ::fstat(fd, &own) == 0 && ::lstat(name.c_str(), &there) == 0 && own.st_dev == there.st_dev &&
-           own.st_ino == there.st_ino;
+bool linkUnnamed(int fd, int at, const std::string &name) {
+    return ::linkat(AT_FDCWD, procPath(fd).c_str(), at, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 int syncRetry(int fd) {
@@ -146,12 +216,17 @@ int syncRetry(int fd) {
     return rc;
 }
 
-// The file that had the name passes its permission bits on, and its group
-// where the caller may give it (a group the caller is not in stays behind).
+// A regular file of the caller's own at the name itself passes its
+// permission bits on, and its group where the caller may give it (a group
+// the caller is not in stays behind). Another user's file, or whatever a
+// link at the name leads to, lends nothing: the new file keeps the mode it
+// was made with, 0666 less the umask, as on a new name.
 bool keepEarlierMode(int fd, const std::string &target) {
     struct stat earlier {};
     struct stat own {};
-    if (::stat(target.c_str(), &earlier) != 0 || ::fstat(fd, &own) != 0) return true; // a new name
+    if (::lstat(target.c_str(), &earlier) != 0 || !S_ISREG(earlier.st_mode) || earlier.st_uid != ::geteuid() ||
+        ::fstat(fd, &own) != 0)
+        return true;
     if (own.st_gid != earlier.st_gid) {
         const int regrouped = ::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid);
         (void)regrouped; // a group the caller may not give: the file keeps its own
@@ -165,17 +240,21 @@ bool readyForTarget(const OutputReplacement &r, bool &exists) {
 }
 
 // An unnamed new file given a name: straight the target's where nobody has
-// it (true with `temp` empty), else a random one beside it.
+// it (true with `temp` empty), else one in a private folder beside it.
 bool nameUnnamed(OutputReplacement &r, bool exists) {
     if (!exists) {
-        if (linkUnnamed(r.fd, r.target)) return true;
+        if (linkUnnamed(r.fd, AT_FDCWD, r.target)) return true;
         // Taken meanwhile: checked like any earlier file.
         if (errno != EEXIST || !readyForTarget(r, exists)) return false;
     }
-    r.temp = underRandomName(r.target, [&](const std::string &name) { return linkUnnamed(r.fd, name); });
-    return !r.temp.empty();
+    if (!makePrivateFolder(r) || !linkUnnamed(r.fd, r.folderFd, INNER_NAME)) return false;
+    r.temp = INNER_NAME;
+    return true;
 }
 
+// The new file moves from its private folder onto the name, through the
+// folder's descriptor: what is moved is the file in the folder made for it,
+// whatever someone did to the folder's name meanwhile.
 bool putInPlace(OutputReplacement &r) {
     bool exists = false;
     if (!readyForTarget(r, exists) || syncRetry(r.fd) != 0) return false;
@@ -183,13 +262,14 @@ bool putInPlace(OutputReplacement &r) {
         if (!nameUnnamed(r, exists)) return false;
         if (r.temp.empty()) return true; // linked at the name itself
     }
-    // A new file that is no longer under its own name (moved by someone
-    // else) is not put in place.
-    if (!sameFile(r.fd, r.temp)) {
+    // A new file that is no longer under its own name is not put in place.
+    if (!sameFile(r.fd, folderOfTemp(r), r.temp)) {
         errno = ESTALE;
         return false;
     }
-    return ::rename(r.temp.c_str(), r.target.c_str()) == 0;
+    if (::renameat(folderOfTemp(r), r.temp.c_str(), AT_FDCWD, r.target.c_str()) != 0) return false;
+    r.temp.clear();
+    return true;
 }
 
 // A name a file can have: not empty, not a folder's.
@@ -221,10 +301,10 @@ bool openReplacement(const std::string &target, OutputReplacement &out) {
     // The names are held before the file exists, so nothing is left behind
     // when memory runs out.
     out.target = target;
-    // A file without a name nobody else reaches takes the umask's mode; one
-    // named beside an earlier file is private until it takes that file's.
-    out.fd = openUnnamed(folderOf(target), 0666, true);
-    if (out.fd < 0) out.temp = createBeside(target, exists ? 0600 : 0666, out.fd);
+    // Nobody else reaches the new file, without a name or in its private
+    // folder: it takes the umask's mode, and the earlier file's at commit.
+    out.fd = openUnnamed(folderOf(target), NEW_FILE_MODE, true);
+    if (out.fd < 0) createInPrivateFolder(out, NEW_FILE_MODE);
     return opened(out);
 }
 
@@ -236,7 +316,7 @@ bool openPrivateFile(const std::string &name, OutputReplacement &out) {
     out.fd = openUnnamed(folderOf(name), 0600, false);
     if (out.fd < 0) {
         out.temp = name;
-        out.fd = openRetry(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        out.fd = openRetry(AT_FDCWD, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     }
     return opened(out);
 }
@@ -252,6 +332,7 @@ bool commitReplacement(OutputReplacement &r) {
     }
     if (putInPlace(r)) {
         r.pending = false;
+        removePrivateFolder(r, false);
         return true;
     }
     const int error = errno;
@@ -263,20 +344,27 @@ bool commitReplacement(OutputReplacement &r) {
 void discardReplacement(OutputReplacement &r) {
     if (!r.pending) return;
     r.pending = false;
-    if (r.temp.empty()) return; // an unnamed file goes with its descriptor
     const int error = errno;
-    // Only our own new file goes, never one someone put under its name.
-    if (r.fd >= 0 && sameFile(r.fd, r.temp)) ::unlink(r.temp.c_str());
+    // An unnamed file goes with its descriptor; a named one only when it is
+    // our own, never one someone put under its name.
+    if (!r.temp.empty() && r.fd >= 0 && sameFile(r.fd, folderOfTemp(r), r.temp))
+        ::unlinkat(folderOfTemp(r), r.temp.c_str(), 0);
+    r.temp.clear();
+    removePrivateFolder(r, false);
     errno = error;
 }
 
-int openScratchFile(const std::string &besideName) {
-    int fd = openUnnamed(folderOf(besideName), 0600, false);
-    if (fd >= 0) return fd;
-    const std::string name = createBeside(besideName, 0600, fd);
-    if (name.empty()) return -1;
-    if (sameFile(fd, name)) ::unlink(name.c_str());
-    return fd;
+void releaseReplacement(OutputReplacement &r) { removePrivateFolder(r, true); }
+
+bool openScratchFile(const std::string &besideName, OutputReplacement &out) {
+    out = OutputReplacement{};
+    out.target = besideName;
+    out.fd = openUnnamed(folderOf(besideName), 0600, false);
+    if (out.fd < 0 && !createInPrivateFolder(out, 0600)) return opened(out);
+    if (!out.temp.empty()) ::unlinkat(out.folderFd, out.temp.c_str(), 0);
+    out.temp.clear();
+    removePrivateFolder(out, false);
+    return true;
 }
 
 } // namespace win

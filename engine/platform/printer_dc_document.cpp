@@ -73,6 +73,7 @@ FILE *openOutput(PrinterJob &job, const std::string &path, bool privateFile) {
         const int e = errno;
         discardReplacement(job.output);
         close(job.output.fd);
+        releaseReplacement(job.output);
         job.output = OutputReplacement{};
         errno = e;
     }
@@ -86,6 +87,7 @@ int finishOutput(PrinterJob &job, FILE *f, int error) {
     if (error == 0 && job.keepPrinted) job.printedFd = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
     else discardReplacement(job.output);
     std::fclose(f); // flushed and synced already
+    releaseReplacement(job.output);
     job.output = OutputReplacement{};
     return error;
 }
@@ -143,6 +145,7 @@ void discardDocument(PrinterJob &job) {
     if (f) {
         discardReplacement(job.output);
         std::fclose(f);
+        releaseReplacement(job.output);
     }
     job.output = OutputReplacement{};
     job.doc = DocState::None;

@@ -110,9 +110,12 @@ BOOL CloseHandle(HANDLE h); // files, mutexes and mappings
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
 // The C runtime's fopen over a name as the A functions take it, for the
 // readers and writers that work on standard I/O streams: mode "r", "w" or
-// "a" (a "b" in it changes nothing). Only a regular file (also through a
-// link) is opened, and never waited for: a FIFO, a device, a socket or a
-// folder is refused as access denied. Null with the last error set.
+// "a" (a "b" in it changes nothing). Only a regular file is opened, and
+// never waited for: a FIFO, a device, a socket or a folder is refused as
+// access denied. A stream for reading follows a link; one for writing or
+// appending takes only a regular file of the caller's own at the name
+// itself (a new one is made), and refuses a link or another user's file as
+// access denied. Null with the last error set.
 std::FILE *openFileStream(LPCSTR name, const char *mode);
 BOOL DeleteFileA(LPCSTR name);
 DWORD GetFileAttributesA(LPCSTR name);
@@ -120,11 +123,13 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer);
 UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR out);
 // Output files put in place whole. CreateOutputFileA opens, for reading and
 // writing, a new file in the folder of `name`: without a name where the
-// file system allows, else beside `name` (".<name>.<random>.tmp");
-// CommitOutputFile flushes it to disk, puts it onto `name` and closes the
-// handle, in every case. The new file takes the permission bits of the file
-// it replaces (and its group where the caller may give it); on a new name
-// it has 0666 less the umask. A handle closed without being committed
+// file system allows, else in a private folder beside `name`
+// (".<name>.<random>.tmp", mode 0700, removed at the end); CommitOutputFile
+// flushes it to disk, puts it onto `name` and closes the handle, in every
+// case. The new file takes the permission bits of the regular file of the
+// caller's own that it replaces (and its group where the caller may give
+// it); on a new name, over another user's file or over a link it has 0666
+// less the umask. A handle closed without being committed
 // removes its new file, so whatever had the name stays as it was. A file or
 // a symbolic link at the name is replaced, never written through; a name
 // that is a folder, a device, a FIFO or a socket, or a link to one or to
@@ -231,7 +236,11 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR in, int inUnits, LPS
 // A named mutex is an flock on "<runtime dir>/<NAME>.lock" (runtime dir =
 // $XDG_RUNTIME_DIR, else /dev/shm); a named mapping is the POSIX shared memory
 // object "/<NAME>". A "Global\\" or "Local\\" prefix is dropped and slashes
-// and backslashes in the name become '_'.
+// and backslashes in the name become '_'. With KBRAPI101_OBJECT_PREFIX set,
+// every name begins with its text (slashes and backslashes '_' there too):
+// processes given the same prefix share their named objects, apart from
+// every other process, so that several runs of a suite on one machine each
+// have a job store and locks of their own.
 //
 // A named object exists while some process holds a handle to it, as on the
 // home system: every holder keeps a shared open-file-description lock on

@@ -260,8 +260,10 @@ TEST_F(OutputsInPlace, AFullDiskKeepsTheEarlierFileAndRoomGivesTheWholeNewOne) {
                 const Steps room = runJob(c.kind, out, &handedOver);
                 if (!(room == Steps{})) fail(c, linked, "with room reported " + describe(room));
                 if (!isRegular(out) || !complete(c.kind, out, handedOver)) fail(c, linked, "not complete");
-                // The earlier file's mode, not the umask's.
-                if (permissions(out) != 0640) fail(c, linked, "mode " + std::to_string(permissions(out)));
+                // The earlier file's mode, not the umask's; a link at the
+                // name lends nothing of what it leads to.
+                const mode_t mode = linked ? 0664 : 0640;
+                if (permissions(out) != mode) fail(c, linked, "mode " + std::to_string(permissions(out)));
                 if (linked && kbtest::readAll(earlierFile) != earlier) {
                     fail(c, linked, "the link's target changed");
                 }
@@ -563,6 +565,68 @@ protected:
         return kbGetDocument(h, bytes.data()) == 0 ? bytes : std::vector<uint8_t>{};
     }
 
+    // The other user's process, which puts something of his own over every
+    // name that appears in `folder` (`spare` aside), once each, until it is
+    // stopped: over a file, a file of his renamed onto it, or every other
+    // time a link of his to a file of his; a folder is renamed away and one
+    // of his put in its place, with his files under the names a new file
+    // could have in it. His files are all alike, so that copies of them are
+    // too.
+    pid_t startSwapping(const std::string &folder, const std::string &spare) const {
+        int ready[2];
+        if (pipe(ready) != 0) return -1;
+        const pid_t pid = fork();
+        if (pid != 0) {
+            // Back once the other user watches the folder.
+            close(ready[1]);
+            char byte = 0;
+            if (pid < 0 || read(ready[0], &byte, 1) != 1) ADD_FAILURE() << "the other user did not start";
+            close(ready[0]);
+            return pid;
+        }
+        close(ready[0]);
+        if (uid != geteuid() && !kbtest::becomeUser(uid, gid)) _exit(250);
+        alarm(120);
+        std::set<ino_t> his;
+        const auto mark = [&](const std::string &file) {
+            struct stat st {};
+            if (lstat(file.c_str(), &st) == 0) his.insert(st.st_ino);
+        };
+        const auto hisFile = [&](const std::string &file) {
+            std::ofstream(file) << "a page of someone else's";
+            mark(file);
+        };
+        const std::string victim = folder + "/his-victim";
+        hisFile(victim);
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(251);
+        close(ready[1]);
+        for (unsigned swaps = 0;;) {
+            for (const std::string &name : namesIn(folder)) {
+                const std::string file = folder + "/" + name;
+                struct stat st {};
+                if (name == spare || lstat(file.c_str(), &st) != 0 || his.count(st.st_ino)) continue;
+                const std::string own = folder + "/his-" + std::to_string(++swaps);
+                if (S_ISDIR(st.st_mode)) {
+                    his.insert(st.st_ino); // moved once, then left alone
+                    if (rename(file.c_str(), (own + "-moved").c_str()) != 0 || mkdir(file.c_str(), 0777) != 0)
+                        continue;
+                    mark(file);
+                    for (const std::string &inner : {std::string("new"), spare}) hisFile(file + "/" + inner);
+                    continue;
+                }
+                if (swaps % 2 == 0) hisFile(own);
+                else if (symlink(victim.c_str(), own.c_str()) == 0) mark(own);
+                rename(own.c_str(), file.c_str());
+            }
+        }
+    }
+
+    static void stop(pid_t pid) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+
     std::string shared;
     uid_t uid = 0;
     gid_t gid = 0;
@@ -654,46 +718,6 @@ protected:
         return rc != 0 ? rc : closed;
     }
 
-    // The other user's process, which renames a file of his over every file
-    // that appears in the shared folder (`spare` aside), once each, until it
-    // is stopped. His files are all alike, so that copies of them are too.
-    pid_t startSwapping(const std::string &spare) const {
-        int ready[2];
-        if (pipe(ready) != 0) return -1;
-        const pid_t pid = fork();
-        if (pid != 0) {
-            // Back once the other user watches the folder.
-            close(ready[1]);
-            char byte = 0;
-            if (pid < 0 || read(ready[0], &byte, 1) != 1) ADD_FAILURE() << "the other user did not start";
-            close(ready[0]);
-            return pid;
-        }
-        close(ready[0]);
-        if (uid != geteuid() && !kbtest::becomeUser(uid, gid)) _exit(250);
-        alarm(120);
-        const char byte = 1;
-        if (write(ready[1], &byte, 1) != 1) _exit(251);
-        close(ready[1]);
-        std::set<ino_t> his;
-        for (unsigned n = 0;; ++n) {
-            for (const std::string &name : namesIn(shared)) {
-                const std::string file = shared + "/" + name;
-                struct stat st {};
-                if (name == spare || lstat(file.c_str(), &st) != 0 || his.count(st.st_ino)) continue;
-                const std::string own = shared + "/his-" + std::to_string(n);
-                std::ofstream(own) << "a page of someone else's";
-                if (lstat(own.c_str(), &st) == 0) his.insert(st.st_ino);
-                rename(own.c_str(), file.c_str());
-            }
-        }
-    }
-
-    static void stop(pid_t pid) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-
     static constexpr int PAGES = 5;
 };
 
@@ -703,7 +727,7 @@ TEST_F(SharedCollection, PagesSwappedByAnotherUserStayTheJobsOwn) {
     const std::string out = shared + "/out.cmf";
     // Swapped while the pages are recorded: none of them has a file of a
     // name anybody can swap.
-    const pid_t swapper = startSwapping("out.cmf");
+    const pid_t swapper = startSwapping(shared, "out.cmf");
     EXPECT_EQ(writeCollection(out, PAGES, "OWN", [&] { stop(swapper); }), 0);
     EXPECT_EQ(kbtest::readAll(out), kbtest::readAll(own)) << "the collection holds the job's own pages";
 }
@@ -765,6 +789,115 @@ TEST_F(SharedCollection, TwoWritersOfOneNameLeaveOneWholeCollection) {
         EXPECT_TRUE(bytes == firstBytes || bytes == secondBytes) << "round " << round << ": a mixed file";
     }
     EXPECT_EQ(namesIn(shared), std::set<std::string>{"both.cmf"});
+}
+
+// ---- another user's names at the output's name ----
+
+TEST_F(SharedFolder, AnotherUsersFileOrLinkAtTheNameLendsTheNewFileNothing) {
+    if (uid == geteuid()) GTEST_SKIP() << "this run cannot become a user other than root";
+    // A folder anybody may write, and a sticky one of the other user's.
+    const std::string his = std::filesystem::canonical(dir).string() + "/his";
+    ASSERT_EQ(mkdir(his.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(his.c_str(), 01777), 0);
+    ASSERT_EQ(chown(his.c_str(), uid, gid), 0);
+    const std::string hisText = "the other user's file";
+    const int verdict = inChild(300, [&] {
+        umask(077);
+        int failures = 0;
+        for (const std::string &folder : {shared, his}) {
+            for (const OutputCase &c : OUTPUTS) {
+                for (const bool linked : {false, true}) {
+                    auto fail = [&](const std::string &what) {
+                        std::fprintf(stderr, "%s/%s%s: %s\n", folder.c_str(), c.file,
+                                     linked ? " (his link)" : "", what.c_str());
+                        ++failures;
+                    };
+                    const std::string out = folder + "/" + c.file, hisFile = folder + "/his-" + c.file;
+                    // His file at the name, or his link there to his file.
+                    const int made = asOther([&] {
+                        std::ofstream(linked ? hisFile : out) << hisText;
+                        if (chmod((linked ? hisFile : out).c_str(), 0666) != 0) return 1;
+                        return !linked || symlink(hisFile.c_str(), out.c_str()) == 0 ? 0 : 2;
+                    });
+                    if (made != 0) return 100;
+                    std::vector<uint8_t> handedOver;
+                    const Steps steps = runJob(c.kind, out, &handedOver);
+                    if (!(steps == Steps{})) fail("reported " + describe(steps));
+                    struct stat st {};
+                    if (lstat(out.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+                        !complete(c.kind, out, handedOver))
+                        fail("not the whole new file");
+                    if (st.st_uid != geteuid() || st.st_gid != getegid())
+                        fail("owned by " + std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid));
+                    if ((st.st_mode & 07777) != 0600) fail("mode " + std::to_string(st.st_mode & 07777));
+                    if (linked &&
+                        kbtest::readAll(hisFile) != std::vector<uint8_t>(hisText.begin(), hisText.end()))
+                        fail("his file changed");
+                    unlink(out.c_str());
+                    unlink(hisFile.c_str());
+                }
+            }
+        }
+        return failures;
+    });
+    EXPECT_EQ(verdict, 0) << "cases that failed (listed on standard error)";
+}
+
+TEST_F(SharedFolder, OnTheNamedWayNothingOfAnotherUsersReachesTheName) {
+    if (uid == geteuid()) GTEST_SKIP() << "this run cannot become a user other than root";
+    // Without unnamed files every output takes names in its folder, a folder
+    // anybody may write; the other user puts his own over each of them
+    // while the job runs.
+    const std::vector<uint8_t> earlier = earlierBytes();
+    const auto swappedJobs = [&](const std::string &where, int rounds) {
+        int failures = 0, refused = 0;
+        for (const OutputCase &c : OUTPUTS) {
+            const std::string folder = shared + "/" + where + "-" + std::to_string(&c - OUTPUTS);
+            if (mkdir(folder.c_str(), 0777) != 0 || chmod(folder.c_str(), 0777) != 0) return 100;
+            captureFolder = folder;
+            const std::string out = folder + "/" + c.file;
+            for (int round = 0; round < rounds; ++round) {
+                auto fail = [&](const std::string &what) {
+                    std::fprintf(stderr, "%s, %s, round %d: %s\n", where.c_str(), c.file, round, what.c_str());
+                    ++failures;
+                };
+                kbtest::writeFileBytes(out, earlier);
+                const pid_t swapper = startSwapping(folder, c.file);
+                std::vector<uint8_t> handedOver;
+                const Steps steps = runJob(c.kind, out, &handedOver);
+                stop(swapper);
+                struct stat st {};
+                if (lstat(out.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+                    fail("the name holds someone else's file after " + describe(steps));
+                } else if (steps == Steps{}) {
+                    if (kbtest::readAll(out) == earlier || !complete(c.kind, out, handedOver))
+                        fail("reported whole, but the name holds no whole new file");
+                } else {
+                    ++refused;
+                    if (kbtest::readAll(out) != earlier)
+                        fail("failed with " + describe(steps) + ", the file changed");
+                }
+                // Beside the name only his own names stay, and what he moved.
+                for (const std::string &name : namesIn(folder)) {
+                    if (name == c.file || name.rfind("his-", 0) == 0) continue;
+                    if (lstat((folder + "/" + name).c_str(), &st) != 0 || st.st_uid != uid)
+                        fail(name + " was left beside the name");
+                }
+            }
+        }
+        std::fprintf(stderr, "%s: %d of %zu jobs failed with a code\n", where.c_str(), refused,
+                     std::size(OUTPUTS) * rounds);
+        return failures;
+    };
+    // The folder's own file system without /proc, and a FUSE mount that has
+    // no unnamed files and answers every call through another process, which
+    // leaves more time between two calls for the other user to come in.
+    const int local = kbtest::withoutProc([&] { return swappedJobs("local", 2); });
+    const int fuse = kbtest::onFuse(shared, [&] { return swappedJobs("fuse", 8); });
+    if (local == kbtest::NO_PRIVATE_MOUNTS && fuse == kbtest::NO_PRIVATE_MOUNTS)
+        GTEST_SKIP() << "no mount namespace of its own can be made here";
+    EXPECT_TRUE(local == 0 || local == kbtest::NO_PRIVATE_MOUNTS) << "without /proc, cases that failed";
+    EXPECT_TRUE(fuse == 0 || fuse == kbtest::NO_PRIVATE_MOUNTS) << "on FUSE, cases that failed";
 }
 
 // ---- the printer-settings file ----

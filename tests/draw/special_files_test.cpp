@@ -15,6 +15,8 @@
 #include "free_drawing_fixture.h"
 #include "image_samples.h"
 #include "support/child_call.h"
+#include "support/other_user.h"
+#include "support/shell_command.h"
 
 namespace {
 
@@ -126,10 +128,94 @@ TEST_F(SpecialFiles, MakeBitmapAndSaveBitmapAsPngFileTakeOnlyRegularFiles) {
     EXPECT_EQ(std::string(back), "abc");
     ::close(held);
     EXPECT_FALSE(fs::exists(out));
-    // Regular files, also through a link, are read and written.
+    // Regular files are read also through a link. A link at the PNG's name
+    // is replaced by the file, never written through, as at every output's
+    // name; one to nothing is refused there.
     EXPECT_EQ(makeBitmap(1, deviceLink("in-link.png", in.c_str()).c_str(), out.c_str()), 1);
-    EXPECT_EQ(SaveBitmapAsPngFile(deviceLink("out-link.png", path("saved.png").c_str()).c_str()), 1);
-    EXPECT_TRUE(fs::is_regular_file(path("saved.png")));
+    std::ofstream(path("kept.png")) << "kept";
+    const std::string link = deviceLink("out-link.png", path("kept.png").c_str());
+    EXPECT_EQ(SaveBitmapAsPngFile(link.c_str()), 1);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
+    EXPECT_EQ(fs::file_size(path("kept.png")), 4u) << "what the link led to is as it was";
+    EXPECT_EQ(SaveBitmapAsPngFile(deviceLink("dangling.png", path("missing.png").c_str()).c_str()), 0);
+    EXPECT_FALSE(fs::exists(path("missing.png")));
+}
+
+// makeBitmap appends to a regular file of the caller's own alone, and
+// SaveBitmapAsPngFile writes as every output is written: in a sticky folder
+// another user's links and files at their names are refused and left as
+// they were; in a folder anybody may write, his file is replaced by one of
+// the caller's, which takes nothing of his.
+TEST_F(SpecialFiles, MakeBitmapAndSaveBitmapAsPngFileLeaveOtherUsersNamesAlone) {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (!kbtest::nobody(uid, gid)) GTEST_SKIP() << "this run cannot become a user other than root";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    const std::string sticky = path("sticky"), shared = path("shared");
+    ASSERT_EQ(mkdir(sticky.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    const std::string in = path("in.bin"), important = path("important.txt");
+    std::ofstream(in) << std::string(2000, 'a');
+    const std::string words = "the caller's own words\n", his = "his own file";
+    std::ofstream(important) << words;
+    const auto text = [](const std::string &file) {
+        std::ifstream f(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    };
+    ASSERT_EQ(kbtest::asUser(uid, gid,
+                             [&] {
+                                 for (const char *name : {"/pat.png", "/tex.inc"})
+                                     if (symlink(important.c_str(), (sticky + name).c_str()) != 0) return 1;
+                                 for (const std::string &folder : {sticky, shared}) {
+                                     for (const char *name : {"/his.png", "/his.inc"}) {
+                                         std::ofstream(folder + name) << his;
+                                         if (chmod((folder + name).c_str(), 0666) != 0) return 2;
+                                     }
+                                 }
+                                 return 0;
+                             }),
+              0);
+    EXPECT_EQ(SaveBitmapAsPngFile((sticky + "/pat.png").c_str()), 0);
+    EXPECT_EQ(makeBitmap(1, in.c_str(), (sticky + "/tex.inc").c_str()), -1);
+    EXPECT_EQ(SaveBitmapAsPngFile((sticky + "/his.png").c_str()), 0);
+    EXPECT_EQ(makeBitmap(1, in.c_str(), (sticky + "/his.inc").c_str()), -1);
+    EXPECT_EQ(text(important), words) << "the links' target is untouched";
+    for (const char *name : {"/pat.png", "/tex.inc"}) {
+        struct stat st {};
+        ASSERT_EQ(lstat((sticky + name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode) && st.st_uid == uid) << name << " stays his link";
+    }
+    for (const std::string &name : {sticky + "/his.png", sticky + "/his.inc", shared + "/his.inc"})
+        EXPECT_EQ(text(name), his) << name;
+
+    const mode_t mask = umask(077);
+    const std::string png = shared + "/his.png";
+    EXPECT_EQ(SaveBitmapAsPngFile(png.c_str()), 1);
+    EXPECT_EQ(makeBitmap(1, in.c_str(), (shared + "/his.inc").c_str()), -1);
+    struct stat st {};
+    ASSERT_EQ(lstat(png.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(kbtest::runShell("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                               "print(Image.open(sys.argv[1]).size)\" '" +
+                               png + "'"),
+              "(400, 320)\n");
+    EXPECT_EQ(text(shared + "/his.inc"), his);
+    // The caller's own link is no way in either; the caller's own file is
+    // appended to.
+    const std::string ownLink = shared + "/own-link.inc", own = shared + "/own.inc";
+    ASSERT_EQ(symlink(important.c_str(), ownLink.c_str()), 0);
+    EXPECT_EQ(makeBitmap(1, in.c_str(), ownLink.c_str()), -1);
+    EXPECT_EQ(text(important), words);
+    EXPECT_EQ(makeBitmap(1, in.c_str(), own.c_str()), 1);
+    const std::string once = text(own);
+    EXPECT_EQ(makeBitmap(2, in.c_str(), own.c_str()), 1);
+    EXPECT_EQ(text(own).rfind(once, 0), 0u);
+    EXPECT_GT(text(own).size(), once.size());
+    umask(mask);
 }
 
 } // namespace

@@ -7,16 +7,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <sched.h>
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/mount.h>
+#include <vector>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/other_user.h"
 #include "support/small_tmpfs.h"
 
 using namespace win;
@@ -540,23 +538,14 @@ bool writeAll(HANDLE f, const std::string &text) {
 }
 
 using kbtest::makesUnnamedFiles;
+using kbtest::NO_PRIVATE_MOUNTS;
+using kbtest::withoutProc;
 
-constexpr int NO_PRIVATE_MOUNTS = 254;
-
-// Runs body in a child without /proc, where a file without a name could not
-// be given one later, so new output files get names of their own beside
-// the output; body's result, or NO_PRIVATE_MOUNTS.
-int withoutProc(const std::function<int()> &body) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            umount2("/proc", MNT_DETACH) != 0)
-            _exit(NO_PRIVATE_MOUNTS);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+// The only name beside out.bin in the folder, empty when there is not one.
+std::string besideOut(const std::string &folder) {
+    std::set<std::string> names = namesIn(folder);
+    names.erase("out.bin");
+    return names.size() == 1 ? *names.begin() : std::string();
 }
 
 TEST_F(KernelFiles, OutputFilesTakeTheirNameOnlyWhenCommitted) {
@@ -602,6 +591,75 @@ TEST_F(KernelFiles, OutputFilesTakeTheirNameOnlyWhenCommitted) {
     umask(mask);
 }
 
+TEST_F(KernelFiles, OnlyTheCallersOwnFileAtTheNameLendsItsMode) {
+    const mode_t mask = umask(077);
+    write(path("own"), "own");
+    ASSERT_EQ(chmod(path("own").c_str(), 0640), 0);
+    ASSERT_EQ(symlink(path("own").c_str(), path("link").c_str()), 0);
+    // Another user's file, where this run can give one away.
+    uid_t other = 0;
+    gid_t group = 0;
+    const bool givenAway = kbtest::nobody(other, group);
+    write(path("theirs"), "theirs");
+    ASSERT_EQ(chmod(path("theirs").c_str(), 0666), 0);
+    if (givenAway) {
+        ASSERT_EQ(chown(path("theirs").c_str(), other, group), 0);
+    }
+    const struct {
+        const char *name;
+        mode_t mode;
+    } cases[] = {{"own", 0640}, {"link", 0600}, {"theirs", givenAway ? 0600u : 0666u}, {"new", 0600}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HANDLE f = CreateOutputFileA(path(c.name).c_str());
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(writeAll(f, "new bytes"));
+        ASSERT_TRUE(CommitOutputFile(f));
+        struct stat st {};
+        ASSERT_EQ(lstat(path(c.name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_uid, geteuid());
+        EXPECT_EQ(read(path(c.name)), "new bytes");
+    }
+    umask(mask);
+}
+
+TEST_F(KernelFiles, StreamsForWritingTakeOnlyTheCallersOwnFileAtTheName) {
+    write(path("own"), "own");
+    ASSERT_EQ(symlink(path("own").c_str(), path("link").c_str()), 0);
+    std::vector<std::string> refused = {path("link")};
+    uid_t other = 0;
+    gid_t group = 0;
+    if (kbtest::nobody(other, group)) {
+        write(path("theirs"), "theirs");
+        ASSERT_EQ(chmod(path("theirs").c_str(), 0666), 0);
+        ASSERT_EQ(chown(path("theirs").c_str(), other, group), 0);
+        refused.push_back(path("theirs"));
+    }
+    for (const std::string &name : refused) {
+        for (const char *mode : {"w", "wb", "a", "ab"}) {
+            SetLastError(0);
+            EXPECT_EQ(openFileStream(name.c_str(), mode), nullptr) << name << " " << mode;
+            EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << name << " " << mode;
+        }
+    }
+    EXPECT_EQ(read(path("own")), "own") << "nothing written through the link";
+    if (refused.size() > 1) {
+        EXPECT_EQ(read(path("theirs")), "theirs") << "nothing cut or added";
+    }
+    // The caller's own file itself takes both.
+    std::FILE *f = openFileStream(path("own").c_str(), "a");
+    ASSERT_NE(f, nullptr);
+    std::fputs(" more", f);
+    std::fclose(f);
+    EXPECT_EQ(read(path("own")), "own more");
+    f = openFileStream(path("own").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(read(path("own")), "");
+}
+
 TEST_F(KernelFiles, WithoutUnnamedFilesTheNewFileLiesBesideTheName) {
     const std::string out = path("out.bin");
     write(out, "earlier");
@@ -609,11 +667,14 @@ TEST_F(KernelFiles, WithoutUnnamedFilesTheNewFileLiesBesideTheName) {
     const int verdict = withoutProc([&] {
         HANDLE f = CreateOutputFileA(out.c_str());
         if (f == INVALID_HANDLE_VALUE || !writeAll(f, "new bytes") || read(out) != "earlier") return 1;
-        std::set<std::string> names = namesIn(dir);
-        names.erase("out.bin");
-        // Hidden beside the name, and private while it is written.
-        if (names.size() != 1 || names.begin()->rfind(".out.bin.", 0) != 0) return 2;
-        if ((modeOf(path(*names.begin())) & 07777) != 0600) return 3;
+        // In a folder hidden beside the name that only its owner may enter,
+        // and that holds the new file alone.
+        const std::string beside = besideOut(dir);
+        if (beside.rfind(".out.bin.", 0) != 0) return 2;
+        struct stat st {};
+        if (lstat(path(beside).c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 07777) != 0700 ||
+            st.st_uid != geteuid() || namesIn(path(beside)).size() != 1)
+            return 3;
         CloseHandle(f);
         if (read(out) != "earlier" || namesIn(dir) != std::set<std::string>{"out.bin"}) return 4;
         f = CreateOutputFileA(out.c_str());
@@ -622,6 +683,34 @@ TEST_F(KernelFiles, WithoutUnnamedFilesTheNewFileLiesBesideTheName) {
         return namesIn(dir) == std::set<std::string>{"out.bin"} ? 0 : 7;
     });
     if (verdict == NO_PRIVATE_MOUNTS) GTEST_SKIP() << "no mount namespace of its own can be made here";
+    EXPECT_EQ(verdict, 0) << "the step that failed";
+}
+
+TEST_F(KernelFiles, OnFuseNewAndScratchFilesLeaveNothingBesideTheName) {
+    // A FUSE file system keeps a removed file that is still open under a
+    // hidden name: the private folders still go once the files are closed.
+    const std::string out = path("out.bin");
+    write(out, "earlier");
+    const int verdict = kbtest::onFuse(dir, [&] {
+        const std::set<std::string> alone = {"out.bin"};
+        HANDLE f = CreateOutputFileA(out.c_str());
+        if (f == INVALID_HANDLE_VALUE || !writeAll(f, "given up") || besideOut(dir).empty()) return 1;
+        CloseHandle(f);
+        if (read(out) != "earlier" || namesIn(dir) != alone) return 2;
+        HANDLE scratch = CreateScratchFileA(out.c_str());
+        if (scratch == INVALID_HANDLE_VALUE || !writeAll(scratch, "page data")) return 3;
+        char back[9] = {};
+        DWORD got = 0;
+        if (SetFilePointer(scratch, 0, nullptr, FILE_BEGIN) != 0 ||
+            !ReadFile(scratch, back, 9, &got, nullptr) || std::string(back, got) != "page data")
+            return 4;
+        CloseHandle(scratch);
+        if (namesIn(dir) != alone) return 5;
+        f = CreateOutputFileA(out.c_str());
+        if (f == INVALID_HANDLE_VALUE || !writeAll(f, "new bytes") || !CommitOutputFile(f)) return 6;
+        return read(out) == "new bytes" && namesIn(dir) == alone ? 0 : 7;
+    });
+    if (verdict == NO_PRIVATE_MOUNTS) GTEST_SKIP() << "no FUSE file system can be mounted here";
     EXPECT_EQ(verdict, 0) << "the step that failed";
 }
 
@@ -674,24 +763,35 @@ TEST_F(KernelFiles, OutputFilesReplaceALinkAndRefuseWhatIsNoFile) {
     EXPECT_FALSE(CommitOutputFile(INVALID_HANDLE_VALUE));
 }
 
-TEST_F(KernelFiles, AnOutputFileMovedAwayIsNotPutInPlace) {
-    // Someone who renames the new file beside the name and puts his own
-    // under its name gets neither his file at the output's name nor ours
-    // removed.
+TEST_F(KernelFiles, AnOutputFolderMovedAwayStillGivesTheNameTheNewFileAlone) {
+    // Someone who renames the new file's folder beside the name and puts a
+    // folder or a file of his own under its name gets nothing of his at the
+    // output's name: the new file reaches it from the folder it was made in.
     const std::string out = path("out.bin");
     write(out, "earlier");
     const int verdict = withoutProc([&] {
-        HANDLE f = CreateOutputFileA(out.c_str());
-        if (f == INVALID_HANDLE_VALUE || !writeAll(f, "ours")) return 1;
-        std::set<std::string> names = namesIn(dir);
-        names.erase("out.bin");
-        if (names.size() != 1) return 2;
-        const std::string partial = path(*names.begin());
-        if (rename(partial.c_str(), path("moved").c_str()) != 0) return 3;
-        write(partial, "someone else's");
-        SetLastError(0);
-        if (CommitOutputFile(f) || GetLastError() == ERROR_SUCCESS) return 4;
-        return read(out) == "earlier" && read(partial) == "someone else's" ? 0 : 5;
+        for (const bool hisFolder : {true, false}) {
+            HANDLE f = CreateOutputFileA(out.c_str());
+            if (f == INVALID_HANDLE_VALUE || !writeAll(f, "ours")) return 1;
+            const std::string beside = besideOut(dir);
+            if (beside.empty()) return 2;
+            const std::string partial = path(beside), moved = path("moved");
+            if (rename(partial.c_str(), moved.c_str()) != 0) return 3;
+            if (hisFolder) {
+                if (mkdir(partial.c_str(), 0777) != 0) return 4;
+                for (const std::string &name : namesIn(moved)) write(partial + "/" + name, "someone else's");
+            } else {
+                write(partial, "someone else's");
+            }
+            if (!CommitOutputFile(f) || read(out) != "ours") return 5;
+            // His names stay as he left them; the moved folder is empty.
+            if (hisFolder ? namesIn(partial).size() != 1 : read(partial) != "someone else's") return 6;
+            if (!namesIn(moved).empty()) return 7;
+            std::filesystem::remove_all(partial);
+            std::filesystem::remove_all(moved);
+            write(out, "earlier");
+        }
+        return 0;
     });
     if (verdict == NO_PRIVATE_MOUNTS) GTEST_SKIP() << "no mount namespace of its own can be made here";
     EXPECT_EQ(verdict, 0) << "the step that failed";

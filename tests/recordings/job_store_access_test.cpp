@@ -25,8 +25,13 @@
 
 namespace {
 
-const char *const STORE_OBJECTS[] = {"/dev/shm/ZUDUVAMUTEX.lock", "/dev/shm/ZUDUVAIDXNUM",
-                                     "/dev/shm/ZUDUVAINFO", "/dev/shm/ZUDUVADATA"};
+// The files of this run's store objects.
+std::vector<std::string> storeFiles() {
+    std::vector<std::string> files;
+    for (const char *name : {"ZUDUVAMUTEX.lock", "ZUDUVAIDXNUM", "ZUDUVAINFO", "ZUDUVADATA"})
+        files.push_back(peer::objectFile(name));
+    return files;
+}
 
 class StoreAccess : public JobDevicesTest {
 protected:
@@ -62,9 +67,9 @@ protected:
         pclose(out);
         return result;
     }
-    static struct stat statOf(const char *object) {
+    static struct stat statOf(const std::string &object) {
         struct stat st {};
-        EXPECT_EQ(::stat(object, &st), 0) << object;
+        EXPECT_EQ(::stat(object.c_str(), &st), 0) << object;
         return st;
     }
     // The store's bytes, to see that nothing changed.
@@ -81,7 +86,7 @@ protected:
 TEST_F(StoreAccess, ObjectsOthersMayWriteOrOfAnotherUserAreRefusedAndNothingIsWritten) {
     peer::ServiceStore store;
     ASSERT_TRUE(store.create(1 << 16, 8));
-    for (const char *object : STORE_OBJECTS) {
+    for (const std::string &object : storeFiles()) {
         const struct stat st = statOf(object);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << object;
         EXPECT_EQ(st.st_uid, geteuid()) << object;
@@ -90,17 +95,17 @@ TEST_F(StoreAccess, ObjectsOthersMayWriteOrOfAnotherUserAreRefusedAndNothingIsWr
     gid_t nobodyGid = 0;
     const bool asRoot = kbtest::nobody(nobodyUid, nobodyGid);
     const std::vector<uint8_t> before = contents(store);
-    for (const char *object : STORE_OBJECTS) {
+    for (const std::string &object : storeFiles()) {
         SCOPED_TRACE(object);
-        ASSERT_EQ(::chmod(object, 0666), 0);
+        ASSERT_EQ(::chmod(object.c_str(), 0666), 0);
         EXPECT_EQ(closeInAnEngine(), KB_ERR_RECORDING) << "others may write";
         EXPECT_EQ(contents(store), before);
-        ASSERT_EQ(::chmod(object, 0600), 0);
+        ASSERT_EQ(::chmod(object.c_str(), 0600), 0);
         if (!asRoot) continue;
-        ASSERT_EQ(::chown(object, nobodyUid, nobodyGid), 0);
+        ASSERT_EQ(::chown(object.c_str(), nobodyUid, nobodyGid), 0);
         EXPECT_EQ(closeInAnEngine(), KB_ERR_RECORDING) << "another user's";
         EXPECT_EQ(contents(store), before);
-        ASSERT_EQ(::chown(object, geteuid(), getegid()), 0);
+        ASSERT_EQ(::chown(object.c_str(), geteuid(), getegid()), 0);
     }
     // Put right again, the store takes the job.
     EXPECT_GT(closeInAnEngine(), 0);
@@ -119,7 +124,7 @@ TEST_F(StoreAccess, AServiceOfAnotherUserSharesTheStoreThroughTheGroup) {
     ASSERT_TRUE(win::namedObjectAccessFor(groupName.c_str(), shared));
     peer::ServiceStore store;
     ASSERT_TRUE(store.create(1 << 16, 8, shared));
-    for (const char *object : STORE_OBJECTS) {
+    for (const std::string &object : storeFiles()) {
         const struct stat st = statOf(object);
         EXPECT_EQ(st.st_mode & 0777, 0660u) << object;
         EXPECT_EQ(st.st_uid, geteuid()) << object;
@@ -151,9 +156,9 @@ TEST_F(StoreAccess, TheEnginesOwnPassingStoreAndLockLeaveNothingBehind) {
     // removes it with its lock.
     writeConfig(getgrgid(getegid())->gr_name);
     EXPECT_EQ(closeInAnEngine(), KB_ERR_RECORDING);
-    for (const char *object : STORE_OBJECTS) {
+    for (const std::string &object : storeFiles()) {
         struct stat st {};
-        EXPECT_NE(::stat(object, &st), 0) << object;
+        EXPECT_NE(::stat(object.c_str(), &st), 0) << object;
     }
 }
 

@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -29,6 +32,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Every test process names a store and locks of its own, before any test
+// runs; the engine and service processes it starts inherit the names. Runs
+// of these suites at the same time on one machine, or a store another run
+// left behind, therefore never meet.
+const bool ownObjects = [] {
+    const std::string prefix = "kbtest" + std::to_string(getpid()) + "-";
+    return setenv(peer::OBJECT_PREFIX_VARIABLE, prefix.c_str(), 1) == 0;
+}();
 using peer::get32;
 using peer::put32;
 
@@ -101,7 +113,7 @@ protected:
     }
 };
 
-bool storeObjectExists() { return fs::exists("/dev/shm/ZUDUVAIDXNUM"); }
+bool storeObjectExists() { return fs::exists(peer::objectFile("ZUDUVAIDXNUM")); }
 
 TEST_F(JobStore, WithoutAPrintServiceNothingIsStoredAndNoStoreIsLeft) {
     ASSERT_FALSE(storeObjectExists());
@@ -314,7 +326,7 @@ bool someoneWaitsForFlock(ino_t inode) {
 
 struct Shortening {
     const char *what;
-    const char *object; // the file of the store object cut, or none
+    const char *object; // the store object cut, or none
     off_t keep;         // the bytes it keeps
 };
 
@@ -322,19 +334,19 @@ TEST(StoreObjects, AnObjectShortenedWhileAnEngineWaitsForTheLockRefusesTheStoreA
     constexpr uint32_t AREA = 3 * 65536, SLOTS = 4;
     const std::vector<Shortening> cases = {
         {"nothing shortened", nullptr, 0},
-        {"header emptied", "/dev/shm/ZUDUVAIDXNUM", 0},
-        {"header cut within its page", "/dev/shm/ZUDUVAIDXNUM", 20},
-        {"slot table emptied", "/dev/shm/ZUDUVAINFO", 0},
-        {"slot table cut within its page", "/dev/shm/ZUDUVAINFO", 40},
-        {"data area emptied", "/dev/shm/ZUDUVADATA", 0},
-        {"data area cut to its first page", "/dev/shm/ZUDUVADATA", 4096},
+        {"header emptied", "ZUDUVAIDXNUM", 0},
+        {"header cut within its page", "ZUDUVAIDXNUM", 20},
+        {"slot table emptied", "ZUDUVAINFO", 0},
+        {"slot table cut within its page", "ZUDUVAINFO", 40},
+        {"data area emptied", "ZUDUVADATA", 0},
+        {"data area cut to its first page", "ZUDUVADATA", 4096},
     };
     for (const Shortening &c : cases) {
         SCOPED_TRACE(c.what);
         peer::ServiceStore store;
         ASSERT_TRUE(store.create(AREA, SLOTS));
         struct stat lockFile {};
-        ASSERT_EQ(stat("/dev/shm/ZUDUVAMUTEX.lock", &lockFile), 0);
+        ASSERT_EQ(stat(peer::objectFile("ZUDUVAMUTEX.lock").c_str(), &lockFile), 0);
         store.lock();
         FILE *client = popen((std::string(KB_RECORDING_CLIENT) + " 1 shortened").c_str(), "r");
         ASSERT_NE(client, nullptr);
@@ -345,7 +357,7 @@ TEST(StoreObjects, AnObjectShortenedWhileAnEngineWaitsForTheLockRefusesTheStoreA
         }
         EXPECT_TRUE(waiting) << "the engine maps the store, then waits for its lock";
         if (c.object) {
-            EXPECT_EQ(truncate(c.object, c.keep), 0) << c.object;
+            EXPECT_EQ(truncate(peer::objectFile(c.object).c_str(), c.keep), 0) << c.object;
         }
         store.unlock();
         char line[256] = {};
@@ -363,7 +375,7 @@ TEST(StoreObjects, AnObjectShortenedWhileAnEngineWaitsForTheLockRefusesTheStoreA
             continue;
         }
         EXPECT_EQ(result, KB_ERR_RECORDING) << line;
-        if (std::string(c.object) != "/dev/shm/ZUDUVAIDXNUM") {
+        if (std::string(c.object) != "ZUDUVAIDXNUM") {
             EXPECT_EQ(get32(store.header(), 16), 0u) << "nothing stored";
             EXPECT_EQ(get32(store.header(), 20), 0u) << "a fault, not a full store";
             EXPECT_EQ(get32(store.header(), 12), 0u);
@@ -430,6 +442,60 @@ TEST_F(JobStore, EightEngineProcessesShareOneSmallStoreWhileTheServiceDrainsIt) 
         EXPECT_EQ(calls[2].strings[0].size(), size_t(expected.second));
     }
     std::printf("stored %zu, refused %d\n", stored.size(), refused);
+}
+
+// ---- a store of this run's own ----
+
+TEST_F(JobStore, AStoreOfAnotherRunIsNotThisRunsStore) {
+    ASSERT_TRUE(ownObjects);
+    const std::string own = std::getenv(peer::OBJECT_PREFIX_VARIABLE);
+    auto closeARecording = [&] {
+        const int32_t h = openRecording();
+        if (h <= 0) return 0;
+        kbStartDoc(h, "own store", nullptr);
+        kbEndPage(h);
+        kbEndDoc(h);
+        return kbClose(h);
+    };
+    // Another run's store, with room and a service holding it.
+    ASSERT_EQ(setenv(peer::OBJECT_PREFIX_VARIABLE, (own + "other-").c_str(), 1), 0);
+    auto other = std::make_unique<peer::ServiceStore>();
+    const bool made = other->create(1 << 16, 8);
+    ASSERT_EQ(setenv(peer::OBJECT_PREFIX_VARIABLE, own.c_str(), 1), 0);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(closeARecording(), KB_ERR_RECORDING) << "this run has no print service";
+    EXPECT_EQ(get32(other->header(), store::H_JOBS_STORED), 0u);
+    EXPECT_EQ(get32(other->header(), store::H_JOBS_REJECTED), 0u);
+    // This run's own store takes the job; the other one never sees it.
+    peer::ServiceStore mine;
+    ASSERT_TRUE(mine.create(1 << 16, 8));
+    EXPECT_GT(closeARecording(), 0);
+    EXPECT_EQ(mine.takeAll().size(), 1u);
+    EXPECT_TRUE(other->takeAll().empty());
+}
+
+TEST(JobStoreRuns, TheStoreSuitesPassTwiceAtOnce) {
+    char self[PATH_MAX] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    char folder[] = "/tmp/kbtworunsXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string suites = "StoreAccess.*:JobStore.*:StoreContents.*:StoreObjects.*";
+    auto log = [&](int run) { return std::string(folder) + "/run" + std::to_string(run) + ".log"; };
+    FILE *runs[2] = {};
+    for (int run = 0; run < 2; ++run) {
+        runs[run] = popen(
+            ("'" + std::string(self) + "' --gtest_filter='" + suites + "' > '" + log(run) + "' 2>&1").c_str(),
+            "r");
+        ASSERT_NE(runs[run], nullptr);
+    }
+    for (int run = 0; run < 2; ++run) {
+        const int status = pclose(runs[run]);
+        const std::vector<uint8_t> bytes = fileBytes(log(run));
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run << ":\n" << text;
+        EXPECT_NE(text.find("[  PASSED  ]"), std::string::npos) << "run " << run;
+    }
+    fs::remove_all(folder);
 }
 
 } // namespace

@@ -1,8 +1,14 @@
 #include "recordings/store_peer.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace peer {
+
+std::string objectFile(const std::string &name) {
+    const char *prefix = std::getenv(OBJECT_PREFIX_VARIABLE);
+    return "/dev/shm/" + std::string(prefix ? prefix : "") + name;
+}
 
 uint32_t get32(const uint8_t *p, int at) {
     p += at;

@@ -40,6 +40,12 @@ private:
     uint32_t areaSize_ = 0, slotCount_ = 0;
 };
 
+// The variable that gives a run named objects of its own, and the file of
+// one of this run's store objects in /dev/shm ("ZUDUVAIDXNUM",
+// "ZUDUVAMUTEX.lock").
+constexpr const char *OBJECT_PREFIX_VARIABLE = "KBRAPI101_OBJECT_PREFIX";
+std::string objectFile(const std::string &name);
+
 uint32_t get32(const uint8_t *p, int at);
 void put32(uint8_t *p, int at, uint32_t v);
 

@@ -440,53 +440,57 @@ int stencilBit(int x) {
 #endif
 }
 
-// The hatch's lines over the device rectangle `r` as a one-bit stencil
-// filled with their colour, inside the current path.
-bool fillHatchStencil(cairo_t *cr, const DcState &s, const BrushTile &t, uint32_t line, RECT r) {
-    const int w = r.right - r.left, h = r.bottom - r.top;
+// Side in dots of the stencil a printer page repeats: a whole number of
+// hatch tiles, so a page-sized figure needs few of them.
+constexpr int HATCH_STENCIL_SIDE = 64;
+
+// The hatch's lines as a one-bit stencil filled with their colour, repeated
+// from the brush origin over the current path.
+bool fillHatchStencil(cairo_t *cr, const DcState &s, const BrushTile &t, uint32_t line) {
+    if (HATCH_STENCIL_SIDE % t.width != 0 || HATCH_STENCIL_SIDE % t.height != 0) return false;
     unsigned char *data = nullptr;
     int stride = 0;
-    cairo_surface_t *mask = writableImage(CAIRO_FORMAT_A1, w, h, &data, &stride);
+    cairo_surface_t *mask = writableImage(CAIRO_FORMAT_A1, HATCH_STENCIL_SIDE, HATCH_STENCIL_SIDE, &data, &stride);
     if (!mask) return false;
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < HATCH_STENCIL_SIDE; ++y) {
         auto *row = reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * stride);
-        for (int x = 0; x < w; ++x)
-            if ((t.at(s, r.left + x, r.top + y) >> 24) != 0) row[x / 32] |= uint32_t{1} << stencilBit(x % 32);
+        for (int x = 0; x < HATCH_STENCIL_SIDE; ++x)
+            if ((t.at(s, s.brushOrigin.x + x, s.brushOrigin.y + y) >> 24) != 0)
+                row[x / 32] |= uint32_t{1} << stencilBit(x % 32);
     }
     cairo_surface_mark_dirty(mask);
-    cairo_save(cr);
-    cairo_clip(cr);
-    setSolid(cr, colourFromPixel(line));
-    cairo_mask_surface(cr, mask, r.left, r.top);
-    cairo_restore(cr);
-    cairo_new_path(cr);
+    const cairo_rectangle_t extents{0, 0, HATCH_STENCIL_SIDE, HATCH_STENCIL_SIDE};
+    cairo_surface_t *cell = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    cairo_t *painter = cairo_create(cell);
+    setSolid(painter, colourFromPixel(line));
+    cairo_mask_surface(painter, mask, 0, 0);
+    cairo_destroy(painter);
     cairo_surface_destroy(mask);
+    cairo_pattern_t *pattern = cairo_pattern_create_for_surface(cell);
+    cairo_surface_destroy(cell);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -s.brushOrigin.x, -s.brushOrigin.y);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+    cairo_fill(cr);
     return true;
 }
 
 } // namespace
 
-// On a printer page a hatch with transparent gaps goes as a stencil of its
-// lines over the part of the page the path covers: a repeated picture with
-// transparent dots reaches readers as a colour picture and a mask side by
-// side, which some sample out of step at the tile's seams, leaving black
-// dots where the gaps are.
+// On a printer page a hatch with transparent gaps goes as a repeated
+// stencil of its lines: a repeated picture with transparent dots reaches
+// readers as a colour picture and a mask side by side, which some sample
+// out of step at the tile's seams, leaving black dots where the gaps are,
+// and thin filled lines come out wider or narrower by the reader. The
+// stencil is one small mask whatever the figure's size.
 void fillWithTile(cairo_t *cr, const DcState &s, const BrushTile &t) {
     uint32_t line = 0;
     if (cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE &&
-        transparentHatchColour(t, &line)) {
-        double x0, y0, x1, y1, cx0, cy0, cx1, cy1;
-        cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
-        cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-        const RECT r{
-            static_cast<LONG>(std::floor(std::max(x0, cx0))), static_cast<LONG>(std::floor(std::max(y0, cy0))),
-            static_cast<LONG>(std::ceil(std::min(x1, cx1))), static_cast<LONG>(std::ceil(std::min(y1, cy1)))};
-        if (r.right <= r.left || r.bottom <= r.top) {
-            cairo_new_path(cr);
-            return;
-        }
-        if (fillHatchStencil(cr, s, t, line, r)) return;
-    }
+        transparentHatchColour(t, &line) && fillHatchStencil(cr, s, t, line))
+        return;
     setTileSource(cr, s, t);
     cairo_fill(cr);
 }

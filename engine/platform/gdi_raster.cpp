@@ -165,6 +165,9 @@ void setSolid(cairo_t *cr, COLORREF c) {
 // fill then sits under an outline, which runs through pixel centres.
 constexpr double FILL_OFFSET = 0.5 - 1.0 / 256;
 
+// Figures are cut this many pixels beyond what their DC can paint.
+constexpr LONG CUT_MARGIN = 4;
+
 // cairo keeps coordinates in 24.8 fixed point; far-away points are pulled
 // in well outside any surface instead of wrapping.
 double nearCoord(double v) { return std::clamp(v, -4194304.0, 4194304.0); }
@@ -260,7 +263,14 @@ void strokeCosmetic(BitmapRecord &b, const DcState &s, const PenSpec &pen, const
     }
 }
 
-void strokeWithCairo(cairo_t *cr, const DcState &s, const PenSpec &pen, const std::vector<Figure> &figures) {
+// The dash pattern's own length (the whole pattern, on and off).
+double dashPeriod(const std::vector<double> &dashes) {
+    double period = 0;
+    for (double d : dashes) period += d;
+    return period;
+}
+
+void strokeWithCairo(cairo_t *cr, const DcState &s, const PenSpec &pen, const CutOutline &outline) {
     cairo_set_line_width(cr, pen.cosmetic ? 1.0 : pen.width);
     cairo_set_line_cap(cr, pen.cap == PS_ENDCAP_FLAT     ? CAIRO_LINE_CAP_BUTT
                            : pen.cap == PS_ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
@@ -270,14 +280,25 @@ void strokeWithCairo(cairo_t *cr, const DcState &s, const PenSpec &pen, const st
                                                         : CAIRO_LINE_JOIN_ROUND);
     cairo_set_miter_limit(cr, s.miterLimit);
     if (pen.cosmetic) cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    for (const Figure &f : figures) addFigurePath(cr, f, 0.5, f.closed);
-    if (!pen.dashes.empty() && s.bkMode == OPAQUE) {
-        setSolid(cr, s.bkColour);
-        cairo_stroke_preserve(cr);
+    const std::vector<Figure> &figures = outline.figures;
+    if (pen.dashes.empty() || s.bkMode == OPAQUE) {
+        for (const Figure &f : figures) addFigurePath(cr, f, 0.5, f.closed);
+        setSolid(cr, pen.dashes.empty() ? pen.colour : s.bkColour);
+        cairo_stroke(cr);
+        if (pen.dashes.empty()) return;
     }
-    if (!pen.dashes.empty()) cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), 0);
+    // Each part of a cut outline takes up the dashes where its figure's
+    // outline stands; parts that stand alike go in one stroke.
     setSolid(cr, pen.colour);
-    cairo_stroke(cr);
+    const double period = dashPeriod(pen.dashes);
+    for (size_t i = 0; i < figures.size();) {
+        const double run = outline.runBefore[i];
+        const double offset = period > 0 ? std::fmod(run, period) : 0;
+        cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), offset);
+        for (; i < figures.size() && outline.runBefore[i] == run; ++i)
+            addFigurePath(cr, figures[i], 0.5, figures[i].closed);
+        cairo_stroke(cr);
+    }
 }
 
 } // namespace
@@ -542,8 +563,10 @@ void fillFiguresByRule(DcRecord &dc, const std::vector<Figure> &figures, bool wi
     // fill one pixel short on the right and bottom as the home system's is;
     // under a pen the fill is centred below the outline.
     const double offset = penOf(dc.state).null ? 0 : FILL_OFFSET;
-    paint(dc, boundsOf(figures, 1), [&](cairo_t *cr) {
-        for (const Figure &f : figures) addFigurePath(cr, f, offset, true);
+    const std::vector<Figure> cut = figuresCutForFill(figures, paintableBox(dc, CUT_MARGIN));
+    if (cut.empty()) return;
+    paint(dc, boundsOf(cut, 1), [&](cairo_t *cr) {
+        for (const Figure &f : cut) addFigurePath(cr, f, offset, true);
         cairo_set_fill_rule(cr, winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
         fillWithTile(cr, dc.state, tile);
     });
@@ -560,7 +583,12 @@ void strokeFigures(DcRecord &dc, const std::vector<Figure> &figures) {
     // Mitred joins reach out up to half the width times the miter limit.
     const double reach = pen.join == PS_JOIN_MITER ? pen.width / 2 * std::max(1.0, dc.state.miterLimit)
                                                    : pen.width;
-    paint(dc, boundsOf(figures, reach + 2), [&](cairo_t *cr) { strokeWithCairo(cr, dc.state, pen, figures); });
+    // Cut beyond the pen's reach, the parts' ends and joins show nowhere.
+    const LONG margin = static_cast<LONG>(std::min(std::ceil(reach), 1e6)) + CUT_MARGIN;
+    const CutOutline outline = outlineCutToBox(figures, paintableBox(dc, margin), pen.dashes.empty());
+    if (outline.figures.empty()) return;
+    paint(dc, boundsOf(outline.figures, reach + 2),
+          [&](cairo_t *cr) { strokeWithCairo(cr, dc.state, pen, outline); });
 }
 
 namespace {

@@ -406,6 +406,20 @@ cairo_surface_t *tileImage(cairo_t *cr, const BrushTile &t) {
     return img;
 }
 
+// `surface` repeated from the brush origin as the context's source; the
+// surface is released.
+void setRepeatedSource(cairo_t *cr, const DcState &s, cairo_surface_t *surface) {
+    cairo_pattern_t *pattern = cairo_pattern_create_for_surface(surface);
+    cairo_surface_destroy(surface);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -s.brushOrigin.x, -s.brushOrigin.y);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+}
+
 } // namespace
 
 void setTileSource(cairo_t *cr, const DcState &s, const BrushTile &t) {
@@ -413,16 +427,7 @@ void setTileSource(cairo_t *cr, const DcState &s, const BrushTile &t) {
         setSolid(cr, colourFromPixel(t.argb[0]));
         return;
     }
-    cairo_surface_t *img = tileImage(cr, t);
-    cairo_pattern_t *pat = cairo_pattern_create_for_surface(img);
-    cairo_pattern_set_extend(pat, CAIRO_EXTEND_REPEAT);
-    cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
-    cairo_matrix_t m;
-    cairo_matrix_init_translate(&m, -s.brushOrigin.x, -s.brushOrigin.y);
-    cairo_pattern_set_matrix(pat, &m);
-    cairo_set_source(cr, pat);
-    cairo_pattern_destroy(pat);
-    cairo_surface_destroy(img);
+    setRepeatedSource(cr, s, tileImage(cr, t));
 }
 
 cairo_surface_t *writableImage(int format, int width, int height, unsigned char **data, int *stride) {
@@ -487,14 +492,7 @@ bool fillHatchStencil(cairo_t *cr, const DcState &s, const BrushTile &t, uint32_
     cairo_mask_surface(painter, mask, 0, 0);
     cairo_destroy(painter);
     cairo_surface_destroy(mask);
-    cairo_pattern_t *pattern = cairo_pattern_create_for_surface(cell);
-    cairo_surface_destroy(cell);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-    cairo_matrix_t m;
-    cairo_matrix_init_translate(&m, -s.brushOrigin.x, -s.brushOrigin.y);
-    cairo_pattern_set_matrix(pattern, &m);
-    cairo_set_source(cr, pattern);
-    cairo_pattern_destroy(pattern);
+    setRepeatedSource(cr, s, cell);
     cairo_fill(cr);
     return true;
 }

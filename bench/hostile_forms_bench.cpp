@@ -92,17 +92,17 @@ struct PageCase {
     int drawCalls = 1;    // kbDrawForm calls on one page
 };
 
-constexpr double PAGE_SECONDS = 2, PAGE_BYTES = 1e9;            // PNG page image, PDF
-constexpr double PRINTER_SECONDS = 5, PRINTER_BYTES = 1.5e9;    // captured 600-dpi printer
+constexpr double PAGE_SECONDS = 2, PAGE_BYTES = 1e9;         // PNG page image, PDF
+constexpr double PRINTER_SECONDS = 5, PRINTER_BYTES = 1.5e9; // captured 600-dpi printer
 constexpr double PRINTER_TIMES_PAGE = 3;
 
 // A job of the output (the printer the built-in virtual one, captured in
 // `output`), its form set and its document started.
 int32_t openPageJob(Output o, const std::string &form, const std::string &output) {
-    const int32_t job = o == Output::Printer
-                            ? kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, static_cast<KBHDC>(-1), 0, 0, output.c_str())
-                            : kbCreate(o == Output::Png ? KB_KIND_PNG : KB_KIND_PDF, 0, 0, 0, 21000, 29700,
-                                       output.c_str());
+    const int32_t job =
+        o == Output::Printer
+            ? kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, static_cast<KBHDC>(-1), 0, 0, output.c_str())
+            : kbCreate(o == Output::Png ? KB_KIND_PNG : KB_KIND_PDF, 0, 0, 0, 21000, 29700, output.c_str());
     if (job <= 0) return -1;
     if (!form.empty() && kbSetForm(job, form.c_str(), 1, "", 100, 0, 0) != 0) return -1;
     if (kbStartDoc(job, "hostile", nullptr) != 0) return -1;
@@ -117,8 +117,8 @@ childpeak::Cost measurePage(const PageCase &c, Output o, const fs::path &folder)
         if (job <= 0) return OTHER_RESULT;
         int32_t bits = 0;
         if (!c.metafile.empty()) {
-            const int32_t rc =
-                kbDrawImage(job, 1000, 1000, 20000, 28700, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE, c.metafile.c_str());
+            const int32_t rc = kbDrawImage(job, 1000, 1000, 20000, 28700, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE,
+                                           c.metafile.c_str());
             // Metafiles go to no PDF page.
             bits |= o == Output::Pdf && rc == KB_ERR_IMAGE_DRAW ? 0 : resultBit(rc);
         }
@@ -144,12 +144,12 @@ bool printerPageCases(const fs::path &folder) {
         {"80 page-sized transparent hatched boxes", kSeeds + "hostile-printer-hatch-boxes.frm", "", 1},
         {"460 hatched boxes on continuous paper",
          writeFormFile(folder / "hatched-460.frm", hostile::hatchedBoxesOnContinuousPaper(460)), "", 1},
-        {"200 hatched ellipses reaching 2^27",
-         "", writeFile(folder / "hatched-ellipses.emf", hostile::farEllipsesMetafile(200, true)), 0},
-        {"1,000 hollow dashed ellipses reaching 2^27",
-         "", writeFile(folder / "hollow-ellipses.emf", hostile::farEllipsesMetafile(1000, false)), 0},
-        {"POLYBEZIER of 3,001 points, control points at 2^27",
-         "", writeFile(folder / "far-bezier.emf", hostile::farControlBezierMetafile(3001)), 0},
+        {"200 hatched ellipses reaching 2^27", "",
+         writeFile(folder / "hatched-ellipses.emf", hostile::farEllipsesMetafile(200, true)), 0},
+        {"1,000 hollow dashed ellipses reaching 2^27", "",
+         writeFile(folder / "hollow-ellipses.emf", hostile::farEllipsesMetafile(1000, false)), 0},
+        {"POLYBEZIER of 3,001 points, control points at 2^27", "",
+         writeFile(folder / "far-bezier.emf", hostile::farControlBezierMetafile(3001)), 0},
         {"gradient ellipse on 600 x 794 mm user paper", kSeeds + "hostile-printer-user-paper-gradient.frm", "",
          1},
         {"ten page-sized bevelled decorated texts, one call",
@@ -176,10 +176,10 @@ bool printerPageCases(const fs::path &folder) {
                             ratioOk ? "met" : "NOT met");
             const bool refused = o == Output::Pdf && !c.metafile.empty();
             std::printf(", results %s (%s)\n",
-                        !cost.exited            ? "none (the child died)"
-                        : refused               ? "-64, no metafile on PDF pages"
+                        !cost.exited      ? "none (the child died)"
+                        : refused         ? "-64, no metafile on PDF pages"
                         : cost.result & 1 ? "0 and -4"
-                                                : "0",
+                                          : "0",
                         resultsOk ? "met" : "NOT met");
         }
     }

@@ -476,7 +476,8 @@ bool fillHatchStencil(cairo_t *cr, const DcState &s, const BrushTile &t, uint32_
     if (HATCH_STENCIL_SIDE % t.width != 0 || HATCH_STENCIL_SIDE % t.height != 0) return false;
     unsigned char *data = nullptr;
     int stride = 0;
-    cairo_surface_t *mask = writableImage(CAIRO_FORMAT_A1, HATCH_STENCIL_SIDE, HATCH_STENCIL_SIDE, &data, &stride);
+    cairo_surface_t *mask =
+        writableImage(CAIRO_FORMAT_A1, HATCH_STENCIL_SIDE, HATCH_STENCIL_SIDE, &data, &stride);
     if (!mask) return false;
     for (int y = 0; y < HATCH_STENCIL_SIDE; ++y) {
         auto *row = reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * stride);

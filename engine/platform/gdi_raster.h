@@ -111,10 +111,14 @@ std::vector<P> cutToBox(std::vector<P> figure, const RECT &box, Between &&betwee
         figure = std::move(out);
     };
     const double l = box.left, t = box.top, r = box.right, b = box.bottom;
-    cutSide([&](const P &p) { return p.x >= l; }, [&](const P &a, const P &c) { return (l - a.x) / (c.x - a.x); });
-    cutSide([&](const P &p) { return p.x <= r; }, [&](const P &a, const P &c) { return (r - a.x) / (c.x - a.x); });
-    cutSide([&](const P &p) { return p.y >= t; }, [&](const P &a, const P &c) { return (t - a.y) / (c.y - a.y); });
-    cutSide([&](const P &p) { return p.y <= b; }, [&](const P &a, const P &c) { return (b - a.y) / (c.y - a.y); });
+    cutSide([&](const P &p) { return p.x >= l; },
+            [&](const P &a, const P &c) { return (l - a.x) / (c.x - a.x); });
+    cutSide([&](const P &p) { return p.x <= r; },
+            [&](const P &a, const P &c) { return (r - a.x) / (c.x - a.x); });
+    cutSide([&](const P &p) { return p.y >= t; },
+            [&](const P &a, const P &c) { return (t - a.y) / (c.y - a.y); });
+    cutSide([&](const P &p) { return p.y <= b; },
+            [&](const P &a, const P &c) { return (b - a.y) / (c.y - a.y); });
     return figure;
 }
 

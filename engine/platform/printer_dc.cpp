@@ -28,7 +28,8 @@ int dotsFromTenthsMm(int tenths, int dpi) {
 }
 
 long long pageDots(int widthTenthsMm, int heightTenthsMm, int dpiX, int dpiY) {
-    return static_cast<long long>(dotsFromTenthsMm(widthTenthsMm, dpiX)) * dotsFromTenthsMm(heightTenthsMm, dpiY);
+    return static_cast<long long>(dotsFromTenthsMm(widthTenthsMm, dpiX)) *
+           dotsFromTenthsMm(heightTenthsMm, dpiY);
 }
 
 // What the printer's resolution is divided by for a paper of w x h (0.1 mm).

@@ -232,7 +232,8 @@ TEST_F(BevelJob, RingsShortOfTheOutsideAreLeftOutWithTheSameEdges) {
                 if (m[y * w + x] != 1 || d >= radius) continue;
                 int angleAll = -1, angleSkipping = -1;
                 const int32_t all = edgeDirection(rings, x, y, w, h, m.data(), &angleAll, cornersAll);
-                const int32_t skipping = edgeDirection(rings, x, y, w, h, m.data(), &angleSkipping, cornersSkipping, d);
+                const int32_t skipping =
+                    edgeDirection(rings, x, y, w, h, m.data(), &angleSkipping, cornersSkipping, d);
                 ASSERT_EQ(all, skipping) << x << ", " << y << " radius " << radius;
                 EXPECT_EQ(angleAll, angleSkipping) << x << ", " << y << " radius " << radius;
                 ++searched;

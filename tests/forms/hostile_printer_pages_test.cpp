@@ -227,7 +227,8 @@ TEST_F(HostilePrinterPages, FarMetafileEllipsesPrintTheSameInkAsThePageImage) {
         const int32_t right = BOX_LEFT + BOX_SIDE / 2;
         int bands = 0;
         for (int32_t y = BOX_TOP + 100; y + 900 < BOX_TOP + BOX_SIDE; y += 800, ++bands) {
-            const int want = firstColumnNear(image.page, area(BOX_LEFT, y, right, y + 800, IMAGE_DPI), c.outline);
+            const int want =
+                firstColumnNear(image.page, area(BOX_LEFT, y, right, y + 800, IMAGE_DPI), c.outline);
             const kbtest::Raster part =
                 kbtest::renderPdfArea(printed.file, PRINT_DPI, area(BOX_LEFT, y, right, y + 800, PRINT_DPI));
             const int got = firstColumnNear(part, whole(part), c.outline);
@@ -241,7 +242,8 @@ TEST_F(HostilePrinterPages, FarMetafileEllipsesPrintTheSameInkAsThePageImage) {
             const int32_t l = BOX_LEFT + BOX_SIDE / 10, t = BOX_TOP + BOX_SIDE * 4 / 10;
             const int32_t r = BOX_LEFT + BOX_SIDE * 4 / 10, b = BOX_TOP + BOX_SIDE * 6 / 10;
             const Dots want = dotsIn(image.page, area(l, t, r, b, IMAGE_DPI), RED);
-            const kbtest::Raster part = kbtest::renderPdfArea(printed.file, PRINT_DPI, area(l, t, r, b, PRINT_DPI));
+            const kbtest::Raster part =
+                kbtest::renderPdfArea(printed.file, PRINT_DPI, area(l, t, r, b, PRINT_DPI));
             EXPECT_GT(want.share(), 0.15);
             EXPECT_NEAR(dotsIn(part, whole(part), RED).share(), want.share(), 0.03);
         }

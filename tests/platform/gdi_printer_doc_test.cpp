@@ -265,15 +265,16 @@ TEST(GdiPrinterDoc, APaperLargerThanA3IsPrintedAtAWholeFractionOfTheResolution) 
     const struct {
         SHORT width, length;
         int dpi;
-    } cases[] = {{2970, 4200, 600}, {4200, 2970, 600}, {2980, 4210, 200}, {6000, 7940, 150}, {32000, 32000, 31}};
+    } cases[] = {
+        {2970, 4200, 600}, {4200, 2970, 600}, {2980, 4210, 200}, {6000, 7940, 150}, {32000, 32000, 31}};
     for (const auto &c : cases) {
         const DEVMODEA dm = paper(c.width, c.length);
         HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, &dm);
         ASSERT_NE(dc, nullptr);
         EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), c.dpi) << c.width << " x " << c.length;
         EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), c.dpi) << c.width << " x " << c.length;
-        const long long dots =
-            static_cast<long long>(GetDeviceCaps(dc, PHYSICALWIDTH)) * GetDeviceCaps(dc, PHYSICALHEIGHT);
+        const long long dots = static_cast<long long>(GetDeviceCaps(dc, PHYSICALWIDTH)) *
+                               GetDeviceCaps(dc, PHYSICALHEIGHT);
         EXPECT_NEAR(GetDeviceCaps(dc, PHYSICALWIDTH), c.width * c.dpi / 254.0, 1);
         if (c.dpi < 600) {
             EXPECT_LE(dots, PRINTER_LARGE_PAPER_DOTS) << c.width << " x " << c.length;

@@ -194,8 +194,10 @@ TEST(PrinterFigures, ADashedLineCutAtThePageGoesOnWithItsDashes) {
             // same dashes on the page as the line drawn from 0; five dots
             // more: the same as the line drawn from -5 (the page's edge
             // and the pen's reach).
-            const POINT lines[][2] = {{{-24 * 10000, 500}, {2000, 500}}, {{0, 600}, {2000, 600}},
-                                      {{-24 * 10000 - 5, 700}, {2000, 700}}, {{-5, 800}, {2000, 800}}};
+            const POINT lines[][2] = {{{-24 * 10000, 500}, {2000, 500}},
+                                      {{0, 600}, {2000, 600}},
+                                      {{-24 * 10000 - 5, 700}, {2000, 700}},
+                                      {{-5, 800}, {2000, 800}}};
             for (const auto &line : lines) Polyline(dc, line, 2);
             SelectObject(dc, old);
             DeleteObject(pen);

@@ -8,7 +8,12 @@
 //    1.5 GB, results 0 or -4;
 //  - four page-sized bevelled ellipses on a captured 600-dpi A4 printer
 //    page: at most three page bitmaps (4961 x 7016 dots of 4 bytes), the
-//    call 0.
+//    call 0;
+//  - printer pages of hostile drawings (hatched boxes, metafile shapes far
+//    beyond the page, user-size paper, bevelled decorated text), each on a
+//    PNG page image, a PDF job and a captured 600-dpi printer job: at most
+//    2 s and 1 GB on the first two, 5 s and 1.5 GB on the printer, the
+//    printer at most three times the page image's time, every call 0 or -4.
 // Prints each figure and whether its target is met.
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +24,7 @@
 #include "kbrapi101.h"
 #include "platform/win.h"
 #include "support/child_peak.h"
+#include "support/hostile_drawings.h"
 
 namespace fs = std::filesystem;
 
@@ -74,6 +80,112 @@ childpeak::Cost measure(const Run &r, const fs::path &folder) {
     });
 }
 
+// ---- printer pages of hostile drawings ----
+
+enum class Output { Png, Pdf, Printer };
+const char *const OUTPUT_NAMES[] = {"PNG page", "PDF", "600-dpi printer"};
+
+struct PageCase {
+    const char *what;
+    std::string form;     // the form drawn, or empty
+    std::string metafile; // the metafile drawn into an A4 box, or empty
+    int drawCalls = 1;    // kbDrawForm calls on one page
+};
+
+constexpr double PAGE_SECONDS = 2, PAGE_BYTES = 1e9;         // PNG page image, PDF
+constexpr double PRINTER_SECONDS = 5, PRINTER_BYTES = 1.5e9; // captured 600-dpi printer
+constexpr double PRINTER_TIMES_PAGE = 3;
+
+// A job of the output (the printer the built-in virtual one, captured in
+// `output`), its form set and its document started.
+int32_t openPageJob(Output o, const std::string &form, const std::string &output) {
+    const int32_t job =
+        o == Output::Printer
+            ? kbCreate(KB_KIND_PRINTER_CAPTURE, 0, 0, static_cast<KBHDC>(-1), 0, 0, output.c_str())
+            : kbCreate(o == Output::Png ? KB_KIND_PNG : KB_KIND_PDF, 0, 0, 0, 21000, 29700, output.c_str());
+    if (job <= 0) return -1;
+    if (!form.empty() && kbSetForm(job, form.c_str(), 1, "", 100, 0, 0) != 0) return -1;
+    if (kbStartDoc(job, "hostile", nullptr) != 0) return -1;
+    return job;
+}
+
+childpeak::Cost measurePage(const PageCase &c, Output o, const fs::path &folder) {
+    const char *const files[] = {"page.png", "page.pdf", "captured.pdf"};
+    const std::string output = (folder / files[static_cast<int>(o)]).string();
+    return childpeak::run([&] {
+        const int32_t job = openPageJob(o, c.form, output);
+        if (job <= 0) return OTHER_RESULT;
+        int32_t bits = 0;
+        if (!c.metafile.empty()) {
+            const int32_t rc = kbDrawImage(job, 1000, 1000, 20000, 28700, KB_IMAGE_DPI_FIT, KB_IMAGE_OPAQUE,
+                                           c.metafile.c_str());
+            // Metafiles go to no PDF page.
+            bits |= o == Output::Pdf && rc == KB_ERR_IMAGE_DRAW ? 0 : resultBit(rc);
+        }
+        for (int i = 0; i < c.drawCalls; ++i) bits |= resultBit(kbDrawForm(job, KB_DRAW_ALL));
+        const int32_t ended = kbEndPage(job) | kbEndDoc(job) | kbClose(job);
+        return bits | (ended == 0 ? 0 : OTHER_RESULT);
+    });
+}
+
+std::string writeFile(const fs::path &file, const std::vector<uint8_t> &bytes) {
+    fb::writeBytes(bytes, file.string());
+    return file.string();
+}
+
+std::string writeFormFile(const fs::path &file, const fb::Form &form) {
+    fb::writeForm(form, file.string());
+    return file.string();
+}
+
+// Each case on the three outputs against its bounds; true when all are met.
+bool printerPageCases(const fs::path &folder) {
+    const PageCase cases[] = {
+        {"80 page-sized transparent hatched boxes", kSeeds + "hostile-printer-hatch-boxes.frm", "", 1},
+        {"460 hatched boxes on continuous paper",
+         writeFormFile(folder / "hatched-460.frm", hostile::hatchedBoxesOnContinuousPaper(460)), "", 1},
+        {"200 hatched ellipses reaching 2^27", "",
+         writeFile(folder / "hatched-ellipses.emf", hostile::farEllipsesMetafile(200, true)), 0},
+        {"1,000 hollow dashed ellipses reaching 2^27", "",
+         writeFile(folder / "hollow-ellipses.emf", hostile::farEllipsesMetafile(1000, false)), 0},
+        {"POLYBEZIER of 3,001 points, control points at 2^27", "",
+         writeFile(folder / "far-bezier.emf", hostile::farControlBezierMetafile(3001)), 0},
+        {"gradient ellipse on 600 x 794 mm user paper", kSeeds + "hostile-printer-user-paper-gradient.frm", "",
+         1},
+        {"ten page-sized bevelled decorated texts, one call",
+         writeFormFile(folder / "bevelled-texts.frm", hostile::bevelledDecoratedTexts(10)), "", 1},
+        {"ten page-sized bevelled decorated texts, two calls", (folder / "bevelled-texts.frm").string(), "", 2},
+    };
+    bool all = true;
+    for (const PageCase &c : cases) {
+        double pageSeconds = 0;
+        for (const Output o : {Output::Png, Output::Pdf, Output::Printer}) {
+            const childpeak::Cost cost = measurePage(c, o, folder);
+            const bool printer = o == Output::Printer;
+            const double bytes = double(cost.peakGrowthKb) * 1024;
+            if (o == Output::Png) pageSeconds = cost.seconds;
+            const bool resultsOk = cost.exited && (cost.result & OTHER_RESULT) == 0;
+            const bool timeOk = cost.seconds <= (printer ? PRINTER_SECONDS : PAGE_SECONDS);
+            const bool memoryOk = bytes <= (printer ? PRINTER_BYTES : PAGE_BYTES);
+            const bool ratioOk = !printer || cost.seconds <= PRINTER_TIMES_PAGE * pageSeconds;
+            all = all && resultsOk && timeOk && memoryOk && ratioOk;
+            std::printf("%s, %s: %.2f s (%s), peak +%.0f MB (%s)", c.what, OUTPUT_NAMES[static_cast<int>(o)],
+                        cost.seconds, timeOk ? "met" : "NOT met", bytes / 1e6, memoryOk ? "met" : "NOT met");
+            if (printer)
+                std::printf(", %.1f times the page image (%s)", cost.seconds / pageSeconds,
+                            ratioOk ? "met" : "NOT met");
+            const bool refused = o == Output::Pdf && !c.metafile.empty();
+            std::printf(", results %s (%s)\n",
+                        !cost.exited      ? "none (the child died)"
+                        : refused         ? "-64, no metafile on PDF pages"
+                        : cost.result & 1 ? "0 and -4"
+                                          : "0",
+                        resultsOk ? "met" : "NOT met");
+        }
+    }
+    return all;
+}
+
 } // namespace
 
 int main() {
@@ -100,6 +212,7 @@ int main() {
                     !c.exited ? "none (the child died)" : c.result & 1 ? "0 and -4" : "0",
                     resultsOk ? " (met)" : " (NOT met)");
     }
+    all = printerPageCases(folder) && all;
     std::error_code ec;
     fs::remove_all(folder, ec);
     return all ? 0 : 1;

@@ -1362,7 +1362,12 @@ KB_API int32_t kbGetStringEx(int32_t handle, int32_t kind, int32_t size, char *b
  *
  * Printers are the print server's queues (CUPS) and the built-in virtual
  * printer "Microsoft XPS Document Writer", which writes each document as PDF
- * to the output file its job names. The exports without a job handle take
+ * to the output file its job names. A printer job draws at its printer's
+ * resolution on papers up to A3; a larger paper is drawn at the largest
+ * whole fraction of it at which the page holds at most 2^24 dots (600 x
+ * 794 mm at a quarter of 600 dpi), which the job's queries of the printer's
+ * resolution then give; a document keeps its resolution when its paper
+ * changes. The exports without a job handle take
  * and give their texts in code page 932 (the string mode of a job does not
  * apply to them). Text results follow one rule: when the text is shorter
  * than `size` it is copied with its terminator and the result is 0;

@@ -129,30 +129,64 @@ void ringSamples(int32_t handle, int32_t r, std::vector<POINT> &samples) {
     }
 }
 
-int32_t sampleRing(int32_t handle, int32_t r, int32_t R, int32_t x, int32_t y, int32_t w, int32_t h,
+BevelRings::BevelRings(int32_t handle, int32_t maxRadius) : maxRadius_(maxRadius > 0 ? maxRadius : 1000) {
+    rings_.resize(static_cast<size_t>(maxRadius_));
+    reach_.assign(static_cast<size_t>(maxRadius_), 0);
+    std::vector<POINT> points;
+    for (int32_t r = 1; r <= maxRadius_; ++r) {
+        ringSamples(handle, r, points);
+        for (const POINT &p : points)
+            reach_[static_cast<size_t>(r - 1)] =
+                std::max({reach_[static_cast<size_t>(r - 1)], std::abs(p.x), std::abs(p.y)});
+        const double weight = double(maxRadius_) * maxRadius_ / (double(r + 2) * (r + 2));
+        auto term = [&](int32_t d) { return d > 0 ? (d + 3) * weight : d < 0 ? (d - 3) * weight : 0.0; };
+        std::vector<Sample> &ring = rings_[static_cast<size_t>(r - 1)];
+        ring.reserve(points.size());
+        for (const POINT &p : points) ring.push_back(Sample{p, term(p.x), term(p.y)});
+    }
+}
+
+const std::vector<BevelRings::Sample> &BevelRings::ring(int32_t r) const {
+    static const std::vector<Sample> none;
+    return r >= 1 && r <= maxRadius_ ? rings_[static_cast<size_t>(r - 1)] : none;
+}
+
+int64_t BevelRings::searchedSamples() const {
+    int64_t n = 0;
+    for (int32_t r = 1; r < maxRadius_; ++r) n += static_cast<int64_t>(ring(r).size());
+    return n;
+}
+
+int32_t BevelRings::firstRingReaching(int32_t distance) const {
+    for (int32_t r = 1; r <= maxRadius_; ++r)
+        if (reach_[static_cast<size_t>(r - 1)] >= distance) return r;
+    return maxRadius_ + 1;
+}
+
+int32_t sampleRing(const BevelRings &rings, int32_t r, int32_t x, int32_t y, int32_t w, int32_t h,
                    const uint8_t *mask, RingRuns &runs) {
     runs = RingRuns{};
-    std::vector<POINT> samples;
-    ringSamples(handle, r, samples);
+    const std::vector<BevelRings::Sample> &samples = rings.ring(r);
     if (samples.empty()) return 0;
-    const double weight = double(R) * R / (double(r + 2) * (r + 2));
+    // A ring wholly on the mask needs no test of the mask's edges.
+    const bool within = x >= r && y >= r && x + r < w && y + r < h;
     auto outside = [&](const POINT &s) {
         const int32_t px = x + s.x, py = y - s.y;
-        return px < 0 || py < 0 || px >= w || py >= h || mask[static_cast<size_t>(py) * w + px] == 0;
+        if (!within && (px < 0 || py < 0 || px >= w || py >= h)) return true;
+        return mask[static_cast<size_t>(py) * w + px] == 0;
     };
-    auto term = [&](int32_t d) { return d > 0 ? (d + 3) * weight : d < 0 ? (d - 3) * weight : 0.0; };
     bool open = false, insideSeen = false, previousOutside = false, firstOutside = false, lastOutside = false;
     int32_t closed = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
-        const POINT &s = samples[i];
-        const bool out = outside(s);
+        const BevelRings::Sample &s = samples[i];
+        const bool out = outside(s.at);
         if (i == 0) firstOutside = out;
         lastOutside = out;
         if (out) {
             if (!previousOutside) open = true;
             runs.samples[closed] += 1;
-            runs.sumX[closed] += term(s.x);
-            runs.sumY[closed] += term(s.y);
+            runs.sumX[closed] += s.termX;
+            runs.sumY[closed] += s.termY;
         } else {
             insideSeen = true;
             if (open) {
@@ -199,9 +233,9 @@ int32_t angularSpread(int32_t n, const double *sumsX, const double *sumsY) {
     return 360 - gap;
 }
 
-int32_t edgeDirection(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t *mask,
-                      int32_t maxRadius, int32_t *angle, std::vector<POINT> &corners) {
-    const int32_t R = maxRadius > 0 ? maxRadius : 1000;
+int32_t edgeDirection(const BevelRings &rings, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t *mask,
+                      int32_t *angle, std::vector<POINT> &corners, int32_t outsideDistance) {
+    const int32_t R = rings.maxRadius();
     Direction g;           // the estimate
     double fx = 0, fy = 0; // the first direction
     int32_t f = 0;         // the first radius with runs
@@ -211,9 +245,10 @@ int32_t edgeDirection(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h
         if (f == 0) fx = g.x, fy = g.y;
     };
     RingRuns ring, next;
-    for (int32_t r = 1; r < R; ++r) {
+    // Rings nearer than the outside find no run, as if sampled.
+    for (int32_t r = rings.firstRingReaching(outsideDistance); r < R; ++r) {
         if (previousRuns && f == 0) f = r - 1;
-        const int32_t n = sampleRing(handle, r, R, x, y, w, h, mask, ring);
+        const int32_t n = sampleRing(rings, r, x, y, w, h, mask, ring);
         previousRuns = n > 0;
         if (r == R - 1 && n > 0 && g.count == 0) corner();
         if (n == 0) continue;
@@ -235,7 +270,7 @@ int32_t edgeDirection(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h
                 continue;
             }
             for (int32_t i = 0; i < n; ++i) g.count += ring.samples[i];
-            const int32_t m = sampleRing(handle, r + 1, R, x, y, w, h, mask, next);
+            const int32_t m = sampleRing(rings, r + 1, x, y, w, h, mask, next);
             if (m == 1) {
                 g = Direction{};
                 g.add(next, 0);
@@ -314,12 +349,8 @@ bool bevelBitmap(int32_t handle, int32_t depth, int32_t kind, int32_t strength, 
     }
     int64_t band = 0;
     for (int32_t d : toOutside) band += d > 0 && d < R ? 1 : 0;
-    int64_t samples = 0;
-    std::vector<POINT> ring;
-    for (int32_t r = 1; r < R; ++r) {
-        ringSamples(handle, r, ring);
-        samples += static_cast<int64_t>(ring.size());
-    }
+    const BevelRings rings(handle, R);
+    const int64_t samples = rings.searchedSamples();
     if (band * samples > EFFECT_MAX_WORK || !spendEffectWork(handle, band * samples)) return false;
     const size_t stride = stride24(w);
     for (int32_t y = 0; y < h; ++y)
@@ -330,8 +361,8 @@ bool bevelBitmap(int32_t handle, int32_t depth, int32_t kind, int32_t strength, 
             rgbToHls(p[2], p[1], p[0], &hue, &light, &sat);
             const int32_t grey = std::min(greyLevel(p[2], p[1], p[0]), 255);
             int32_t a = 0, tone;
-            const bool nearEdge = toOutside[static_cast<size_t>(y) * w + x] < R;
-            if (nearEdge && edgeDirection(handle, x, y, w, h, mask.data(), R, &a, corners)) {
+            const int32_t outside = toOutside[static_cast<size_t>(y) * w + x];
+            if (outside < R && edgeDirection(rings, x, y, w, h, mask.data(), &a, corners, outside)) {
                 int32_t L = 450 - a + (kind == 2 ? 180 : 0);
                 if (L >= 360) L -= 360;
                 else if (L < 0) L += 360;

@@ -23,14 +23,41 @@ int32_t ringOffsets(int32_t r, const win::POINT **offsets);
 // samples from the job's angle tables without repeats.
 void ringSamples(int32_t handle, int32_t r, std::vector<win::POINT> &samples);
 
-// The runs of ring samples lying outside the mask around (x, y), with their
-// sample counts and direction sums; their number, at most 10.
+// The samples of rings 1 to the largest radius an edge search of that
+// radius looks at, made once for every pixel of a picture (a radius of 0 or
+// less searches to 1000).
+class BevelRings {
+public:
+    // A sample and what it adds to its run's direction sums: its offset,
+    // pushed out by 3 and weighted by (R / (r + 2))^2.
+    struct Sample {
+        win::POINT at;
+        double termX, termY;
+    };
+    BevelRings(int32_t handle, int32_t maxRadius);
+    int32_t maxRadius() const { return maxRadius_; }
+    // Ring r, 1 to maxRadius(); empty for other radii.
+    const std::vector<Sample> &ring(int32_t r) const;
+    // The samples of rings 1 to maxRadius() - 1, which every search may look at.
+    int64_t searchedSamples() const;
+    // The smallest ring with a sample `distance` dots away across or down
+    // (the chessboard distance); maxRadius() + 1 when none has one.
+    int32_t firstRingReaching(int32_t distance) const;
+
+private:
+    int32_t maxRadius_;
+    std::vector<std::vector<Sample>> rings_;
+    std::vector<int32_t> reach_; // of each ring, its samples' largest chessboard distance
+};
+
+// The runs of ring r's samples lying outside the mask around (x, y), with
+// their sample counts and direction sums; their number, at most 10.
 struct RingRuns {
     int32_t count = 0;
     int32_t samples[RING_MAX_RUNS] = {};
     double sumX[RING_MAX_RUNS] = {}, sumY[RING_MAX_RUNS] = {};
 };
-int32_t sampleRing(int32_t handle, int32_t r, int32_t maxRadius, int32_t x, int32_t y, int32_t w, int32_t h,
+int32_t sampleRing(const BevelRings &rings, int32_t r, int32_t x, int32_t y, int32_t w, int32_t h,
                    const uint8_t *mask, RingRuns &runs);
 
 // Degrees: the direction of (x, y) (y up), between -90 and 270.
@@ -42,10 +69,12 @@ int32_t angleBetween(double x1, double y1, double x2, double y2);
 int32_t angularSpread(int32_t n, const double *sumsX, const double *sumsY);
 
 // 1 and the outward edge angle at (x, y), or 0 when no edge lies within the
-// radius (1000 when not positive). Pixels whose rings look like a corner are
-// added to `corners`.
-int32_t edgeDirection(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t *mask,
-                      int32_t maxRadius, int32_t *angle, std::vector<win::POINT> &corners);
+// rings' radius. Pixels whose rings look like a corner are added to
+// `corners`. `outsideDistance`: the chessboard distance from (x, y) to the
+// nearest pixel outside the mask when known (rings that do not reach it
+// find nothing and are not sampled), else 1.
+int32_t edgeDirection(const BevelRings &rings, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t *mask,
+                      int32_t *angle, std::vector<win::POINT> &corners, int32_t outsideDistance = 1);
 
 // Re-lights picture in place inside the ink of maskPicture (both w x h,
 // top-down 24-bit). False when the work cannot be done (nothing changed).

@@ -290,15 +290,26 @@ void pageBitmapSize(const JobContext &j, int32_t paperW, int32_t paperH, int32_t
     *height = h;
 }
 
+// Whether a printer's page bitmap of w x h dots is one that the printer's
+// resolution keeps within the dots of a paper larger than A3 (a paper
+// changed in the middle of a document keeps the document's resolution).
+bool printerPageBitmapAllowed(const JobContext &j, int32_t w, int32_t h) {
+    if (int64_t{w} * h <= PRINTER_LARGE_PAPER_DOTS) return true;
+    const int dpiX = GetDeviceCaps(j.outputDc, LOGPIXELSX), dpiY = GetDeviceCaps(j.outputDc, LOGPIXELSY);
+    if (dpiX <= 0 || dpiY <= 0) return true;
+    return int64_t{w} * 254 / dpiX * (int64_t{h} * 254 / dpiY) <= A3_AREA_TENTHS_MM;
+}
+
 // A page bitmap of that size. One that cannot be made, or would pass the
-// image limit, leaves none: the page goes on without it.
+// image limit or the printer's limit for large papers, leaves none: the page
+// goes on without it.
 void openPageBitmap(JobContext &j, int32_t paperW, int32_t paperH) {
     releasePageBitmap(j);
     int32_t w = 0, h = 0;
     pageBitmapSize(j, paperW, paperH, &w, &h);
     j.pageBitmapWidth = w;
     j.pageBitmapHeight = h;
-    if (!imagePixelsAllowed(w, h)) return;
+    if (!imagePixelsAllowed(w, h) || (isPrinter(j) && !printerPageBitmapAllowed(j, w, h))) return;
     j.pageBitmapDc = CreateCompatibleDC(nullptr);
     if (!j.pageBitmapDc) return;
     j.pageBitmap = pageBitmapFor(j, w, h);

@@ -50,42 +50,13 @@ struct ShadedPoint {
 };
 
 // The part of a convex figure inside the box, colours taken along its
-// edges as the shading runs between their ends (one side of the box at a
-// time).
+// edges as the shading runs between their ends.
 std::vector<ShadedPoint> clipToBox(std::vector<ShadedPoint> figure, const RECT &box) {
-    auto clipSide = [&](auto inside, auto crossing) {
-        std::vector<ShadedPoint> out;
-        for (size_t i = 0; i < figure.size(); ++i) {
-            const ShadedPoint &a = figure[i], &b = figure[(i + 1) % figure.size()];
-            const bool aIn = inside(a), bIn = inside(b);
-            if (aIn) out.push_back(a);
-            if (aIn != bIn) {
-                const double t = crossing(a, b);
-                ShadedPoint p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, {}};
-                for (int c = 0; c < 3; ++c) p.colour[c] = a.colour[c] + (b.colour[c] - a.colour[c]) * t;
-                out.push_back(p);
-            }
-        }
-        figure = std::move(out);
-    };
-    const double l = box.left, t = box.top, r = box.right, b = box.bottom;
-    clipSide([&](const ShadedPoint &p) { return p.x >= l; },
-             [&](const ShadedPoint &a, const ShadedPoint &c) { return (l - a.x) / (c.x - a.x); });
-    clipSide([&](const ShadedPoint &p) { return p.x <= r; },
-             [&](const ShadedPoint &a, const ShadedPoint &c) { return (r - a.x) / (c.x - a.x); });
-    clipSide([&](const ShadedPoint &p) { return p.y >= t; },
-             [&](const ShadedPoint &a, const ShadedPoint &c) { return (t - a.y) / (c.y - a.y); });
-    clipSide([&](const ShadedPoint &p) { return p.y <= b; },
-             [&](const ShadedPoint &a, const ShadedPoint &c) { return (b - a.y) / (c.y - a.y); });
-    return figure;
-}
-
-// The part of the DC that can take paint, grown by a few pixels: its clip,
-// or the whole surface.
-RECT paintableBox(DcRecord &dc) {
-    constexpr LONG MARGIN = 4;
-    const RECT box = dc.state.clipped ? boxOfBands(dc.state.clip) : surfaceExtent(dc);
-    return RECT{box.left - MARGIN, box.top - MARGIN, box.right + MARGIN, box.bottom + MARGIN};
+    return cutToBox(std::move(figure), box, [](const ShadedPoint &a, const ShadedPoint &b, double t) {
+        ShadedPoint p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, {}};
+        for (int c = 0; c < 3; ++c) p.colour[c] = a.colour[c] + (b.colour[c] - a.colour[c]) * t;
+        return p;
+    });
 }
 
 // A shaded triangle as cairo's mesh patches: itself when it lies within
@@ -362,7 +333,8 @@ BOOL GradientFill(HDC dc, const TRIVERTEX *v, ULONG vertexCount, const void *mes
     auto colour = [](const TRIVERTEX &t) {
         return std::array<double, 3>{unitColour(t.Red), unitColour(t.Green), unitColour(t.Blue)};
     };
-    const RECT paintable = paintableBox(*d);
+    // The shading is worked out only a few pixels beyond what can be painted.
+    const RECT paintable = paintableBox(*d, 4);
     for (ULONG i = 0; i < meshCount; ++i) {
         std::vector<DPoint> corners;
         if (mode == GRADIENT_FILL_TRIANGLE) {

@@ -202,8 +202,10 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
         return *r;
     const Box box = outlineBox(rec->state, left, top, right, bottom);
     if (rec->path.recording) return drawClosed(*rec, {ellipseFigure(box, false)});
-    fillFigures(*rec, {ellipseFigure(box, true)});
-    strokeFigures(*rec, {ellipseFigure(box, false)});
+    // A large ellipse has many points: only the figures that get drawn are made.
+    const BrushRecord *brush = brushOf(rec->state);
+    if (brush && brush->style != BS_NULL) fillFigures(*rec, {ellipseFigure(box, true)});
+    if (!penOf(rec->state).null) strokeFigures(*rec, {ellipseFigure(box, false)});
     return TRUE;
 }
 

@@ -165,6 +165,9 @@ void setSolid(cairo_t *cr, COLORREF c) {
 // fill then sits under an outline, which runs through pixel centres.
 constexpr double FILL_OFFSET = 0.5 - 1.0 / 256;
 
+// Figures are cut this many pixels beyond what their DC can paint.
+constexpr LONG CUT_MARGIN = 4;
+
 // cairo keeps coordinates in 24.8 fixed point; far-away points are pulled
 // in well outside any surface instead of wrapping.
 double nearCoord(double v) { return std::clamp(v, -4194304.0, 4194304.0); }
@@ -260,7 +263,14 @@ void strokeCosmetic(BitmapRecord &b, const DcState &s, const PenSpec &pen, const
     }
 }
 
-void strokeWithCairo(cairo_t *cr, const DcState &s, const PenSpec &pen, const std::vector<Figure> &figures) {
+// The dash pattern's own length (the whole pattern, on and off).
+double dashPeriod(const std::vector<double> &dashes) {
+    double period = 0;
+    for (double d : dashes) period += d;
+    return period;
+}
+
+void strokeWithCairo(cairo_t *cr, const DcState &s, const PenSpec &pen, const CutOutline &outline) {
     cairo_set_line_width(cr, pen.cosmetic ? 1.0 : pen.width);
     cairo_set_line_cap(cr, pen.cap == PS_ENDCAP_FLAT     ? CAIRO_LINE_CAP_BUTT
                            : pen.cap == PS_ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
@@ -270,14 +280,25 @@ void strokeWithCairo(cairo_t *cr, const DcState &s, const PenSpec &pen, const st
                                                         : CAIRO_LINE_JOIN_ROUND);
     cairo_set_miter_limit(cr, s.miterLimit);
     if (pen.cosmetic) cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    for (const Figure &f : figures) addFigurePath(cr, f, 0.5, f.closed);
-    if (!pen.dashes.empty() && s.bkMode == OPAQUE) {
-        setSolid(cr, s.bkColour);
-        cairo_stroke_preserve(cr);
+    const std::vector<Figure> &figures = outline.figures;
+    if (pen.dashes.empty() || s.bkMode == OPAQUE) {
+        for (const Figure &f : figures) addFigurePath(cr, f, 0.5, f.closed);
+        setSolid(cr, pen.dashes.empty() ? pen.colour : s.bkColour);
+        cairo_stroke(cr);
+        if (pen.dashes.empty()) return;
     }
-    if (!pen.dashes.empty()) cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), 0);
+    // Each part of a cut outline takes up the dashes where its figure's
+    // outline stands; parts that stand alike go in one stroke.
     setSolid(cr, pen.colour);
-    cairo_stroke(cr);
+    const double period = dashPeriod(pen.dashes);
+    for (size_t i = 0; i < figures.size();) {
+        const double run = outline.runBefore[i];
+        const double offset = period > 0 ? std::fmod(run, period) : 0;
+        cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), offset);
+        for (; i < figures.size() && outline.runBefore[i] == run; ++i)
+            addFigurePath(cr, figures[i], 0.5, figures[i].closed);
+        cairo_stroke(cr);
+    }
 }
 
 } // namespace
@@ -385,6 +406,20 @@ cairo_surface_t *tileImage(cairo_t *cr, const BrushTile &t) {
     return img;
 }
 
+// `surface` repeated from the brush origin as the context's source; the
+// surface is released.
+void setRepeatedSource(cairo_t *cr, const DcState &s, cairo_surface_t *surface) {
+    cairo_pattern_t *pattern = cairo_pattern_create_for_surface(surface);
+    cairo_surface_destroy(surface);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -s.brushOrigin.x, -s.brushOrigin.y);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+}
+
 } // namespace
 
 void setTileSource(cairo_t *cr, const DcState &s, const BrushTile &t) {
@@ -392,16 +427,7 @@ void setTileSource(cairo_t *cr, const DcState &s, const BrushTile &t) {
         setSolid(cr, colourFromPixel(t.argb[0]));
         return;
     }
-    cairo_surface_t *img = tileImage(cr, t);
-    cairo_pattern_t *pat = cairo_pattern_create_for_surface(img);
-    cairo_pattern_set_extend(pat, CAIRO_EXTEND_REPEAT);
-    cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
-    cairo_matrix_t m;
-    cairo_matrix_init_translate(&m, -s.brushOrigin.x, -s.brushOrigin.y);
-    cairo_pattern_set_matrix(pat, &m);
-    cairo_set_source(cr, pat);
-    cairo_pattern_destroy(pat);
-    cairo_surface_destroy(img);
+    setRepeatedSource(cr, s, tileImage(cr, t));
 }
 
 cairo_surface_t *writableImage(int format, int width, int height, unsigned char **data, int *stride) {
@@ -440,53 +466,51 @@ int stencilBit(int x) {
 #endif
 }
 
-// The hatch's lines over the device rectangle `r` as a one-bit stencil
-// filled with their colour, inside the current path.
-bool fillHatchStencil(cairo_t *cr, const DcState &s, const BrushTile &t, uint32_t line, RECT r) {
-    const int w = r.right - r.left, h = r.bottom - r.top;
+// Side in dots of the stencil a printer page repeats: a whole number of
+// hatch tiles, so a page-sized figure needs few of them.
+constexpr int HATCH_STENCIL_SIDE = 64;
+
+// The hatch's lines as a one-bit stencil filled with their colour, repeated
+// from the brush origin over the current path.
+bool fillHatchStencil(cairo_t *cr, const DcState &s, const BrushTile &t, uint32_t line) {
+    if (HATCH_STENCIL_SIDE % t.width != 0 || HATCH_STENCIL_SIDE % t.height != 0) return false;
     unsigned char *data = nullptr;
     int stride = 0;
-    cairo_surface_t *mask = writableImage(CAIRO_FORMAT_A1, w, h, &data, &stride);
+    cairo_surface_t *mask =
+        writableImage(CAIRO_FORMAT_A1, HATCH_STENCIL_SIDE, HATCH_STENCIL_SIDE, &data, &stride);
     if (!mask) return false;
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < HATCH_STENCIL_SIDE; ++y) {
         auto *row = reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * stride);
-        for (int x = 0; x < w; ++x)
-            if ((t.at(s, r.left + x, r.top + y) >> 24) != 0) row[x / 32] |= uint32_t{1} << stencilBit(x % 32);
+        for (int x = 0; x < HATCH_STENCIL_SIDE; ++x)
+            if ((t.at(s, s.brushOrigin.x + x, s.brushOrigin.y + y) >> 24) != 0)
+                row[x / 32] |= uint32_t{1} << stencilBit(x % 32);
     }
     cairo_surface_mark_dirty(mask);
-    cairo_save(cr);
-    cairo_clip(cr);
-    setSolid(cr, colourFromPixel(line));
-    cairo_mask_surface(cr, mask, r.left, r.top);
-    cairo_restore(cr);
-    cairo_new_path(cr);
+    const cairo_rectangle_t extents{0, 0, HATCH_STENCIL_SIDE, HATCH_STENCIL_SIDE};
+    cairo_surface_t *cell = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    cairo_t *painter = cairo_create(cell);
+    setSolid(painter, colourFromPixel(line));
+    cairo_mask_surface(painter, mask, 0, 0);
+    cairo_destroy(painter);
     cairo_surface_destroy(mask);
+    setRepeatedSource(cr, s, cell);
+    cairo_fill(cr);
     return true;
 }
 
 } // namespace
 
-// On a printer page a hatch with transparent gaps goes as a stencil of its
-// lines over the part of the page the path covers: a repeated picture with
-// transparent dots reaches readers as a colour picture and a mask side by
-// side, which some sample out of step at the tile's seams, leaving black
-// dots where the gaps are.
+// On a printer page a hatch with transparent gaps goes as a repeated
+// stencil of its lines: a repeated picture with transparent dots reaches
+// readers as a colour picture and a mask side by side, which some sample
+// out of step at the tile's seams, leaving black dots where the gaps are,
+// and thin filled lines come out wider or narrower by the reader. The
+// stencil is one small mask whatever the figure's size.
 void fillWithTile(cairo_t *cr, const DcState &s, const BrushTile &t) {
     uint32_t line = 0;
     if (cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE &&
-        transparentHatchColour(t, &line)) {
-        double x0, y0, x1, y1, cx0, cy0, cx1, cy1;
-        cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
-        cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-        const RECT r{
-            static_cast<LONG>(std::floor(std::max(x0, cx0))), static_cast<LONG>(std::floor(std::max(y0, cy0))),
-            static_cast<LONG>(std::ceil(std::min(x1, cx1))), static_cast<LONG>(std::ceil(std::min(y1, cy1)))};
-        if (r.right <= r.left || r.bottom <= r.top) {
-            cairo_new_path(cr);
-            return;
-        }
-        if (fillHatchStencil(cr, s, t, line, r)) return;
-    }
+        transparentHatchColour(t, &line) && fillHatchStencil(cr, s, t, line))
+        return;
     setTileSource(cr, s, t);
     cairo_fill(cr);
 }
@@ -538,8 +562,10 @@ void fillFiguresByRule(DcRecord &dc, const std::vector<Figure> &figures, bool wi
     // fill one pixel short on the right and bottom as the home system's is;
     // under a pen the fill is centred below the outline.
     const double offset = penOf(dc.state).null ? 0 : FILL_OFFSET;
-    paint(dc, boundsOf(figures, 1), [&](cairo_t *cr) {
-        for (const Figure &f : figures) addFigurePath(cr, f, offset, true);
+    const std::vector<Figure> cut = figuresCutForFill(figures, paintableBox(dc, CUT_MARGIN));
+    if (cut.empty()) return;
+    paint(dc, boundsOf(cut, 1), [&](cairo_t *cr) {
+        for (const Figure &f : cut) addFigurePath(cr, f, offset, true);
         cairo_set_fill_rule(cr, winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
         fillWithTile(cr, dc.state, tile);
     });
@@ -556,7 +582,12 @@ void strokeFigures(DcRecord &dc, const std::vector<Figure> &figures) {
     // Mitred joins reach out up to half the width times the miter limit.
     const double reach = pen.join == PS_JOIN_MITER ? pen.width / 2 * std::max(1.0, dc.state.miterLimit)
                                                    : pen.width;
-    paint(dc, boundsOf(figures, reach + 2), [&](cairo_t *cr) { strokeWithCairo(cr, dc.state, pen, figures); });
+    // Cut beyond the pen's reach, the parts' ends and joins show nowhere.
+    const LONG margin = static_cast<LONG>(std::min(std::ceil(reach), 1e6)) + CUT_MARGIN;
+    const CutOutline outline = outlineCutToBox(figures, paintableBox(dc, margin), pen.dashes.empty());
+    if (outline.figures.empty()) return;
+    paint(dc, boundsOf(outline.figures, reach + 2),
+          [&](cairo_t *cr) { strokeWithCairo(cr, dc.state, pen, outline); });
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi_internal.h"
@@ -89,6 +90,52 @@ cairo_surface_t *writableImage(int format, int width, int height, unsigned char 
 void setTileSource(cairo_t *cr, const DcState &s, const BrushTile &tile);
 // Fills the context's current path with the tile (and clears the path).
 void fillWithTile(cairo_t *cr, const DcState &s, const BrushTile &tile);
+
+// ---- figures cut to what can be painted ----
+
+// A closed figure cut to the box, one side of the box at a time; `between`
+// makes the point at t of the way from one corner to the next. Every point
+// inside the box lies inside the cut figure as often as inside the whole
+// one, so either fill rule fills the same there.
+template <class P, class Between>
+std::vector<P> cutToBox(std::vector<P> figure, const RECT &box, Between &&between) {
+    auto cutSide = [&](auto inside, auto crossing) {
+        std::vector<P> out;
+        out.reserve(figure.size() + 4);
+        for (size_t i = 0; i < figure.size(); ++i) {
+            const P &a = figure[i], &b = figure[(i + 1) % figure.size()];
+            const bool aIn = inside(a), bIn = inside(b);
+            if (aIn) out.push_back(a);
+            if (aIn != bIn) out.push_back(between(a, b, crossing(a, b)));
+        }
+        figure = std::move(out);
+    };
+    const double l = box.left, t = box.top, r = box.right, b = box.bottom;
+    cutSide([&](const P &p) { return p.x >= l; },
+            [&](const P &a, const P &c) { return (l - a.x) / (c.x - a.x); });
+    cutSide([&](const P &p) { return p.x <= r; },
+            [&](const P &a, const P &c) { return (r - a.x) / (c.x - a.x); });
+    cutSide([&](const P &p) { return p.y >= t; },
+            [&](const P &a, const P &c) { return (t - a.y) / (c.y - a.y); });
+    cutSide([&](const P &p) { return p.y <= b; },
+            [&](const P &a, const P &c) { return (b - a.y) / (c.y - a.y); });
+    return figure;
+}
+
+// Figures to fill cut to the box: a figure within it stays as it is, one
+// wholly outside goes.
+std::vector<Figure> figuresCutForFill(const std::vector<Figure> &figures, const RECT &box);
+
+// The parts of figures' outlines that reach the box, as open figures (a
+// closed figure within the box stays as it is), each with the length of its
+// figure's outline before it, where a dash pattern stands at its start.
+struct CutOutline {
+    std::vector<Figure> figures;
+    std::vector<double> runBefore;
+};
+// `joinAtStart`: a closed figure's last and first parts meeting at its
+// first point become one part (an outline without dashes joins there).
+CutOutline outlineCutToBox(const std::vector<Figure> &figures, const RECT &box, bool joinAtStart);
 
 // True when (x, y) lies inside the DC's clip rectangles.
 bool insideClipRects(const DcState &s, int x, int y);

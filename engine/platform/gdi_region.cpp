@@ -3,6 +3,7 @@
 // region may be deleted after it was selected.
 #include "platform/gdi_region.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -310,6 +311,18 @@ RECT figureLimit(DcRecord &dc) {
     constexpr LONG MARGIN = 64;
     const RECT e = surfaceExtent(dc);
     return RECT{e.left - MARGIN, e.top - MARGIN, e.right + MARGIN, e.bottom + MARGIN};
+}
+
+RECT paintableBox(DcRecord &dc, LONG margin) {
+    RECT box = surfaceExtent(dc);
+    if (dc.state.clipped) {
+        const RECT clip = boxOfBands(dc.state.clip);
+        box = RECT{std::max(box.left, clip.left), std::max(box.top, clip.top), std::min(box.right, clip.right),
+                   std::min(box.bottom, clip.bottom)};
+        if (box.right < box.left) box.right = box.left;
+        if (box.bottom < box.top) box.bottom = box.top;
+    }
+    return RECT{box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
 }
 
 Bands clipBandsOf(DcRecord &dc) {

@@ -39,6 +39,9 @@ RECT surfaceExtent(DcRecord &dc);
 // Where regions made from figures for a DC are worth working out: its
 // surface and a margin.
 RECT figureLimit(DcRecord &dc);
+// The part of the DC that can take paint (its surface, within its clip),
+// grown by `margin` pixels.
+RECT paintableBox(DcRecord &dc, LONG margin);
 // The DC's clip as a region: the surface's extent when it is not clipped.
 Bands clipBandsOf(DcRecord &dc);
 void setClipBands(DcState &s, Bands r);

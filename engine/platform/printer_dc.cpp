@@ -1,4 +1,5 @@
 // Printer DCs: printer descriptions, CreateDCA and ResetDCA.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -24,6 +25,20 @@ bool hasField(const DEVMODEA *dm, DWORD bit, size_t offset, size_t size) {
 
 int dotsFromTenthsMm(int tenths, int dpi) {
     return static_cast<int>((static_cast<long long>(tenths) * dpi + 127) / 254);
+}
+
+long long pageDots(int widthTenthsMm, int heightTenthsMm, int dpiX, int dpiY) {
+    return static_cast<long long>(dotsFromTenthsMm(widthTenthsMm, dpiX)) *
+           dotsFromTenthsMm(heightTenthsMm, dpiY);
+}
+
+// What the printer's resolution is divided by for a paper of w x h (0.1 mm).
+int resolutionDivisor(int w, int h, int dpiX, int dpiY) {
+    if (static_cast<long long>(w) * h <= A3_AREA_TENTHS_MM) return 1;
+    const int most = std::max(std::min(dpiX, dpiY), 1);
+    int k = 1;
+    while (k < most && pageDots(w, h, dpiX / k, dpiY / k) > PRINTER_LARGE_PAPER_DOTS) ++k;
+    return k;
 }
 
 DeviceCaps capsOf(const PrinterDescription &d) {
@@ -119,11 +134,20 @@ bool describePrinter(std::string_view name, const DEVMODEA *dm, PrinterDescripti
     if (hasField(dm, DM_ORIENTATION, offsetof(DEVMODEA, dmOrientation), sizeof(SHORT)))
         landscape = dm->dmOrientation == DMORIENT_LANDSCAPE;
     if (landscape) std::swap(w, h);
-    d.paperWidth = d.printableWidth = dotsFromTenthsMm(w, d.dpiX);
-    d.paperHeight = d.printableHeight = dotsFromTenthsMm(h, d.dpiY);
-    d.offsetX = d.offsetY = 0;
+    d.paperWidthTenthsMm = w;
+    d.paperHeightTenthsMm = h;
+    const int k = resolutionDivisor(w, h, d.dpiX, d.dpiY);
+    setPrinterResolution(d, d.dpiX / k, d.dpiY / k);
     *out = d;
     return true;
+}
+
+void setPrinterResolution(PrinterDescription &d, int dpiX, int dpiY) {
+    d.dpiX = dpiX;
+    d.dpiY = dpiY;
+    d.paperWidth = d.printableWidth = dotsFromTenthsMm(d.paperWidthTenthsMm, dpiX);
+    d.paperHeight = d.printableHeight = dotsFromTenthsMm(d.paperHeightTenthsMm, dpiY);
+    d.offsetX = d.offsetY = 0;
 }
 
 void takePendingSettings(HDC dc) {
@@ -184,7 +208,9 @@ HDC ResetDCA(HDC dc, const void *devMode) {
         return nullptr;
     }
     // Settings change between pages, never inside one: a page that is open
-    // keeps its paper, and the next page takes the new settings.
+    // keeps its paper, and the next page takes the new settings. A document
+    // keeps its resolution, in which its caller works out every position.
+    if (job.doc != DocState::None) setPrinterResolution(desc, job.desc.dpiX, job.desc.dpiY);
     job.pendingDesc = desc;
     job.pendingDevMode = copyDevMode(dm);
     job.resetPending = true;

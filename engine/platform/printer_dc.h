@@ -22,6 +22,8 @@ struct PrinterDescription {
     int dpiY = 0;
     int paperWidth = 0; // PHYSICALWIDTH / PHYSICALHEIGHT
     int paperHeight = 0;
+    int paperWidthTenthsMm = 0; // the paper as it lies (turned for landscape)
+    int paperHeightTenthsMm = 0;
     int printableWidth = 0; // HORZRES / VERTRES
     int printableHeight = 0;
     int offsetX = 0; // PHYSICALOFFSETX / Y
@@ -37,6 +39,8 @@ struct PrinterDescription {
 // orientation and paper to its defaults. False for an unknown printer.
 // This is where spooler queues join the built-in virtual printer.
 bool describePrinter(std::string_view name, const DEVMODEA *devMode, PrinterDescription *out);
+// The description's paper and printable area in dots at that resolution.
+void setPrinterResolution(PrinterDescription &d, int dpiX, int dpiY);
 
 // Paper of a DMPAPER_* code in 0.1 mm (portrait); false for codes not known.
 bool paperSizeTenthsMm(int paper, int *width, int *height);

@@ -236,6 +236,13 @@ HDC ResetDCA(HDC dc, const void *devMode);
 
 // The built-in virtual printer, always listed.
 inline constexpr const char *VIRTUAL_PRINTER_NAME = "Microsoft XPS Document Writer";
+// A printer's page on a paper larger than A3 holds at most this many dots
+// (A4 at about 420 dpi): such a paper is printed at the largest whole
+// fraction of the printer's resolution that keeps it within them, so that a
+// large page and its pictures cost what an ordinary page's do. Papers up to
+// A3 keep the printer's resolution.
+inline constexpr long long PRINTER_LARGE_PAPER_DOTS = 1LL << 24;
+inline constexpr long long A3_AREA_TENTHS_MM = 2970LL * 4200;
 
 // ---- further object, device and mode definitions ----
 constexpr int OEM_FIXED_FONT = 10;

@@ -183,27 +183,68 @@ TEST_F(BevelJob, SampledRingsFindTheOutsideAndEdgesPointOutward) {
     const int w = 40, h = 60;
     const std::vector<uint8_t> m = lowerHalf(w, h, 20);
     RingRuns runs;
-    EXPECT_EQ(sampleRing(handle, 3, 10, 20, 30, w, h, m.data(), runs), 0) << "deep inside";
-    ASSERT_EQ(sampleRing(handle, 3, 10, 20, 21, w, h, m.data(), runs), 1) << "near the edge";
+    const BevelRings ten(handle, 10);
+    EXPECT_EQ(sampleRing(ten, 3, 20, 30, w, h, m.data(), runs), 0) << "deep inside";
+    ASSERT_EQ(sampleRing(ten, 3, 20, 21, w, h, m.data(), runs), 1) << "near the edge";
     EXPECT_GT(runs.samples[0], 3);
     EXPECT_NEAR(vectorAngle(runs.sumX[0], runs.sumY[0]), 90, 1) << "the outside is up";
     // Beyond the mask counts as outside: a corner pixel sees one run round it.
-    ASSERT_EQ(sampleRing(handle, 2, 10, 0, 59, w, h, m.data(), runs), 1);
+    ASSERT_EQ(sampleRing(ten, 2, 0, 59, w, h, m.data(), runs), 1);
 
     std::vector<win::POINT> corners;
     int angle = -1;
-    EXPECT_EQ(edgeDirection(handle, 20, 22, w, h, m.data(), 8, &angle, corners), 1);
+    const BevelRings eight(handle, 8);
+    EXPECT_EQ(edgeDirection(eight, 20, 22, w, h, m.data(), &angle, corners), 1);
     EXPECT_NEAR(angle, 90, 2);
-    EXPECT_EQ(edgeDirection(handle, 20, 35, w, h, m.data(), 8, &angle, corners), 0)
-        << "no edge within the radius";
+    EXPECT_EQ(edgeDirection(eight, 20, 35, w, h, m.data(), &angle, corners), 0) << "no edge within the radius";
     // The left edge of a block faces left.
     std::vector<uint8_t> block(w * h, 0);
     for (int y = 0; y < h; ++y)
         for (int x = 15; x < w; ++x) block[y * w + x] = 1;
-    EXPECT_EQ(edgeDirection(handle, 17, 20, w, h, block.data(), 8, &angle, corners), 1);
+    EXPECT_EQ(edgeDirection(eight, 17, 20, w, h, block.data(), &angle, corners), 1);
     EXPECT_NEAR(angle, 180, 2);
     // A radius of 1 samples no ring at all.
-    EXPECT_EQ(edgeDirection(handle, 20, 20, w, h, m.data(), 1, &angle, corners), 0);
+    EXPECT_EQ(edgeDirection(BevelRings(handle, 1), 20, 20, w, h, m.data(), &angle, corners), 0);
+}
+
+// Rings that cannot reach the nearest outside pixel find nothing: a search
+// told that distance gives every pixel of a ring, a notched bar and a thin
+// stroke the same edge, corners and answer as one sampling every ring.
+TEST_F(BevelJob, RingsShortOfTheOutsideAreLeftOutWithTheSameEdges) {
+    const int w = 90, h = 70;
+    std::vector<uint8_t> m(w * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double d = std::hypot(x - 30.0, y - 35.0);
+            const bool ring = d > 8 && d < 30;
+            const bool bar = x >= 62 && x < 86 && y >= 5 && y < 65 && !(y > 30 && y < 36 && x < 75);
+            const bool stroke = x >= 88;
+            m[y * w + x] = ring || bar || stroke ? 1 : 0;
+        }
+    const std::vector<int32_t> toOutside = distanceToValue(m.data(), w, h, 0, true);
+    for (const int radius : {8, 20, 32}) {
+        const BevelRings rings(handle, radius);
+        std::vector<win::POINT> cornersAll, cornersSkipping;
+        int searched = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int32_t d = toOutside[y * w + x];
+                if (m[y * w + x] != 1 || d >= radius) continue;
+                int angleAll = -1, angleSkipping = -1;
+                const int32_t all = edgeDirection(rings, x, y, w, h, m.data(), &angleAll, cornersAll);
+                const int32_t skipping =
+                    edgeDirection(rings, x, y, w, h, m.data(), &angleSkipping, cornersSkipping, d);
+                ASSERT_EQ(all, skipping) << x << ", " << y << " radius " << radius;
+                EXPECT_EQ(angleAll, angleSkipping) << x << ", " << y << " radius " << radius;
+                ++searched;
+            }
+        EXPECT_GT(searched, 1000);
+        ASSERT_EQ(cornersAll.size(), cornersSkipping.size()) << "radius " << radius;
+        for (size_t i = 0; i < cornersAll.size(); ++i) {
+            EXPECT_EQ(cornersAll[i].x, cornersSkipping[i].x);
+            EXPECT_EQ(cornersAll[i].y, cornersSkipping[i].y);
+        }
+    }
 }
 
 // A bar of blue on white; the mask picture black on the bar.

@@ -249,6 +249,63 @@ TEST(GdiPrinterDoc, ResetDcChangesThePaperFromTheNextPageOn) {
     std::remove(pdf.c_str());
 }
 
+// Papers up to A3 keep the printer's 600 dpi; a larger one is printed at
+// the largest whole fraction of it whose page keeps within the dots of a
+// large paper, the same paper on the PDF page. A document keeps the
+// resolution it began with when its paper changes.
+TEST(GdiPrinterDoc, APaperLargerThanA3IsPrintedAtAWholeFractionOfTheResolution) {
+    auto paper = [](SHORT widthTenthsMm, SHORT lengthTenthsMm) {
+        DEVMODEA dm{};
+        dm.dmSize = sizeof dm;
+        dm.dmFields = DM_PAPERWIDTH | DM_PAPERLENGTH;
+        dm.dmPaperWidth = widthTenthsMm;
+        dm.dmPaperLength = lengthTenthsMm;
+        return dm;
+    };
+    const struct {
+        SHORT width, length;
+        int dpi;
+    } cases[] = {
+        {2970, 4200, 600}, {4200, 2970, 600}, {2980, 4210, 200}, {6000, 7940, 150}, {32000, 32000, 31}};
+    for (const auto &c : cases) {
+        const DEVMODEA dm = paper(c.width, c.length);
+        HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, &dm);
+        ASSERT_NE(dc, nullptr);
+        EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), c.dpi) << c.width << " x " << c.length;
+        EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), c.dpi) << c.width << " x " << c.length;
+        const long long dots = static_cast<long long>(GetDeviceCaps(dc, PHYSICALWIDTH)) *
+                               GetDeviceCaps(dc, PHYSICALHEIGHT);
+        EXPECT_NEAR(GetDeviceCaps(dc, PHYSICALWIDTH), c.width * c.dpi / 254.0, 1);
+        if (c.dpi < 600) {
+            EXPECT_LE(dots, PRINTER_LARGE_PAPER_DOTS) << c.width << " x " << c.length;
+        }
+        DeleteDC(dc);
+    }
+
+    const std::string pdf = tempPdf("large");
+    const DEVMODEA large = paper(6000, 7940);
+    HDC dc = CreateDCA("WINSPOOL", VIRTUAL_PRINTER_NAME, nullptr, &large);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA di = docInfo(pdf);
+    ASSERT_GT(StartDocA(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_GT(EndPage(dc), 0);
+    const DEVMODEA a4 = paper(2100, 2970);
+    EXPECT_EQ(ResetDCA(dc, &a4), dc);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 150);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 1240);
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    int status = 0;
+    const std::string info = runShell("pdfinfo -f 1 -l 2 " + pdf, &status);
+    ASSERT_EQ(status, 0) << info;
+    expectPageSize(info, 1, 1700.8, 2250.7);
+    expectPageSize(info, 2, 595, 842);
+    std::remove(pdf.c_str());
+}
+
 TEST(GdiPrinterDoc, AFullDiskIsReportedAndTheNameKeepsItsFile) {
     // A disk with not one byte left: the failure is "no space left" and
     // the name keeps its file.

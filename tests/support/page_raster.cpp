@@ -9,8 +9,6 @@
 #include <iterator>
 #include <sstream>
 
-#include <png.h>
-
 namespace kbtest {
 
 std::string show(const Box &b) {
@@ -45,9 +43,7 @@ int inkCount(const Raster &r, Box window) {
     return n;
 }
 
-namespace {
-
-Raster fromRgbBytes(int width, int height, const std::vector<uint8_t> &bytes) {
+Raster rasterOfRgbBytes(int width, int height, const std::vector<uint8_t> &bytes) {
     Raster r;
     r.width = width;
     r.height = height;
@@ -57,25 +53,20 @@ Raster fromRgbBytes(int width, int height, const std::vector<uint8_t> &bytes) {
     return r;
 }
 
-} // namespace
+namespace {
 
-Raster readPngRaster(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (b.empty() || !png_image_begin_read_from_memory(&image, b.data(), b.size())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return {};
-    return fromRgbBytes(static_cast<int>(image.width), static_cast<int>(image.height), bytes);
+// pdftoppm's options for the part of the page, or for all of it.
+std::string areaOptions(const Box *area) {
+    if (!area) return "";
+    return " -x " + std::to_string(area->left) + " -y " + std::to_string(area->top) + " -W " +
+           std::to_string(area->width()) + " -H " + std::to_string(area->height());
 }
 
-Raster renderPdfPage(const std::string &pdf, int dpi, int page) {
+Raster renderPdf(const std::string &pdf, int dpi, int page, const Box *area) {
     const std::string prefix = pdf + ".p" + std::to_string(page);
-    const std::string command = "pdftoppm -r " + std::to_string(dpi) + " -aa no -aaVector no -singlefile -f " +
-                                std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' '" +
-                                prefix + "'";
+    const std::string command = "pdftoppm -r " + std::to_string(dpi) + areaOptions(area) +
+                                " -aa no -aaVector no -singlefile -f " + std::to_string(page) + " -l " +
+                                std::to_string(page) + " '" + pdf + "' '" + prefix + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(prefix + ".ppm", std::ios::binary);
     std::string magic;
@@ -87,7 +78,15 @@ Raster renderPdfPage(const std::string &pdf, int dpi, int page) {
     std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * 3);
     in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     EXPECT_TRUE(in.good()) << prefix;
-    return fromRgbBytes(width, height, bytes);
+    return rasterOfRgbBytes(width, height, bytes);
+}
+
+} // namespace
+
+Raster renderPdfPage(const std::string &pdf, int dpi, int page) { return renderPdf(pdf, dpi, page, nullptr); }
+
+Raster renderPdfArea(const std::string &pdf, int dpi, const Box &area, int page) {
+    return renderPdf(pdf, dpi, page, &area);
 }
 
 } // namespace kbtest

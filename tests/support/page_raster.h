@@ -57,10 +57,14 @@ inline uint32_t rgbOf(uint32_t colorref) {
     return ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
 }
 
+// Top-down rows of red, green and blue bytes as a raster.
+Raster rasterOfRgbBytes(int width, int height, const std::vector<uint8_t> &bytes);
 // A PNG file read with libpng; empty when it cannot be read.
 Raster readPngRaster(const std::string &path);
 // Page `page` of a PDF file rendered by pdftoppm at `dpi` without
 // antialiasing (a failed command is a test failure and gives an empty raster).
 Raster renderPdfPage(const std::string &pdf, int dpi, int page = 1);
+// The part `area` of it (dots at `dpi`), rendered alone.
+Raster renderPdfArea(const std::string &pdf, int dpi, const Box &area, int page = 1);
 
 } // namespace kbtest

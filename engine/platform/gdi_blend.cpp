@@ -80,14 +80,6 @@ std::vector<ShadedPoint> clipToBox(std::vector<ShadedPoint> figure, const RECT &
     return figure;
 }
 
-// The part of the DC that can take paint, grown by a few pixels: its clip,
-// or the whole surface.
-RECT paintableBox(DcRecord &dc) {
-    constexpr LONG MARGIN = 4;
-    const RECT box = dc.state.clipped ? boxOfBands(dc.state.clip) : surfaceExtent(dc);
-    return RECT{box.left - MARGIN, box.top - MARGIN, box.right + MARGIN, box.bottom + MARGIN};
-}
-
 // A shaded triangle as cairo's mesh patches: itself when it lies within
 // the box, else the fan of its part inside the box, so that the shading's
 // cost follows what can be painted, not the triangle's size. False when no

@@ -163,7 +163,7 @@ void setSolid(cairo_t *cr, COLORREF c) {
 // half a pixel fills pixel i when the point i lies inside, with edges that
 // fall on whole coordinates counting on their left and top sides only: the
 // fill then sits under an outline, which runs through pixel centres.
-constexpr double FILL_OFFSET = 0.5 - 1.0 / 256;
+constexpr double FILL_OFFSET = 0.5 - FIGURE_SAMPLE;
 
 // cairo keeps coordinates in 24.8 fixed point; far-away points are pulled
 // in well outside any surface instead of wrapping.

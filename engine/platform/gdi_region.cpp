@@ -217,7 +217,7 @@ Bands offsetBands(const Bands &r, long long dx, long long dy) {
 
 Bands bandsOfFigures(const std::vector<Figure> &figures, bool winding, const RECT &limit) {
     // A pixel's sample point: just inside its top-left corner.
-    constexpr double SAMPLE = 1.0 / 256;
+    constexpr double SAMPLE = FIGURE_SAMPLE;
     std::vector<Edge> edges;
     double minY = 1e300, maxY = -1e300;
     for (const Figure &f : figures) {
@@ -310,6 +310,12 @@ RECT figureLimit(DcRecord &dc) {
     constexpr LONG MARGIN = 64;
     const RECT e = surfaceExtent(dc);
     return RECT{e.left - MARGIN, e.top - MARGIN, e.right + MARGIN, e.bottom + MARGIN};
+}
+
+RECT paintableBox(DcRecord &dc) {
+    constexpr LONG MARGIN = 4;
+    const RECT box = dc.state.clipped ? boxOfBands(dc.state.clip) : surfaceExtent(dc);
+    return RECT{box.left - MARGIN, box.top - MARGIN, box.right + MARGIN, box.bottom + MARGIN};
 }
 
 Bands clipBandsOf(DcRecord &dc) {

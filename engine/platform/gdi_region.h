@@ -39,6 +39,9 @@ RECT surfaceExtent(DcRecord &dc);
 // Where regions made from figures for a DC are worth working out: its
 // surface and a margin.
 RECT figureLimit(DcRecord &dc);
+// The part of the DC that can take paint, grown by a few pixels: its clip,
+// or the whole surface.
+RECT paintableBox(DcRecord &dc);
 // The DC's clip as a region: the surface's extent when it is not clipped.
 Bands clipBandsOf(DcRecord &dc);
 void setClipBands(DcState &s, Bands r);

@@ -8,7 +8,8 @@
 //    1.5 GB, results 0 or -4;
 //  - four page-sized bevelled ellipses on a captured 600-dpi A4 printer
 //    page: at most three page bitmaps (4961 x 7016 dots of 4 bytes), the
-//    call 0.
+//    call 0;
+//  - the hostile images and metafiles of hostile_image_runs.h.
 // Prints each figure and whether its target is met.
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "hostile_image_runs.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 #include "support/child_peak.h"
@@ -100,6 +102,7 @@ int main() {
                     !c.exited ? "none (the child died)" : c.result & 1 ? "0 and -4" : "0",
                     resultsOk ? " (met)" : " (NOT met)");
     }
+    all = hostileimages::runAll(folder) && all;
     std::error_code ec;
     fs::remove_all(folder, ec);
     return all ? 0 : 1;

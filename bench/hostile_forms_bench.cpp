@@ -14,6 +14,7 @@
 //    PNG page image, a PDF job and a captured 600-dpi printer job: at most
 //    2 s and 1 GB on the first two, 5 s and 1.5 GB on the printer, the
 //    printer at most three times the page image's time, every call 0 or -4.
+//  - the hostile images and metafiles of hostile_image_runs.h.
 // Prints each figure and whether its target is met.
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "hostile_image_runs.h"
 #include "kbrapi101.h"
 #include "platform/win.h"
 #include "support/child_peak.h"
@@ -213,6 +215,7 @@ int main() {
                     resultsOk ? " (met)" : " (NOT met)");
     }
     all = printerPageCases(folder) && all;
+    all = hostileimages::runAll(folder) && all;
     std::error_code ec;
     fs::remove_all(folder, ec);
     return all ? 0 : 1;

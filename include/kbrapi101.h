@@ -1201,7 +1201,8 @@ enum {
    stored bottom row first) and bit fields on 16 or 32 bits, or bit fields
    that leave a colour out; bit fields that are all 0 are read as 5-5-5 on 16
    bits and 8-8-8 on 32 bits, on every output); -7 not drawn (also a
-   picture the PDF writer refused); -8 memory. */
+   picture the PDF writer refused); -8 memory, or a picture whose decoding
+   the page cannot afford (see kbDrawImage). */
 KB_API int32_t drawDib(int32_t handle, KBHWND window, KBHDC dc, int32_t zoom, int32_t dpi, const char *path,
                        int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop, int32_t fit);
 /* Writes a fixed 400 x 320 test picture as a PNG file, as every output file
@@ -1663,16 +1664,25 @@ enum {
    image is drawn at zoom x its pixels x output dpi / imageDpi / 100 from
    the box's top-left corner, whatever the box's size; KB_IMAGE_DPI_FIT:
    it fills the box (KB_LONG_IMAGE_FIT 1) or keeps its aspect ratio, centred
-   in the box (0). A metafile always fills the box. On PDF pages the image
-   is embedded once per file and mode; JPEG, PNG and TIFF images kept in
-   their aspect ratio then start at the box's corner instead of its centre;
-   metafiles cannot go to PDF pages.
+   in the box (0). A metafile always fills the box. An image with more
+   pixels across or down than it is drawn on is decoded no larger than its
+   drawn size needs: a dot for each dot of page images and printers, two
+   for each 1/144-inch unit of PDF pages (288 dots per inch); a smaller one
+   is drawn as it is. The decoding is charged to what the page's drawing may
+   cost (as effects are); an image the page cannot afford is left out with
+   KB_ERR_OUT_OF_MEMORY and the rest of the page is drawn. On PDF pages the
+   image is embedded once per file, mode and decoded size; JPEG, PNG and
+   TIFF images kept in their aspect ratio then start at the box's corner
+   instead of its centre; metafiles cannot go to PDF pages.
    Results: KB_OK; KB_ERR_BAD_HANDLE; KB_ERR_BAD_ARGUMENT for imageDpi above
    KB_IMAGE_DPI_MAX, an empty box with KB_IMAGE_DPI_FIT, another mode or no
    path (before any page is opened); the page start's codes;
    KB_ERR_IMAGE_FILE when the file cannot be opened; KB_ERR_IMAGE_FORMAT
-   when it is not an image of a known kind or does not decode;
-   KB_ERR_OUT_OF_MEMORY; KB_ERR_IMAGE_DRAW when it cannot be drawn (a
+   when it is not an image of a known kind or does not decode (also a
+   JPEG of more than 100 scans or whose decoding would need more than 1 GB;
+   the PNG chunks drawing does not read, such as text, are skipped unread);
+   KB_ERR_OUT_OF_MEMORY (also an image the page cannot afford);
+   KB_ERR_IMAGE_DRAW when it cannot be drawn (a
    metafile on a PDF page); KB_ERR_RECORDING (recording jobs record the
    call with the file). */
 KB_API int32_t kbDrawImage(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t imageDpi,

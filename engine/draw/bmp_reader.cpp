@@ -3,8 +3,11 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "core/image_limits.h"
+#include "draw/image_reduce.h"
 #include "platform/little_endian.h"
 
 using namespace win;
@@ -303,6 +306,164 @@ int bmpExpandRle8(BITMAPINFOHEADER *header, const RGBQUAD *colors, const uint8_t
     expanded.biXPelsPerMeter = header->biXPelsPerMeter;
     expanded.biYPelsPerMeter = header->biYPelsPerMeter;
     *header = expanded;
+    *rows = out;
+    return 0;
+}
+
+namespace {
+
+// The dots of one stored row of an uncompressed picture: grey (`channels`
+// 1) or blue-green-red, as StretchDIBits reads them.
+void storedRowToDots(const BITMAPINFOHEADER &h, const RGBQUAD *colors, uint32_t entries,
+                     const uint32_t masks[3], const uint8_t *row, int channels, uint8_t *out) {
+    const uint32_t bits = h.biBitCount;
+    if (bits <= 8) {
+        indexedRowToDots(row, bits, h.biWidth, colors, entries, channels, out);
+        return;
+    }
+    for (int32_t x = 0; x < h.biWidth; ++x, out += 3) {
+        if (bits == 24) {
+            std::memcpy(out, row + static_cast<size_t>(x) * 3, 3);
+            continue;
+        }
+        const uint32_t v = bits == 16 ? readU16(row + static_cast<size_t>(x) * 2)
+                                      : readU32(row + static_cast<size_t>(x) * 4);
+        out[0] = maskedChannel(v, masks[2]);
+        out[1] = maskedChannel(v, masks[1]);
+        out[2] = maskedChannel(v, masks[0]);
+    }
+}
+
+// Walks RLE8 or RLE4 pixels a stored row at a time (bottom row first):
+// `row(s, indices, set)` for each row the stream reaches, `empty(s)` for the
+// rows it skips or never reaches. Pixels past the width are dropped.
+template <class Row, class Empty> void walkRle(const uint8_t *rle, size_t size, bool four, int32_t width,
+                                               int32_t height, Row &&row, Empty &&empty) {
+    std::vector<uint8_t> indices(static_cast<size_t>(width), 0), set(static_cast<size_t>(width), 0);
+    int64_t x = 0, s = 0;
+    bool touched = false;
+    auto put = [&](uint8_t index) {
+        if (x >= 0 && x < width) {
+            indices[static_cast<size_t>(x)] = index;
+            set[static_cast<size_t>(x)] = 1;
+            touched = true;
+        }
+        ++x;
+    };
+    auto endRow = [&] {
+        if (s < height) {
+            if (touched) row(static_cast<int32_t>(s), indices.data(), set.data());
+            else empty(static_cast<int32_t>(s));
+        }
+        std::fill(set.begin(), set.end(), 0);
+        touched = false;
+    };
+    size_t i = 0;
+    while (i + 1 < size && s < height) {
+        const uint8_t count = rle[i], value = rle[i + 1];
+        i += 2;
+        if (count > 0) {
+            for (int k = 0; k < count; ++k) put(four ? (k % 2 ? value & 15 : value >> 4) : value);
+        } else if (value == RLE_END_OF_LINE) {
+            endRow();
+            ++s;
+            x = 0;
+        } else if (value == RLE_END_OF_BITMAP) {
+            break;
+        } else if (value == RLE_DELTA) {
+            // Moves right and towards the later stored rows.
+            if (i + 1 >= size) break;
+            x += rle[i];
+            for (int k = 0; k < rle[i + 1]; ++k) {
+                endRow();
+                ++s;
+            }
+            i += 2;
+        } else {
+            const size_t bytes = four ? (value + 1u) / 2 : value;
+            for (int k = 0; k < value && i + static_cast<size_t>(four ? k / 2 : k) < size; ++k)
+                put(four ? (k % 2 ? rle[i + k / 2] & 15 : rle[i + k / 2] >> 4) : rle[i + k]);
+            i += (bytes + 1) & ~static_cast<size_t>(1);
+        }
+        if (s == height - 1 && x >= width) break; // last pixel of the last row written
+    }
+    for (; s < height; ++s) endRow();
+}
+
+} // namespace
+
+int bmpReduce(const BmpImage &image, const uint8_t *pixels, PictureSize kept, bool unsetIsBlack,
+              DibHeaderStorage *reduced, uint8_t **rows, std::vector<uint8_t> *unset) {
+    *rows = nullptr;
+    unset->clear();
+    const BITMAPINFOHEADER &h = image.info.header;
+    const int32_t width = h.biWidth;
+    const int32_t height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    const bool runs = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
+    const uint32_t entries = h.biBitCount <= 8 ? (h.biClrUsed ? h.biClrUsed : 1u << h.biBitCount) : 0;
+    // Pictures with pixels left unset stay in colour, for the mask they are drawn through.
+    const int channels = !runs && entries && tableIsGrey(image.info.colors, entries) ? 1 : 3;
+    uint32_t masks[3];
+    std::memcpy(masks, h.biBitCount == 32 ? BMP_MASKS_32 : BMP_MASKS_16, sizeof masks);
+    if (h.biCompression == BI_BITFIELDS) std::memcpy(masks, image.info.colors, sizeof masks);
+    const uint64_t stride = dibRowStride(kept.width, static_cast<uint32_t>(channels) * 8);
+    const uint64_t inStride = dibRowStride(width, h.biBitCount);
+    if (!runs && inStride * static_cast<uint64_t>(height) > image.pixelBytes) return -1;
+    const uint64_t total = stride * static_cast<uint64_t>(kept.height);
+    if (total == 0 || total > DIB_MAX_BYTES) return -1;
+    auto *out = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(total), 1));
+    RowReducer reducer;
+    std::vector<uint8_t> dots;
+    try {
+        dots.assign(static_cast<size_t>(width) * static_cast<size_t>(channels), 0);
+    } catch (const std::bad_alloc &) {
+        std::free(out);
+        return -1;
+    }
+    if (!out || !reducer.begin(width, height, kept, channels, channels, false, out, static_cast<size_t>(stride),
+                               true)) {
+        std::free(out);
+        return -1;
+    }
+    if (runs) {
+        // Run-length pixels are stored bottom row first.
+        walkRle(
+            pixels, image.pixelBytes, h.biCompression == BI_RLE4, width, height,
+            [&](int32_t s, const uint8_t *indices, const uint8_t *set) {
+                indexedRowToDots(indices, 8, width, image.info.colors, entries, channels, dots.data());
+                if (unsetIsBlack)
+                    for (int32_t x = 0; x < width; ++x)
+                        if (!set[x]) std::memset(dots.data() + static_cast<size_t>(x) * 3, 0, 3);
+                reducer.add(height - 1 - s, dots.data(), unsetIsBlack ? nullptr : set);
+            },
+            [&](int32_t s) {
+                if (!unsetIsBlack) {
+                    reducer.addUnset(height - 1 - s);
+                    return;
+                }
+                std::fill(dots.begin(), dots.end(), 0);
+                reducer.add(height - 1 - s, dots.data());
+            });
+    } else {
+        const uint8_t zero = entries > 0 ? image.info.colors[0].rgbGreen : 0;
+        const uint8_t one = entries > 1 ? image.info.colors[1].rgbGreen : 0;
+        for (int32_t s = 0; s < height; ++s) {
+            const uint8_t *row = pixels + inStride * static_cast<uint64_t>(s);
+            const int32_t y = h.biHeight > 0 ? height - 1 - s : s;
+            if (channels == 1 && h.biBitCount == 1) {
+                reducer.addBilevel(y, row, zero, one);
+                continue;
+            }
+            storedRowToDots(h, image.info.colors, entries, masks, row, channels, dots.data());
+            reducer.add(y, dots.data());
+        }
+    }
+    *unset = reducer.finish();
+    BITMAPINFOHEADER &r = reduced->header;
+    r = dibInfoHeader(kept.width, kept.height, static_cast<uint16_t>(channels * 8), static_cast<DWORD>(total));
+    r.biXPelsPerMeter = h.biXPelsPerMeter;
+    r.biYPelsPerMeter = h.biYPelsPerMeter;
+    if (channels == 1) greyTable(reduced->colors);
     *rows = out;
     return 0;
 }

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "draw/dib_image.h"
+#include "draw/image_reduce.h"
 
 struct BmpImage {
     // Always the 40-byte form; colours-used never names more entries than
@@ -46,3 +48,15 @@ bool bmpIsRle8(const win::BITMAPINFOHEADER &header);
 // 0, or -1 when the rows cannot be had.
 int bmpExpandRle8(win::BITMAPINFOHEADER *header, const win::RGBQUAD *colors, const uint8_t *rle, size_t size,
                   uint8_t **rows);
+
+// The picture's `pixels` (as read) reduced to `kept` a row at a time
+// (image_reduce.h): 8-bit grey rows under the 256 greys when every colour of
+// its table is grey, else 24-bit, bottom row first, the header and table
+// into `reduced` and the rows into `*rows` (runtime heap, freed with
+// freeDibRows). Run-length pixels the picture leaves unset count for
+// nothing, or as black with `unsetIsBlack` (as the RLE8 expansion fills
+// them); `unset` gets the kept dots no set pixel lies under, as
+// RowReducer::finish gives them (those pictures stay 24-bit). 0, or -1 when
+// the pixels fall short or memory runs out.
+int bmpReduce(const BmpImage &image, const uint8_t *pixels, PictureSize kept, bool unsetIsBlack,
+              DibHeaderStorage *reduced, uint8_t **rows, std::vector<uint8_t> *unset);

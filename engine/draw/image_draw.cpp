@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/export_guard.h"
 #include "core/job_context.h"
@@ -13,6 +15,7 @@
 #include "draw/bmp_reader.h"
 #include "draw/device_layer.h"
 #include "draw/image_file.h"
+#include "draw/image_reduce.h"
 #include "draw/jpeg_adapter.h"
 #include "draw/png_adapter.h"
 #include "draw/png_picture.h"
@@ -67,8 +70,72 @@ int32_t rowBytes(const BITMAPINFOHEADER &h) {
     return n > DIB_MAX_BYTES ? 0 : static_cast<int32_t>(n);
 }
 
+// How finely a picture is kept: devices keep a dot for each dot they draw,
+// PDF pages more than one for each of their 1/144-inch units.
+ImageDetail detailFor(const JobContext &job, int32_t handle) {
+    return ImageDetail{handle, isPdf(job) ? PDF_PICTURE_DOTS_PER_UNIT : 1};
+}
+
+// The name a picture reduced for a PDF page is embedded under: its file's,
+// followed by "/" and its kept size, so that a file drawn into boxes of
+// other sizes gets an image object of its own at each (no file is named by
+// a path with a further part after an image file's name).
+std::string pdfImageName(const char *name, bool reduced, const BITMAPINFOHEADER &kept) {
+    std::string key = name ? name : "";
+    if (!reduced) return key;
+    char size[32];
+    std::snprintf(size, sizeof size, "/%dx%d", kept.biWidth, std::abs(kept.biHeight));
+    return key.append(size);
+}
+
+// A BMP reduced to `kept`, placed at `p`: pixels a run-length picture
+// leaves unset are white, so under SRCAND they leave the page as it is;
+// with SRCCOPY the picture goes through a mask of the set ones.
+int32_t drawReducedBmp(JobContext &job, int32_t handle, HDC dc, BmpImage &image, const uint8_t *pixels,
+                       const char *name, bool named, const Box &b, const PlacedImage &p, PictureSize kept,
+                       bool unsetIsBlack) {
+    DibHeaderStorage reduced{};
+    uint8_t *rows = nullptr;
+    std::vector<uint8_t> unset;
+    const int rc = bmpReduce(image, pixels, kept, unsetIsBlack, &reduced, &rows, &unset);
+    GlobalUnlock(image.pixels);
+    bmpFree(&image);
+    if (rc != 0) return DRAW_NO_MEMORY;
+    const bool masked = !unset.empty() && b.rop != SRCAND;
+    const auto *info = reinterpret_cast<const BITMAPINFO *>(&reduced);
+    int32_t drawn = 1;
+    if (isPdf(job)) {
+        const std::string key = pdfImageName(name, named, reduced.header);
+        if (masked) {
+            // The mask's rows in the picture's own order, bottom row first.
+            std::vector<uint8_t> mask(unset.size());
+            for (int32_t y = 0; y < kept.height; ++y)
+                std::copy_n(unset.begin() + static_cast<std::ptrdiff_t>(y) * kept.width, kept.width,
+                            mask.begin() + static_cast<std::ptrdiff_t>(kept.height - 1 - y) * kept.width);
+            drawn = pdfDrawMaskedImage(job.pdfDocument, key.c_str(), p.x, p.y, p.width, p.height,
+                                       pdfHeader(&reduced.header), rows, mask.data(), b.rop);
+        } else {
+            drawn = named
+                        ? pdfDrawNamedImage(job.pdfDocument, key.c_str(), p.x, p.y, p.width, p.height,
+                                            pdfHeader(&reduced.header), pdfColours(reduced.colors), 0, rows,
+                                            b.rop)
+                        : pdfDrawImage(job.pdfDocument, key.c_str(), 0, rows, p.x, p.y, p.width, p.height,
+                                       pdfHeader(&reduced.header), pdfColours(reduced.colors), 0, rows, b.rop);
+        }
+    } else if (masked) {
+        drawThroughMask(handle, dc, info, rows, false, unset.data(), p);
+    } else {
+        devSetStretchBltMode(handle, dc, HALFTONE);
+        drawn = devStretchDIBits(handle, dc, p.x, p.y, p.width, p.height, 0, 0, kept.width, kept.height, rows,
+                                 info, DIB_RGB_COLORS, b.rop);
+    }
+    freeDibRows(rows);
+    return drawn <= 0 ? DRAW_FAILED : 0;
+}
+
 // A BMP, placed in full (centred when the aspect ratio is kept), onto the
-// device or into the PDF document under `name`.
+// device or into the PDF document under `name`; kept no larger than it is
+// drawn, its decoding charged to the page budget.
 int32_t drawBmp(JobContext &job, int32_t handle, HDC dc, BmpImage &image, const char *name, bool named,
                 const Box &b, bool expandRle) {
     auto *pixels = static_cast<uint8_t *>(GlobalLock(image.pixels));
@@ -77,10 +144,26 @@ int32_t drawBmp(JobContext &job, int32_t handle, HDC dc, BmpImage &image, const 
         return -9;
     }
     BITMAPINFOHEADER &header = image.info.header;
+    // Rows stored top row first (a negative height) take the same place.
+    const int32_t shownRows = static_cast<int32_t>(std::min<int64_t>(std::llabs(header.biHeight), INT32_MAX));
+    const PlacedImage p =
+        placeImageRect(header.biWidth, shownRows, b.x, b.y, b.w, b.h, b.zoom, b.dpi, b.imageDpi, b.fit);
+    ImageDetail detail = detailFor(job, handle);
+    const PictureSize kept =
+        keptSize(&detail, header.biWidth, shownRows, b.zoom, b.dpi, b.imageDpi, b.w, b.h, b.fit);
+    if (!chargeDecoding(&detail, kept)) {
+        GlobalUnlock(image.pixels);
+        bmpFree(&image);
+        return DRAW_NO_MEMORY;
+    }
+    // Captured printer output arrives as RLE8 pictures, their unset pixels black.
+    const bool expand = expandRle && bmpIsRle8(header);
+    if (isReduced(&detail, kept))
+        return drawReducedBmp(job, handle, dc, image, pixels, name, named, b, p, kept, expand);
     uint8_t *expanded = nullptr;
     const uint8_t *rows = pixels;
     const bool widen = isPdf(job) && bmpNeedsWidening(header);
-    if ((expandRle && bmpIsRle8(header)) || widen) {
+    if (expand || widen) {
         const int rc = widen ? bmpWidenToRgb24(&header, image.info.colors, pixels, image.pixelBytes, &expanded)
                              : bmpExpandRle8(&header, image.info.colors, pixels, image.pixelBytes, &expanded);
         if (rc != 0) {
@@ -90,10 +173,6 @@ int32_t drawBmp(JobContext &job, int32_t handle, HDC dc, BmpImage &image, const 
         }
         rows = expanded;
     }
-    // Rows stored top row first (a negative height) take the same place.
-    const int32_t shownRows = static_cast<int32_t>(std::min<int64_t>(std::llabs(header.biHeight), INT32_MAX));
-    const PlacedImage p =
-        placeImageRect(header.biWidth, shownRows, b.x, b.y, b.w, b.h, b.zoom, b.dpi, b.imageDpi, b.fit);
     int32_t drawn;
     if (isPdf(job)) {
         const int32_t size = expanded ? rowBytes(header) : static_cast<int32_t>(image.pixelBytes);
@@ -118,69 +197,81 @@ int32_t drawBmp(JobContext &job, int32_t handle, HDC dc, BmpImage &image, const 
 // pixels they leave out through a mask left out through a soft mask. Sized,
 // not centred; the rows run top row first, so the picture goes from its
 // bottom edge up.
-int32_t pngToPdf(JobContext &job, const char *path, const void *data, int32_t size, const char *name,
-                 bool named, const Box &b) {
+int32_t pngToPdf(JobContext &job, int32_t handle, const char *path, const void *data, int32_t size,
+                 const char *name, bool named, const Box &b) {
+    ImageDetail detail = detailFor(job, handle);
+    const PngRequest request{true, &detail, b.zoom, b.dpi, b.imageDpi, b.w, b.h, b.fit};
     PngPicture picture;
     const int rc =
-        path ? decodeImageFile(path,
-                               [&](std::FILE *f) {
-                                   return loadPngPicture(f, nullptr, 0, PngBackground{255, 255, 255}, picture);
-                               })
+        path ? decodeImageFile(
+                   path,
+                   [&](std::FILE *f) {
+                       return loadPngPicture(f, nullptr, 0, PngBackground{255, 255, 255}, request, picture);
+                   })
              : loadPngPicture(nullptr, static_cast<const uint8_t *>(data), static_cast<size_t>(size),
-                              PngBackground{0, 0, 0}, picture);
+                              PngBackground{0, 0, 0}, request, picture);
+    if (detail.refused) return DRAW_NO_MEMORY;
     if (rc != 0) return DRAW_BAD_SOURCE;
-    const auto width = static_cast<int32_t>(picture.width), height = static_cast<int32_t>(picture.height);
-    const PlacedImage p = placeImageRect(width, height, 0, 0, b.w, b.h, b.zoom, b.dpi, b.imageDpi, b.fit);
-    const BITMAPINFOHEADER header = dibInfoHeader(width, height, 24);
+    const PlacedImage p = placeImageRect(static_cast<int32_t>(picture.sourceWidth),
+                                         static_cast<int32_t>(picture.sourceHeight), 0, 0, b.w, b.h, b.zoom,
+                                         b.dpi, b.imageDpi, b.fit);
+    const BITMAPINFOHEADER header =
+        dibInfoHeader(static_cast<int32_t>(picture.width), static_cast<int32_t>(picture.height), 24);
+    const bool reduced = picture.width < picture.sourceWidth || picture.height < picture.sourceHeight;
+    const std::string key = pdfImageName(name, named && reduced, header);
     const int32_t y = saturateToInt32(static_cast<int64_t>(b.y) + p.height);
     const int32_t h = negated(p.height);
     const auto bytes = static_cast<int32_t>(picture.rows.size());
     // A picture the writer refused is missing from the page: that is said.
     int32_t drawn;
     if (!picture.opaque.empty())
-        drawn = pdfDrawMaskedImage(job.pdfDocument, name, b.x, y, p.width, h, pdfHeader(&header),
+        drawn = pdfDrawMaskedImage(job.pdfDocument, key.c_str(), b.x, y, p.width, h, pdfHeader(&header),
                                    picture.rows.data(), picture.opaque.data(), b.rop);
     else if (named)
-        drawn = pdfDrawNamedImage(job.pdfDocument, name, b.x, y, p.width, h, pdfHeader(&header), nullptr, bytes,
-                                  picture.rows.data(), b.rop);
+        drawn = pdfDrawNamedImage(job.pdfDocument, key.c_str(), b.x, y, p.width, h, pdfHeader(&header), nullptr,
+                                  bytes, picture.rows.data(), b.rop);
     else
-        drawn = pdfDrawImage(job.pdfDocument, name, bytes, picture.rows.data(), b.x, y, p.width, h,
+        drawn = pdfDrawImage(job.pdfDocument, key.c_str(), bytes, picture.rows.data(), b.x, y, p.width, h,
                              pdfHeader(&header), nullptr, 0, picture.rows.data(), b.rop);
     return drawn <= 0 ? DRAW_FAILED : 0;
 }
 
 // JPEG and TIFF into the PDF document: sized, not centred.
-int32_t toPdf(JobContext &job, ImageKind kind, const char *path, const void *data, int32_t size,
+int32_t toPdf(JobContext &job, int32_t handle, ImageKind kind, const char *path, const void *data, int32_t size,
               const char *name, bool named, const Box &b) {
+    if (kind == ImageKind::Png) return pngToPdf(job, handle, path, data, size, name, named, b);
     int32_t dw = 0, dh = 0;
     DibHeaderStorage split{};
     uint8_t *rows = nullptr;
     BITMAPINFOHEADER *header = &split.header;
     const RGBQUAD *colours = split.colors;
     HGLOBAL packed = nullptr;
-    int32_t y = b.y;
+    ImageDetail detail = detailFor(job, handle);
     if (kind == ImageKind::Jpeg) {
-        const int rc =
-            path ? jpegFileToDib(path, b.zoom, b.dpi, b.imageDpi, b.w, b.h, b.fit, &dw, &dh, &split, &rows)
-                 : jpegMemoryToDib(size, static_cast<const uint8_t *>(data), b.zoom, b.dpi, b.imageDpi, b.w,
-                                   b.h, b.fit, &dw, &dh, &split, &rows);
+        const int rc = path ? jpegFileToDib(path, b.zoom, b.dpi, b.imageDpi, b.w, b.h, b.fit, &dw, &dh, &split,
+                                            &rows, &detail)
+                            : jpegMemoryToDib(size, static_cast<const uint8_t *>(data), b.zoom, b.dpi,
+                                              b.imageDpi, b.w, b.h, b.fit, &dw, &dh, &split, &rows, &detail);
+        if (detail.refused) return DRAW_NO_MEMORY;
         if (rc != 0) return rc;
-    } else if (kind == ImageKind::Png) {
-        return pngToPdf(job, path, data, size, name, named, b);
     } else {
         RGBQUAD *table = nullptr;
         packed = path ? tiffFileToDib(path, b.zoom, b.dpi, b.imageDpi, b.w, b.h, b.fit, &dw, &dh, &header,
-                                      &table, &rows)
+                                      &table, &rows, &detail)
                       : tiffMemoryToDib(size, data, b.zoom, b.dpi, b.imageDpi, b.w, b.h, b.fit, &dw, &dh,
-                                        &header, &table, &rows);
+                                        &header, &table, &rows, &detail);
+        if (detail.refused) return DRAW_NO_MEMORY;
         if (!packed) return DRAW_BAD_SOURCE;
         colours = table;
     }
+    const bool reduced = header->biWidth < detail.sourceWidth ||
+                         std::abs(header->biHeight) < detail.sourceHeight;
+    const std::string key = pdfImageName(name, named && reduced, *header);
     const int32_t bytes = rowBytes(*header);
     // A picture the writer refused is missing from the page: that is said.
-    const int32_t drawn = named ? pdfDrawNamedImage(job.pdfDocument, name, b.x, y, dw, dh, pdfHeader(header),
-                                                    pdfColours(colours), bytes, rows, b.rop)
-                                : pdfDrawImage(job.pdfDocument, name, bytes, rows, b.x, y, dw, dh,
+    const int32_t drawn = named ? pdfDrawNamedImage(job.pdfDocument, key.c_str(), b.x, b.y, dw, dh,
+                                                    pdfHeader(header), pdfColours(colours), bytes, rows, b.rop)
+                                : pdfDrawImage(job.pdfDocument, key.c_str(), bytes, rows, b.x, b.y, dw, dh,
                                                pdfHeader(header), pdfColours(colours), 0, rows, b.rop);
     if (packed) {
         GlobalUnlock(packed);
@@ -191,20 +282,14 @@ int32_t toPdf(JobContext &job, ImageKind kind, const char *path, const void *dat
     return drawn <= 0 ? DRAW_FAILED : 0;
 }
 
-// PNG on a device: drawn on each context of the pair; a picture drawn
-// through its transparency mask is then a rasterised item, so on a printer
-// its box reaches the printer from the page bitmap.
+// PNG on a device, drawn once (the device layer repeats it on a printer's
+// page bitmap); a picture drawn through its transparency mask is then a
+// rasterised item, so on a printer its box reaches the printer from the
+// page bitmap.
 template <typename Draw> int32_t pngOnDevice(JobContext &job, int32_t handle, HDC dc, Draw draw) {
-    HDC primary = nullptr, secondary = nullptr;
-    resolveDrawDc(handle, dc, &primary, &secondary);
     int32_t mask = isPrinter(job) && job.directMode ? 0 : 1;
     PlacedImage placed{};
-    int32_t rc = draw(primary, &mask, &placed);
-    if (rc != 0) return rc;
-    if (secondary) {
-        rc = draw(secondary, &mask, &placed);
-        if (rc != 0) return rc;
-    }
+    if (const int32_t rc = draw(dc, &mask, &placed); rc != 0) return rc;
     if (mask == 1) {
         beginRasterItem(handle, RASTER_ITEM_MASKED_IMAGE, 0, 0, nullptr);
         growRasterBox(handle, placed.x, placed.y, saturateToInt32(static_cast<int64_t>(placed.width) + 1),
@@ -242,14 +327,6 @@ int32_t playMetafile(int32_t handle, HDC dc, HENHMETAFILE emf, int32_t x, int32_
     return 0;
 }
 
-template <typename Draw> int32_t onPair(int32_t handle, HDC dc, Draw draw) {
-    HDC primary = nullptr, secondary = nullptr;
-    resolveDrawDc(handle, dc, &primary, &secondary);
-    int32_t rc = draw(primary);
-    if (secondary) rc = draw(secondary);
-    return rc;
-}
-
 // drawDib behind its guard.
 int32_t drawImageFile(int32_t handle, HDC dc, int32_t zoom, int32_t dpi, const char *path, int32_t imageDpi,
                       int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop, int32_t fit) {
@@ -273,17 +350,11 @@ int32_t drawImageFile(int32_t handle, HDC dc, int32_t zoom, int32_t dpi, const c
             if (const int rc = bmpReadFile(path, &image); rc != 0) return rc;
             return drawBmp(*job, handle, dc, image, path, true, b, false);
         }
-        return toPdf(*job, kind, path, nullptr, 0, path, true, b);
+        return toPdf(*job, handle, kind, path, nullptr, 0, path, true, b);
     }
     switch (kind) {
-    case ImageKind::Jpeg:
-        return onPair(handle, dc, [&](HDC d) {
-            return jpegDrawFile(handle, path, d, zoom, dpi, imageDpi, x, y, w, h, rop, fit);
-        });
-    case ImageKind::Tiff:
-        return onPair(handle, dc, [&](HDC d) {
-            return tiffDrawFile(handle, path, d, zoom, dpi, imageDpi, x, y, w, h, rop, fit);
-        });
+    case ImageKind::Jpeg: return jpegDrawFile(handle, path, dc, zoom, dpi, imageDpi, x, y, w, h, rop, fit);
+    case ImageKind::Tiff: return tiffDrawFile(handle, path, dc, zoom, dpi, imageDpi, x, y, w, h, rop, fit);
     case ImageKind::Png:
         return pngOnDevice(*job, handle, dc, [&](HDC d, int32_t *mask, PlacedImage *placed) {
             return pngDrawFile(handle, path, d, zoom, dpi, imageDpi, x, y, w, h, rop, fit, mask, placed);
@@ -366,17 +437,13 @@ int32_t drawDibDataOfKind(ImageKind kind, int32_t handle, HWND window, HDC dc, i
             if (const int rc = bmpReadMemory(bytes, static_cast<size_t>(size), &image); rc != 0) return rc;
             return drawBmp(*job, handle, dc, image, name, false, b, false);
         }
-        return toPdf(*job, kind, nullptr, data, size, name, false, b);
+        return toPdf(*job, handle, kind, nullptr, data, size, name, false, b);
     }
     switch (kind) {
     case ImageKind::Jpeg:
-        return onPair(handle, dc, [&](HDC d) {
-            return jpegDrawMemory(handle, size, data, d, zoom, dpi, imageDpi, x, y, w, h, rop, fit);
-        });
+        return jpegDrawMemory(handle, size, data, dc, zoom, dpi, imageDpi, x, y, w, h, rop, fit);
     case ImageKind::Tiff:
-        return onPair(handle, dc, [&](HDC d) {
-            return tiffDrawMemory(handle, data, size, d, zoom, dpi, imageDpi, x, y, w, h, rop, fit);
-        });
+        return tiffDrawMemory(handle, data, size, dc, zoom, dpi, imageDpi, x, y, w, h, rop, fit);
     case ImageKind::Png:
         return pngOnDevice(*job, handle, dc, [&](HDC d, int32_t *mask, PlacedImage *placed) {
             return pngDrawMemory(handle, data, static_cast<size_t>(size), d, zoom, dpi, imageDpi, x, y, w, h,

@@ -28,8 +28,11 @@ int32_t drawDibDataOfKind(ImageKind kind, int32_t handle, win::HWND window, win:
 int32_t metafileFileCheck(const char *path);
 int32_t metafileDataCheck(const void *data, int32_t size);
 
-// The adapters draw on `dc` alone, through the job's device layer.
-// 0, -2 (file not opened), -3 (not decoded).
+// The adapters decode the picture once and draw it on `dc` through the
+// job's device layer (which repeats it on the page bitmap a printer keeps),
+// keeping no more of it than the dots it is drawn on and charging its
+// decoding to the job's page budget. 0, -2 (file not opened), -3 (not
+// decoded), -8 (the page budget does not cover the decoding).
 int32_t jpegDrawFile(int32_t handle, const char *path, win::HDC dc, int32_t zoom, int32_t dpi, int32_t imageDpi,
                      int32_t x, int32_t y, int32_t w, int32_t h, win::DWORD rop, int32_t fit);
 int32_t jpegDrawMemory(int32_t handle, int32_t size, const void *data, win::HDC dc, int32_t zoom, int32_t dpi,
@@ -50,3 +53,9 @@ int32_t pngDrawFile(int32_t handle, const char *path, win::HDC dc, int32_t zoom,
 int32_t pngDrawMemory(int32_t handle, const void *data, size_t size, win::HDC dc, int32_t zoom, int32_t dpi,
                       int32_t imageDpi, int32_t x, int32_t y, int32_t w, int32_t h, win::DWORD rop, int32_t fit,
                       int32_t *maskSwitch, PlacedImage *placed);
+// Only the pixels whose `opaque` byte (one a pixel, top row first) is 255,
+// onto the parallelogram of the placed box through a mask; the raster
+// operation is not used. `rows` are the picture's under its header, or,
+// with `rowsTopFirst`, top row first under a bottom-up header.
+void drawThroughMask(int32_t handle, win::HDC dc, const win::BITMAPINFO *info, const void *rows,
+                     bool rowsTopFirst, const uint8_t *opaque, const PlacedImage &p);

@@ -1,10 +1,11 @@
 // PNG to DibImage through the global loader.
 #include <cstdlib>
+#include <cstring>
 
 #include "draw/image_file.h"
 #include "draw/image_place.h"
 #include "draw/png_adapter.h"
-#include "draw/png_loader.h"
+#include "draw/png_picture.h"
 
 using namespace win;
 
@@ -47,27 +48,14 @@ namespace {
 int decodePng(FILE *stream, const uint8_t *data, size_t size, int32_t zoom, int32_t dpi, int32_t imageDpi,
               int32_t w, int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
               DibHeaderStorage *header, uint8_t **rows) {
-    uint32_t width = 0, height = 0;
-    if (pngLoadOpen(stream, nullptr, data, size, &width, &height) != 0) return -3;
-    PngBackground bg{0, 0, 0};
-    if (pngLoadBackground(&bg.red, &bg.green, &bg.blue) == 2) return -3;
-    size_t rowBytes = 0;
-    int channels = 0;
-    uint8_t *pixels = pngLoadImage(PNG_DISPLAY_EXPONENT, &rowBytes, &channels);
-    if (!pixels) return -3;
-    pngLoadClose(0);
-    uint64_t total = dibRowStride(width, 24) * height;
-    auto *out = total <= DIB_MAX_BYTES ? static_cast<uint8_t *>(std::calloc(total ? total : 1, 1)) : nullptr;
-    if (!out) {
-        std::free(pixels);
-        return -3;
-    }
-    pngPixelsToRows(width, height, channels, pixels, rowBytes, bg, out);
-    std::free(pixels);
-
-    header->header = dibInfoHeader(static_cast<int32_t>(width), static_cast<int32_t>(height), 24);
-    PlacedImage p = placeImageRect(static_cast<int32_t>(width), static_cast<int32_t>(height), 0, 0, w, h, zoom,
-                                   dpi, imageDpi, fit);
+    PngPicture picture;
+    if (loadPngPicture(stream, data, size, PngBackground{0, 0, 0}, PngRequest{}, picture) != 0) return -3;
+    auto *out = static_cast<uint8_t *>(std::malloc(picture.rows.size()));
+    if (!out) return -3;
+    std::memcpy(out, picture.rows.data(), picture.rows.size());
+    const auto width = static_cast<int32_t>(picture.width), height = static_cast<int32_t>(picture.height);
+    header->header = dibInfoHeader(width, height, 24);
+    PlacedImage p = placeImageRect(width, height, 0, 0, w, h, zoom, dpi, imageDpi, fit);
     if (drawnWidth) *drawnWidth = p.width;
     if (drawnHeight) *drawnHeight = p.height;
     *rows = out;

@@ -13,6 +13,16 @@ using namespace win;
 
 namespace {
 
+// Ancillary chunks libpng keeps, and the bytes any one chunk may hold or
+// inflate to.
+constexpr png_uint_32 PNG_CHUNKS_KEPT_MAX = 128;
+constexpr png_alloc_size_t PNG_CHUNK_BYTES_MAX = 8u << 20;
+// Chunks of any length the drawing never reads (profiles, palettes of
+// suggestions, text, calibrations, Exif): skipped unread, so that one
+// claiming gigabytes costs nothing but the read that finds it short.
+constexpr png_byte PNG_CHUNKS_SKIPPED[] = "iCCP\0sPLT\0tEXt\0zTXt\0iTXt\0pCAL\0sCAL\0eXIf";
+constexpr int PNG_CHUNKS_SKIPPED_COUNT = 8;
+
 struct PngLoaderState {
     png_structp png;
     png_infop info;
@@ -21,6 +31,7 @@ struct PngLoaderState {
     uint32_t width, height;
     int bitDepth, colorType;
     int transCount;
+    size_t rowBytes;
     PngStream stream;
 };
 
@@ -77,6 +88,12 @@ int pngLoadOpen(FILE *stream, HANDLE handle, const uint8_t *memory, size_t memor
         destroyReader();
         return 2;
     }
+    png_set_user_limits(g_loader.png, static_cast<png_uint_32>(IMAGE_MAX_PIXELS),
+                        static_cast<png_uint_32>(IMAGE_MAX_PIXELS));
+    png_set_chunk_cache_max(g_loader.png, PNG_CHUNKS_KEPT_MAX);
+    png_set_chunk_malloc_max(g_loader.png, PNG_CHUNK_BYTES_MAX);
+    png_set_keep_unknown_chunks(g_loader.png, PNG_HANDLE_CHUNK_NEVER, PNG_CHUNKS_SKIPPED,
+                                PNG_CHUNKS_SKIPPED_COUNT);
     pngInitStream(g_loader.png, &g_loader.stream, true, stream, handle, memory, memorySize);
     png_set_sig_bytes(g_loader.png, PNG_SIGNATURE_BYTES);
     png_read_info(g_loader.png, g_loader.info);
@@ -131,46 +148,108 @@ int pngLoadBackground(uint8_t *red, uint8_t *green, uint8_t *blue) {
     return 0;
 }
 
-uint8_t *pngLoadImage(double displayExponent, size_t *rowBytes, int *channels) {
-    if (!g_loader.png) return nullptr;
+int pngLoadTransform(double displayExponent, bool greyAsIs, size_t *rowBytes, int *channels, int *bits) {
+    if (!g_loader.png) return 2;
+    if (setjmp(png_jmpbuf(g_loader.png))) {
+        destroyReader();
+        return 2;
+    }
+    png_structp png = g_loader.png;
+    png_infop info = g_loader.info;
+    const bool tRNS = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    const bool keepGrey = greyAsIs && g_loader.colorType == PNG_COLOR_TYPE_GRAY && !tRNS;
+    // Black and white stay bits: gamma leaves both as they are.
+    const bool bilevel = keepGrey && g_loader.bitDepth == 1;
+    if (!bilevel && (g_loader.colorType == PNG_COLOR_TYPE_PALETTE ||
+                     (g_loader.colorType == PNG_COLOR_TYPE_GRAY && g_loader.bitDepth < 8) || tRNS))
+        png_set_expand(png);
+    if (g_loader.bitDepth == 16) png_set_strip_16(png);
+    if (!keepGrey &&
+        (g_loader.colorType == PNG_COLOR_TYPE_GRAY || g_loader.colorType == PNG_COLOR_TYPE_GRAY_ALPHA))
+        png_set_gray_to_rgb(png);
+    double gamma = 0;
+    if (!bilevel && png_get_valid(png, info, PNG_INFO_gAMA) && png_get_gAMA(png, info, &gamma) && gamma > 0)
+        png_set_gamma(png, displayExponent, gamma);
+    // Interlaced images are read whole; set before the update, as libpng asks.
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t rb = png_get_rowbytes(png, info);
+    const int ch = png_get_channels(png, info);
+    if ((ch != 3 && ch != 4 && !(keepGrey && ch == 1)) || rb == 0) png_error(png, "Bad size");
+    g_loader.rowBytes = rb;
+    *rowBytes = rb;
+    *channels = ch;
+    if (bits) *bits = bilevel ? 1 : 8;
+    return 0;
+}
+
+bool pngLoadInterlaced() {
+    return g_loader.png && png_get_interlace_type(g_loader.png, g_loader.info) != PNG_INTERLACE_NONE;
+}
+
+int pngLoadRows(PngRowSink take, void *context) {
+    if (!g_loader.png) return 2;
     if (setjmp(png_jmpbuf(g_loader.png))) {
         std::free(g_loader.rowTable);
         std::free(g_loader.pixels);
         g_loader.rowTable = nullptr;
         g_loader.pixels = nullptr;
         destroyReader();
-        return nullptr;
+        return 2;
     }
     png_structp png = g_loader.png;
-    png_infop info = g_loader.info;
-    if (g_loader.colorType == PNG_COLOR_TYPE_PALETTE ||
-        (g_loader.colorType == PNG_COLOR_TYPE_GRAY && g_loader.bitDepth < 8) ||
-        png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_expand(png);
-    if (g_loader.bitDepth == 16) png_set_strip_16(png);
-    if (g_loader.colorType == PNG_COLOR_TYPE_GRAY || g_loader.colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(png);
-    double gamma = 0;
-    if (png_get_valid(png, info, PNG_INFO_gAMA) && png_get_gAMA(png, info, &gamma) && gamma > 0)
-        png_set_gamma(png, displayExponent, gamma);
-    // Interlaced images are read whole; set before the update, as libpng asks.
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    size_t rb = png_get_rowbytes(png, info);
-    int ch = png_get_channels(png, info);
-    uint64_t total = static_cast<uint64_t>(rb) * g_loader.height;
-    if ((ch != 3 && ch != 4) || rb == 0 || total > DIB_MAX_BYTES) png_error(png, "Bad size");
+    const size_t rb = g_loader.rowBytes;
+    // An interlaced picture comes out whole; any other a row at a time.
+    const bool whole = pngLoadInterlaced();
+    const uint64_t total = static_cast<uint64_t>(rb) * (whole ? g_loader.height : 1);
+    if (total > DIB_MAX_BYTES) png_error(png, "Bad size");
     g_loader.pixels = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(total)));
-    g_loader.rowTable = static_cast<png_bytep *>(std::malloc(g_loader.height * sizeof(png_bytep)));
-    if (!g_loader.pixels || !g_loader.rowTable) png_error(png, "Out of memory");
-    for (uint32_t y = 0; y < g_loader.height; ++y) g_loader.rowTable[y] = g_loader.pixels + y * rb;
-    png_read_image(png, g_loader.rowTable);
+    if (!g_loader.pixels) png_error(png, "Out of memory");
+    if (whole) {
+        g_loader.rowTable = static_cast<png_bytep *>(std::malloc(g_loader.height * sizeof(png_bytep)));
+        if (!g_loader.rowTable) png_error(png, "Out of memory");
+        for (uint32_t y = 0; y < g_loader.height; ++y) g_loader.rowTable[y] = g_loader.pixels + y * rb;
+        png_read_image(png, g_loader.rowTable);
+        for (uint32_t y = 0; y < g_loader.height; ++y) take(context, y, g_loader.rowTable[y]);
+        std::free(g_loader.rowTable);
+        g_loader.rowTable = nullptr;
+    } else {
+        for (uint32_t y = 0; y < g_loader.height; ++y) {
+            png_read_row(png, g_loader.pixels, nullptr);
+            take(context, y, g_loader.pixels);
+        }
+    }
     png_read_end(png, nullptr);
-    std::free(g_loader.rowTable);
-    g_loader.rowTable = nullptr;
-    *rowBytes = rb;
-    *channels = ch;
-    return g_loader.pixels;
+    std::free(g_loader.pixels);
+    g_loader.pixels = nullptr;
+    return 0;
+}
+
+uint8_t *pngLoadImage(double displayExponent, size_t *rowBytes, int *channels) {
+    if (pngLoadTransform(displayExponent, false, rowBytes, channels, nullptr) != 0) return nullptr;
+    const uint64_t total = static_cast<uint64_t>(*rowBytes) * g_loader.height;
+    auto *image = total <= DIB_MAX_BYTES ? static_cast<uint8_t *>(std::malloc(static_cast<size_t>(total)))
+                                         : nullptr;
+    if (!image) {
+        pngLoadClose(1);
+        return nullptr;
+    }
+    struct Copy {
+        uint8_t *image;
+        size_t rowBytes;
+    } copy{image, *rowBytes};
+    const int rc = pngLoadRows(
+        [](void *c, uint32_t y, const uint8_t *row) {
+            auto *to = static_cast<Copy *>(c);
+            std::memcpy(to->image + y * to->rowBytes, row, to->rowBytes);
+        },
+        &copy);
+    if (rc != 0) {
+        std::free(image);
+        return nullptr;
+    }
+    g_loader.pixels = image; // the reader's until pngLoadClose gives it away
+    return image;
 }
 
 int pngLoadTransCount() { return g_loader.transCount; }

@@ -10,6 +10,7 @@
 #include "platform/win.h"
 
 typedef struct tiff TIFF;
+struct ImageDetail;
 
 // A libtiff object over a file name, over `size` bytes at `memory` (mode "r"),
 // or, for mode "w" with neither, writing into a growing memory block. Null
@@ -49,10 +50,15 @@ int tiffColormapBits(int count, const uint16_t *red, const uint16_t *green, cons
 // Decodes the first image into a packed DIB (movable block; the caller frees
 // it with GlobalFree). `header`, `colourTable` and `rows` (may be null) get
 // the parts inside it, `drawnWidth`/`drawnHeight` the size placeImageRect
-// gives for a w x h box. Null when the TIFF cannot be opened or decoded.
+// gives for a w x h box. With a `detail` the picture is kept no larger than
+// image_reduce.h says (then 8-bit grey, 24 or 32-bit colour) and its
+// decoding charged to the job's page budget. Null when the TIFF cannot be
+// opened or decoded, or the budget refuses it.
 win::HGLOBAL tiffFileToDib(const char *path, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w, int32_t h,
                            int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
-                           win::BITMAPINFOHEADER **header, win::RGBQUAD **colourTable, uint8_t **rows);
+                           win::BITMAPINFOHEADER **header, win::RGBQUAD **colourTable, uint8_t **rows,
+                           ImageDetail *detail = nullptr);
 win::HGLOBAL tiffMemoryToDib(int32_t size, const void *data, int32_t zoom, int32_t dpi, int32_t imageDpi,
                              int32_t w, int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
-                             win::BITMAPINFOHEADER **header, win::RGBQUAD **colourTable, uint8_t **rows);
+                             win::BITMAPINFOHEADER **header, win::RGBQUAD **colourTable, uint8_t **rows,
+                             ImageDetail *detail = nullptr);

@@ -12,12 +12,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include <tiffio.h>
 
 #include "core/image_limits.h"
 #include "draw/dib_image.h"
 #include "draw/image_place.h"
+#include "draw/image_reduce.h"
 #include "draw/tiff_adapter.h"
 
 using namespace win;
@@ -345,9 +348,9 @@ void freeBlock(HGLOBAL block) {
     GlobalFree(block);
 }
 
-// The image band by band, each row converted into its DIB row (the top row
-// into the last one).
-bool readRows(TIFF *tif, const TiffLayout &l, uint8_t *rows, uint64_t stride) {
+// The image band by band: each row, top row first, handed to
+// `takeRow(y, row)` as libtiff gives it (l.rowBytes, samples side by side).
+template <class TakeRow> bool readRows(TIFF *tif, const TiffLayout &l, TakeRow &&takeRow) {
     const uint64_t pieceBytes =
         static_cast<uint64_t>(l.tiled ? TIFFTileSize64(tif) : (l.separate ? TIFFStripSize64(tif) : 0));
     HGLOBAL bandBlock = nullptr, pieceBlock = nullptr;
@@ -357,82 +360,174 @@ bool readRows(TIFF *tif, const TiffLayout &l, uint8_t *rows, uint64_t stride) {
     for (uint32_t row = 0; ok && row < l.length; row += l.bandRows) {
         uint32_t n = l.length - row < l.bandRows ? l.length - row : l.bandRows;
         ok = readBand(tif, l, row, n, band, piece, pieceBytes);
-        for (uint32_t i = 0; ok && i < n; ++i)
-            convertRow(l, band + static_cast<uint64_t>(i) * l.rowBytes,
-                       rows + (static_cast<uint64_t>(l.length) - 1 - (row + i)) * stride);
+        for (uint32_t i = 0; ok && i < n; ++i) takeRow(row + i, band + static_cast<uint64_t>(i) * l.rowBytes);
     }
     freeBlock(pieceBlock);
     freeBlock(bandBlock);
     return ok;
 }
 
-// YCbCr without JPEG through libtiff's RGBA reader, into 24-bit rows.
-bool readRowsAsRgba(TIFF *tif, const TiffLayout &l, uint8_t *rows, uint64_t stride) {
+// YCbCr without JPEG through libtiff's RGBA reader, which reads the whole
+// picture: each row, top row first, handed to `takeRow(y, row)` as 24-bit
+// blue-green-red dots.
+template <class TakeRow> bool readRowsAsRgba(TIFF *tif, const TiffLayout &l, TakeRow &&takeRow) {
     char message[1024];
     if (!TIFFRGBAImageOK(tif, message)) return false;
-    HGLOBAL block = nullptr;
+    HGLOBAL block = nullptr, rowBlock = nullptr;
     auto *raster =
         reinterpret_cast<uint32_t *>(lockedBlock(static_cast<uint64_t>(l.width) * l.length * 4, &block));
+    uint8_t *dots = raster ? lockedBlock(static_cast<uint64_t>(l.width) * 3, &rowBlock) : nullptr;
     // The first damaged strip or tile ends the picture.
-    bool ok = raster && TIFFReadRGBAImageOriented(tif, l.width, l.length, raster, ORIENTATION_TOPLEFT, 1);
+    bool ok = dots && TIFFReadRGBAImageOriented(tif, l.width, l.length, raster, ORIENTATION_TOPLEFT, 1);
     for (uint32_t y = 0; ok && y < l.length; ++y) {
-        uint8_t *dest = rows + (static_cast<uint64_t>(l.length) - 1 - y) * stride;
         const uint32_t *src = raster + static_cast<uint64_t>(y) * l.width;
+        uint8_t *dest = dots;
         for (uint32_t x = 0; x < l.width; ++x, dest += 3) {
             dest[0] = static_cast<uint8_t>(TIFFGetB(src[x]));
             dest[1] = static_cast<uint8_t>(TIFFGetG(src[x]));
             dest[2] = static_cast<uint8_t>(TIFFGetR(src[x]));
         }
+        takeRow(y, dots);
     }
+    freeBlock(rowBlock);
     freeBlock(block);
     return ok;
 }
 
-HGLOBAL decodeTiff(TIFF *tif, uint32_t *width, uint32_t *height, BITMAPINFOHEADER **headerOut,
-                   RGBQUAD **tableOut, uint8_t **rowsOut) {
-    TiffLayout l{};
-    if (!readLayout(tif, &l) || !storedDataCanFill(tif)) return nullptr;
-    HGLOBAL dib = createDib(static_cast<int32_t>(l.width), static_cast<int32_t>(l.length), l.dibBits);
-    if (!dib) return nullptr;
-    auto *header = static_cast<BITMAPINFOHEADER *>(GlobalLock(dib));
-    if (!header) {
-        GlobalFree(dib);
-        return nullptr;
+// The placement the picture is decoded for.
+struct TiffPlacement {
+    int32_t zoom, dpi, imageDpi, w, h, fit;
+};
+
+struct DecodedTiff {
+    HGLOBAL dib = nullptr;
+    BITMAPINFOHEADER *header = nullptr;
+    RGBQUAD *table = nullptr;
+    uint8_t *rows = nullptr;
+};
+
+// A packed DIB of `bits` locked, with its parts; empty when it cannot be made.
+DecodedTiff lockedDib(int32_t width, int32_t height, int bits) {
+    DecodedTiff d;
+    d.dib = createDib(width, height, bits);
+    d.header = d.dib ? static_cast<BITMAPINFOHEADER *>(GlobalLock(d.dib)) : nullptr;
+    if (!d.header) {
+        if (d.dib) GlobalFree(d.dib);
+        return DecodedTiff{};
     }
-    uint64_t stride = dibRowStride(l.width, header->biBitCount);
-    if (convertedRowBytes(l) > stride) {
-        GlobalUnlock(dib);
-        GlobalFree(dib);
-        return nullptr;
-    }
-    auto *table = reinterpret_cast<RGBQUAD *>(reinterpret_cast<uint8_t *>(header) + header->biSize);
-    fillColourTable(tif, l, table, dibColorCount(header));
-    uint8_t *rows = dibBits(header);
-    if (!(l.viaRgba ? readRowsAsRgba(tif, l, rows, stride) : readRows(tif, l, rows, stride))) {
-        GlobalUnlock(dib);
-        GlobalFree(dib);
-        return nullptr;
-    }
-    *width = l.width;
-    *height = l.length;
-    if (headerOut) *headerOut = header;
-    if (tableOut) *tableOut = table;
-    if (rowsOut) *rowsOut = rows;
-    // Movable blocks stay where they are here, so the addresses outlive the lock.
-    GlobalUnlock(dib);
-    return dib;
+    d.table = reinterpret_cast<RGBQUAD *>(reinterpret_cast<uint8_t *>(d.header) + d.header->biSize);
+    d.rows = dibBits(d.header);
+    return d;
 }
 
-HGLOBAL toDib(TIFF *tif, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w, int32_t h, int32_t fit,
-              int32_t *drawnWidth, int32_t *drawnHeight, BITMAPINFOHEADER **header, RGBQUAD **colourTable,
-              uint8_t **rows) {
+void release(DecodedTiff &d) {
+    if (!d.dib) return;
+    GlobalUnlock(d.dib);
+    GlobalFree(d.dib);
+    d = DecodedTiff{};
+}
+
+// The picture at its own size: each row converted straight into its DIB
+// row (the top row into the last one).
+DecodedTiff wholeTiff(TIFF *tif, const TiffLayout &l) {
+    DecodedTiff d = lockedDib(static_cast<int32_t>(l.width), static_cast<int32_t>(l.length), l.dibBits);
+    if (!d.dib) return d;
+    const uint64_t stride = dibRowStride(l.width, d.header->biBitCount);
+    if (convertedRowBytes(l) > stride) {
+        release(d);
+        return d;
+    }
+    fillColourTable(tif, l, d.table, dibColorCount(d.header));
+    auto rowOf = [&](uint32_t y) { return d.rows + (static_cast<uint64_t>(l.length) - 1 - y) * stride; };
+    const bool ok =
+        l.viaRgba ? readRowsAsRgba(tif, l,
+                                   [&](uint32_t y, const uint8_t *dots) {
+                                       std::memcpy(rowOf(y), dots, static_cast<size_t>(l.width) * 3);
+                                   })
+                  : readRows(tif, l, [&](uint32_t y, const uint8_t *row) { convertRow(l, row, rowOf(y)); });
+    if (!ok) release(d);
+    return d;
+}
+
+// The picture reduced to `kept` as its rows are read: colour-table pictures
+// as 8-bit grey when every entry is a grey, else as 24-bit colour; colour
+// with alpha as 32 bits.
+DecodedTiff reducedTiff(TIFF *tif, const TiffLayout &l, PictureSize kept) {
+    RGBQUAD table[BMP_MAX_PALETTE_ENTRIES] = {};
+    const bool indexed = l.dibBits <= 8;
+    const uint32_t entries = indexed ? 1u << l.dibBits : 0;
+    if (indexed) fillColourTable(tif, l, table, entries);
+    const int channels = l.kind == RowKind::Rgba ? 4 : indexed && tableIsGrey(table, entries) ? 1 : 3;
+    DecodedTiff d = lockedDib(kept.width, kept.height, channels * 8);
+    if (!d.dib) return d;
+    if (channels == 1) greyTable(d.table);
+    std::vector<uint8_t> converted, dots;
+    RowReducer reducer;
+    try {
+        converted.assign(static_cast<size_t>(dibRowStride(l.width, static_cast<uint32_t>(l.dibBits))), 0);
+        dots.resize(static_cast<size_t>(l.width) * static_cast<size_t>(channels));
+    } catch (const std::bad_alloc &) {
+        release(d);
+        return d;
+    }
+    if (convertedRowBytes(l) > converted.size() ||
+        !reducer.begin(static_cast<int32_t>(l.width), static_cast<int32_t>(l.length), kept, channels, channels,
+                       false, d.rows, static_cast<size_t>(dibRowStride(kept.width, channels * 8)), true)) {
+        release(d);
+        return d;
+    }
+    auto take = [&](uint32_t y, const uint8_t *row) {
+        if (l.viaRgba) {
+            reducer.add(static_cast<int32_t>(y), row);
+            return;
+        }
+        std::fill(converted.begin(), converted.end(), 0);
+        convertRow(l, row, converted.data());
+        if (channels == 1 && l.dibBits == 1) {
+            reducer.addBilevel(static_cast<int32_t>(y), converted.data(), table[0].rgbGreen, table[1].rgbGreen);
+            return;
+        }
+        if (indexed)
+            indexedRowToDots(converted.data(), static_cast<uint32_t>(l.dibBits), static_cast<int32_t>(l.width),
+                             table, entries, channels, dots.data());
+        reducer.add(static_cast<int32_t>(y), indexed ? dots.data() : converted.data());
+    };
+    const bool ok = l.viaRgba ? readRowsAsRgba(tif, l, take) : readRows(tif, l, take);
+    reducer.finish();
+    if (!ok) release(d);
+    return d;
+}
+
+HGLOBAL decodeTiff(TIFF *tif, const TiffPlacement &place, ImageDetail *detail, uint32_t *width,
+                   uint32_t *height, BITMAPINFOHEADER **headerOut, RGBQUAD **tableOut, uint8_t **rowsOut) {
+    TiffLayout l{};
+    if (!readLayout(tif, &l) || !storedDataCanFill(tif)) return nullptr;
+    const PictureSize kept = keptSize(detail, static_cast<int32_t>(l.width), static_cast<int32_t>(l.length),
+                                      place.zoom, place.dpi, place.imageDpi, place.w, place.h, place.fit);
+    // libtiff's RGBA reader holds the whole picture.
+    const int64_t held = l.viaRgba ? int64_t{l.width} * l.length : 0;
+    if (!chargeDecoding(detail, kept, held)) return nullptr;
+    DecodedTiff d = isReduced(detail, kept) ? reducedTiff(tif, l, kept) : wholeTiff(tif, l);
+    if (!d.dib) return nullptr;
+    *width = l.width;
+    *height = l.length;
+    if (headerOut) *headerOut = d.header;
+    if (tableOut) *tableOut = d.table;
+    if (rowsOut) *rowsOut = d.rows;
+    // Movable blocks stay where they are here, so the addresses outlive the lock.
+    GlobalUnlock(d.dib);
+    return d.dib;
+}
+
+HGLOBAL toDib(TIFF *tif, const TiffPlacement &place, ImageDetail *detail, int32_t *drawnWidth,
+              int32_t *drawnHeight, BITMAPINFOHEADER **header, RGBQUAD **colourTable, uint8_t **rows) {
     if (!tif) return nullptr;
     uint32_t sw = 0, sh = 0;
-    HGLOBAL dib = decodeTiff(tif, &sw, &sh, header, colourTable, rows);
+    HGLOBAL dib = decodeTiff(tif, place, detail, &sw, &sh, header, colourTable, rows);
     TIFFClose(tif);
     if (!dib) return nullptr;
-    PlacedImage p = placeImageRect(static_cast<int32_t>(sw), static_cast<int32_t>(sh), 0, 0, w, h, zoom, dpi,
-                                   imageDpi, fit);
+    PlacedImage p = placeImageRect(static_cast<int32_t>(sw), static_cast<int32_t>(sh), 0, 0, place.w, place.h,
+                                   place.zoom, place.dpi, place.imageDpi, place.fit);
     if (drawnWidth) *drawnWidth = p.width;
     if (drawnHeight) *drawnHeight = p.height;
     return dib;
@@ -442,16 +537,17 @@ HGLOBAL toDib(TIFF *tif, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w,
 
 HGLOBAL tiffFileToDib(const char *path, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w, int32_t h,
                       int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight, BITMAPINFOHEADER **header,
-                      RGBQUAD **colourTable, uint8_t **rows) {
+                      RGBQUAD **colourTable, uint8_t **rows, ImageDetail *detail) {
     if (!path) return nullptr;
-    return toDib(tiffOpenStream(path, nullptr, 0, "r"), zoom, dpi, imageDpi, w, h, fit, drawnWidth, drawnHeight,
-                 header, colourTable, rows);
+    return toDib(tiffOpenStream(path, nullptr, 0, "r"), TiffPlacement{zoom, dpi, imageDpi, w, h, fit}, detail,
+                 drawnWidth, drawnHeight, header, colourTable, rows);
 }
 
 HGLOBAL tiffMemoryToDib(int32_t size, const void *data, int32_t zoom, int32_t dpi, int32_t imageDpi, int32_t w,
                         int32_t h, int32_t fit, int32_t *drawnWidth, int32_t *drawnHeight,
-                        BITMAPINFOHEADER **header, RGBQUAD **colourTable, uint8_t **rows) {
+                        BITMAPINFOHEADER **header, RGBQUAD **colourTable, uint8_t **rows, ImageDetail *detail) {
     if (!data || size <= 0) return nullptr;
-    return toDib(tiffOpenStream(nullptr, data, static_cast<size_t>(size), "r"), zoom, dpi, imageDpi, w, h, fit,
-                 drawnWidth, drawnHeight, header, colourTable, rows);
+    return toDib(tiffOpenStream(nullptr, data, static_cast<size_t>(size), "r"),
+                 TiffPlacement{zoom, dpi, imageDpi, w, h, fit}, detail, drawnWidth, drawnHeight, header,
+                 colourTable, rows);
 }

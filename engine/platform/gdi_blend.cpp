@@ -334,7 +334,7 @@ BOOL GradientFill(HDC dc, const TRIVERTEX *v, ULONG vertexCount, const void *mes
         return std::array<double, 3>{unitColour(t.Red), unitColour(t.Green), unitColour(t.Blue)};
     };
     // The shading is worked out only a few pixels beyond what can be painted.
-    const RECT paintable = paintableBox(*d, 4);
+    const RECT paintable = paintableBox(*d, PAINTABLE_MARGIN);
     for (ULONG i = 0; i < meshCount; ++i) {
         std::vector<DPoint> corners;
         if (mode == GRADIENT_FILL_TRIANGLE) {

@@ -13,8 +13,10 @@ void addToPath(DcRecord &dc, const Figure &figure);
 std::vector<Figure> pathFigures(const PathRecord &path);
 
 // The outline of what a pen of `width` pixels paints along the figures, as
-// closed figures to be filled by the winding rule.
+// closed figures to be filled by the winding rule. With `paintable` given,
+// pieces overlapping more than their fill can afford come back as the
+// rectangles of the pixels they cover inside it.
 std::vector<Figure> widenFigures(const std::vector<Figure> &figures, double width, int cap, int join,
-                                 double miterLimit);
+                                 double miterLimit, const RECT *paintable = nullptr);
 
 } // namespace win::gdi

@@ -163,10 +163,7 @@ void setSolid(cairo_t *cr, COLORREF c) {
 // half a pixel fills pixel i when the point i lies inside, with edges that
 // fall on whole coordinates counting on their left and top sides only: the
 // fill then sits under an outline, which runs through pixel centres.
-constexpr double FILL_OFFSET = 0.5 - 1.0 / 256;
-
-// Figures are cut this many pixels beyond what their DC can paint.
-constexpr LONG CUT_MARGIN = 4;
+constexpr double FILL_OFFSET = 0.5 - FIGURE_SAMPLE;
 
 // cairo keeps coordinates in 24.8 fixed point; far-away points are pulled
 // in well outside any surface instead of wrapping.
@@ -562,7 +559,7 @@ void fillFiguresByRule(DcRecord &dc, const std::vector<Figure> &figures, bool wi
     // fill one pixel short on the right and bottom as the home system's is;
     // under a pen the fill is centred below the outline.
     const double offset = penOf(dc.state).null ? 0 : FILL_OFFSET;
-    const std::vector<Figure> cut = figuresCutForFill(figures, paintableBox(dc, CUT_MARGIN));
+    const std::vector<Figure> cut = figuresCutForFill(figures, paintableBox(dc, PAINTABLE_MARGIN));
     if (cut.empty()) return;
     paint(dc, boundsOf(cut, 1), [&](cairo_t *cr) {
         for (const Figure &f : cut) addFigurePath(cr, f, offset, true);
@@ -583,7 +580,7 @@ void strokeFigures(DcRecord &dc, const std::vector<Figure> &figures) {
     const double reach = pen.join == PS_JOIN_MITER ? pen.width / 2 * std::max(1.0, dc.state.miterLimit)
                                                    : pen.width;
     // Cut beyond the pen's reach, the parts' ends and joins show nowhere.
-    const LONG margin = static_cast<LONG>(std::min(std::ceil(reach), 1e6)) + CUT_MARGIN;
+    const LONG margin = static_cast<LONG>(std::min(std::ceil(reach), 1e6)) + PAINTABLE_MARGIN;
     const CutOutline outline = outlineCutToBox(figures, paintableBox(dc, margin), pen.dashes.empty());
     if (outline.figures.empty()) return;
     paint(dc, boundsOf(outline.figures, reach + 2),

@@ -29,6 +29,10 @@ extern const uint8_t HATCH_PATTERN_ROWS[6][8];
 struct DPoint {
     double x = 0, y = 0;
 };
+// A filled figure covers the pixels whose point just inside the top-left
+// corner, (x + FIGURE_SAMPLE, y + FIGURE_SAMPLE), lies inside it (a figure
+// filled under a pen, and the regions made of figures).
+inline constexpr double FIGURE_SAMPLE = 1.0 / 256;
 struct Figure {
     std::vector<DPoint> points;
     bool closed = false;

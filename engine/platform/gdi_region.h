@@ -40,8 +40,10 @@ RECT surfaceExtent(DcRecord &dc);
 // surface and a margin.
 RECT figureLimit(DcRecord &dc);
 // The part of the DC that can take paint (its surface, within its clip),
-// grown by `margin` pixels.
+// grown by `margin` pixels; figures are kept PAINTABLE_MARGIN pixels beyond
+// it, so that their edges on the surface stay as they were.
 RECT paintableBox(DcRecord &dc, LONG margin);
+inline constexpr LONG PAINTABLE_MARGIN = 4;
 // The DC's clip as a region: the surface's extent when it is not clipped.
 Bands clipBandsOf(DcRecord &dc);
 void setClipBands(DcState &s, Bands r);

@@ -14,6 +14,7 @@
 #include "support/child_peak.h"
 #include "support/form_builder.h"
 #include "support/job_devices_fixture.h"
+#include "support/picture_files.h"
 
 // After the platform headers: these define TRUE and FALSE as macros.
 #include <jpeglib.h>
@@ -44,29 +45,7 @@ void put32(std::vector<uint8_t> &b, uint32_t v) {
 // A real 16 x 16 JPEG (written by libjpeg) whose frame header then claims
 // width x height.
 std::vector<uint8_t> jpegClaiming(uint32_t width, uint32_t height) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char *out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = 16;
-    c.image_height = 16;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 20, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(16 * 3, 0x80);
-    while (c.next_scanline < 16) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<uint8_t> b(out, out + size);
-    std::free(out);
+    std::vector<uint8_t> b = kbtest::encodeJpeg(16, 16, 3, std::vector<uint8_t>(16 * 16 * 3, 0x80), 20, false);
     for (size_t i = 0; i + 9 < b.size(); ++i) {
         if (b[i] == 0xFF && b[i + 1] == 0xC0) { // SOF0: length, precision, height, width
             put16be(b, i + 5, height);

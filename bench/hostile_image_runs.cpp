@@ -131,25 +131,33 @@ bool runAll(const fs::path &folder) {
     };
     const char *only = std::getenv("HOSTILE_IMAGE_CASES");
     bool all = true;
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
+        double pageSeconds = 0;
         for (const Output o : kOutputs) {
             if (only && c.what.find(only) == std::string::npos) continue;
             const childpeak::Cost cost = childpeak::run([&] { return drawOnce(o, c, folder); });
             const bool printer = o == Output::Printer;
+            if (o == Output::PngPage) pageSeconds = cost.seconds;
             const double seconds = printer ? 5 : 2, bytes = printer ? 1.5e9 : 1e9;
             const double used = double(cost.peakGrowthKb) * 1024;
             const int32_t want = o == Output::Pdf ? c.pdfResult : c.result;
             const bool resultOk = cost.exited && cost.result == want;
             const bool timeOk = cost.seconds <= seconds, memoryOk = used <= bytes;
-            all = all && resultOk && timeOk && memoryOk;
-            std::printf("%s, %s: %.2f s%s, peak +%.0f MB%s, result %d%s\n", c.what.c_str(), nameOf(o),
-                        cost.seconds, timeOk ? " (met)" : " (NOT met)", used / 1e6,
-                        memoryOk ? " (met)" : " (NOT met)", cost.exited ? cost.result : 0,
+            // The printer at most three times the page image's time.
+            const bool ratioOk = !printer || cost.seconds <= 3 * pageSeconds;
+            all = all && resultOk && timeOk && memoryOk && ratioOk;
+            std::printf("%s, %s: %.2f s%s, peak +%.0f MB%s", c.what.c_str(), nameOf(o), cost.seconds,
+                        timeOk ? " (met)" : " (NOT met)", used / 1e6, memoryOk ? " (met)" : " (NOT met)");
+            if (printer)
+                std::printf(", %.1f times the page image%s", pageSeconds > 0 ? cost.seconds / pageSeconds : 0.0,
+                            ratioOk ? " (met)" : " (NOT met)");
+            std::printf(", result %d%s\n", cost.exited ? cost.result : 0,
                         resultOk      ? " (met)"
                         : cost.exited ? " (NOT met)"
                                       : " (NOT met: the child died)");
             std::fflush(stdout);
         }
+    }
     return all;
 }
 

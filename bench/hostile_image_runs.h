@@ -2,8 +2,8 @@
 // fuzz target's seeds, drawn by kbDrawImage into a page-sized box on a PNG
 // page image, a PDF job and a captured 600-dpi printer job, against their
 // bounds: at most 2 s and 1 GB on the page image and PDF, 5 s and 1.5 GB on
-// the printer, and the same result on all three (the PDF page takes no
-// metafile).
+// the printer, the printer at most three times the page image's time, and
+// the same result on all three (the PDF page takes no metafile).
 #pragma once
 
 #include <filesystem>

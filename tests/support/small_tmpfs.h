@@ -31,9 +31,9 @@ bool makesUnnamedFiles(const std::string &folder);
 // Exit status of the child when it could not leave /proc behind.
 constexpr int NO_PRIVATE_MOUNTS = 254;
 // Runs `body` in a child process without /proc (in a mount namespace of its
-// own), where a file without a name cannot be given one later: new output
-// files then take their names in the folder as on a file system without
-// unnamed files (FUSE, NFS). Body's result (0-253), NO_PRIVATE_MOUNTS, or
+// own), where a file without a name cannot be linked into a folder
+// afterwards, so that new output files take their names in the folder as on
+// a file system without unnamed files (FUSE, NFS). Body's result (0-253), NO_PRIVATE_MOUNTS, or
 // 255 when the child died.
 int withoutProc(const std::function<int()> &body);
 // Runs `body` in a child process with `folder` (an existing folder) made a

@@ -78,9 +78,10 @@ protected:
     FreeTextOutputs() : JobDevicesTest("kbfreetext") {}
 
     // `draw` on the first page of a new A4 job of output `o`, in UTF-8
-    // strings; the page read back at 96 dpi.
+    // strings; page `page` read back at 96 dpi (a page image's file holds
+    // its last page).
     Page print(Output o, const std::string &name, const std::function<void(int32_t)> &draw,
-               const std::function<void(int32_t)> &beforeStart = {}) {
+               const std::function<void(int32_t)> &beforeStart = {}, int page = 1) {
         const std::string file = path(name + (o == Output::Png ? ".png" : ".pdf"));
         const int32_t h = open(o, file);
         EXPECT_GT(h, 0) << nameOf(o) << ": open error " << kbGetOpenError();
@@ -98,7 +99,7 @@ protected:
         EXPECT_EQ(kbClose(h), KB_OK);
         keep(file, o);
         if (o == Output::Png) return {kbtest::readPngRaster(file), ""};
-        return {kbtest::renderPdfPage(file, DPI), file};
+        return {kbtest::renderPdfPage(file, DPI, page), file};
     }
 
     // KB_FREE_TEXT_DUMP=<folder> keeps every page written, for looking at.
@@ -464,3 +465,78 @@ TEST_F(FreeTextOutputs, VerticalFormsCopyOutAsTheCharactersDrawn) {
 }
 
 } // namespace
+
+// The font kbSetFont chose (face and width) holds for free text after the
+// sample invoice's items are drawn, whether by kbDrawForm, by kbDrawSection,
+// by a form that opens the next page or after a form loaded on the page: the
+// page is the page drawn with kbSetFont given again just before the line.
+TEST_F(FreeTextOutputs, FreeTextAfterAFormKeepsTheFontTheCallerChose) {
+    const std::string sample = std::string(KB_SOURCE_DIR) + "/examples/sample.frm";
+    const std::string gothic = "ＭＳ ゴシック";
+    auto load = [&](int32_t h) { EXPECT_EQ(kbSetForm(h, sample.c_str(), 1, nullptr, 100, 0, 0), KB_OK); };
+    const struct {
+        const char *what;
+        bool loadBefore;
+        int page; // the page the line is drawn on
+        std::function<void(int32_t)> draw;
+    } ways[] = {
+        {"kbDrawForm", true, 1, [](int32_t h) { EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), KB_OK); }},
+        {"kbDrawSection", true, 1, [](int32_t h) { EXPECT_EQ(kbDrawSection(h, KB_DRAW_ALL), KB_OK); }},
+        {"a form opening the page", true, 2,
+         [](int32_t h) {
+             EXPECT_EQ(kbEndPage(h), KB_OK);
+             EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), KB_OK);
+         }},
+        {"a form loaded on the page", false, 1,
+         [&](int32_t h) {
+             load(h);
+             EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), KB_OK);
+         }},
+    };
+    for (const Output o : THREE_OUTPUTS)
+        for (const auto &w : ways)
+            for (const std::string face : {std::string("Arial"), gothic}) {
+                SCOPED_TRACE(std::string(nameOf(o)) + ", " + w.what + ", " + face);
+                auto font = [&](int32_t h) { ASSERT_EQ(kbSetFont(h, face.c_str(), 140, 0, 0, 150, 0), KB_OK); };
+                auto page = [&](bool fontAgain) {
+                    return print(
+                        o, fontAgain ? "font-again" : "font-once",
+                        [&](int32_t h) {
+                            font(h);
+                            w.draw(h);
+                            if (fontAgain) font(h);
+                            EXPECT_EQ(kbDrawText(h, 1000, 27000, 19000, 28500, 0, 0, KB_ALIGN_START,
+                                                 KB_DIRECTION_HORIZONTAL, KB_LINE_SINGLE, KB_KINSOKU_OFF,
+                                                 KB_WORD_WRAP_OFF, "WIDTH 150 ABCxyz"),
+                                      KB_OK);
+                        },
+                        [&](int32_t h) {
+                            if (w.loadBefore) load(h);
+                        },
+                        w.page);
+                };
+                const Page once = page(false), again = page(true);
+                if (again.raster.width == 0 || once.raster.width == 0) {
+                    ADD_FAILURE() << "a page was not read back";
+                    continue;
+                }
+                const Box line = kbtest::inkIn(again.raster, area(0, 26000, PAGE_WIDTH, PAGE_HEIGHT));
+                // 14 points at 150 percent: the line is far wider than the
+                // natural width of its face would make it.
+                EXPECT_GT(line.width(), dots(5500)) << kbtest::show(line);
+                EXPECT_EQ(kbtest::show(kbtest::inkIn(once.raster, area(0, 26000, PAGE_WIDTH, PAGE_HEIGHT))),
+                          kbtest::show(line));
+                EXPECT_TRUE(once.raster.rgb == again.raster.rgb) << "the pages differ";
+                if (again.pdf.empty()) continue;
+                const std::vector<kbtest::PdfWord> a = kbtest::pdfWords(again.pdf, w.page),
+                                                   b = kbtest::pdfWords(once.pdf, w.page);
+                EXPECT_EQ(b.size(), a.size());
+                for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+                    EXPECT_EQ(b[i].text, a[i].text);
+                    EXPECT_NEAR(b[i].xMin, a[i].xMin, 0.05) << a[i].text;
+                    EXPECT_NEAR(b[i].xMax, a[i].xMax, 0.05) << a[i].text;
+                    EXPECT_NEAR(b[i].yMin, a[i].yMin, 0.05) << a[i].text;
+                    EXPECT_NEAR(b[i].yMax, a[i].yMax, 0.05) << a[i].text;
+                }
+            }
+}

@@ -1,5 +1,7 @@
 #include "core/page_start.h"
 
+#include <cstring>
+
 #include "core/device_kind.h"
 #include "core/job_context.h"
 #include "core/job_table.h"
@@ -18,5 +20,10 @@ int32_t reapplyJobDrawingState(int32_t handle) {
     JobContext *job = liveJob(handle);
     if (!job) return ERR_BAD_HANDLE;
     if (!job->pageOpen || isRecording(*job) || !job->reapplyDrawingState) return 0;
-    return job->reapplyDrawingState(handle);
+    // The PDF font warning of the drawing before stays for the caller.
+    char warningFace[sizeof job->pdfFontWarningFace];
+    std::memcpy(warningFace, job->pdfFontWarningFace, sizeof warningFace);
+    const int32_t result = job->reapplyDrawingState(handle);
+    if ((job = liveJob(handle))) std::memcpy(job->pdfFontWarningFace, warningFace, sizeof warningFace);
+    return result;
 }

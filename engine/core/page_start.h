@@ -9,7 +9,8 @@
 int32_t beginPageIfNeeded(int32_t handle);
 
 // After drawing that selects pens, brushes, colours and fonts of its own (a
-// form's items): the job's drawing settings selected again through the
-// job's reapplyDrawingState step, on an open page of a job that draws.
+// form's items) or a form that changes the font mode and zoom: the job's
+// drawing settings selected again through the job's reapplyDrawingState
+// step, on an open page of a job that draws; the PDF font warning is kept.
 // Its result, or 0 with nothing to do.
 int32_t reapplyJobDrawingState(int32_t handle);

@@ -1,7 +1,6 @@
 #include "forms/form_draw.h"
 
 #include <climits>
-#include <cstring>
 
 #include "core/command_recorder.h"
 #include "core/export_guard.h"
@@ -174,15 +173,6 @@ int32_t drawPageItems(int32_t handle) {
     return 0;
 }
 
-// The job's own pens, brush, colours and free-text font back on the page
-// after the items chose theirs; the items' PDF font warning stays.
-static void reapplyJobStateAfterItems(int32_t handle, JobContext &job) {
-    char warningFace[sizeof job.pdfFontWarningFace];
-    std::memcpy(warningFace, job.pdfFontWarningFace, sizeof warningFace);
-    reapplyJobDrawingState(handle);
-    std::memcpy(job.pdfFontWarningFace, warningFace, sizeof warningFace);
-}
-
 static int32_t drawFormPage(int32_t handle, int32_t mode) {
     JobContext *job = liveJob(handle);
     if (job == nullptr) return -3;
@@ -204,7 +194,9 @@ static int32_t drawFormPage(int32_t handle, int32_t mode) {
     computeData2Fields(handle);
     takeEffectLeftOut(handle);
     drawPageItems(handle);
-    reapplyJobStateAfterItems(handle, *job);
+    // The job's own pens, brush, colours and free-text font back on the page
+    // after the items chose theirs.
+    reapplyJobDrawingState(handle);
     // A barcode left off the page outweighs the rest.
     if (job->barcodeItemFailure != 0) return job->barcodeItemFailure;
     // An effect, gradient or bevel whose pictures did not fit in memory or

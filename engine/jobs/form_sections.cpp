@@ -14,6 +14,7 @@
 #include "core/job_folders.h"
 #include "core/job_table.h"
 #include "core/page_geometry.h"
+#include "core/page_start.h"
 #include "core/string_modes.h"
 #include "core/units.h"
 #include "draw/dc_attributes.h"
@@ -382,6 +383,14 @@ public:
         job_.devModeApplied = 0;
     }
 
+    // On a page in progress the job's pens, brush and free-text font are made
+    // again in the new form's font mode and zoom (a page image begun again
+    // has made them already).
+    void reapplyDrawingStateOnPage() {
+        if (version_ != FORM_VERSION_901 && isPageImage(job_)) return;
+        reapplyJobDrawingState(handle_);
+    }
+
 private:
     const int32_t handle_;
     JobContext &job_;
@@ -421,6 +430,7 @@ static int32_t setForm(int32_t handle, const char *fileName, int32_t sectionNumb
     load.setPdfPageGeometry();
     load.renewPageInProgress();
     load.applyFormPaperToCapture();
+    load.reapplyDrawingStateOnPage();
     return 0;
 }
 

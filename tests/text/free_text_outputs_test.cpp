@@ -3,7 +3,8 @@
 // outside their byte are refused with nothing drawn; text before any
 // kbSetFont is the documented default font on all three; variation selectors
 // take no room and show no box; vertical forms of an '@' face copy out of
-// a printer's page as the characters drawn.
+// a printer's page as the characters drawn; charts and forms drawn or loaded
+// on the page leave the font kbSetFont chose and the job's fill alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -464,12 +465,11 @@ TEST_F(FreeTextOutputs, VerticalFormsCopyOutAsTheCharactersDrawn) {
     }
 }
 
-} // namespace
-
 // The font kbSetFont chose (face and width) holds for free text after the
 // sample invoice's items are drawn, whether by kbDrawForm, by kbDrawSection,
-// by a form that opens the next page or after a form loaded on the page: the
-// page is the page drawn with kbSetFont given again just before the line.
+// by a form that opens the next page or after a form loaded on the page, and
+// after a form is loaded on the page without being drawn: the page is the
+// page drawn with kbSetFont given again just before the line.
 TEST_F(FreeTextOutputs, FreeTextAfterAFormKeepsTheFontTheCallerChose) {
     const std::string sample = std::string(KB_SOURCE_DIR) + "/examples/sample.frm";
     const std::string gothic = "ＭＳ ゴシック";
@@ -492,10 +492,12 @@ TEST_F(FreeTextOutputs, FreeTextAfterAFormKeepsTheFontTheCallerChose) {
              load(h);
              EXPECT_EQ(kbDrawForm(h, KB_DRAW_ALL), KB_OK);
          }},
+        // The form's font mode without its items.
+        {"a form loaded on the page and not drawn", false, 1, load},
     };
     for (const Output o : THREE_OUTPUTS)
         for (const auto &w : ways)
-            for (const std::string face : {std::string("Arial"), gothic}) {
+            for (const std::string &face : {std::string("Arial"), gothic}) {
                 SCOPED_TRACE(std::string(nameOf(o)) + ", " + w.what + ", " + face);
                 auto font = [&](int32_t h) { ASSERT_EQ(kbSetFont(h, face.c_str(), 140, 0, 0, 150, 0), KB_OK); };
                 auto page = [&](bool fontAgain) {
@@ -540,3 +542,5 @@ TEST_F(FreeTextOutputs, FreeTextAfterAFormKeepsTheFontTheCallerChose) {
                 }
             }
 }
+
+} // namespace

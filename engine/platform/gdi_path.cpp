@@ -250,9 +250,21 @@ std::vector<Kept> thinned(const Figure &f, double turnMax, double endReach) {
     return out;
 }
 
+// Whether a piece reaches the box.
+bool meets(const Piece &p, const RECT &box) {
+    return p.right >= box.left && p.left <= box.right && p.bottom >= box.top && p.top <= box.bottom;
+}
+
+// The pieces of the widened figures; with `paintable`, only those that reach
+// it (the others paint nothing).
 std::vector<Piece> widenedPieces(const std::vector<Figure> &figures, double h, int cap, int join,
-                                 double miterLimit) {
+                                 double miterLimit, const RECT *paintable) {
     std::vector<Piece> out;
+    size_t before = 0;
+    auto keepIfPaintable = [&] {
+        if (paintable && out.size() > before && !meets(out.back(), *paintable)) out.pop_back();
+        before = out.size();
+    };
     // A corner of the pen reaches h (1 / cos(a / 2) - 1), about h a^2 / 8,
     // beyond a round one at a turn of a.
     const double turnMax = join == PS_JOIN_ROUND ? PI : std::sqrt(8 * WIDEN_TOLERANCE / h);
@@ -262,6 +274,7 @@ std::vector<Piece> widenedPieces(const std::vector<Figure> &figures, double h, i
         if (k.empty()) continue;
         if (k.size() == 1) {
             if (cap == PS_ENDCAP_ROUND) addDisc(out, k[0].at, h);
+            keepIfPaintable();
             continue;
         }
         const size_t n = k.size();
@@ -274,14 +287,18 @@ std::vector<Piece> widenedPieces(const std::vector<Figure> &figures, double h, i
                              {b.x + nv.x, b.y + nv.y},
                              {b.x - nv.x, b.y - nv.y},
                              {a.x - nv.x, a.y - nv.y}});
+            keepIfPaintable();
         }
         for (size_t i = f.closed ? 0 : 1; i < (f.closed ? n : n - 1); ++i) {
-            const DPoint v = k[i].at, before = k[(i + n - 1) % n].at, after = k[(i + 1) % n].at;
-            addJoin(out, v, unit(before, v), unit(v, after), h, k[i].corner ? join : PS_JOIN_ROUND, miterLimit);
+            const DPoint v = k[i].at, from = k[(i + n - 1) % n].at, to = k[(i + 1) % n].at;
+            addJoin(out, v, unit(from, v), unit(v, to), h, k[i].corner ? join : PS_JOIN_ROUND, miterLimit);
+            keepIfPaintable();
         }
         if (!f.closed) {
             addCap(out, k[0].at, unit(k[1].at, k[0].at), h, cap);
+            keepIfPaintable();
             addCap(out, k[n - 1].at, unit(k[n - 2].at, k[n - 1].at), h, cap);
+            keepIfPaintable();
         }
     }
     return out;
@@ -486,7 +503,8 @@ std::vector<Figure> piecesAsRows(const std::vector<Piece> &pieces, const RECT &b
 
 std::vector<Figure> widenFigures(const std::vector<Figure> &figures, double width, int cap, int join,
                                  double miterLimit, const RECT *paintable) {
-    const std::vector<Piece> pieces = widenedPieces(figures, std::max(width, 1.0) / 2, cap, join, miterLimit);
+    const std::vector<Piece> pieces =
+        widenedPieces(figures, std::max(width, 1.0) / 2, cap, join, miterLimit, paintable);
     int64_t rows = 0;
     if (paintable)
         for (const Piece &p : pieces) rows += rowsInBox(p, *paintable);

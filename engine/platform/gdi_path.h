@@ -14,8 +14,9 @@ std::vector<Figure> pathFigures(const PathRecord &path);
 
 // The outline of what a pen of `width` pixels paints along the figures, as
 // closed figures to be filled by the winding rule. With `paintable` given,
-// pieces overlapping more than their fill can afford come back as the
-// rectangles of the pixels they cover inside it.
+// the pieces that do not reach it are left out, and pieces overlapping more
+// than their fill can afford come back as the rectangles of the pixels they
+// cover inside it.
 std::vector<Figure> widenFigures(const std::vector<Figure> &figures, double width, int cap, int join,
                                  double miterLimit, const RECT *paintable = nullptr);
 

@@ -177,4 +177,25 @@ TEST(GdiWiden, UnitedRowsPaintWhatCairoStrokes) {
     }
 }
 
+// A line of long segments that start and end far beyond a 200 x 150
+// surface and cross it: the pieces out of the surface's reach are left out,
+// those crossing it paint what cairo strokes.
+TEST(GdiWiden, PiecesBeyondTheSurfaceAreLeftOutAndThoseAcrossItPaint) {
+    std::vector<POINT> pts;
+    for (int i = 0; i < 400; ++i) {
+        const LONG far = 200000 + 1000 * i;
+        pts.push_back(i % 2 ? POINT{far, 20 + (i * 7) % 110} : POINT{-far, 130 - (i * 11) % 110});
+    }
+    for (const PenCase &p : PENS) {
+        SCOPED_TRACE(p.what);
+        const PenCase thin{p.what, 9, p.cap, p.join};
+        WhiteSurface widened(200, 150);
+        widenAndFill(widened.dc, pts, thin.width, static_cast<DWORD>(thin.cap | thin.join));
+        const Comparison c = compare(inkOf(widened), cairoStroke(pts, 200, 150, thin), 200, 150, 2);
+        EXPECT_GT(c.ink, 200 * 150 / 4);
+        EXPECT_LE(c.differing, c.ink / 100) << c.differing << " of " << c.ink;
+        EXPECT_EQ(c.farDiffering, 0);
+    }
+}
+
 } // namespace

@@ -255,14 +255,13 @@ bool meets(const Piece &p, const RECT &box) {
     return p.right >= box.left && p.left <= box.right && p.bottom >= box.top && p.top <= box.bottom;
 }
 
-// The pieces of the widened figures; with `paintable`, only those that reach
-// it (the others paint nothing).
+// The pieces of the widened figures; with `reach`, only those that meet it.
 std::vector<Piece> widenedPieces(const std::vector<Figure> &figures, double h, int cap, int join,
-                                 double miterLimit, const RECT *paintable) {
+                                 double miterLimit, const RECT *reach) {
     std::vector<Piece> out;
     size_t before = 0;
-    auto keepIfPaintable = [&] {
-        if (paintable && out.size() > before && !meets(out.back(), *paintable)) out.pop_back();
+    auto keepIfReached = [&] {
+        if (reach && out.size() > before && !meets(out.back(), *reach)) out.pop_back();
         before = out.size();
     };
     // A corner of the pen reaches h (1 / cos(a / 2) - 1), about h a^2 / 8,
@@ -274,7 +273,7 @@ std::vector<Piece> widenedPieces(const std::vector<Figure> &figures, double h, i
         if (k.empty()) continue;
         if (k.size() == 1) {
             if (cap == PS_ENDCAP_ROUND) addDisc(out, k[0].at, h);
-            keepIfPaintable();
+            keepIfReached();
             continue;
         }
         const size_t n = k.size();
@@ -287,18 +286,18 @@ std::vector<Piece> widenedPieces(const std::vector<Figure> &figures, double h, i
                              {b.x + nv.x, b.y + nv.y},
                              {b.x - nv.x, b.y - nv.y},
                              {a.x - nv.x, a.y - nv.y}});
-            keepIfPaintable();
+            keepIfReached();
         }
         for (size_t i = f.closed ? 0 : 1; i < (f.closed ? n : n - 1); ++i) {
             const DPoint v = k[i].at, from = k[(i + n - 1) % n].at, to = k[(i + 1) % n].at;
             addJoin(out, v, unit(from, v), unit(v, to), h, k[i].corner ? join : PS_JOIN_ROUND, miterLimit);
-            keepIfPaintable();
+            keepIfReached();
         }
         if (!f.closed) {
             addCap(out, k[0].at, unit(k[1].at, k[0].at), h, cap);
-            keepIfPaintable();
+            keepIfReached();
             addCap(out, k[n - 1].at, unit(k[n - 2].at, k[n - 1].at), h, cap);
-            keepIfPaintable();
+            keepIfReached();
         }
     }
     return out;
@@ -502,9 +501,9 @@ std::vector<Figure> piecesAsRows(const std::vector<Piece> &pieces, const RECT &b
 } // namespace
 
 std::vector<Figure> widenFigures(const std::vector<Figure> &figures, double width, int cap, int join,
-                                 double miterLimit, const RECT *paintable) {
+                                 double miterLimit, const RECT *paintable, const RECT *reach) {
     const std::vector<Piece> pieces =
-        widenedPieces(figures, std::max(width, 1.0) / 2, cap, join, miterLimit, paintable);
+        widenedPieces(figures, std::max(width, 1.0) / 2, cap, join, miterLimit, reach);
     int64_t rows = 0;
     if (paintable)
         for (const Piece &p : pieces) rows += rowsInBox(p, *paintable);
@@ -595,9 +594,12 @@ BOOL WidenPath(HDC dc) {
     }
     if (isMetafileDc(*rec)) emfrec::bare(*rec, emf::WIDENPATH);
     const PenSpec pen = penOf(rec->state);
-    const RECT paintable = paintableBox(*rec, PAINTABLE_MARGIN);
+    // Pieces beyond the figure limit reach neither the surface nor a region
+    // made of the path.
+    const RECT paintable = paintableBox(*rec, PAINTABLE_MARGIN), reach = figureLimit(*rec);
     const std::vector<Figure> outline = widenFigures(pathFigures(rec->path), pen.cosmetic ? 1 : pen.width,
-                                                     pen.cap, pen.join, rec->state.miterLimit, &paintable);
+                                                     pen.cap, pen.join, rec->state.miterLimit, &paintable,
+                                                     &reach);
     PathRecord widened;
     widened.closed = true;
     widened.winding = true;

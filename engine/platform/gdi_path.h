@@ -14,10 +14,11 @@ std::vector<Figure> pathFigures(const PathRecord &path);
 
 // The outline of what a pen of `width` pixels paints along the figures, as
 // closed figures to be filled by the winding rule. With `paintable` given,
-// the pieces that do not reach it are left out, and pieces overlapping more
-// than their fill can afford come back as the rectangles of the pixels they
-// cover inside it.
+// pieces overlapping more than their fill can afford come back as the
+// rectangles of the pixels they cover inside it; with `reach` given, the
+// pieces that do not meet it are left out.
 std::vector<Figure> widenFigures(const std::vector<Figure> &figures, double width, int cap, int join,
-                                 double miterLimit, const RECT *paintable = nullptr);
+                                 double miterLimit, const RECT *paintable = nullptr,
+                                 const RECT *reach = nullptr);
 
 } // namespace win::gdi

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/gdi_internal.h"
@@ -179,22 +180,43 @@ TEST(GdiWiden, UnitedRowsPaintWhatCairoStrokes) {
 
 // A line of long segments that start and end far beyond a 200 x 150
 // surface and cross it: the pieces out of the surface's reach are left out,
-// those crossing it paint what cairo strokes.
+// those crossing it paint what cairo strokes, filled or taken as the clip in
+// place of a smaller one.
 TEST(GdiWiden, PiecesBeyondTheSurfaceAreLeftOutAndThoseAcrossItPaint) {
     std::vector<POINT> pts;
     for (int i = 0; i < 400; ++i) {
         const LONG far = 200000 + 1000 * i;
         pts.push_back(i % 2 ? POINT{far, 20 + (i * 7) % 110} : POINT{-far, 130 - (i * 11) % 110});
     }
+    auto widenIntoClip = [&](HDC dc, const PenCase &p) {
+        IntersectClipRect(dc, 0, 0, 40, 30);
+        HPEN pen = geometricPen(p.width, static_cast<DWORD>(p.cap | p.join));
+        HGDIOBJ old = SelectObject(dc, pen);
+        ASSERT_TRUE(BeginPath(dc));
+        ASSERT_TRUE(Polyline(dc, pts.data(), static_cast<int>(pts.size())));
+        ASSERT_TRUE(EndPath(dc));
+        ASSERT_TRUE(WidenPath(dc));
+        ASSERT_TRUE(SelectClipPath(dc, RGN_COPY));
+        const RECT all{0, 0, 200, 150};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        // Pixels outside the clip read as no colour.
+        SelectClipRgn(dc, nullptr);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+    };
     for (const PenCase &p : PENS) {
-        SCOPED_TRACE(p.what);
         const PenCase thin{p.what, 9, p.cap, p.join};
-        WhiteSurface widened(200, 150);
-        widenAndFill(widened.dc, pts, thin.width, static_cast<DWORD>(thin.cap | thin.join));
-        const Comparison c = compare(inkOf(widened), cairoStroke(pts, 200, 150, thin), 200, 150, 2);
-        EXPECT_GT(c.ink, 200 * 150 / 4);
-        EXPECT_LE(c.differing, c.ink / 100) << c.differing << " of " << c.ink;
-        EXPECT_EQ(c.farDiffering, 0);
+        const std::vector<bool> stroked = cairoStroke(pts, 200, 150, thin);
+        for (const bool asClip : {false, true}) {
+            SCOPED_TRACE(std::string(p.what) + (asClip ? ", as the clip" : ", filled"));
+            WhiteSurface widened(200, 150);
+            if (asClip) widenIntoClip(widened.dc, thin);
+            else widenAndFill(widened.dc, pts, thin.width, static_cast<DWORD>(thin.cap | thin.join));
+            const Comparison c = compare(inkOf(widened), stroked, 200, 150, 2);
+            EXPECT_GT(c.ink, 200 * 150 / 4);
+            EXPECT_LE(c.differing, c.ink / 100) << c.differing << " of " << c.ink;
+            EXPECT_EQ(c.farDiffering, 0);
+        }
     }
 }
 

@@ -388,7 +388,9 @@ KB_API int32_t kbAbortDoc(int32_t handle);
    zoom: percent, 1 to 1000 (PDF and captured printer jobs draw at 100).
    offsetX, offsetY: 0.01 mm, move the whole form right and down. Call it
    before kbStartDoc on page-image jobs (their page is the form's paper);
-   on other kinds before or after it. Results: 0; KB_ERR_BAD_HANDLE;
+   on other kinds before or after it. Loaded on an open page, the form
+   leaves the job's drawing settings as they were (kbSetFont's font is
+   made again in the form's font sizes). Results: 0; KB_ERR_BAD_HANDLE;
    KB_ERR_BAD_ARGUMENT (zoom, no file name, a damaged section, a paper whose
    page bitmap would pass KB_IMAGE_MAX_PIXELS);
    KB_ERR_FILE_OPEN; KB_ERR_FILE_SHORT; KB_ERR_FORM_SIGNATURE;
@@ -433,7 +435,10 @@ enum {
    effect work one page may take); KB_WARN_PDF_TEXT, KB_WARN_PDF_FONT (PDF:
    drawn, with a character or face the PDF cannot show); KB_ERR_RECORDING.
    On label sheets the field values are freed after each label is drawn
-   (not when the result is one of the barcode codes or warnings). */
+   (not when the result is one of the barcode codes or warnings). The
+   items choose their own fonts, pens, fills and colours; afterwards the
+   job's own (kbSetFont, kbSetLong) are on the page again, as when a page
+   opens. */
 KB_API int32_t kbDrawForm(int32_t handle, int32_t mode);
 
 /* ---- settings by key ------------------------------------------------------ */
@@ -800,7 +805,9 @@ KB_API int32_t kbPrintFile(const char *fileName, const char *printer);
 
 /* ---- free text (face and text in code page 932, or UTF-8 in string mode 2;
    kbExtDrawText's text always in code page 932; kbDrawTextW in UTF-16) ---- */
-/* The font of the free text, kept for the job's later pages too. Free
+/* The font of the free text, kept for the job's later pages too, and
+   after forms, charts and barcodes drawn or loaded on the page (a form
+   loaded on the page makes it again in that form's font sizes). Free
    text drawn before the first kbSetFont is set in the default font,
    "ＭＳ 明朝" (IPA Mincho on Linux) at KB_FONT_DEFAULT_SIZE (10.5 pt),
    regular, upright, at its natural width, the same on page images, PDF
